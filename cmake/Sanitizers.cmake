@@ -1,0 +1,12 @@
+# SPDX-License-Identifier: MIT
+if(SONDRELIX_SANITIZE AND SONDRELIX_TSAN)
+    message(FATAL_ERROR "Choose either SONDRELIX_SANITIZE or SONDRELIX_TSAN")
+endif()
+if(SONDRELIX_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+if(SONDRELIX_TSAN)
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Sets up a fresh machine and runs every test:
+#   1. installs the Debian packages (scripts/install-deps.sh),
+#   2. starts the services the tests use (a PulseAudio server with a 48 kHz null sink),
+#   3. builds (Release, -Werror under CI) and runs the whole suite with CTest,
+#   4. rebuilds the receiver library and model tests under AddressSanitizer + UBSan and runs them,
+#   5. rebuilds the receiver library under ThreadSanitizer and runs its threaded tests.
+# Tests labelled "long" (soaks) are left out; run them with: ctest --test-dir build -L long
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+bash scripts/install-deps.sh
+
+# ccache: paths inside the checkout are made relative, so another clone reuses the cache.
+export CCACHE_BASEDIR="$root"
+export CCACHE_NOHASHDIR=true
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-time_macros,include_file_mtime,include_file_ctime}"
+ccache --max-size=10G >/dev/null 2>&1 || true
+
+bash scripts/start-test-services.sh || echo "note: test services could not all be started"
+
+if command -v clang-format >/dev/null 2>&1; then
+    bash scripts/format.sh --check
+fi
+
+jobs="$(nproc)"
+werror=OFF
+if [ "${CI:-}" = "true" ]; then
+    werror=ON
+fi
+
+configure() {
+    local dir="$1"
+    shift
+    cmake -S . -B "$dir" -G Ninja -DSONDRELIX_WERROR="$werror" "$@" >/dev/null
+}
+
+echo "== Release build"
+configure build -DCMAKE_BUILD_TYPE=Release
+cmake --build build -j "$jobs"
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
+configure build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONDRELIX_SANITIZE=ON -DSONDRELIX_BUILD_BENCH=OFF
+cmake --build build-asan -j "$jobs"
+
+echo "== ThreadSanitizer build (receiver library)"
+configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONDRELIX_TSAN=ON -DSONDRELIX_BUILD_APP=OFF \
+    -DSONDRELIX_BUILD_BENCH=OFF
+cmake --build build-tsan -j "$jobs"
+
+status=0
+echo "== ThreadSanitizer tests"
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    ctest --test-dir build-tsan -L tsan -LE long --output-on-failure -j "$jobs" || status=1
+echo "== Sanitizer tests"
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    ctest --test-dir build-asan -L 'lib|dsp|driver|engine|model' -LE long --output-on-failure -j "$jobs" || status=1
+echo "== All tests (Release)"
+ctest --test-dir build -LE long --output-on-failure -j "$jobs" || status=1
+exit "$status"
