@@ -22,3 +22,19 @@ function(sondrelix_add_test)
         set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}")
     endif()
 endfunction()
+
+# sondrelix_add_area_tests(AREA <area> LAYER <library> [LABELS <labels...>]): one test per
+# *_test.cpp file in the calling folder, named <area>_<file>, linked with the layer, the signal
+# generators and the emulated receiver where those exist. Files that need more than that are
+# declared with sondrelix_add_test and named *_itest.cpp so the glob leaves them alone.
+function(sondrelix_add_area_tests)
+    cmake_parse_arguments(A "" "AREA;LAYER" "LABELS" ${ARGN})
+    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+    foreach(test ${tests})
+        get_filename_component(stem ${test} NAME_WE)
+        sondrelix_add_test(NAME ${A_AREA}_${stem} SOURCES ${test}
+                           LIBS ${A_LAYER} $<TARGET_NAME_IF_EXISTS:sondrelix_signals>
+                                $<TARGET_NAME_IF_EXISTS:msi_emulator>
+                           LABELS ${A_LABELS})
+    endforeach()
+endfunction()
