@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "engine/spectrum_view.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 using spectrum_view::Capture;
 
@@ -45,12 +45,12 @@ TEST(SpectrumView, Slice) {
         std::size_t width;
     };
     const Row rows[] = {
-        {"zoom_4_of_4096",       4096, {2.4e6, 104.3e6, 104.9e6, 4.0},  2560, 1024},
-        {"zoom_16_of_4096",      4096, {2.4e6, 104.3e6, 104.3e6, 16.0}, 1920, 256 },
-        {"zoom_1_whole",         4096, {2.4e6, 104.3e6, 104.9e6, 1.0},  0,    4096},
-        {"sixteen_bins_whole",   16,   {2.4e6, 104.3e6, 104.9e6, 16.0}, 0,    16  },
-        {"seventeen_bins_two",   17,   {2.4e6, 104.3e6, 104.3e6, 16.0}, 8,    2   },
-        {"nan_centre_first_bin", 4096, {2.4e6, std::nan(""), 104.3e6, 4.0}, 0, 1024},
+        {"zoom_4_of_4096",       4096, {2.4e6, 104.3e6, 104.9e6, 4.0},      2560, 1024},
+        {"zoom_16_of_4096",      4096, {2.4e6, 104.3e6, 104.3e6, 16.0},     1920, 256 },
+        {"zoom_1_whole",         4096, {2.4e6, 104.3e6, 104.9e6, 1.0},      0,    4096},
+        {"sixteen_bins_whole",   16,   {2.4e6, 104.3e6, 104.9e6, 16.0},     0,    16  },
+        {"seventeen_bins_two",   17,   {2.4e6, 104.3e6, 104.3e6, 16.0},     8,    2   },
+        {"nan_centre_first_bin", 4096, {2.4e6, std::nan(""), 104.3e6, 4.0}, 0,    1024},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -68,7 +68,10 @@ TEST(SpectrumView, ZoomSteps) {
         double out;
     };
     const Row rows[] = {
-        {1.0, 2.0, 1.0}, {3.0, 4.0, 2.0}, {16.0, 16.0, 8.0}, {0.5, 1.0, 0.5},
+        {1.0,  2.0,  1.0},
+        {3.0,  4.0,  2.0},
+        {16.0, 16.0, 8.0},
+        {0.5,  1.0,  0.5},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.zoom);
