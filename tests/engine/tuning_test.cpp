@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "engine/tuning.h"
 
-#include <gtest/gtest.h>
-
 #include <array>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -26,14 +26,14 @@ TEST(Tuning, NarrowPlan) {
         std::optional<tuning::NarrowPlan> plan;
     };
     const Row rows[] = {
-        {"nfm",                 12'500,  2.4e6, true,  false, tuning::NarrowPlan{40e3, 200e3}},
-        {"am",                  10'000,  2.4e6, true,  false, tuning::NarrowPlan{40e3, 200e3}},
-        {"wfm",                 180'000, 2.4e6, true,  false, tuning::NarrowPlan{115e3, 600e3}},
-        {"wide_wfm",            220'000, 2.4e6, true,  false, tuning::NarrowPlan{135e3, 600e3}},
-        {"off",                 12'500,  2.4e6, false, false, std::nullopt},
-        {"replaying",           12'500,  2.4e6, true,  true,  std::nullopt},
-        {"filter_not_narrower", 12'500,  200e3, true,  false, std::nullopt},
-        {"no_filter_wide_enough", 9e6,   12e6,  true,  false, std::nullopt},
+        {"nfm",                   12'500,  2.4e6, true,  false, tuning::NarrowPlan{40e3, 200e3} },
+        {"am",                    10'000,  2.4e6, true,  false, tuning::NarrowPlan{40e3, 200e3} },
+        {"wfm",                   180'000, 2.4e6, true,  false, tuning::NarrowPlan{115e3, 600e3}},
+        {"wide_wfm",              220'000, 2.4e6, true,  false, tuning::NarrowPlan{135e3, 600e3}},
+        {"off",                   12'500,  2.4e6, false, false, std::nullopt                    },
+        {"replaying",             12'500,  2.4e6, true,  true,  std::nullopt                    },
+        {"filter_not_narrower",   12'500,  200e3, true,  false, std::nullopt                    },
+        {"no_filter_wide_enough", 9e6,     12e6,  true,  false, std::nullopt                    },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -51,8 +51,8 @@ TEST(Tuning, CentreHoldsOrMoves) {
         double newCentre;
     };
     const Row rows[] = {
-        {"inside_the_window", 105.2e6,  true,  0},
-        {"past_the_edge",     105.3e6,  false, 104.7e6},
+        {"inside_the_window", 105.2e6,  true,  0       },
+        {"past_the_edge",     105.3e6,  false, 104.7e6 },
         {"too_near_the_dc",   104.32e6, false, 103.72e6},
     };
     for (const Row& row : rows) {
@@ -74,10 +74,10 @@ TEST(Tuning, NewCentreNearLimits) {
         double centre;
     };
     const Row rows[] = {
-        {"below_is_in_the_gap",    420.3e6, 2.4e6, 420.9e6},
-        {"floor_at_100_khz",       500e3,   2.4e6, 100e3  },
-        {"full_width_low_band",    3.09e6,  12e6,  100e3  },
-        {"usual_quarter_below",    104.9e6, 2.4e6, 104.3e6},
+        {"below_is_in_the_gap", 420.3e6, 2.4e6, 420.9e6},
+        {"floor_at_100_khz",    500e3,   2.4e6, 100e3  },
+        {"full_width_low_band", 3.09e6,  12e6,  100e3  },
+        {"usual_quarter_below", 104.9e6, 2.4e6, 104.3e6},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
