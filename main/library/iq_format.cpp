@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "library/iq_format.h"
 
-#include <sys/stat.h>
-
 #include <charconv>
 #include <cmath>
 #include <cstring>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -28,7 +28,9 @@ const char* iqFormatRawCString(IQFormat format) {
     return "ci16_le";
 }
 
-QString iqFormatRawValue(IQFormat format) { return QString::fromLatin1(iqFormatRawCString(format)); }
+QString iqFormatRawValue(IQFormat format) {
+    return QString::fromLatin1(iqFormatRawCString(format));
+}
 
 std::optional<IQFormat> iqFormatFromRawValue(std::string_view raw) {
     for (IQFormat f : {IQFormat::ci16, IQFormat::cf32, IQFormat::cu8, IQFormat::ci8}) {
@@ -66,9 +68,9 @@ void iqFormatDecode(IQFormat format, const void* src, std::size_t pairs, float* 
             break;
         case IQFormat::cf32:
             for (std::size_t i = 0; i < n; ++i) {
-                const std::uint32_t bits = std::uint32_t(in[4 * i]) | std::uint32_t(in[4 * i + 1]) << 8
-                                           | std::uint32_t(in[4 * i + 2]) << 16
-                                           | std::uint32_t(in[4 * i + 3]) << 24;
+                const std::uint32_t bits =
+                    std::uint32_t(in[4 * i]) | std::uint32_t(in[4 * i + 1]) << 8
+                    | std::uint32_t(in[4 * i + 2]) << 16 | std::uint32_t(in[4 * i + 3]) << 24;
                 float v;
                 std::memcpy(&v, &bits, sizeof v);
                 out[i] = std::isfinite(v) ? v : 0.0f;
@@ -100,7 +102,9 @@ std::uint64_t IQSource::pairs() const {
     return (size - dataOffset) / static_cast<std::uint64_t>(iqFormatBytesPerPair(format));
 }
 
-double IQSource::duration() const { return static_cast<double>(pairs()) / sampleRate; }
+double IQSource::duration() const {
+    return static_cast<double>(pairs()) / sampleRate;
+}
 
 std::optional<double> IQSource::playbackRateFor(double rate) {
     // The comparisons are written so that NaN fails them.
@@ -121,7 +125,8 @@ QString formatSpan(double widthHz) {
     std::to_chars_result r;
     const char* unit;
     if (widthHz >= 1'000'000.0) {
-        r = std::to_chars(buf, buf + sizeof buf, widthHz / 1'000'000.0, std::chars_format::general, 2);
+        r = std::to_chars(buf, buf + sizeof buf, widthHz / 1'000'000.0, std::chars_format::general,
+                          2);
         unit = " MHz";
     } else {
         r = std::to_chars(buf, buf + sizeof buf, widthHz / 1000.0, std::chars_format::fixed, 0);

@@ -200,7 +200,8 @@ IQSource readWav(const QString& path) {
 
     if (channels != 2) {
         throw Failure(QStringLiteral("This WAV file has ") + QString::number(channels)
-                      + QStringLiteral(" channel") + (channels == 1 ? QString() : QStringLiteral("s"))
+                      + QStringLiteral(" channel")
+                      + (channels == 1 ? QString() : QStringLiteral("s"))
                       + QStringLiteral(". An IQ recording has two, I and Q. Ordinary audio "
                                        "recordings can't be re-tuned."));
     }
@@ -319,7 +320,10 @@ std::optional<double> frequencyInName(const QString& name) {
         }
         return parseDecimal(digits);
     }
-    const std::pair<const QRegularExpression*, double> scaled[] = {{&mhz, 1e6}, {&khz, 1e3}};
+    const std::pair<const QRegularExpression*, double> scaled[] = {
+        {&mhz, 1e6},
+        {&khz, 1e3}
+    };
     for (const auto& [pattern, scale] : scaled) {
         if (const auto m = pattern->match(name); m.hasMatch()) {
             QString text = m.captured(0);

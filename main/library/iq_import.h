@@ -16,15 +16,13 @@ namespace IQImport {
 
 // The failure of an import. `message` is shown to the user as it stands.
 struct Failure : std::runtime_error {
-    explicit Failure(const QString& text)
-        : std::runtime_error(text.toStdString()), message(text) {}
+    explicit Failure(const QString& text) : std::runtime_error(text.toStdString()), message(text) {}
     QString message;
 };
 
 // The extensions the open dialog offers, in this order.
-inline const std::array<const char*, 7> fileExtensions = {"sigmf-meta", "sigmf-data", "wav",
-                                                         "cs16",       "cu8",        "cf32",
-                                                         "ci8"};
+inline const std::array<const char*, 7> fileExtensions = {"sigmf-meta", "sigmf-data", "wav", "cs16",
+                                                          "cu8",        "cf32",       "ci8"};
 
 // The file at local path `path` as a source ready to replay; throws Failure when it is not a
 // readable I/Q recording. Dispatches on the lower-cased extension: "sigmf-meta"/"sigmf-data" to

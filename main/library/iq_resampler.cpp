@@ -33,7 +33,8 @@ void IQResampler::process(const float* input, std::size_t inputCount, std::size_
     }
 
     if (static_cast<double>(held) > m_pos + 2.0) {
-        output.reserve(2 * static_cast<std::size_t>((static_cast<double>(held) - m_pos) / m_step + 2.0));
+        output.reserve(
+            2 * static_cast<std::size_t>((static_cast<double>(held) - m_pos) / m_step + 2.0));
     }
     const float* h = m_hist.data();
     while (static_cast<double>(held) > m_pos + 2.0) {

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "library/iq_format.h"
 
-#include <gtest/gtest.h>
-
 #include <clocale>
 #include <cmath>
 #include <limits>
@@ -10,6 +8,7 @@
 
 #include <QLocale>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 #include "iq_test_files.h"
 
@@ -18,38 +17,30 @@ namespace {
 struct DecodeRow {
     const char* name;
     IQFormat format;
-    std::vector<unsigned char> bytes;  // one pair
+    const char* bytes;  // one stored pair
     float i, q;
 };
 
+// 1e30 is finite and passes; NaN and the infinities of a float file never reach the chain.
+const DecodeRow kDecodeRows[] = {
+    {"ci16_full_scale",       IQFormat::ci16, "\x00\x80\xFF\x7F",                 -1.0f,        32767.0f / 32768.0f},
+    {"ci16_little_endian",    IQFormat::ci16, "\x00\x40\x01\x00",                 0.5f,         1.0f / 32768.0f    },
+    {"ci8_full_scale",        IQFormat::ci8,  "\x80\x7F",                         -1.0f,        0.9921875f         },
+    {"cu8_no_exact_zero",     IQFormat::cu8,  "\x7F\x80",                         -0.00390625f, 0.00390625f        },
+    {"cu8_extremes",          IQFormat::cu8,  "\x00\xFF",                         -0.99609375f, 0.99609375f        },
+    {"cf32_copied",           IQFormat::cf32, "\x00\x00\x80\x3E\x00\x00\x60\xC0", 0.25f,        -3.5f              },
+    {"cf32_nan_and_inf_zero", IQFormat::cf32, "\x00\x00\xC0\x7F\x00\x00\x80\x7F", 0.0f,         0.0f               },
+    {"cf32_neg_inf_zero",     IQFormat::cf32, "\x00\x00\x80\xFF\xCA\xF2\x49\x71", 0.0f,         1e30f              },
+};
+
 TEST(IQFormatDecode, ExtremesOfEveryFormat) {
-    const float inf = std::numeric_limits<float>::infinity();
-    auto f32 = [](float v) {
-        std::vector<unsigned char> b(4);
-        std::memcpy(b.data(), &v, 4);
-        return b;
-    };
-    auto cat = [](std::vector<unsigned char> a, const std::vector<unsigned char>& b) {
-        a.insert(a.end(), b.begin(), b.end());
-        return a;
-    };
-    const DecodeRow rows[] = {
-        {"ci16_full_scale",      IQFormat::ci16, {0x00, 0x80, 0xFF, 0x7F},       -1.0f,        32767.0f / 32768.0f},
-        {"ci16_little_endian",   IQFormat::ci16, {0x00, 0x40, 0x01, 0x00},       0.5f,         1.0f / 32768.0f    },
-        {"ci8_full_scale",       IQFormat::ci8,  {0x80, 0x7F},                   -1.0f,        0.9921875f         },
-        {"cu8_no_exact_zero",    IQFormat::cu8,  {0x7F, 0x80},                   -0.00390625f, 0.00390625f        },
-        {"cu8_extremes",         IQFormat::cu8,  {0x00, 0xFF},                   -0.99609375f, 0.99609375f        },
-        {"cf32_copied",          IQFormat::cf32, cat(f32(0.25f), f32(-3.5f)),    0.25f,        -3.5f              },
-        {"cf32_nan_becomes_zero", IQFormat::cf32, cat(f32(std::nanf("")), f32(inf)), 0.0f,     0.0f               },
-        {"cf32_neg_inf_zero",    IQFormat::cf32, cat(f32(-inf), f32(1e30f)),     0.0f,         1e30f              },
-    };
-    for (const DecodeRow& row : rows) {
+    for (const DecodeRow& row : kDecodeRows) {
         SCOPED_TRACE(row.name);
-        // One byte of offset: the source need not be aligned.
-        std::vector<unsigned char> buf(1);
-        buf.insert(buf.end(), row.bytes.begin(), row.bytes.end());
+        // One byte in front: the source need not be aligned.
+        unsigned char buf[9] = {0xAA};
+        std::memcpy(buf + 1, row.bytes, std::size_t(iqFormatBytesPerPair(row.format)));
         float out[3] = {99, 99, 99};
-        iqFormatDecode(row.format, buf.data() + 1, 1, out);
+        iqFormatDecode(row.format, buf + 1, 1, out);
         EXPECT_EQ(out[0], row.i);
         EXPECT_EQ(out[1], row.q);
         EXPECT_EQ(out[2], 99) << "wrote past 2 x pairs floats";
@@ -78,13 +69,13 @@ TEST(IQSource, PairsComeFromTheFileSize) {
         std::uint64_t pairs;
     };
     const Row rows[] = {
-        {"partial_trailing_pair_ignored", 4 * 5 + 3, 0,  IQFormat::ci16, 5},
-        {"offset_subtracted",             44 + 16,   44, IQFormat::ci16, 4},
-        {"size_equals_offset",            44,        44, IQFormat::ci16, 0},
-        {"size_below_offset",             10,        44, IQFormat::ci16, 0},
-        {"missing_file",                  -1,        0,  IQFormat::ci16, 0},
+        {"partial_trailing_pair_ignored", 4 * 5 + 3, 0,  IQFormat::ci16, 5 },
+        {"offset_subtracted",             44 + 16,   44, IQFormat::ci16, 4 },
+        {"size_equals_offset",            44,        44, IQFormat::ci16, 0 },
+        {"size_below_offset",             10,        44, IQFormat::ci16, 0 },
+        {"missing_file",                  -1,        0,  IQFormat::ci16, 0 },
         {"cf32_eight_bytes",              81,        0,  IQFormat::cf32, 10},
-        {"cu8_two_bytes",                 9,         0,  IQFormat::cu8,  4},
+        {"cu8_two_bytes",                 9,         0,  IQFormat::cu8,  4 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -107,25 +98,25 @@ TEST(IQSource, PlaybackRateIsAMultipleOf480kHz) {
         std::optional<double> playback;
     };
     const Row rows[] = {
-        {99'999,      std::nullopt},
-        {100'000,     480'000     },
-        {250'000,     480'000     },
-        {1'000'000,   1'440'000   },
-        {2'048'000,   2'400'000   },
-        {2'400'000,   2'400'000   },
-        {3'200'000,   3'360'000   },
-        {6'000'000,   6'240'000   },
-        {8'000'000,   8'160'000   },
-        {10'000'000,  10'080'000  },
-        {12'000'000,  12'000'000  },
-        {12'000'001,  std::nullopt},
-        {959'999.5,   960'000     },
-        {960'000.5,   960'000     },
-        {960'001.5,   1'440'000   },
-        {10'000,      std::nullopt},
-        {20'000'000,  std::nullopt},
-        {std::nan(""), std::nullopt},
-        {-2'400'000,  std::nullopt},
+        {99'999,                                  std::nullopt},
+        {100'000,                                 480'000     },
+        {250'000,                                 480'000     },
+        {1'000'000,                               1'440'000   },
+        {2'048'000,                               2'400'000   },
+        {2'400'000,                               2'400'000   },
+        {3'200'000,                               3'360'000   },
+        {6'000'000,                               6'240'000   },
+        {8'000'000,                               8'160'000   },
+        {10'000'000,                              10'080'000  },
+        {12'000'000,                              12'000'000  },
+        {12'000'001,                              std::nullopt},
+        {959'999.5,                               960'000     },
+        {960'000.5,                               960'000     },
+        {960'001.5,                               1'440'000   },
+        {10'000,                                  std::nullopt},
+        {20'000'000,                              std::nullopt},
+        {std::nan(""),                            std::nullopt},
+        {-2'400'000,                              std::nullopt},
         {std::numeric_limits<double>::infinity(), std::nullopt},
     };
     for (const Row& row : rows) {
@@ -139,19 +130,19 @@ struct SpanRow {
     const char* text;
 };
 const SpanRow kSpans[] = {
-    {2'400'000,   "2.4 MHz"    },
-    {1'000'000,   "1 MHz"      },
-    {7'680'000,   "7.7 MHz"    },
-    {12'000'000,  "12 MHz"     },
-    {100'000'000, "1e+02 MHz"  },
-    {999'999,     "1000 kHz"   },
-    {250'000,     "250 kHz"    },
-    // C rounds the binary value: 1.25 is exact and a tie goes to even, 1.45 is stored just
-    // below 1.45; rounding the decimal text halves-up would give 1.3 and 1.5.
-    {1'250'000,   "1.2 MHz"    },
-    {1'450'000,   "1.4 MHz"    },
-    {2'500,       "2 kHz"      },
-    {std::nan(""), "nan kHz"   },
+    {2'400'000,    "2.4 MHz"  },
+    {1'000'000,    "1 MHz"    },
+    {7'680'000,    "7.7 MHz"  },
+    {12'000'000,   "12 MHz"   },
+    {100'000'000,  "1e+02 MHz"},
+    {999'999,      "1000 kHz" },
+    {250'000,      "250 kHz"  },
+ // C rounds the binary value: 1.25 is exact and a tie goes to even, 1.45 is stored just
+  // below 1.45; rounding the decimal text halves-up would give 1.3 and 1.5.
+    {1'250'000,    "1.2 MHz"  },
+    {1'450'000,    "1.4 MHz"  },
+    {2'500,        "2 kHz"    },
+    {std::nan(""), "nan kHz"  },
 };
 
 TEST(FormatSpan, MatchesCFormatting) {

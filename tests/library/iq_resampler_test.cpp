@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "library/iq_resampler.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -97,7 +97,8 @@ TEST(IQResampler, KeepsAToneAcrossBlockJoins) {
             }
             const double t = inputPos / from;
             maxError = std::max(maxError, std::abs(out[2 * k] - std::cos(2 * M_PI * toneHz * t)));
-            maxError = std::max(maxError, std::abs(out[2 * k + 1] - std::sin(2 * M_PI * toneHz * t)));
+            maxError =
+                std::max(maxError, std::abs(out[2 * k + 1] - std::sin(2 * M_PI * toneHz * t)));
         }
     }
     EXPECT_LT(maxError, 1e-3);

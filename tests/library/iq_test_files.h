@@ -79,8 +79,8 @@ inline QByteArray encode(IQFormat format, const std::vector<float>& iq) {
                     std::clamp(std::lround(x * 128.0f + 127.5f), 0L, 255L))));
                 break;
             case IQFormat::ci8:
-                out.append(char(static_cast<std::int8_t>(
-                    std::clamp(std::lround(x * 128.0f), -128L, 127L))));
+                out.append(char(
+                    static_cast<std::int8_t>(std::clamp(std::lround(x * 128.0f), -128L, 127L))));
                 break;
         }
     }
