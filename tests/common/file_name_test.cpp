@@ -6,31 +6,29 @@
 TEST(SanitizeFileName, ReplacesWhatCouldEscapeOrHide) {
     struct Row {
         const char* name;
-        QString input;
-        QString expected;
+        std::u16string input;
+        const char16_t* expected;
     };
+    // Escaped characters confuse the formatter's table alignment.
+    // clang-format off
     const Row rows[] = {
-        {"plain_station_name",         QStringLiteral("RADIO 1"),                                     QStringLiteral("RADIO 1")         },
-        {"slash_cannot_make_a_folder", QStringLiteral("../../etc/passwd"),
-         QStringLiteral("_._.._etc_passwd")                                                                                             },
-        {"leading_dot_is_not_hidden",  QStringLiteral(".hidden"),                                     QStringLiteral("_hidden")         },
-        {"only_dots",                  QStringLiteral(".."),                                          QStringLiteral("_.")              },
-        {"inner_dot_kept",             QStringLiteral("a.b"),                                         QStringLiteral("a.b")             },
-        {"controls",
-         QStringLiteral("A\nB\tC\x7f"
-                        "D"),
-         QStringLiteral("A_B_C_D")                                                                                                      },
-        {"nul",                        QString(QStringLiteral("A")) + QChar(0) + QStringLiteral("B"),
-         QStringLiteral("A_B")                                                                                                          },
-        {"c1_control",                 QStringLiteral("A") + QChar(0x85) + QStringLiteral("B"),
-         QStringLiteral("A_B")                                                                                                          },
-        {"line_separator",             QStringLiteral("A") + QChar(0x2028),                           QStringLiteral("A_")              },
-        {"unicode_kept",               QStringLiteral("Sender Köln ♪"),                            QStringLiteral("Sender Köln ♪")},
-        {"empty",                      QString(),                                                     QString()                         },
+        {"plain_station_name",         u"RADIO 1",                 u"RADIO 1"},
+        {"slash_cannot_make_a_folder", u"../../etc/passwd",        u"_._.._etc_passwd"},
+        {"leading_dot_is_not_hidden",  u".hidden",                 u"_hidden"},
+        {"only_dots",                  u"..",                      u"_."},
+        {"inner_dot_kept",             u"a.b",                     u"a.b"},
+        {"controls",                   u"A\nB\tC\u007fD",           u"A_B_C_D"},
+        {"nul",                        std::u16string(u"A\0B", 3), u"A_B"},
+        {"c1_control",                 u"A\u0085B",                u"A_B"},
+        {"line_separator",             u"A\u2028",                 u"A_"},
+        {"unicode_kept",               u"Sender K\u00f6ln \u266a",  u"Sender K\u00f6ln \u266a"},
+        {"empty",                      u"",                        u""},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(sanitizeFileName(row.input), row.expected);
+        EXPECT_EQ(sanitizeFileName(QString::fromStdU16String(row.input)),
+                  QString::fromUtf16(row.expected));
     }
 }
 

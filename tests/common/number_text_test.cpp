@@ -25,28 +25,34 @@ const auto* const kLocale = ::testing::AddGlobalTestEnvironment(new GermanLocale
 }  // namespace
 
 TEST(NumberText, FormatsLikeCPrintf) {
+    enum Kind { kFixed, kGeneral, kShortest };
     struct Row {
         const char* name;
-        std::string text;
+        Kind kind;
+        double value;
+        int precision;
         const char* expected;
     };
     const Row rows[] = {
-        {"fixed_one_decimal",              fixedChars(100.6,                                          1),"100.6"},
-        {"fixed_rounds_binary_value",                                fixedChars(0.125,                                                               2),"0.12"},
-        {"fixed_half_up_when_binary_above",                          fixedChars(2.675,                                                                                   2),                                    "2.67"},
-        {"fixed_zero_decimals",                              fixedChars(104.5,0),"104"},
-        {"fixed_negative",fixedChars(-0.05,                                            1),                                                                            "-0.1"},
-        {"general_two_digits_matches_c",                 generalChars(1.25,                                                                        2),"1.2"},
-        {"general_strips_zeros",                                generalChars(2.4,                                                            6),"2.4"},
-        {"general_exponent",                           generalChars(12'000'000.0,                                                                                    2),                                     "1.2e+07"},
-        {"shortest_integral_has_no_point",                              shortestChars(104'900'000.0),                       "104900000"},
-        {"shortest_fraction",shortestChars(0.6),"0.6"},
-        {"shortest_negative_integral", shortestChars(-1.0), "-1"},
-        {"shortest_tiny",              shortestChars(1e-7),                                                                         "1e-07"},
+        {"fixed_one_decimal",              kFixed,    100.6,         1, "100.6"    },
+        {"fixed_rounds_binary_value",      kFixed,    0.125,         2, "0.12"     },
+        {"fixed_below_half_in_binary",     kFixed,    2.675,         2, "2.67"     },
+        {"fixed_zero_decimals",            kFixed,    104.5,         0, "104"      },
+        {"fixed_negative",                 kFixed,    -0.05,         1, "-0.1"     },
+        {"general_two_digits_matches_c",   kGeneral,  1.25,          2, "1.2"      },
+        {"general_strips_zeros",           kGeneral,  2.4,           6, "2.4"      },
+        {"general_exponent",               kGeneral,  12'000'000.0,  2, "1.2e+07"  },
+        {"shortest_integral_has_no_point", kShortest, 104'900'000.0, 0, "104900000"},
+        {"shortest_fraction",              kShortest, 0.6,           0, "0.6"      },
+        {"shortest_negative_integral",     kShortest, -1.0,          0, "-1"       },
+        {"shortest_tiny",                  kShortest, 1e-7,          0, "1e-07"    },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(row.text, row.expected);
+        const std::string text = row.kind == kFixed     ? fixedChars(row.value, row.precision)
+                                 : row.kind == kGeneral ? generalChars(row.value, row.precision)
+                                                        : shortestChars(row.value);
+        EXPECT_EQ(text, row.expected);
     }
     EXPECT_EQ(formatFixed(100.6, 1) + QStringLiteral(" MHz"), QStringLiteral("100.6 MHz"));
 }
