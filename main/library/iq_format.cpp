@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "library/iq_format.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstring>
 
 #include <sys/stat.h>
+
+#include "common/number_text.h"
 
 namespace {
 
@@ -121,19 +122,9 @@ std::optional<double> IQSource::playbackRateFor(double rate) {
 }
 
 QString formatSpan(double widthHz) {
-    char buf[512];  // fixed notation of -1e308 kHz needs ~310 characters
-    std::to_chars_result r;
-    const char* unit;
+    // A NaN width fails the comparison and takes the kHz branch, as printf's callers always had.
     if (widthHz >= 1'000'000.0) {
-        r = std::to_chars(buf, buf + sizeof buf, widthHz / 1'000'000.0, std::chars_format::general,
-                          2);
-        unit = " MHz";
-    } else {
-        r = std::to_chars(buf, buf + sizeof buf, widthHz / 1000.0, std::chars_format::fixed, 0);
-        unit = " kHz";
+        return formatGeneral(widthHz / 1'000'000.0, 2) + QStringLiteral(" MHz");
     }
-    if (r.ec != std::errc()) {
-        return QString();
-    }
-    return QString::fromLatin1(buf, r.ptr - buf) + QLatin1String(unit);
+    return formatFixed(widthHz / 1000.0, 0) + QStringLiteral(" kHz");
 }

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "library/iq_import.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +10,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <nlohmann/json.hpp>
+
+#include "common/number_text.h"
 
 namespace IQImport {
 namespace {
@@ -277,14 +278,7 @@ IQSource readRaw(const QString& path, const QString& extension) {
 // The text as a plain decimal number ("433.92"), nothing else around it; none when it does not
 // read or is not finite.
 std::optional<double> parseDecimal(const QString& text) {
-    const QByteArray latin = text.toLatin1();
-    double value = 0;
-    const char* end = latin.constData() + latin.size();
-    const auto [ptr, ec] = std::from_chars(latin.constData(), end, value, std::chars_format::fixed);
-    if (latin.isEmpty() || ec != std::errc() || ptr != end || !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
+    return parseNumber(text);
 }
 
 std::optional<double> finite(double hz) {
