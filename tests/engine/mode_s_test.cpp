@@ -10,8 +10,8 @@ namespace {
 
 using testing::airbornePosition;
 using testing::identification;
-using testing::setBits;
 using testing::sealParity;
+using testing::setBits;
 using testing::velocity;
 
 // Published example messages (widely used ADS-B decoding examples).
@@ -48,7 +48,8 @@ TEST(ModeSDecode, GlobalPositionOfPublishedPair) {
     EXPECT_FALSE(pe.odd);
     EXPECT_TRUE(po.odd);
     EXPECT_EQ(pe.altitude, 39000);
-    const auto position = ModeS::globalPosition({pe.latCPR, pe.lonCPR}, {po.latCPR, po.lonCPR}, true);
+    const auto position =
+        ModeS::globalPosition({pe.latCPR, pe.lonCPR}, {po.latCPR, po.lonCPR}, true);
     ASSERT_TRUE(position);
     EXPECT_NEAR(position->lat, 49.81755, 0.00001);
     EXPECT_NEAR(position->lon, 6.08442, 0.00001);
@@ -66,8 +67,8 @@ TEST(ModeSDecode, Identification) {
         const char* callsign;
     };
     const Row rows[] = {
-        {"hash_codes_removed", "KLM12###", "KLM12"},
-        {"inner_space_kept",   "AB 12   ", "AB 12"},
+        {"hash_codes_removed",  "KLM12###", "KLM12"},
+        {"inner_space_kept",    "AB 12   ", "AB 12"},
         {"only_hash_and_space", "## # ###", ""     },
     };
     for (const Row& row : rows) {
@@ -87,8 +88,8 @@ TEST(ModeSDecode, AltitudeCode) {
     };
     const Row rows[] = {
         {0xC38, 38000       },
-        {0x010, -1000       },  // Q bit alone: N = 0
-        {0xC28, std::nullopt},  // Q bit clear: Gillham code is not read
+        {0x010, -1000       }, // Q bit alone: N = 0
+        {0xC28, std::nullopt}, // Q bit clear: Gillham code is not read
         {0x000, std::nullopt},
     };
     for (const Row& row : rows) {
@@ -107,14 +108,23 @@ TEST(ModeSDecode, Velocity) {
         std::optional<double> track;  // absent: the content must be `other` 19
         std::optional<int> rate;
     };
+    const ModeS::Bytes west = velocity(1, true, 101, false, 1, false, 2);
+    const ModeS::Bytes south = velocity(1, false, 1, true, 101, true, 3);
+    const ModeS::Bytes east = velocity(1, false, 101, false, 1, false, 1);
+    const ModeS::Bytes noRate = velocity(1, false, 1, false, 101, false, 0);
+    const ModeS::Bytes noEast = velocity(1, false, 0, false, 101, false, 1);
+    const ModeS::Bytes noNorth = velocity(1, false, 101, false, 0, false, 1);
+    const ModeS::Bytes airspeed = velocity(1, false, 101, false, 101, false, 1, 3);
+    const std::optional<double> unreadable;
+    const std::optional<int> noValue;
     const Row rows[] = {
-        {"due_west",          velocity(1, true, 101, false, 1, false, 2), 270.0, 64          },
-        {"due_south",         velocity(1, false, 1, true, 101, true, 3),  180.0, -128        },
-        {"due_east",          velocity(1, false, 101, false, 1, false, 1), 90.0, 0           },
-        {"rate_not_available", velocity(1, false, 1, false, 101, false, 0), 0.0, std::nullopt},
-        {"east_unavailable",  velocity(1, false, 0, false, 101, false, 1), std::nullopt, {}},
-        {"north_unavailable", velocity(1, false, 101, false, 0, false, 1), std::nullopt, {}},
-        {"airspeed_subtype",  velocity(1, false, 101, false, 101, false, 1, 3), std::nullopt, {}},
+        {"due_west",           west,     270.0,      64     },
+        {"due_south",          south,    180.0,      -128   },
+        {"due_east",           east,     90.0,       0      },
+        {"rate_not_available", noRate,   0.0,        noValue},
+        {"east_unavailable",   noEast,   unreadable, noValue},
+        {"north_unavailable",  noNorth,  unreadable, noValue},
+        {"airspeed_subtype",   airspeed, unreadable, noValue},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -188,7 +198,13 @@ TEST(ModeSCpr, LatitudeZones) {
         int zones;
     };
     const Row rows[] = {
-        {0.0, 59}, {87.0, 2}, {-87.0, 2}, {-88.0, 1}, {90.0, 1}, {10.0, 59}, {52.0, 36},
+        {0.0,   59},
+        {87.0,  2 },
+        {-87.0, 2 },
+        {-88.0, 1 },
+        {90.0,  1 },
+        {10.0,  59},
+        {52.0,  36},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.lat);

@@ -20,8 +20,8 @@ TEST(WaterfallPalette, PublishedEntries) {
         uint32_t word;
     };
     const Row rows[] = {
-        {0,   rgb(8, 11, 19)    },
-        {51,  rgb(12, 30, 81)   },
+        {0,   rgb(8,   11,  19) },
+        {51,  rgb(12,  30,  81) },
         {204, rgb(249, 219, 114)},
         {255, rgb(255, 255, 255)},
     };
