@@ -3,8 +3,6 @@
 
 #include <cmath>
 
-namespace sondrelix {
-
 namespace {
 
 constexpr double kBassHz = 200.0;
@@ -80,5 +78,3 @@ void AudioProcessor::process(std::span<float> samples) {
         }
     }
 }
-
-}  // namespace sondrelix

@@ -9,8 +9,6 @@
 #include "engine/biquad.h"
 #include "engine/noise_reducer.h"
 
-namespace sondrelix {
-
 // The sound chain after demodulation, at 48 kHz: noise reduction, low cut, bass, middle and
 // treble, then a soft limiter while any band is boosted. Owned by the DSP thread; no lock.
 class AudioProcessor {
@@ -44,5 +42,3 @@ private:
     Biquad m_treble;
     std::unique_ptr<Denoiser> m_denoiser;
 };
-
-}  // namespace sondrelix

@@ -3,8 +3,6 @@
 
 #include <nlohmann/json.hpp>
 
-namespace sondrelix {
-
 const AudioSettings AudioSettings::flat{};
 const AudioSettings AudioSettings::voice{LowCut::voice, -4.0f, 3.0f, 1.0f, 0.5f};
 const AudioSettings AudioSettings::music{LowCut::off, 3.0f, 0.0f, 2.0f, 0.0f};
@@ -95,5 +93,3 @@ std::optional<AudioSettings> decodeAudioSettings(std::string_view text) {
         return std::nullopt;
     }
 }
-
-}  // namespace sondrelix

@@ -8,8 +8,6 @@
 #include <QString>
 #include <nlohmann/json_fwd.hpp>
 
-namespace sondrelix {
-
 // The listener's sound settings: a low cut, three tone controls in dB and the noise-reduction
 // strength. Stored as JSON whose keys equal the field names; every key is required.
 struct AudioSettings {
@@ -47,5 +45,3 @@ void from_json(const nlohmann::json& j, AudioSettings& s);
 std::string encodeAudioSettings(const AudioSettings& s);
 // Absent for text that is not a complete settings object.
 std::optional<AudioSettings> decodeAudioSettings(std::string_view text);
-
-}  // namespace sondrelix

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <numbers>
 
-namespace sondrelix {
-
 Biquad::Biquad(double b0_, double b1_, double b2_, double a0_, double a1_, double a2_)
     : b0(static_cast<float>(b0_ / a0_)),
       b1(static_cast<float>(b1_ / a0_)),
@@ -63,5 +61,3 @@ void Biquad::process(std::span<float> samples) {
     z1 = s1;
     z2 = s2;
 }
-
-}  // namespace sondrelix

@@ -3,8 +3,6 @@
 
 #include <span>
 
-namespace sondrelix {
-
 // One second-order section, transposed direct form II, coefficients normalised by a0. Designs
 // follow the audio-EQ cookbook formulas, computed in double and stored as float.
 struct Biquad {
@@ -33,5 +31,3 @@ struct Biquad {
     // Filters in place; the state carries over to the next call.
     void process(std::span<float> samples);
 };
-
-}  // namespace sondrelix

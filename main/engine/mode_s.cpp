@@ -6,7 +6,7 @@
 #include <numbers>
 #include <unordered_map>
 
-namespace sondrelix::ModeS {
+namespace ModeS {
 
 namespace {
 
@@ -280,4 +280,4 @@ Bytes bytes(std::string_view hex) {
     return out;
 }
 
-}  // namespace sondrelix::ModeS
+}  // namespace ModeS

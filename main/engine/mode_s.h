@@ -10,8 +10,6 @@
 
 #include <QString>
 
-namespace sondrelix {
-
 // Pure readers of Mode S extended squitter (ADS-B, downlink formats 17 and 18) messages: the
 // 24-bit parity, one-bit repair, the identification, airborne position and velocity contents,
 // the barometric altitude code and Compact Position Reporting (CPR). Every function is
@@ -97,5 +95,3 @@ LatLon localPosition(int latCPR, int lonCPR, bool odd, LatLon near);
 Bytes bytes(std::string_view hex);
 
 }  // namespace ModeS
-
-}  // namespace sondrelix

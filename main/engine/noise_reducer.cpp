@@ -10,8 +10,6 @@
 
 #include <fftw3.h>
 
-namespace sondrelix {
-
 namespace {
 
 // FFTW's planner is shared global state: plans are made on several threads (DSP, scanner,
@@ -148,5 +146,3 @@ void Denoiser::processFrame(const float* hop) {
     std::copy(m_ola.begin() + kHop, m_ola.end(), m_ola.begin());
     std::fill(m_ola.begin() + kHop, m_ola.end(), 0.0f);
 }
-
-}  // namespace sondrelix

@@ -6,8 +6,6 @@
 #include <span>
 #include <vector>
 
-namespace sondrelix {
-
 // Short-time spectral gate for 48 kHz mono audio: 512-sample frames overlapping by half, each bin
 // scaled by a gain that depends on how far it stands above a running noise estimate, then added
 // back together. Delays the audio by exactly 512 samples (10.7 ms). Works in place on blocks of
@@ -51,5 +49,3 @@ private:
     std::array<float, kBins> m_gain{};
     int m_frames = 0;
 };
-
-}  // namespace sondrelix

@@ -5,8 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-namespace sondrelix {
-
 namespace {
 
 // Below any level a spectrum can report (the kernels floor powers at -140 dB).
@@ -104,5 +102,3 @@ QImage WaterfallBuffer::image() const {
     }
     return picture;
 }
-
-}  // namespace sondrelix

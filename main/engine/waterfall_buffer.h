@@ -8,8 +8,6 @@
 
 #include <QImage>
 
-namespace sondrelix {
-
 // The picture behind a scrolling waterfall: width x height pixels (0xAARRGGBB), one row per pushed
 // spectrum, newest on top. The rows never move; only the index of the newest row does.
 // Not thread-safe: the owner uses it from the main thread.
@@ -52,5 +50,3 @@ private:
     float m_floorDb = -110.0f;
     float m_ceilDb = -30.0f;
 };
-
-}  // namespace sondrelix

@@ -12,7 +12,6 @@
 
 #include "engine/audio_settings.h"
 
-namespace sondrelix {
 namespace {
 
 std::vector<float> noiseBlock(size_t n, unsigned seed, float scale = 0.5f) {
@@ -209,4 +208,3 @@ TEST(AudioProcessor, NanSettingCountsAsChange) {
 }
 
 }  // namespace
-}  // namespace sondrelix

@@ -8,7 +8,7 @@
 
 #include "engine/mode_s.h"
 
-namespace sondrelix::testing {
+namespace modes_fixtures {
 
 inline void setBits(ModeS::Bytes& m, int first, int count, uint32_t value) {
     for (int k = 0; k < count; ++k) {
@@ -100,4 +100,4 @@ inline ModeS::Bytes velocity(uint32_t icao, bool west, int east, bool south, int
     return m;
 }
 
-}  // namespace sondrelix::testing
+}  // namespace modes_fixtures

@@ -5,14 +5,13 @@
 
 #include "mode_s_fixtures.h"
 
-namespace sondrelix {
 namespace {
 
-using testing::airbornePosition;
-using testing::identification;
-using testing::sealParity;
-using testing::setBits;
-using testing::velocity;
+using modes_fixtures::airbornePosition;
+using modes_fixtures::identification;
+using modes_fixtures::sealParity;
+using modes_fixtures::setBits;
+using modes_fixtures::velocity;
 
 // Published example messages (widely used ADS-B decoding examples).
 constexpr const char* kIdentityEzy = "8D406B902015A678D4D220AA4BDA";
@@ -157,7 +156,7 @@ TEST(ModeSDecode, RefusesWrongShapes) {
     EXPECT_FALSE(ModeS::decode(df11));
     EXPECT_FALSE(ModeS::decode({}));
 
-    ModeS::Bytes surface = testing::squitter(7, 6);
+    ModeS::Bytes surface = modes_fixtures::squitter(7, 6);
     sealParity(surface);
     EXPECT_EQ(ModeS::decode(surface)->content, ModeS::Content(ModeS::Other{6}));
 }
@@ -219,11 +218,11 @@ TEST(ModeSCpr, FramesAcrossZoneBoundaryGiveNoPosition) {
         boundary += 0.001;
     }
     // A few hundred metres apart, close enough for the frames to pair.
-    const auto even = testing::cprEncode(boundary - 0.005, 4.0, false);
-    const auto odd = testing::cprEncode(boundary + 0.005, 4.0, true);
+    const auto even = modes_fixtures::cprEncode(boundary - 0.005, 4.0, false);
+    const auto odd = modes_fixtures::cprEncode(boundary + 0.005, 4.0, true);
     EXPECT_FALSE(ModeS::globalPosition(even, odd, true));
     // Frames on one side do.
-    const auto oddNear = testing::cprEncode(boundary - 0.004, 4.0, true);
+    const auto oddNear = modes_fixtures::cprEncode(boundary - 0.004, 4.0, true);
     const auto fix = ModeS::globalPosition(even, oddNear, true);
     ASSERT_TRUE(fix);
     EXPECT_NEAR(fix->lat, boundary - 0.004, 1e-4);
@@ -257,4 +256,3 @@ TEST(ModeSBits, FieldsReadMostSignificantFirst) {
 }
 
 }  // namespace
-}  // namespace sondrelix

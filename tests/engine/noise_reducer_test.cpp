@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-namespace sondrelix {
 namespace {
 
 TEST(Denoiser, FirstShortBlockIsSilentAndWaits) {
@@ -180,4 +179,3 @@ TEST(Denoiser, WhiteNoiseUnderSpeechToneFallsToTheFloor) {
 }
 
 }  // namespace
-}  // namespace sondrelix

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-namespace sondrelix {
 namespace {
 
 uint32_t rgb(uint32_t r, uint32_t g, uint32_t b) {
@@ -164,4 +163,3 @@ TEST(WaterfallBuffer, DegenerateSizeIsEmpty) {
 }
 
 }  // namespace
-}  // namespace sondrelix
