@@ -28,6 +28,11 @@ constexpr float kWfmDiscScale = 0.31830987f;
 constexpr float kWfmGain = 1.6f;
 // Narrow FM at 48 kHz: 48,000 / (2 pi 5,000), so +-5 kHz deviation is +-1 (atan2 in radians).
 constexpr float kNfmDiscScale = 1.5278875f;
+// The 241-tap filter at 240 kHz alone leaves a tone 1 kHz into the opposite sideband only about
+// 20 dB down (its transition is ~5 kHz wide). A 129-tap low-pass at 48 kHz with the same cutoff
+// brings everything more than ~1 kHz outside the passband below -60 dB (measured: a 1.25 kHz
+// opposite tone lands at -2.85 kHz from the passband centre, -100 dB) for 12 MMAC/s.
+constexpr int kSidebandTaps = 129;
 
 // 4th-order Butterworth high-pass at 300 Hz for 48 kHz, two biquads (b0, b1, b2, a1, a2).
 const float kVoiceHighpass[2][5] = {
@@ -56,6 +61,7 @@ struct msid_demod {
     msid::Decimator d480_i, d480_q;  // 480 -> 240 kHz
     msid::Decimator d240_i, d240_q;  // 240 -> 48 kHz
     msid::Decimator audio;           // multiplex 240 -> 48 kHz (wide FM)
+    msid::Decimator ssb_i, ssb_q;    // sideband filter at 48 kHz (factor 1)
     float deemph_coeff;
     float deemph_state;
     float am_last;
@@ -102,6 +108,8 @@ void rebuild(msid_demod* d) {
             d->ssb_up.step = 2.0 * std::numbers::pi * shift / kAudioRate;
             msid::decim_retune(d->d240_i, half, kMpxRate);
             msid::decim_retune(d->d240_q, half, kMpxRate);
+            msid::decim_retune(d->ssb_i, half, kAudioRate);
+            msid::decim_retune(d->ssb_q, half, kAudioRate);
             break;
         }
         default:
@@ -110,8 +118,8 @@ void rebuild(msid_demod* d) {
 }
 
 void free_all(msid_demod* d) {
-    msid::Decimator* decims[] = {&d->chan_i, &d->chan_q, &d->d480_i, &d->d480_q,
-                                 &d->d240_i, &d->d240_q, &d->audio};
+    msid::Decimator* decims[] = {&d->chan_i, &d->chan_q, &d->d480_i, &d->d480_q, &d->d240_i,
+                                 &d->d240_q, &d->audio,  &d->ssb_i,  &d->ssb_q};
     for (msid::Decimator* dec : decims) {
         msid::decim_free(*dec);
     }
@@ -223,7 +231,9 @@ msid_demod_t* msid_demod_new(double input_rate_hz) {
               && msid::decim_init(d->d480_q, 151, 2, 90000.0, kStageRate)
               && msid::decim_init(d->d240_i, 241, 5, 6000.0, kMpxRate)
               && msid::decim_init(d->d240_q, 241, 5, 6000.0, kMpxRate)
-              && msid::decim_init(d->audio, 101, 5, 15000.0, kMpxRate);
+              && msid::decim_init(d->audio, 101, 5, 15000.0, kMpxRate)
+              && msid::decim_init(d->ssb_i, kSidebandTaps, 1, 1400.0, kAudioRate)
+              && msid::decim_init(d->ssb_q, kSidebandTaps, 1, 1400.0, kAudioRate);
     if (!ok) {
         free_all(d);
         return nullptr;
@@ -242,8 +252,8 @@ void msid_demod_reset(msid_demod_t* d) {
     if (d == nullptr) {
         return;
     }
-    msid::Decimator* decims[] = {&d->chan_i, &d->chan_q, &d->d480_i, &d->d480_q,
-                                 &d->d240_i, &d->d240_q, &d->audio};
+    msid::Decimator* decims[] = {&d->chan_i, &d->chan_q, &d->d480_i, &d->d480_q, &d->d240_i,
+                                 &d->d240_q, &d->audio,  &d->ssb_i,  &d->ssb_q};
     for (msid::Decimator* dec : decims) {
         msid::decim_reset(*dec);
     }
@@ -357,7 +367,8 @@ size_t msid_demod_process(msid_demod_t* d, const float* iq, size_t pairs, float*
               && msid::grow(d->mpx, nrest) && msid::decim_reserve(d->chan_i, n)
               && msid::decim_reserve(d->chan_q, n) && msid::decim_reserve(d->d480_i, n480)
               && msid::decim_reserve(d->d480_q, n480) && msid::decim_reserve(d->d240_i, nrest)
-              && msid::decim_reserve(d->d240_q, nrest) && msid::decim_reserve(d->audio, nrest);
+              && msid::decim_reserve(d->d240_q, nrest) && msid::decim_reserve(d->audio, nrest)
+              && msid::decim_reserve(d->ssb_i, nrest) && msid::decim_reserve(d->ssb_q, nrest);
     if (!ok) {
         return 0;
     }
@@ -442,8 +453,11 @@ size_t msid_demod_process(msid_demod_t* d, const float* iq, size_t pairs, float*
         case MSID_MODE_USB:
         case MSID_MODE_LSB: {
             msid::osc_run(d->ssb_down, d->s240_i.data, d->s240_q.data, k240);
-            produced = msid::decim_run(d->d240_i, d->s240_i.data, k240, d->s48_i.data);
-            msid::decim_run(d->d240_q, d->s240_q.data, k240, d->s48_q.data);
+            // At 48 kHz: decimated into the audio buffer, then the sideband filter.
+            produced = msid::decim_run(d->d240_i, d->s240_i.data, k240, audio);
+            msid::decim_run(d->ssb_i, audio, produced, d->s48_i.data);
+            msid::decim_run(d->d240_q, d->s240_q.data, k240, audio);
+            msid::decim_run(d->ssb_q, audio, produced, d->s48_q.data);
             d->channel_power = msid::mean_power_db(d->s48_i.data, d->s48_q.data, produced);
             msid::osc_run(d->ssb_up, d->s48_i.data, d->s48_q.data, produced);
             std::copy(d->s48_i.data, d->s48_i.data + produced, audio);
