@@ -34,7 +34,7 @@ typedef struct td_ring td_ring_t;
 /* Makes a ring holding at least `capacity` floats: the capacity is the smallest power of two not
    below the request (0 and 1 give 1; 96,000 gives 131,072; a power of two gives itself). The
    buffer is zero-filled. Returns NULL when memory runs out (nothing leaks) or the request exceeds
-   2^62. Release with td_ring_destroy(). */
+   2^60. Release with td_ring_destroy(). */
 td_ring_t* td_ring_create(size_t capacity);
 
 /* Frees the buffer and the record. NULL is ignored. Only after producer and consumer stopped. */
