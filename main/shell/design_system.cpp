@@ -109,3 +109,10 @@ bool AppearanceController::eventFilter(QObject* watched, QEvent* event) {
     }
     return QObject::eventFilter(watched, event);
 }
+
+AppearanceController* followSystemAppearance(QApplication& app) {
+    auto* service = new AppearanceService(&app);
+    auto* controller = new AppearanceController(service, &app);
+    service->start();
+    return controller;
+}

@@ -28,6 +28,13 @@ void installDesignSystem(QApplication& app);
 // widget. Main thread.
 void applyAppearance(bool dark);
 
+class AppearanceController;
+
+// The application's start-up call after installDesignSystem(): makes the appearance service
+// (owned by the application), connects it through an AppearanceController and starts it, so the
+// window follows the desktop's light or dark appearance from then on.
+AppearanceController* followSystemAppearance(QApplication& app);
+
 // Connects an AppearanceService to the application: every change it reports swaps the theme
 // and the palette; palette changes that come from the desktop (not from us) are passed back to
 // it as its third source.
@@ -44,5 +51,7 @@ protected:
 
 private:
     AppearanceService* m_service;
+    // Set while we install our own palette, whose change event must not be read as the
+    // desktop's.
     bool m_applying = false;
 };

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <memory>
+#include <mutex>
 
 #include <QFile>
 #include <QHash>
@@ -19,6 +20,10 @@
 namespace {
 
 Q_LOGGING_CATEGORY(lcIcons, "sondrelix.icons")
+
+// Guards the caches and the shared renderers, so a glyph may also be drawn off the main thread
+// (into an image).
+std::recursive_mutex g_iconsMutex;
 
 std::optional<QString> resourceFor(QStringView name) {
     const QByteArray utf8 = name.toUtf8();
@@ -148,6 +153,7 @@ bool exists(QStringView name) {
 }
 
 QByteArray svg(QStringView name, QColor color, IconWeight weight) {
+    const std::lock_guard lock(g_iconsMutex);
     const auto path = resourceFor(name);
     if (!path) {
         return {};
@@ -166,6 +172,7 @@ void paint(QPainter& painter, const QRectF& box, QStringView name, QColor color,
     if (box.isEmpty() || color.alpha() == 0) {
         return;
     }
+    const std::lock_guard lock(g_iconsMutex);
     QSvgRenderer* renderer = rendererFor(name, color, weight);
     if (renderer == nullptr) {
         return;
@@ -185,6 +192,7 @@ void paint(QPainter& painter, const QRectF& box, QStringView name, QColor color,
 
 QPixmap pixmap(QStringView name, QColor color, double logicalPx, double dpr, IconWeight weight) {
     if (!exists(name)) {
+        const std::lock_guard lock(g_iconsMutex);
         resourceFor(name);  // logs the unknown name once
         return {};
     }

@@ -22,7 +22,7 @@ inline double iconBox(double symbolPoints) {
     return symbolPoints * kIconBoxScale;
 }
 
-// The icon layer. Main thread only (the renderers are cached without a lock).
+// The icon layer. Safe from any thread (the caches are locked); QIcon itself is main-thread.
 namespace Icons {
 
 // True when the symbol name maps to a bundled glyph.

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <gtest/gtest.h>
 
+#include "scoped_env.h"
 #include "shell/buttons.h"
 #include "shell/card.h"
 #include "shell/labels.h"
@@ -72,4 +73,20 @@ TEST(AppearanceSwitch, EveryComponentRepaintsWithTheOtherTheme) {
     QApplication::processEvents();
     EXPECT_FALSE(Theme::current().isDark);
     EXPECT_TRUE(sameColour(pixelAt(window, inCard), cardLight));
+}
+
+// The debug override decides at start and holds against a desktop that says otherwise.
+TEST(AppearanceSwitch, DebugOverrideForcesTheAppearanceAtStart) {
+    QApplication& app = uiTestApp();
+    applyAppearance(false);
+    testsupport::ScopedEnv forced("SONDRELIX_DEBUG_APPEARANCE", "dark");
+    AppearanceController* controller = followSystemAppearance(app);
+    EXPECT_TRUE(controller->service()->isForced());
+    EXPECT_TRUE(Theme::current().isDark);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), Theme::dark().ink);
+    controller->service()->setPaletteIsDark(false);
+    EXPECT_TRUE(Theme::current().isDark);
+    delete controller->service();
+    delete controller;
+    applyAppearance(false);
 }
