@@ -90,3 +90,34 @@ TEST(AppearanceSwitch, DebugOverrideForcesTheAppearanceAtStart) {
     delete controller;
     applyAppearance(false);
 }
+
+// A subtree forced dark (a plot card) keeps the dark theme in light appearance, and the corners
+// of a card show the ground it sits on.
+TEST(AppearanceSwitch, ForcedDarkSubtreeStaysDark) {
+    uiTestApp();
+    applyAppearance(false);
+    QWidget window;
+    window.setAutoFillBackground(true);
+    auto* row = new QHBoxLayout(&window);
+    row->setContentsMargins(10, 10, 10, 10);
+    auto* card = new Card(0);
+    auto* label = new MicroLabel(QStringLiteral("103.90"));
+    card->setContent(label);
+    row->addWidget(card);
+    forceTheme(card, true);
+    window.resize(300, 100);
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(&themeFor(label), &Theme::dark());
+    EXPECT_EQ(&themeFor(&window), &Theme::light());
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), Theme::dark().textDim);
+    const QImage image = window.grab().toImage();
+    const QPoint corner = card->mapTo(&window, QPoint(0, 0));
+    EXPECT_TRUE(sameColour(image.pixelColor(corner), Theme::light().ink));
+    const QPoint middle = card->mapTo(&window, card->rect().center());
+    EXPECT_TRUE(sameColour(image.pixelColor(middle.x(), corner.y() + card->height() - 3),
+                           flatten(Theme::dark().fill, Theme::dark().ink)));
+    forceTheme(card, std::nullopt);
+    EXPECT_EQ(&themeFor(label), &Theme::light());
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), Theme::light().textDim);
+}
