@@ -220,7 +220,8 @@ void msi_core_iq_accumulate(msi_iq_accum_t* acc, const int16_t* iq, size_t pairs
 void msi_core_iq_update(msi_iq_state_t* st, const msi_iq_accum_t* acc, float smoothing);
 
 /* Removes DC and imbalance in place: I' = I - dI, Q' = ((I - dI) p + (Q - dQ)) g, rounded to
-   nearest (ties to even) and clamped to -32767..32767. Does nothing while st is not valid. */
+   nearest (ties to even) and clamped to -32767..32767. Does nothing while st is not valid or
+   holds values far outside what msi_core_iq_update produces. */
 void msi_core_iq_apply(const msi_iq_state_t* st, int16_t* iq, size_t pairs);
 
 /* Adds pairs to the level sums. */

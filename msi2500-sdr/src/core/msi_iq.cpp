@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "msi_core.h"
+#include "msi_simd.h"
 
 namespace {
 
@@ -18,13 +19,13 @@ constexpr double kMinPairs = 1000.0;
 // integer, ties to even, in the default rounding mode, in a form the vectoriser keeps.
 constexpr float kRoundMagic = 12582912.0f;
 
-constexpr float kClip = 32767.0f;
+constexpr int32_t kClip = 32767;
 
 }  // namespace
 
 extern "C" {
 
-void msi_core_iq_accumulate(msi_iq_accum_t* acc, const int16_t* iq, size_t pairs) {
+MSI_HOT_LOOP void msi_core_iq_accumulate(msi_iq_accum_t* acc, const int16_t* iq, size_t pairs) {
     if (acc == nullptr || iq == nullptr) {
         return;
     }
@@ -98,7 +99,7 @@ void msi_core_iq_update(msi_iq_state_t* st, const msi_iq_accum_t* acc, float smo
     st->valid = 1;
 }
 
-void msi_core_iq_apply(const msi_iq_state_t* st, int16_t* iq, size_t pairs) {
+MSI_HOT_LOOP void msi_core_iq_apply(const msi_iq_state_t* st, int16_t* iq, size_t pairs) {
     if (st == nullptr || iq == nullptr || !st->valid) {
         return;
     }
@@ -106,30 +107,32 @@ void msi_core_iq_apply(const msi_iq_state_t* st, int16_t* iq, size_t pairs) {
     const float dQ = st->dc_q;
     const float g = st->gain;
     const float p = st->phase;
-    // A state edited by hand could hold values the float-to-integer conversion cannot take.
-    if (!std::isfinite(dI) || !std::isfinite(dQ) || !std::isfinite(g) || !std::isfinite(p)) {
+    // The estimator keeps |DC| <= 32768, |p| <= 0.5 and g in 0.5..2. Checking looser bounds here
+    // keeps |I'| below 2^17 and |Q'| below 2^20 for any 16-bit input (so a state edited by hand
+    // cannot reach the float-to-integer conversion with a value out of range).
+    if (!(std::fabs(dI) <= 65536.0f) || !(std::fabs(dQ) <= 65536.0f) || !(std::fabs(p) <= 1.0f)
+        || !(g > 0.0f && g <= 4.0f)) {
         return;
     }
     int16_t* __restrict s = iq;
 #pragma omp simd
     for (size_t k = 0; k < pairs; ++k) {
         const float i = static_cast<float>(s[2 * k]) - dI;
-        float q = (i * p + (static_cast<float>(s[2 * k + 1]) - dQ)) * g;
-        float ic = i;
-        // Clamping before rounding gives the same result as after (the bounds are integers), and
-        // keeps the magic-number rounding inside its range. -32768 is never produced.
-        ic = ic > kClip ? kClip : ic;
-        ic = ic < -kClip ? -kClip : ic;
-        q = q > kClip ? kClip : q;
-        q = q < -kClip ? -kClip : q;
-        ic = (ic + kRoundMagic) - kRoundMagic;
-        q = (q + kRoundMagic) - kRoundMagic;
-        s[2 * k] = static_cast<int16_t>(ic);
-        s[2 * k + 1] = static_cast<int16_t>(q);
+        const float q = (i * p + (static_cast<float>(s[2 * k + 1]) - dQ)) * g;
+        // Round to nearest, ties to even, then clamp as integers: no float compare in the loop,
+        // which the vectoriser could not if-convert. -32768 is never produced.
+        int32_t ir = static_cast<int32_t>((i + kRoundMagic) - kRoundMagic);
+        int32_t qr = static_cast<int32_t>((q + kRoundMagic) - kRoundMagic);
+        ir = ir > kClip ? kClip : ir;
+        ir = ir < -kClip ? -kClip : ir;
+        qr = qr > kClip ? kClip : qr;
+        qr = qr < -kClip ? -kClip : qr;
+        s[2 * k] = static_cast<int16_t>(ir);
+        s[2 * k + 1] = static_cast<int16_t>(qr);
     }
 }
 
-void msi_core_levels_add(msi_level_sums_t* sums, const int16_t* iq, size_t pairs) {
+MSI_HOT_LOOP void msi_core_levels_add(msi_level_sums_t* sums, const int16_t* iq, size_t pairs) {
     if (sums == nullptr || iq == nullptr) {
         return;
     }
