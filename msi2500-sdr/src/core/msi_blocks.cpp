@@ -25,7 +25,7 @@ uint32_t le32(const uint8_t* p) {
 
 // Format 1: 504 little-endian words, a signed 14-bit value in bits 0-13. Shifting left by 2
 // puts its sign in bit 15 and scales it to full scale 32768.
-MSI_HOT_LOOP void unpack14(const uint8_t* __restrict in, int16_t* __restrict out) {
+MSI_KERNEL_BODY void unpack14Body(const uint8_t* __restrict in, int16_t* __restrict out) {
 #pragma omp simd
     for (uint32_t i = 0; i < kSampleBytes / 2; ++i) {
         const uint16_t w = static_cast<uint16_t>(in[2 * i] | in[2 * i + 1] << 8);
@@ -35,7 +35,7 @@ MSI_HOT_LOOP void unpack14(const uint8_t* __restrict in, int16_t* __restrict out
 
 // Format 2: 168 x 3 bytes, two 12-bit values each (bits 0-11 and 12-23 of the little-endian
 // group), scaled by 16 into the top 12 bits of the 16-bit value.
-MSI_HOT_LOOP void unpack12(const uint8_t* __restrict in, int16_t* __restrict out) {
+MSI_KERNEL_BODY void unpack12Body(const uint8_t* __restrict in, int16_t* __restrict out) {
 #pragma omp simd
     for (uint32_t g = 0; g < kSampleBytes / 3; ++g) {
         const uint32_t b0 = in[3 * g];
@@ -55,6 +55,9 @@ constexpr uint32_t kGroups = 6;
 constexpr uint32_t kChunks = 16;
 constexpr uint32_t kChunkBytes = 10;
 
+MSI_DISPATCH_AVX2(unpack14, (const uint8_t* in, int16_t* out), (in, out))
+MSI_DISPATCH_AVX2(unpack12, (const uint8_t* in, int16_t* out), (in, out))
+
 // Applies each chunk's scale code to the 8 values of that chunk: 0 shifts right by 2, 1 by 1,
 // 2 and 3 keep full scale.
 int chunkShift(uint32_t scale, uint32_t chunk) {
@@ -62,7 +65,7 @@ int chunkShift(uint32_t scale, uint32_t chunk) {
     return code == 0 ? 2 : code == 1 ? 1 : 0;
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if MSI_X86_DISPATCH
 // One chunk per 16-byte load: a byte shuffle puts each value's 16-bit window (value k of a quad
 // starts at byte k, bit 2k) in a lane, a multiply shifts lane k left by 6 - 2k, and the mask
 // keeps the top 10 bits. The 16-byte load reads at most 6 bytes past a chunk, which stays inside
@@ -86,13 +89,11 @@ __attribute__((target("ssse3"))) void unpack10Ssse3(const uint8_t* __restrict in
     }
 }
 
-// __builtin_cpu_init first: this initialiser may run before libgcc's own constructor.
-const bool kHasSsse3 = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
 #endif
 
 void unpack10(const uint8_t* __restrict in, int16_t* __restrict out) {
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (kHasSsse3) {
+#if MSI_X86_DISPATCH
+    if (msi_core_cpu_has_ssse3()) {
         unpack10Ssse3(in, out);
         return;
     }
@@ -101,12 +102,14 @@ void unpack10(const uint8_t* __restrict in, int16_t* __restrict out) {
 }
 
 // Format 4: 1008 signed bytes scaled by 256.
-MSI_HOT_LOOP void unpack8(const uint8_t* __restrict in, int16_t* __restrict out) {
+MSI_KERNEL_BODY void unpack8Body(const uint8_t* __restrict in, int16_t* __restrict out) {
 #pragma omp simd
     for (uint32_t i = 0; i < kSampleBytes; ++i) {
         out[i] = static_cast<int16_t>(static_cast<uint16_t>(in[i]) << 8);
     }
 }
+
+MSI_DISPATCH_AVX2(unpack8, (const uint8_t* in, int16_t* out), (in, out))
 
 }  // namespace
 
