@@ -222,9 +222,16 @@ uint64_t msi_core_clock_block_time(msi_clock_est_t* est, uint32_t counter, uint3
         return 0;
     }
     // The counter is 32 bits: a drop by more than half its range is a wrap, not a step back.
-    if (est->have_estimate && counter < est->last_counter
-        && est->last_counter - counter >= (uint32_t{1} << 31) + 1) {
-        est->counter_high += uint64_t{1} << 32;
+    if (est->have_estimate && counter < est->last_counter) {
+        if (est->last_counter - counter >= (uint32_t{1} << 31) + 1) {
+            est->counter_high += uint64_t{1} << 32;
+        } else {
+            // A real step back (a resync): stream time jumped backwards while the offset can
+            // only creep up by 50 us per second, so every later block would be timed too early
+            // and a pending retune hold would drop data for as long as the jump. Start the
+            // estimate again from this arrival instead.
+            est->have_estimate = 0;
+        }
     }
     est->last_counter = counter;
     const double s =
