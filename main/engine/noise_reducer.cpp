@@ -40,7 +40,9 @@ Denoiser::Denoiser() {
     }
     m_gain.fill(1.0f);
     m_outQueue.assign(kHop, 0.0f);
-    m_pending.reserve(4 * kFrame);
+    // Both grow only with a block longer than any before; typical blocks never reallocate.
+    m_pending.reserve(16 * kFrame);
+    m_outQueue.reserve(16 * kFrame);
 
     auto fft = std::make_unique<Fft>();
     fft->time = fftwf_alloc_real(kFrame);

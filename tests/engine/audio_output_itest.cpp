@@ -208,6 +208,16 @@ TEST(AudioOutputPulse, ToneReachesTheSinkWhileTheMainThreadIsBusy) {
     EXPECT_EQ(underruns, 0u) << "largest request " << output.largestRequest() << " frames";
 }
 
+TEST(AudioOutputPulse, MissingDeviceIsAReadableFailure) {
+    findSoundServer();
+    AudioOutput output(100, std::make_unique<QtAudioBackend>(QByteArrayLiteral("no-such-output")));
+    QString error;
+    EXPECT_FALSE(output.start(&error));
+    EXPECT_EQ(error, QStringLiteral("No audio output device is available."));
+    EXPECT_FALSE(output.isRunning());
+    output.stop();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
