@@ -209,7 +209,10 @@ TEST(AudioOutputPulse, ToneReachesTheSinkWhileTheMainThreadIsBusy) {
 }
 
 TEST(AudioOutputPulse, MissingDeviceIsAReadableFailure) {
-    findSoundServer();
+    // Without a server the client library might try to start one of its own; leave it be.
+    if (!findSoundServer()) {
+        GTEST_SKIP() << "No PulseAudio server answers; run scripts/start-test-services.sh.";
+    }
     AudioOutput output(100, std::make_unique<QtAudioBackend>(QByteArrayLiteral("no-such-output")));
     QString error;
     EXPECT_FALSE(output.start(&error));
