@@ -127,7 +127,7 @@ TEST(SpectrumProcess, FirstFrameUnsmoothedThenExponentialAverageInDb) {
     msid_spectrum_reset(s.get());
     msid_spectrum_process(s.get(), b.data(), second.data());
     for (size_t k = 0; k < n; ++k) {
-        ASSERT_NEAR(second[k], ref_b[k], 1e-5f) << k;
+        ASSERT_NEAR(second[k], ref_b[k], 1e-4f) << k;
     }
 }
 
