@@ -36,20 +36,12 @@ void BM_Demod(benchmark::State& state) {
     const size_t pairs = static_cast<size_t>(rate / 10);
     if (mode == MSID_MODE_WFM) {
         sig::WfmProgram p;
-        p.left = {
-            {1000.0, 0.5}
-        };
-        p.right = {
-            {700.0, 0.5}
-        };
+        p.left = sig::tone(1000.0, 0.5);
+        p.right = sig::tone(700.0, 0.5);
         p.rds = true;
         iq = sig::WfmSource(sig::Clock{rate}, offset, 0.5, p).take(pairs);
     } else {
-        iq = sig::FmSource(
-                 sig::Clock{
-                     rate
-        },
-                 offset, 0.3, {{1000.0, 1.0}}, 3000.0)
+        iq = sig::FmSource(sig::Clock{rate}, offset, 0.3, sig::tone(1000.0, 1.0), 3000.0)
                  .take(pairs);
     }
     msid_demod_t* d = msid_demod_new(rate);

@@ -35,6 +35,13 @@ double audioAt(const Audio& audio, double t) {
     return sum;
 }
 
+Audio tone(double hz, double amplitude) {
+    Audio a(1);
+    a[0].hz = hz;
+    a[0].amplitude = amplitude;
+    return a;
+}
+
 std::vector<float> Source::take(size_t pairs) {
     std::vector<float> iq(2 * pairs);
     generate(iq.data(), pairs);

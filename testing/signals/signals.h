@@ -44,6 +44,8 @@ struct Tone {
 };
 using Audio = std::vector<Tone>;
 double audioAt(const Audio& audio, double t);
+// One tone as an Audio.
+Audio tone(double hz, double amplitude = 1.0);
 
 // ---- sources -------------------------------------------------------------------------------
 

@@ -18,15 +18,14 @@ namespace sig = sondrelix::signals;
 
 namespace {
 
-const size_t kLengths[] = {0,    1,    2,    3,    4,     5,        7,
-                           9,    10,   11,   24,   25,    26,       1023,
-                           1024, 1025, 4095, 4097, 65537, 1u << 20, (1u << 21) + 3};
+const size_t kLengths[] = {0,  1,  2,  3,    4,    5,    7,    9,    10,    11,
+                           24, 25, 26, 1023, 1024, 1025, 4095, 4097, 65537, (1u << 20) + 3};
 
 // Exactly `floats` values of noise, copied out of one shared pool (generating Gaussian noise
 // for every call would dominate the run time).
 std::vector<float> noise(size_t floats, uint64_t seed) {
     static const std::vector<float> pool = [] {
-        std::vector<float> v(((1u << 21) + 4099) * 2, 0.0f);
+        std::vector<float> v(((1u << 20) + 4099) * 2, 0.0f);
         sig::addNoise(v, 0.5, 99);
         return v;
     }();

@@ -137,9 +137,9 @@ msid_spectrum_t* msid_spectrum_new(unsigned n) {
     {
         std::lock_guard<std::mutex> lock(msid::fft_planner_lock());
         fftwf_iodim dim{static_cast<int>(n), 1, 1};
-        // Measuring pays off for the live sizes; the largest ones are planned by estimate so that
-        // creating a handle stays quick.
-        const unsigned flags = n <= 16384 ? FFTW_MEASURE : FFTW_ESTIMATE;
+        // Planned by estimate: measured plans ran no faster at 4096 points (71k frames/s either
+        // way) but took ~0.4 s to make, on every retune that makes a new handle.
+        const unsigned flags = FFTW_ESTIMATE;
         s->forward = fftwf_plan_guru_split_dft(1, &dim, 0, nullptr, s->i_data, s->q_data, s->dft_re,
                                                s->dft_im, flags);
         // The inverse DFT is the forward one with real and imaginary parts swapped.
@@ -149,12 +149,6 @@ msid_spectrum_t* msid_spectrum_new(unsigned n) {
     if (s->forward == nullptr || s->inverse == nullptr) {
         destroy(s);
         return nullptr;
-    }
-    // Planning by measurement scribbles on the arrays.
-    for (float** b : bufs) {
-        if (*b != s->window) {
-            std::memset(*b, 0, sizeof(float) * n);
-        }
     }
     msid_spectrum_reset(s);
     return s;
