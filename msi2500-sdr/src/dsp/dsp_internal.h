@@ -11,8 +11,8 @@
 #include <mutex>
 
 // Hot loops get an AVX2/FMA clone picked at load time; the baseline build stays portable.
-// Sanitizer builds keep one version so the reports stay simple.
-#if defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// The thread-sanitizer build keeps one version so its reports stay simple.
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 #define MSID_HOT __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
 #define MSID_HOT
