@@ -108,7 +108,8 @@ void Denoiser::processFrame(const float* hop) {
     }
     fftwf_execute(m_fft->forward);
 
-    const float s = std::clamp(strength, 0.0f, 1.0f);
+    // A NaN strength would turn every gain, and then the audio for good, into NaN: it gates as 0.
+    const float s = std::isnan(strength) ? 0.0f : std::clamp(strength, 0.0f, 1.0f);
     const float overSubtraction = 1.0f + 3.0f * s;
     const float floorGain = 1.0f - 0.93f * s;  // 0.07 (about -23 dB) at full strength
     m_frames += 1;
