@@ -273,12 +273,8 @@ TEST(RdsPath, BroadcastThroughTheDemodulatorDecodesStation) {
     const double rate = 2'400'000.0;
     const double offset = 300000.0;
     sig::WfmProgram program;
-    program.left = {
-        {1000.0, 0.5}
-    };
-    program.right = {
-        {400.0, 0.5}
-    };
+    program.left = sig::tone(1000.0, 0.5);
+    program.right = sig::tone(400.0, 0.5);
     program.rds = true;
     program.station.pi = 0xF201;
     program.station.pty = 24;
