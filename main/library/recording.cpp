@@ -5,6 +5,7 @@
 #include <limits>
 #include <string_view>
 
+#include <QFileInfo>
 #include <QHashFunctions>
 
 #include "common/json_coding.h"
@@ -137,7 +138,9 @@ QString Recording::url() const {
     if (externalPath) {
         return *externalPath;
     }
-    return AppPaths::recordings() + QLatin1Char('/') + fileName;
+    // Only the last component of the stored name counts, so an edited or damaged library file
+    // cannot point an own record (which the library may delete) outside the recordings folder.
+    return AppPaths::recordings() + QLatin1Char('/') + QFileInfo(fileName).fileName();
 }
 
 IQSource Recording::iqSource() const {

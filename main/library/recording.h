@@ -44,8 +44,8 @@ struct Recording {
     std::optional<QString> externalPath;      // absolute path of an opened file
     std::optional<bool> frequencyKnown;       // false: `frequency` is the 100 MHz default
 
-    // The file: externalPath when present, else the recordings folder + fileName. Nothing checks
-    // that it exists. May create the recordings folder.
+    // The file: externalPath when present, else the recordings folder + the last path component
+    // of fileName. Nothing checks that it exists. May create the recordings folder.
     QString url() const;
     bool isExternal() const { return externalPath.has_value(); }
     // The file as an I/Q source: format ci16, offset 0 and frequencyKnown true when absent.

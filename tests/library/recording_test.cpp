@@ -183,6 +183,8 @@ TEST(Recording, DerivedSourceAndPaths) {
     own.fileName = QStringLiteral("band.sigmf-data");
     EXPECT_FALSE(own.isExternal());
     EXPECT_EQ(own.url(), AppPaths::recordings() + QStringLiteral("/band.sigmf-data"));
+    own.fileName = QStringLiteral("../../.config/band.sigmf-data");  // a tampered library file
+    EXPECT_EQ(own.url(), AppPaths::recordings() + QStringLiteral("/band.sigmf-data"));
     const IQSource defaults = own.iqSource();
     EXPECT_EQ(defaults.format, IQFormat::ci16);
     EXPECT_EQ(defaults.dataOffset, 0u);
