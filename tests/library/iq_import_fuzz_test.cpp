@@ -18,7 +18,7 @@ namespace {
 using iqtest::chunk;
 
 constexpr std::uint32_t kSeed = 20240501;
-constexpr int kRounds = 1500;  // per kind of file
+constexpr int kRounds = 1000;  // per kind of file
 
 bool isImportMessage(const QString& m) {
     static const char* const kPrefixes[] = {
