@@ -20,7 +20,7 @@ using nlohmann::json;
 
 // Metadata and sidecars are a few hundred bytes; anything past this is not one of them, and
 // reading it whole could take the memory of the machine.
-constexpr qint64 kMaxJsonBytes = 16 * 1024 * 1024;
+constexpr qint64 kMaxJsonBytes = qint64{16} * 1024 * 1024;
 
 const QString kMetaUnreadable =
     QStringLiteral("The .sigmf-meta file next to it is missing or unreadable.");
