@@ -160,7 +160,9 @@ enum {
  * Chain: input DC removal -> channel oscillator (moves the wanted channel to 0 Hz) -> decimate
  * by k = rate / 480 kHz -> decimate by 2 to 240 kHz -> per mode (wide FM: discriminator at
  * 240 kHz, multiplex, 15 kHz low-pass to 48 kHz, de-emphasis; the others: decimate by 5 to
- * 48 kHz, then discriminator / envelope / sideband shift).
+ * 48 kHz, then discriminator / envelope / sideband shift). The sidebands pass a further 129-tap
+ * low-pass at 48 kHz, which keeps the opposite sideband more than 30 dB down from about 1 kHz
+ * outside the passband; their channel power is measured after it.
  * Block lengths need not be multiples of the decimation factors: remainders wait in the filter
  * histories, so one block or many small blocks give the same audio.
  */
@@ -223,7 +225,8 @@ const float* msid_demod_mpx(const msid_demod_t* d, size_t* count);
 /* Demodulates `pairs` interleaved I/Q pairs and writes at most `capacity` 48 kHz audio samples
    (-1..+1) to out. Returns the number written. Returns 0 with nothing changed when d or iq is
    NULL or pairs is 0; returns 0 when the block yields no 48 kHz sample or a work buffer cannot
-   grow (the handle stays usable). Audio beyond `capacity` is dropped. */
+   grow (the handle stays usable). Audio beyond `capacity` is dropped; with out NULL the block
+   is still demodulated (channel power, squelch, multiplex) and 0 is returned. */
 size_t msid_demod_process(msid_demod_t* d, const float* iq, size_t pairs, float* out,
                           size_t capacity);
 
