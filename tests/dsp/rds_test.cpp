@@ -317,6 +317,14 @@ TEST(RdsPath, BroadcastThroughTheDemodulatorDecodesStation) {
             k += n;
         }
         info = infoOf(one.get());
+        // The encoder sends PS segments 0..3, two RadioText groups, then PS 0..3 again: before
+        // the end of the tenth group no segment can have come twice.
+        const double t = (b + 1) * 0.02;
+        if (t < 10 * 104 / sig::kRdsBitRate) {
+            ASSERT_EQ(info.ps_valid, 0) << t;
+        } else if (t > 1.5 && !info.ps_valid) {
+            ADD_FAILURE() << "no PS after " << t << " s";
+        }
         if (!switched && info.rt_valid) {
             // A new RadioText with the A/B flag flipped replaces the old one.
             src.encoder().station().rt = "Next: Jazz\r";
