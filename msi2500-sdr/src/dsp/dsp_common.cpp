@@ -264,13 +264,19 @@ void osc_run(Oscillator& o, float* i_data, float* q_data, size_t count) {
     }
 }
 
-void deinterleave(const float* __restrict iq, size_t n, float* __restrict i_out,
-                  float* __restrict q_out) {
-#pragma omp simd
+size_t deinterleave(const float* __restrict iq, size_t n, float* __restrict i_out,
+                    float* __restrict q_out) {
+    size_t bad = 0;
+#pragma omp simd reduction(+ : bad)
     for (size_t k = 0; k < n; ++k) {
-        i_out[k] = iq[2 * k];
-        q_out[k] = iq[2 * k + 1];
+        const float i = iq[2 * k];
+        const float q = iq[2 * k + 1];
+        const bool ok = (i - i) == 0.0f && (q - q) == 0.0f;
+        bad += ok ? 0 : 1;
+        i_out[k] = finite_or_zero(i);
+        q_out[k] = finite_or_zero(q);
     }
+    return bad;
 }
 
 namespace {

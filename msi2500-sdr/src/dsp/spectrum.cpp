@@ -67,8 +67,8 @@ void frame_transform(msid_spectrum* s, const float* __restrict iq, bool remove_d
         double si = 0.0, sq = 0.0;
 #pragma omp simd reduction(+ : si, sq)
         for (size_t k = 0; k < n; ++k) {
-            si += iq[2 * k];
-            sq += iq[2 * k + 1];
+            si += msid::finite_or_zero(iq[2 * k]);
+            sq += msid::finite_or_zero(iq[2 * k + 1]);
         }
         mi = static_cast<float>(si / static_cast<double>(n));
         mq = static_cast<float>(sq / static_cast<double>(n));
@@ -78,8 +78,9 @@ void frame_transform(msid_spectrum* s, const float* __restrict iq, bool remove_d
     const float* __restrict w = s->window;
 #pragma omp simd
     for (size_t k = 0; k < n; ++k) {
-        ii[k] = (iq[2 * k] - mi) * w[k];
-        qq[k] = (iq[2 * k + 1] - mq) * w[k];
+        // Non-finite samples count as 0 so the smoothed average is not lost for good.
+        ii[k] = (msid::finite_or_zero(iq[2 * k]) - mi) * w[k];
+        qq[k] = (msid::finite_or_zero(iq[2 * k + 1]) - mq) * w[k];
     }
     fftwf_execute(s->forward);
     if (power) {
