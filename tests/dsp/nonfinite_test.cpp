@@ -89,7 +89,11 @@ TEST(NonFinite, SpectrumAverageRecoversAfterABadFrame) {
     for (float v : out) {
         ASSERT_TRUE(std::isfinite(v));
     }
-    EXPECT_EQ(msid_spectrum_average(s, bad.data(), 1, out.data()), 1);
+    // The bad frame left the average as it was (-120); the clean one moved it towards the tone.
+    EXPECT_NEAR(out[n / 2 + 20], 0.9f * -120.0f + 0.1f * -6.02f, 0.1f);
+    // Averaging keeps nothing between calls: a clean call after a bad one is clean.
+    msid_spectrum_average(s, bad.data(), 1, out.data());
+    EXPECT_EQ(msid_spectrum_average(s, iq.data(), 1, out.data()), 1);
     for (float v : out) {
         ASSERT_TRUE(std::isfinite(v));
     }

@@ -101,6 +101,9 @@ inline float finite_or_zero(float x) {
 
 // out[k] = 10 log10(max(in[k] * scale, 1e-14)) for k < n; NaN stays NaN, +inf stays +inf.
 void power_to_db(const float* in, float scale, float* out, size_t n);
+// avg[k] = avg[k] a + out[k] (1 - a), then out[k] = avg[k]. A non-finite new value (from NaN
+// or infinite input) would stay in the average for good: such a bin keeps its average instead.
+void smooth_db(float* avg, float* out, float a, size_t n);
 // The same for the power re[k]^2 + im[k]^2.
 void magnitude_to_db(const float* re, const float* im, float scale, float* out, size_t n);
 

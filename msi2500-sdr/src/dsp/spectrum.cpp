@@ -67,8 +67,8 @@ void frame_transform(msid_spectrum* s, const float* __restrict iq, bool remove_d
         double si = 0.0, sq = 0.0;
 #pragma omp simd reduction(+ : si, sq)
         for (size_t k = 0; k < n; ++k) {
-            si += msid::finite_or_zero(iq[2 * k]);
-            sq += msid::finite_or_zero(iq[2 * k + 1]);
+            si += iq[2 * k];
+            sq += iq[2 * k + 1];
         }
         mi = static_cast<float>(si / static_cast<double>(n));
         mq = static_cast<float>(sq / static_cast<double>(n));
@@ -78,9 +78,8 @@ void frame_transform(msid_spectrum* s, const float* __restrict iq, bool remove_d
     const float* __restrict w = s->window;
 #pragma omp simd
     for (size_t k = 0; k < n; ++k) {
-        // Non-finite samples count as 0 so the smoothed average is not lost for good.
-        ii[k] = (msid::finite_or_zero(iq[2 * k]) - mi) * w[k];
-        qq[k] = (msid::finite_or_zero(iq[2 * k + 1]) - mq) * w[k];
+        ii[k] = (iq[2 * k] - mi) * w[k];
+        qq[k] = (iq[2 * k + 1] - mq) * w[k];
     }
     fftwf_execute(s->forward);
     if (power) {
@@ -204,14 +203,7 @@ void msid_spectrum_process(msid_spectrum_t* s, const float* iq, float* out) {
     msid::magnitude_to_db(s->dft_re + half, s->dft_im + half, scale, out, half);
     msid::magnitude_to_db(s->dft_re, s->dft_im, scale, out + half, half);
     const float a = s->first_frame ? 0.0f : s->averaging;
-    const float b = 1.0f - a;
-    float* __restrict avg = s->db_average;
-    const size_t n = static_cast<size_t>(s->size);
-#pragma omp simd
-    for (size_t k = 0; k < n; ++k) {
-        avg[k] = avg[k] * a + out[k] * b;
-        out[k] = avg[k];
-    }
+    msid::smooth_db(s->db_average, out, a, static_cast<size_t>(s->size));
     s->first_frame = 0;
 }
 
