@@ -2,6 +2,7 @@
 // The fake libusb-1.0: the bus, its devices and the libusb calls the driver makes, over the
 // receiver model. One world lock guards everything; callbacks run without it.
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -92,6 +93,26 @@ struct TransferInfo {
     bool inFlight = false;
 };
 
+std::atomic<uint64_t> g_emulatorCpuNs{0};
+
+uint64_t threadCpuNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1'000'000'000ull + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+// Adds the thread CPU time from construction (or the last resume) to the emulator's share.
+class CpuShare {
+public:
+    CpuShare() : m_mark(threadCpuNs()) {}
+    ~CpuShare() { pause(); }
+    void pause() { g_emulatorCpuNs += threadCpuNs() - m_mark; }
+    void resume() { m_mark = threadCpuNs(); }
+
+private:
+    uint64_t m_mark;
+};
+
 struct World {
     std::mutex m;
     std::condition_variable cv;
@@ -104,7 +125,6 @@ struct World {
     int misuses = 0;
     int nextRegistration = 1;
     uint64_t epochNs = nowNs();
-    uint64_t retiredCpuNs = 0;
 };
 
 World& world() {
@@ -201,7 +221,6 @@ void reset() {
     std::lock_guard lock(w.m);
     for (auto& d : w.devices) {
         d->attached = false;
-        w.retiredCpuNs += d->model.generationCpuNs;
         w.retired.push_back(std::move(d));
     }
     w.devices.clear();
@@ -377,14 +396,8 @@ int misuses() {
     return w.misuses;
 }
 
-uint64_t generationCpuNs() {
-    World& w = world();
-    std::lock_guard lock(w.m);
-    uint64_t n = w.retiredCpuNs;
-    for (auto& d : w.devices) {
-        n += d->model.generationCpuNs;
-    }
-    return n;
+uint64_t emulatorCpuNs() {
+    return g_emulatorCpuNs.load();
 }
 
 }  // namespace msiemu
@@ -796,6 +809,7 @@ void LIBUSB_CALL libusb_free_transfer(struct libusb_transfer* t) {
 }
 
 int LIBUSB_CALL libusb_submit_transfer(struct libusb_transfer* t) {
+    CpuShare cpu;
     World& w = world();
     std::lock_guard lock(w.m);
     auto it = w.transfers.find(t);
@@ -918,7 +932,9 @@ libusb_transfer* completeHead(World& w, libusb_device_handle* h, uint64_t now) {
         }
         while (data.size() < want && d->model.take(at, want - data.size(), data) > 0) {
         }
-        std::memcpy(t->buffer, data.data(), data.size());
+        if (!data.empty()) {
+            std::memcpy(t->buffer, data.data(), data.size());
+        }
         t->actual_length = static_cast<int>(data.size());
         t->status = data.size() < want ? LIBUSB_TRANSFER_TIMED_OUT : LIBUSB_TRANSFER_COMPLETED;
     } else {
@@ -937,7 +953,9 @@ libusb_transfer* completeHead(World& w, libusb_device_handle* h, uint64_t now) {
             } else {
                 data.clear();
                 size_t n = d->model.take(frameEnd, room, data);
-                std::memcpy(t->buffer + offset, data.data(), n);
+                if (n > 0) {
+                    std::memcpy(t->buffer + offset, data.data(), n);
+                }
                 desc.actual_length = static_cast<unsigned int>(n);
                 desc.status = LIBUSB_TRANSFER_COMPLETED;
             }
@@ -961,6 +979,7 @@ int LIBUSB_CALL libusb_handle_events_timeout_completed(libusb_context* ctx, stru
                              + static_cast<uint64_t>(tv->tv_usec) * 1000ull
                        : 60'000'000'000ull;
     uint64_t deadline = nowNs() + wait;
+    CpuShare cpu;
     std::unique_lock lock(w.m);
     bool handled = false;
     for (;;) {
@@ -978,7 +997,9 @@ int LIBUSB_CALL libusb_handle_events_timeout_completed(libusb_context* ctx, stru
             }
             Registration r = *reg;
             lock.unlock();
+            cpu.pause();
             int drop = r.fn(ctx, ev.device, ev.event, r.user);
+            cpu.resume();
             lock.lock();
             if (drop) {
                 deregisterLocked(ctx, r.handle);
@@ -1002,9 +1023,11 @@ int LIBUSB_CALL libusb_handle_events_timeout_completed(libusb_context* ctx, stru
         if (next && due <= now) {
             libusb_transfer* t = completeHead(w, next, now);
             lock.unlock();
+            cpu.pause();
             if (t->callback) {
                 t->callback(t);
             }
+            cpu.resume();
             lock.lock();
             handled = true;
             continue;

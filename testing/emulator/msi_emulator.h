@@ -131,8 +131,10 @@ int transfersInFlight();
 // Misuses caught: a transfer freed or resubmitted while in flight, a control transfer on a closed
 // handle, and so on. Each is also written to stderr.
 int misuses();
-// CPU time (thread CPU clock, ns) spent producing sample data, so benchmarks can take it out.
-uint64_t generationCpuNs();
+// CPU time (thread CPU clock, ns) spent inside the emulator while handling events and
+// submitting transfers, callbacks excluded: the bus's and the receiver's share of the calling
+// threads' time, so benchmarks can take it out.
+uint64_t emulatorCpuNs();
 
 // Loads a scene file (see scene_file.cpp): replaces the world. Returns false with a message.
 bool loadSceneFile(const std::string& path, std::string* error);
