@@ -863,6 +863,12 @@ int LIBUSB_CALL libusb_submit_transfer(struct libusb_transfer* t) {
     }
     it->second.inFlight = true;
     h->pending.push_back(p);
+    ReceiverState& rs = h->dev->d->model.state;
+    rs.transferBytes = t->length;
+    if (t->type == LIBUSB_TRANSFER_TYPE_ISOCHRONOUS) {
+        rs.isoPacketsPerTransfer = t->num_iso_packets;
+    }
+    rs.peakInFlight = std::max(rs.peakInFlight, static_cast<int>(h->pending.size()));
     w.cv.notify_all();
     return LIBUSB_SUCCESS;
 }

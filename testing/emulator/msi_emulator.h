@@ -84,6 +84,9 @@ struct ReceiverState {
     int openHandles = 0;
     uint32_t bridgeReg[16] = {};
     uint32_t tunerWord[16] = {};
+    int isoPacketsPerTransfer = 0;  // of the latest isochronous submission
+    int transferBytes = 0;          // length of the latest submission
+    int peakInFlight = 0;           // most transfers queued at once since the last reset()
     uint64_t blocksSent = 0;
     uint64_t startCommands = 0;
     uint64_t stopCommands = 0;

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Stalls, restarts, unplugging and teardown while the USB thread runs.
+#include <string>
+
+#include <gmock/gmock.h>
 #include <libusb.h>
 
 #include "driver_fixture.h"
+#include "scoped_env.h"
 
 using namespace drivertest;
 
@@ -50,6 +54,39 @@ TEST_F(Recovery, StallThatPersistsFailsAtTheLimit) {
     EXPECT_EQ(msi_stop_rx(m_dev), MSI_OK);
     EXPECT_EQ(msi_get_state(m_dev), MSI_STATE_IDLE);
     EXPECT_FALSE(msiemu::state(m_id).streaming);
+}
+
+// A receiver whose registers stop answering cannot be restarted: each attempt fails and the
+// stream is left failed at the limit; stopping still works once it answers again.
+TEST_F(Recovery, RestartsThatFailEndInFailed) {
+    startStream(100, 2);
+    msiemu::Faults deaf;
+    deaf.failControlTransfers = 1'000'000;
+    msiemu::setFaults(m_id, deaf);
+    msiemu::stall(m_id, /*untilRestart=*/true);
+    ASSERT_TRUE(waitFor([&] { return msi_get_state(m_dev) == MSI_STATE_FAILED; }));
+    EXPECT_EQ(stats().stalls, 3u);
+    EXPECT_EQ(stats().restarts, 0u);
+    EXPECT_EQ(msiemu::state(m_id).startCommands, 1u);
+    msiemu::setFaults(m_id, {});
+    EXPECT_EQ(msi_stop_rx(m_dev), MSI_OK);
+    EXPECT_EQ(msi_get_state(m_dev), MSI_STATE_IDLE);
+}
+
+TEST_F(Recovery, DiagnosticLog) {
+    testsupport::ScopedEnv debug("MSI_DEBUG", "1");
+    ::testing::internal::CaptureStderr();
+    startStream(100, 5);
+    msiemu::stall(m_id, /*untilRestart=*/true);
+    ASSERT_TRUE(waitFor([&] { return m_events.contains(MSI_EVENT_RECOVERED); }));
+    EXPECT_EQ(msi_stop_rx(m_dev), MSI_OK);
+    std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_THAT(log, ::testing::ContainsRegex(
+                         "\\[msi2500\\] USB thread: policy SCHED_FIFO [0-9]+, real-time policy "
+                         "(on|refused)\n"));
+    EXPECT_THAT(log,
+                ::testing::HasSubstr("[msi2500] event: stall\n[msi2500] restart 1/5: success\n"));
+    EXPECT_THAT(log, ::testing::HasSubstr("[msi2500] event: recovered\n"));
 }
 
 TEST_F(Recovery, WatchdogOffNeverRestarts) {

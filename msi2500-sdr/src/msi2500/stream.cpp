@@ -344,6 +344,9 @@ bool restart_stream(msi_device* d) {
         end_disconnected(d);
         return false;
     }
+    // Data seen before the stall must not count as data after this restart: a restart that
+    // fails would otherwise read as recovered, and the stream would never be left failed.
+    msi_core_rx_restart(&d->rx);
     int err = MSI_OK;
     {
         std::lock_guard lock(d->mutex);
