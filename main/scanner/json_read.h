@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// Strict readers for the activity file: a key that is missing, null or of the wrong type, a number
+// that is not finite, or a date in another form fails the whole read (the callers return nullopt).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QString>
+#include <nlohmann/json.hpp>
+
+#include "engine/demod_mode.h"
+#include "scanner/scan_time.h"
+
+namespace scanner::json {
+
+using nlohmann::json;
+
+// Thrown by the readers below and caught where a whole record or file is decoded.
+struct DecodeError {};
+
+const json& required(const json& obj, const char* key);
+// Null or missing reads as absent.
+const json* optional(const json& obj, const char* key);
+
+double number(const json& v);  // finite JSON number
+std::int64_t integer(const json& v);
+bool boolean(const json& v);
+QString string(const json& v);
+Timestamp date(const json& v);
+DemodMode mode(const json& v);
+std::vector<double> numbers(const json& v);  // array of finite numbers
+const json& array(const json& v);
+const json& object(const json& v);
+
+inline json fromQString(const QString& s) {
+    return s.toStdString();
+}
+
+}  // namespace scanner::json

@@ -1,0 +1,286 @@
+// SPDX-License-Identifier: MIT
+// Spectrum engine: Hann-windowed N-point complex DFTs (FFTW, split real/imaginary arrays) turned
+// into dB in display order (lowest frequency first, 0 Hz at N/2).
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <numbers>
+
+#include <fftw3.h>
+
+#include "dsp_internal.h"
+#include "msid.h"
+
+struct msid_spectrum {
+    int size;
+    int log2_size;
+    float* window;
+    float* i_data;
+    float* q_data;
+    float* dft_re;
+    float* dft_im;
+    float* power;
+    float* db_average;
+    float* env_in_re;
+    float* env_in_im;
+    float* env_out_re;
+    float* env_out_im;
+    float* sum;  // scratch of msid_spectrum_average, made here so averaging never allocates
+    float window_sum;
+    float averaging;
+    int first_frame;
+    int dc_removal;
+    int frame_ready;
+    fftwf_plan forward;
+    fftwf_plan inverse;
+};
+
+namespace {
+
+void destroy(msid_spectrum* s) {
+    {
+        std::lock_guard<std::mutex> lock(msid::fft_planner_lock());
+        if (s->forward != nullptr) {
+            fftwf_destroy_plan(s->forward);
+        }
+        if (s->inverse != nullptr) {
+            fftwf_destroy_plan(s->inverse);
+        }
+    }
+    float* bufs[] = {s->window,    s->i_data,     s->q_data,     s->dft_re,
+                     s->dft_im,    s->power,      s->db_average, s->env_in_re,
+                     s->env_in_im, s->env_out_re, s->env_out_im, s->sum};
+    for (float* b : bufs) {
+        fftwf_free(b);
+    }
+    std::free(s);
+}
+
+// Splits, optionally centres, windows and transforms one frame; power = re^2 + im^2 per DFT bin.
+void frame_power(msid_spectrum* s, const float* iq, bool remove_dc) {
+    const size_t n = static_cast<size_t>(s->size);
+    float* __restrict ii = s->i_data;
+    float* __restrict qq = s->q_data;
+    msid::deinterleave(iq, n, ii, qq);
+    if (remove_dc) {
+        double si = 0.0, sq = 0.0;
+#pragma omp simd reduction(+ : si, sq)
+        for (size_t k = 0; k < n; ++k) {
+            si += ii[k];
+            sq += qq[k];
+        }
+        const float mi = static_cast<float>(si / static_cast<double>(n));
+        const float mq = static_cast<float>(sq / static_cast<double>(n));
+#pragma omp simd
+        for (size_t k = 0; k < n; ++k) {
+            ii[k] -= mi;
+            qq[k] -= mq;
+        }
+    }
+    const float* __restrict w = s->window;
+#pragma omp simd
+    for (size_t k = 0; k < n; ++k) {
+        ii[k] *= w[k];
+        qq[k] *= w[k];
+    }
+    fftwf_execute(s->forward);
+    const float* __restrict re = s->dft_re;
+    const float* __restrict im = s->dft_im;
+    float* __restrict p = s->power;
+#pragma omp simd
+    for (size_t k = 0; k < n; ++k) {
+        p[k] = re[k] * re[k] + im[k] * im[k];
+    }
+    s->frame_ready = 1;
+}
+
+// dB of src (natural DFT order) times scale, written in display order.
+void to_display_db(const msid_spectrum* s, const float* src, float scale, float* out) {
+    const size_t half = static_cast<size_t>(s->size) / 2;
+    msid::power_to_db(src + half, scale, out, half);
+    msid::power_to_db(src, scale, out + half, half);
+}
+
+}  // namespace
+
+extern "C" {
+
+msid_spectrum_t* msid_spectrum_new(unsigned n) {
+    if (n < 64 || n > 65536 || (n & (n - 1)) != 0) {
+        return nullptr;
+    }
+    auto* s = static_cast<msid_spectrum*>(std::calloc(1, sizeof(msid_spectrum)));
+    if (s == nullptr) {
+        return nullptr;
+    }
+    s->size = static_cast<int>(n);
+    s->log2_size = std::countr_zero(n);
+    float** bufs[] = {&s->window,    &s->i_data,     &s->q_data,     &s->dft_re,
+                      &s->dft_im,    &s->power,      &s->db_average, &s->env_in_re,
+                      &s->env_in_im, &s->env_out_re, &s->env_out_im, &s->sum};
+    for (float** b : bufs) {
+        *b = static_cast<float*>(fftwf_malloc(sizeof(float) * n));
+        if (*b == nullptr) {
+            destroy(s);
+            return nullptr;
+        }
+        std::memset(*b, 0, sizeof(float) * n);
+    }
+    double wsum = 0.0;
+    for (unsigned i = 0; i < n; ++i) {
+        s->window[i] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * i / n));
+        wsum += s->window[i];
+    }
+    s->window_sum = static_cast<float>(wsum);
+    s->averaging = 0.5f;
+    s->dc_removal = 0;
+    {
+        std::lock_guard<std::mutex> lock(msid::fft_planner_lock());
+        fftwf_iodim dim{static_cast<int>(n), 1, 1};
+        // Measuring pays off for the live sizes; the largest ones are planned by estimate so that
+        // creating a handle stays quick.
+        const unsigned flags = n <= 16384 ? FFTW_MEASURE : FFTW_ESTIMATE;
+        s->forward = fftwf_plan_guru_split_dft(1, &dim, 0, nullptr, s->i_data, s->q_data, s->dft_re,
+                                               s->dft_im, flags);
+        // The inverse DFT is the forward one with real and imaginary parts swapped.
+        s->inverse = fftwf_plan_guru_split_dft(1, &dim, 0, nullptr, s->env_in_im, s->env_in_re,
+                                               s->env_out_im, s->env_out_re, flags);
+    }
+    if (s->forward == nullptr || s->inverse == nullptr) {
+        destroy(s);
+        return nullptr;
+    }
+    // Planning by measurement scribbles on the arrays.
+    for (float** b : bufs) {
+        if (*b != s->window) {
+            std::memset(*b, 0, sizeof(float) * n);
+        }
+    }
+    msid_spectrum_reset(s);
+    return s;
+}
+
+void msid_spectrum_free(msid_spectrum_t* s) {
+    if (s != nullptr) {
+        destroy(s);
+    }
+}
+
+void msid_spectrum_reset(msid_spectrum_t* s) {
+    if (s == nullptr) {
+        return;
+    }
+    std::fill(s->db_average, s->db_average + s->size, -120.0f);
+    s->first_frame = 1;
+}
+
+int msid_spectrum_size(const msid_spectrum_t* s) {
+    return s == nullptr ? 0 : s->size;
+}
+
+void msid_spectrum_set_dc_removal(msid_spectrum_t* s, int enabled) {
+    if (s != nullptr) {
+        s->dc_removal = enabled;
+    }
+}
+
+void msid_spectrum_set_averaging(msid_spectrum_t* s, float a) {
+    if (s == nullptr) {
+        return;
+    }
+    if (!(a >= 0.0f)) {
+        a = 0.0f;  // also NaN
+    } else if (a > 0.99f) {
+        a = 0.99f;
+    }
+    s->averaging = a;
+}
+
+void msid_spectrum_process(msid_spectrum_t* s, const float* iq, float* out) {
+    if (s == nullptr || iq == nullptr || out == nullptr) {
+        return;
+    }
+    frame_power(s, iq, s->dc_removal != 0);
+    const float ws = s->window_sum;
+    // The new frame's dB values land in out, then are smoothed into the average.
+    to_display_db(s, s->power, 1.0f / (ws * ws), out);
+    const float a = s->first_frame ? 0.0f : s->averaging;
+    const float b = 1.0f - a;
+    float* __restrict avg = s->db_average;
+    const size_t n = static_cast<size_t>(s->size);
+#pragma omp simd
+    for (size_t k = 0; k < n; ++k) {
+        avg[k] = avg[k] * a + out[k] * b;
+        out[k] = avg[k];
+    }
+    s->first_frame = 0;
+}
+
+int msid_spectrum_average(msid_spectrum_t* s, const float* iq, unsigned frames, float* out) {
+    if (s == nullptr || iq == nullptr || out == nullptr || frames == 0) {
+        return 0;
+    }
+    const size_t n = static_cast<size_t>(s->size);
+    float* __restrict sum = s->sum;
+    std::fill(sum, sum + n, 0.0f);
+    for (unsigned f = 0; f < frames; ++f) {
+        frame_power(s, iq + 2 * n * f, true);
+        const float* __restrict p = s->power;
+#pragma omp simd
+        for (size_t k = 0; k < n; ++k) {
+            sum[k] += p[k];
+        }
+    }
+    std::copy(sum, sum + n, s->power);
+    const double ws = s->window_sum;
+    to_display_db(s, s->power, static_cast<float>(1.0 / (frames * ws * ws)), out);
+    return 1;
+}
+
+float msid_spectrum_envelope_cv(msid_spectrum_t* s, int lo_bin, int hi_bin) {
+    if (s == nullptr || !s->frame_ready) {
+        return 1.0f;
+    }
+    const int n = s->size;
+    int lo = std::max(lo_bin, 0);
+    int hi = std::min(hi_bin, n - 1);
+    if (hi < lo) {
+        return 1.0f;
+    }
+    const int margin = hi - lo < 15 ? 2 : (hi - lo) / 5;
+    lo = std::max(lo - margin, 0);
+    hi = std::min(hi + margin, n - 1);
+    std::fill(s->env_in_re, s->env_in_re + n, 0.0f);
+    std::fill(s->env_in_im, s->env_in_im + n, 0.0f);
+    for (int i = lo; i <= hi; ++i) {
+        const int k = (n / 2 + i) & (n - 1);
+        s->env_in_re[k] = s->dft_re[k];
+        s->env_in_im[k] = s->dft_im[k];
+    }
+    fftwf_execute(s->inverse);
+    double sum = 0.0, sum2 = 0.0;
+    int used = 0;
+    const int start = static_cast<int>(0.3 * n);
+    const int end = static_cast<int>(0.7 * n);
+    for (int i = start; i < end; ++i) {
+        const float w = s->window[i];
+        if (w <= 0.5f) {
+            continue;
+        }
+        const double re = s->env_out_re[i];
+        const double im = s->env_out_im[i];
+        const double e = std::sqrt(re * re + im * im) / w;
+        sum += e;
+        sum2 += e * e;
+        ++used;
+    }
+    if (used <= 10 || !(sum > 0.0)) {
+        return 1.0f;
+    }
+    const double mean = sum / used;
+    const double var = std::max(sum2 / used - mean * mean, 0.0);
+    return static_cast<float>(std::sqrt(var) / mean);
+}
+
+}  // extern "C"
