@@ -14,6 +14,7 @@
 #include <complex>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +47,16 @@ public:
 std::shared_ptr<SignalSource> makeTone(double freqHz, double levelDb);
 // White Gaussian noise of the given level relative to full scale at 0 dB gain.
 std::shared_ptr<SignalSource> makeNoise(double levelDb, uint32_t seed = 1);
+
+// Writes the next `pairs` interleaved I/Q pairs (floats, full scale 1.0) of a signal, continuing
+// where the previous call stopped: the shape of the test signal generators.
+using IqGenerator = std::function<void(float* iq, size_t pairs)>;
+// A signal made by `generate` at rateSps, centred on the absolute frequency centreHz, at
+// levelDb relative to full scale at 0 dB gain. The receiver sees it shifted by its own tuning
+// and resampled (linear interpolation) to its own rate; the generator runs on in sequence across
+// streams and retunes.
+std::shared_ptr<SignalSource> makeStreamSource(double centreHz, double rateSps,
+                                               IqGenerator generate, double levelDb = 0.0);
 
 struct Scene {
     std::vector<std::shared_ptr<SignalSource>> sources;
