@@ -29,6 +29,7 @@ TEST_F(Recovery, StallIsRestartedAndRecovers) {
     msiemu::stall(m_id, /*untilRestart=*/true);
     ASSERT_TRUE(waitFor([&] { return m_events.contains(MSI_EVENT_RECOVERED); }));
     EXPECT_EQ(m_events.snapshot(), (std::vector<int>{MSI_EVENT_STALL, MSI_EVENT_RECOVERED}));
+    EXPECT_EQ(m_events.statesSeen(), (std::vector<int>{MSI_STATE_RESTARTING, MSI_STATE_STREAMING}));
     EXPECT_EQ(msi_get_state(m_dev), MSI_STATE_STREAMING);
     // The block counters begin again after the restart.
     ASSERT_TRUE(waitFor([&] { return stats().startup_blocks == 33 && stats().samples > 0; }));
@@ -47,6 +48,8 @@ TEST_F(Recovery, StallThatPersistsFailsAtTheLimit) {
     ASSERT_TRUE(waitFor([&] { return msi_get_state(m_dev) == MSI_STATE_FAILED; }));
     EXPECT_EQ(m_events.snapshot(),
               (std::vector<int>{MSI_EVENT_STALL, MSI_EVENT_STALL, MSI_EVENT_FAILED}));
+    EXPECT_EQ(m_events.statesSeen(),
+              (std::vector<int>{MSI_STATE_RESTARTING, MSI_STATE_RESTARTING, MSI_STATE_FAILED}));
     msi_stats_t s = stats();
     EXPECT_EQ(s.stalls, 3u);
     EXPECT_EQ(s.restarts, 0u);
@@ -104,6 +107,7 @@ TEST_F(Recovery, UnplugWhileStreaming) {
     msiemu::unplug(m_id);
     ASSERT_TRUE(waitFor([&] { return msi_get_state(m_dev) == MSI_STATE_DISCONNECTED; }));
     EXPECT_EQ(m_events.snapshot(), (std::vector<int>{MSI_EVENT_DISCONNECTED}));
+    EXPECT_EQ(m_events.statesSeen(), (std::vector<int>{MSI_STATE_DISCONNECTED}));
     EXPECT_EQ(msi_stop_rx(m_dev), MSI_OK);
     EXPECT_EQ(msi_get_state(m_dev), MSI_STATE_DISCONNECTED);
     EXPECT_EQ(msi_start_rx(m_dev, nullptr, nullptr), MSI_ERR_DISCONNECTED);
