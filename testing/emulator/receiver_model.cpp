@@ -301,6 +301,16 @@ void ReceiverModel::makeBlock(uint64_t index, std::vector<uint8_t>& out) {
     m_iq.resize(2 * n);
     bool unsettled = m_latchNs != 0 && endNs > m_latchNs
                      && startNs < m_latchNs + static_cast<uint64_t>(scene.settleUs * 1000.0);
+    bool silent = scene.sources.empty() && scene.dcI == 0.0 && scene.dcQ == 0.0;
+    if (silent && !unsettled) {
+        // Zero in every format is all-zero bytes (scale codes included): only the counter.
+        size_t base = out.size();
+        out.resize(base + kBlockBytes, 0);
+        for (int k = 0; k < 4; ++k) {
+            out[base + static_cast<size_t>(k)] = static_cast<uint8_t>(counter >> (8 * k));
+        }
+        return;
+    }
     if (unsettled) {
         std::fill(m_iq.begin(), m_iq.end(), kUnsettledMarker);
     } else {
