@@ -115,6 +115,9 @@ public:
     // analyse: db holds fftSize levels (bin fftSize/2 at centreHz); returns the channel of every
     // accepted detection, in detection order.
     std::vector<double> analyse(const float* db, double centreHz);
+    // One hop as the scan thread does it: the average of `frames` frames of fftSize interleaved
+    // pairs, then analyse(). Returns the channels seen (empty when nothing was averaged).
+    std::vector<double> analyseFrames(const float* iq, unsigned frames, double centreHz);
     SweepReport finishSweep(const std::set<double>& seen, Timestamp started,
                             const std::set<QString>& presetIDs);
 
@@ -163,6 +166,7 @@ private:
     std::unique_ptr<msid_spectrum_t, void (*)(msid_spectrum_t*)> m_spectrum;
     std::vector<float> m_db;
     std::vector<float> m_floor;
+    std::vector<float> m_sortScratch;
     std::vector<msid_signal_t> m_detections;
     std::set<double> m_seen;
     std::set<QString> m_sweepPresets;
