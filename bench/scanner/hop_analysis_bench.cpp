@@ -49,8 +49,8 @@ std::vector<float> busyHop() {
     return iq;
 }
 
-scanner::ScanConfig config() {
-    scanner::ScanConfig c;
+ScanConfig config() {
+    ScanConfig c;
     c.sampleRate = kRate;
     c.fftSize = kFft;
     return c;
@@ -58,7 +58,7 @@ scanner::ScanConfig config() {
 
 void BM_HopAnalysis(benchmark::State& state) {
     const std::vector<float> iq = busyHop();
-    scanner::Scanner scan(config());
+    Scanner scan(config());
     scan.plan({*Presets::byID(QStringLiteral("vhfbiz")), *Presets::byID(QStringLiteral("ham2m"))});
     size_t detections = 0;
     for (auto _ : state) {
@@ -90,7 +90,7 @@ void BM_HopDetectAndUpdate(benchmark::State& state) {
     std::vector<float> db(kFft);
     msid_spectrum_average(s, iq.data(), kFrames, db.data());
     msid_spectrum_free(s);
-    scanner::Scanner scan(config());
+    Scanner scan(config());
     scan.plan({*Presets::byID(QStringLiteral("vhfbiz")), *Presets::byID(QStringLiteral("ham2m"))});
     for (auto _ : state) {
         const auto channels = scan.analyse(db.data(), kCentre);

@@ -7,8 +7,6 @@
 
 #include "scanner/json_read.h"
 
-namespace scanner {
-
 namespace {
 
 bool allFinite(const nlohmann::json& j) {
@@ -37,7 +35,7 @@ std::optional<ActivityStored> decodeActivity(const QByteArray& bytes) {
         return std::nullopt;
     }
     try {
-        using namespace json;
+        using namespace activity_json;
         ActivityStored s;
         integer(required(root, "version"));  // its value is not examined
         for (const auto& c : array(required(root, "channels"))) {
@@ -61,7 +59,7 @@ std::optional<ActivityStored> decodeActivity(const QByteArray& bytes) {
             s.transmitters = TransmitterBook::fromJson(*tx);
         }
         return s;
-    } catch (const json::DecodeError&) {
+    } catch (const activity_json::DecodeError&) {
         return std::nullopt;
     } catch (const nlohmann::json::exception&) {
         return std::nullopt;
@@ -98,5 +96,3 @@ std::optional<QByteArray> encodeActivity(const ActivityStored& s) {
     const std::string text = root.dump();
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
-
-}  // namespace scanner

@@ -17,21 +17,19 @@
 #include "scanner/activity_file.h"
 #include "scanner/week_hour.h"
 
-namespace scanner {
-
 namespace {
 
 std::vector<double> zeroWeek() {
     return std::vector<double>(WeekHour::kCount, 0.0);
 }
 
-bool finite(double v) {
+bool isFiniteNumber(double v) {
     return std::isfinite(v);
 }
 
 bool isFinite(const SweepReport::Heard& h) {
-    return finite(h.frequency) && finite(h.snrDB) && finite(h.offsetHz) && finite(h.channelSNR)
-           && finite(h.bandwidth);
+    return isFiniteNumber(h.frequency) && isFiniteNumber(h.snrDB) && isFiniteNumber(h.offsetHz) && isFiniteNumber(h.channelSNR)
+           && isFiniteNumber(h.bandwidth);
 }
 
 // Index into a week array that may have been read short from an old file.
@@ -147,7 +145,7 @@ void ActivityLog::record(const SweepReport& report) {
     // Stations.
     bool stationsTouched = false;
     for (const auto& pair : report.stations) {
-        if (!finite(pair.frequency) || !finite(pair.snrDB)) {
+        if (!isFiniteNumber(pair.frequency) || !isFiniteNumber(pair.snrDB)) {
             continue;
         }
         auto it = m_stations.find(pair.frequency);
@@ -391,7 +389,7 @@ std::vector<ChannelActivity> ActivityLog::suggestions(int limit) const {
 }
 
 void ActivityLog::nameStation(double frequency, const QString& name) {
-    if (m_stations.empty() || !finite(frequency)) {
+    if (m_stations.empty() || !isFiniteNumber(frequency)) {
         return;
     }
     auto nearest = m_stations.end();
@@ -480,5 +478,3 @@ void ActivityLog::openChannel(double frequency) {
     }
     onOpenChannel(it->second);
 }
-
-}  // namespace scanner

@@ -6,8 +6,6 @@
 #include "scanner/json_read.h"
 #include "scanner/week_hour.h"
 
-namespace scanner {
-
 double ChannelActivity::totalOnAir() const {
     double sum = 0;
     for (double s : onAir) {
@@ -66,7 +64,7 @@ nlohmann::json toJson(const ActivityStation& s) {
 }
 
 ChannelActivity channelFromJson(const nlohmann::json& j) {
-    using namespace json;
+    using namespace activity_json;
     ChannelActivity c;
     c.frequency = number(required(j, "frequency"));
     c.presetID = string(required(j, "presetID"));
@@ -85,7 +83,7 @@ ChannelActivity channelFromJson(const nlohmann::json& j) {
 }
 
 BandActivity bandFromJson(const nlohmann::json& j) {
-    using namespace json;
+    using namespace activity_json;
     BandActivity b;
     b.presetID = string(required(j, "presetID"));
     b.observed = numbers(required(j, "observed"));
@@ -96,7 +94,7 @@ BandActivity bandFromJson(const nlohmann::json& j) {
 }
 
 ActivityStation stationFromJson(const nlohmann::json& j) {
-    using namespace json;
+    using namespace activity_json;
     ActivityStation s;
     s.frequency = number(required(j, "frequency"));
     const double snr = number(required(j, "snrDB"));
@@ -110,5 +108,3 @@ ActivityStation stationFromJson(const nlohmann::json& j) {
     }
     return s;
 }
-
-}  // namespace scanner

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-namespace scanner::json {
+namespace activity_json {
 
 const json& required(const json& obj, const char* key) {
     const json* v = optional(obj, key);
@@ -108,4 +108,4 @@ const json& object(const json& v) {
     return v;
 }
 
-}  // namespace scanner::json
+}  // namespace activity_json

@@ -15,7 +15,7 @@
 #include "engine/demod_mode.h"
 #include "scanner/scan_time.h"
 
-namespace scanner::json {
+namespace activity_json {
 
 using nlohmann::json;
 
@@ -40,4 +40,4 @@ inline json fromQString(const QString& s) {
     return s.toStdString();
 }
 
-}  // namespace scanner::json
+}  // namespace activity_json

@@ -9,8 +9,6 @@
 
 #include "common/number_text.h"
 
-namespace scanner {
-
 namespace {
 
 void note(const char* name, const char* text, const char* why, const std::string& fallback) {
@@ -89,9 +87,9 @@ ScanConfig validated(ScanConfig c) {
 
 }  // namespace
 
-Scanner::Scanner(ScanConfig config, Clock clock)
+Scanner::Scanner(ScanConfig config, WallClock clock)
     : m_config(validated(std::move(config))),
-      m_clock(clock ? std::move(clock) : Clock(&systemNow)),
+      m_clock(clock ? std::move(clock) : WallClock(&systemNow)),
       m_spectrum(msid_spectrum_new(static_cast<unsigned>(m_config.fftSize)), &msid_spectrum_free),
       m_worker(*this, m_config.fftSize, kAverages) {
     // Without a spectrum engine (memory exhausted) start() refuses; nothing else needs it.
@@ -513,5 +511,3 @@ SweepReport Scanner::finishSweep(const std::set<double>& seen, Timestamp started
     }
     return report;
 }
-
-}  // namespace scanner

@@ -32,8 +32,6 @@
 struct msi_device;
 struct td_ring;
 
-namespace scanner {
-
 // The scan's numbers: the sample rate (also the width of one hop), the spectrum size and the
 // settle time after a retune, plus which frequencies the tuner can reach.
 struct ScanConfig {
@@ -75,7 +73,7 @@ public:
 
     // From the environment and the driver.
     Scanner();
-    explicit Scanner(ScanConfig config, Clock clock = &systemNow);
+    explicit Scanner(ScanConfig config, WallClock clock = &systemNow);
     ~Scanner() override;
 
     Scanner(const Scanner&) = delete;
@@ -151,7 +149,7 @@ private:
     void finishSweep() override;
 
     ScanConfig m_config;
-    Clock m_clock;
+    WallClock m_clock;
 
     mutable std::mutex m_lock;
     std::vector<Hop> m_hops;
@@ -174,5 +172,3 @@ private:
 
     ScanWorker m_worker;  // last: stopped before the rest goes
 };
-
-}  // namespace scanner

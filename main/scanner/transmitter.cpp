@@ -8,8 +8,6 @@
 #include "scanner/json_read.h"
 #include "scanner/week_hour.h"
 
-namespace scanner {
-
 double Transmitter::offsetSD() const {
     return std::sqrt(std::max(offsetVar, 0.0));
 }
@@ -92,7 +90,7 @@ std::optional<Transmitter::Kind> kindFromRawValue(const QString& raw) {
 }
 
 nlohmann::json toJson(const Transmitter& t) {
-    using json::fromQString;
+    using activity_json::fromQString;
     nlohmann::json days = nlohmann::json::array();
     for (const QString& d : t.days) {
         days.push_back(d.toStdString());
@@ -123,7 +121,7 @@ nlohmann::json toJson(const Transmitter& t) {
 }
 
 Transmitter transmitterFromJson(const nlohmann::json& j) {
-    using namespace json;
+    using namespace activity_json;
     object(j);
     Transmitter t;
     t.id = QUuid::fromString(string(required(j, "id")));
@@ -154,5 +152,3 @@ Transmitter transmitterFromJson(const nlohmann::json& j) {
     }
     return t;
 }
-
-}  // namespace scanner

@@ -98,12 +98,12 @@ bool waitFor(Pred pred, int ms = 5000) {
     return pred();
 }
 
-scanner::SweepReport sweep(scanner::Timestamp date) {
-    scanner::SweepReport r;
+SweepReport sweep(Timestamp date) {
+    SweepReport r;
     r.date = date;
     r.duration = 2;
     r.presetIDs = {QStringLiteral("marine")};
-    scanner::SweepReport::Heard h;
+    SweepReport::Heard h;
     h.frequency = 156'800'000;
     h.presetID = QStringLiteral("marine");
     h.mode = DemodMode::nfm;
@@ -147,7 +147,7 @@ protected:
 TEST_F(Alerts, NotifyReplaceAndClick) {
     testsupport::TempDir dir;
     scannertest::FakeClock clock;
-    scanner::ActivityEnvironment env;
+    ActivityEnvironment env;
     env.clock = clock.clock();
     env.zone = QTimeZone(0);
     auto notifier = std::make_unique<Notifier>();
@@ -155,15 +155,14 @@ TEST_F(Alerts, NotifyReplaceAndClick) {
     std::vector<std::pair<QString, uint>> posted;
     QObject::connect(n, &Notifier::posted,
                      [&](const QString& key, uint id) { posted.emplace_back(key, id); });
-    scanner::ActivityLog log(QString::fromStdString(dir.file("activity.json")), env,
-                             std::move(notifier));
+    ActivityLog log(QString::fromStdString(dir.file("activity.json")), env, std::move(notifier));
     std::vector<double> opened;
-    log.onOpenChannel = [&](const scanner::ChannelActivity& c) { opened.push_back(c.frequency); };
+    log.onOpenChannel = [&](const ChannelActivity& c) { opened.push_back(c.frequency); };
 
     const auto t0 = scannertest::at("2026-03-02T10:00:00Z");
     log.record(sweep(t0));
     log.setAlert(true, 156'800'000);
-    log.record(sweep(scanner::addSeconds(t0, 60)));  // a new transmission: an alert
+    log.record(sweep(addSeconds(t0, 60)));  // a new transmission: an alert
     ASSERT_TRUE(waitFor([&] { return posted.size() == 1; }));
     auto calls = thread.server->calls();
     ASSERT_EQ(calls.size(), 1u);
@@ -174,8 +173,8 @@ TEST_F(Alerts, NotifyReplaceAndClick) {
     EXPECT_EQ(posted[0].first, QStringLiteral("channel-156800000"));
     ASSERT_TRUE(log.lastAlert().has_value());
 
-    log.record(sweep(scanner::addSeconds(t0, 62)));   // continues: no alert
-    log.record(sweep(scanner::addSeconds(t0, 120)));  // the next one replaces the first
+    log.record(sweep(addSeconds(t0, 62)));   // continues: no alert
+    log.record(sweep(addSeconds(t0, 120)));  // the next one replaces the first
     ASSERT_TRUE(waitFor([&] { return posted.size() == 2; }));
     calls = thread.server->calls();
     ASSERT_EQ(calls.size(), 2u);
@@ -207,19 +206,18 @@ TEST(AlertsWithoutServer, ReachTheLogAndSendNothing) {
     scannertest::app();
     testsupport::TempDir dir;
     scannertest::FakeClock clock;
-    scanner::ActivityEnvironment env;
+    ActivityEnvironment env;
     env.clock = clock.clock();
     auto notifier = std::make_unique<Notifier>();
     Notifier* n = notifier.get();
     int posted = 0;
     QObject::connect(n, &Notifier::posted, [&](const QString&, uint) { ++posted; });
-    scanner::ActivityLog log(QString::fromStdString(dir.file("activity.json")), env,
-                             std::move(notifier));
+    ActivityLog log(QString::fromStdString(dir.file("activity.json")), env, std::move(notifier));
     EXPECT_FALSE(n->isAvailable());
     const auto t0 = scannertest::at("2026-03-02T10:00:00Z");
     log.record(sweep(t0));
     log.setAlert(true, 156'800'000);
-    log.record(sweep(scanner::addSeconds(t0, 60)));
+    log.record(sweep(addSeconds(t0, 60)));
     EXPECT_TRUE(log.lastAlert().has_value());  // the in-app banner still shows it
     waitFor([] { return false; }, 50);
     EXPECT_EQ(posted, 0);

@@ -18,9 +18,6 @@
 #include "scanner_fixtures_scan.h"
 #include "scoped_env.h"
 
-using scanner::ActiveSignal;
-using scanner::Scanner;
-using scanner::SweepReport;
 using scannertest::sig::Audio;
 namespace sig = scannertest::sig;
 
@@ -160,15 +157,15 @@ TEST(Scan, FindsAndConfirmsTheSignalsOfAGeneratedBand) {
     EXPECT_EQ(stations, (std::set<double>{95'500'000, 101'100'000}));
 
     testsupport::TempDir dir;
-    scanner::ActivityEnvironment env;
+    ActivityEnvironment env;
     env.clock = clock.clock();
     env.zone = QTimeZone(3600);
-    scanner::ActivityLog log(QString::fromStdString(dir.file("activity.json")), env,
-                             std::make_unique<SilentNotifier>());
+    ActivityLog log(QString::fromStdString(dir.file("activity.json")), env,
+                    std::make_unique<SilentNotifier>());
     // Three twelve-second sweeps from Tuesday 13:30 local time (slot 37) on.
     for (size_t k = 0; k < 3; ++k) {
         SweepReport r = reports.at(k);
-        r.date = scanner::addSeconds(scannertest::at("2026-03-03T12:30:00Z"), 12.0 * k);
+        r.date = addSeconds(scannertest::at("2026-03-03T12:30:00Z"), 12.0 * k);
         r.duration = 12;
         log.record(r);
     }
