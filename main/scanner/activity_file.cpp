@@ -5,28 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/json_coding.h"
 #include "scanner/json_read.h"
-
-namespace {
-
-bool allFinite(const nlohmann::json& j) {
-    switch (j.type()) {
-        case nlohmann::json::value_t::number_float:
-            return std::isfinite(j.get<double>());
-        case nlohmann::json::value_t::array:
-        case nlohmann::json::value_t::object:
-            for (const auto& e : j) {
-                if (!allFinite(e)) {
-                    return false;
-                }
-            }
-            return true;
-        default:
-            return true;
-    }
-}
-
-}  // namespace
 
 std::optional<ActivityStored> decodeActivity(const QByteArray& bytes) {
     const auto root = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr,
@@ -66,7 +46,7 @@ std::optional<ActivityStored> decodeActivity(const QByteArray& bytes) {
     }
 }
 
-std::optional<QByteArray> encodeActivity(const ActivityStored& s) {
+std::optional<QByteArray> encodeActivity(const ActivityStored& s) try {
     nlohmann::json channels = nlohmann::json::array();
     for (const auto& [f, c] : s.channels) {
         channels.push_back(toJson(c));
@@ -89,10 +69,7 @@ std::optional<QByteArray> encodeActivity(const ActivityStored& s) {
     if (s.lastScan) {
         root["lastScan"] = toIso8601(*s.lastScan);
     }
-    // The JSON writer would turn NaN and infinities into null, which then fails to load.
-    if (!allFinite(root)) {
-        return std::nullopt;
-    }
-    const std::string text = root.dump();
-    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+    return json_coding::dumpCompact(root);
+} catch (const activity_json::EncodeError&) {
+    return std::nullopt;  // a number that is not finite: nothing is written
 }

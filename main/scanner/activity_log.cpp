@@ -9,10 +9,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
-#include <QStandardPaths>
 
+#include "common/atomic_file.h"
 #include "engine/presets.h"
+#include "platform/app_paths.h"
 #include "platform/notifier.h"
 #include "scanner/activity_file.h"
 #include "scanner/week_hour.h"
@@ -28,8 +28,8 @@ bool isFiniteNumber(double v) {
 }
 
 bool isFinite(const SweepReport::Heard& h) {
-    return isFiniteNumber(h.frequency) && isFiniteNumber(h.snrDB) && isFiniteNumber(h.offsetHz) && isFiniteNumber(h.channelSNR)
-           && isFiniteNumber(h.bandwidth);
+    return isFiniteNumber(h.frequency) && isFiniteNumber(h.snrDB) && isFiniteNumber(h.offsetHz)
+           && isFiniteNumber(h.channelSNR) && isFiniteNumber(h.bandwidth);
 }
 
 // Index into a week array that may have been read short from an old file.
@@ -80,20 +80,15 @@ QString ActivityLog::defaultPath() {
     if (qEnvironmentVariableIsSet("SONDRELIX_ACTIVITY_FILE")) {
         return QString::fromLocal8Bit(env);
     }
-    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    const QString folder = base + QStringLiteral("/Sondrelix");
-    QDir().mkpath(folder);
-    return folder + QStringLiteral("/activity.json");
+    return QDir(AppPaths::support()).filePath(QStringLiteral("activity.json"));
 }
 
 void ActivityLog::load() {
-    QFile file(m_path);
-    if (m_path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+    const std::optional<QByteArray> bytes = m_path.isEmpty() ? std::nullopt : readWholeFile(m_path);
+    if (!bytes) {
         return;  // missing or unreadable: an empty log
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
-    auto stored = decodeActivity(bytes);
+    auto stored = decodeActivity(*bytes);
     if (!stored) {
         // Keep the undecodable file: the first save would otherwise replace it for good.
         const QString stamp = QString::fromStdString(toIso8601(m_env.clock()))
@@ -126,8 +121,7 @@ bool ActivityLog::save() {
     if (!bytes) {
         return false;  // stays unsaved; the old file is untouched
     }
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit()) {
+    if (!writeFileAtomically(m_path, *bytes)) {
         return false;  // stays unsaved, so the next save writes the whole state again
     }
     m_dirty = false;

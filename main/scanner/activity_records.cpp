@@ -45,17 +45,17 @@ nlohmann::json toJson(const ChannelActivity& c) {
 
 nlohmann::json toJson(const BandActivity& b) {
     return nlohmann::json{
-        {"presetID", b.presetID.toStdString()},
-        {"observed", b.observed              },
-        {"busy",     b.busy                  },
+        {"presetID", b.presetID.toStdString()                },
+        {"observed", activity_json::finiteNumbers(b.observed)},
+        {"busy",     activity_json::finiteNumbers(b.busy)    },
     };
 }
 
 nlohmann::json toJson(const ActivityStation& s) {
     nlohmann::json j{
-        {"frequency", s.frequency           },
-        {"snrDB",     s.snrDB               },
-        {"lastHeard", toIso8601(s.lastHeard)},
+        {"frequency", activity_json::finiteNumber(s.frequency)},
+        {"snrDB",     activity_json::finiteNumber(s.snrDB)    },
+        {"lastHeard", toIso8601(s.lastHeard)                  },
     };
     if (s.name) {
         j["name"] = s.name->toStdString();

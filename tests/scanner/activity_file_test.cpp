@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "common/atomic_file.h"
 #include "platform/notifier.h"
 #include "scanner/activity_log.h"
 #include "scanner_fixtures.h"
@@ -177,7 +178,7 @@ TEST_F(File, UndecodableFileIsKeptAsideAndTheLogStartsEmpty) {
          },                                                                                                                                                                                         nullptr                                                                                                                                                                                                                             },
         {"number_too_large",                                                                                                        nullptr,
          R"({"version":1,"channels":[],"bands":[],"stations":[{"frequency":1e999,"snrDB":1,"lastHeard":"2026-03-01T10:00:00Z"}]})"},
-        {"not_json",                                                                                        nullptr,                                                     "{\"version\":1,"                                                                                                                                                                                                                                                                                                            },
+        {"not_json",                                                                                               nullptr,                                                     "{\"version\":1,"                                                                                                                                                                                                                                                                                                            },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -228,6 +229,25 @@ TEST_F(File, FailedSaveStaysUnsavedAndIsTriedAgain) {
     EXPECT_TRUE(log->save());
     EXPECT_FALSE(log->hasUnsavedChanges());
     EXPECT_EQ(open(missing)->channels().size(), 1u);
+}
+
+TEST_F(File, FullDiskLeavesTheOldFileAndRetries) {
+    auto log = open();
+    SweepReport r;
+    r.date = t0;
+    r.duration = 5;
+    r.heard = {heard(156'800'000, "marine")};
+    log->record(r);
+    ASSERT_TRUE(log->save());
+    const QByteArray before = readAll(path);
+    r.heard = {heard(156'650'000, "marine")};
+    log->record(r);
+    AtomicFileTesting::failNextWrites(1);
+    EXPECT_FALSE(log->save());
+    EXPECT_EQ(readAll(path), before);
+    EXPECT_TRUE(log->hasUnsavedChanges());
+    EXPECT_TRUE(log->save());
+    EXPECT_EQ(open()->channels().size(), 2u);
 }
 
 TEST_F(File, LogSavedBeforeAnySweep) {
