@@ -4,7 +4,7 @@
 # format.sh --check fails (and lists the files) when the formatter would change one
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-mapfile -t files < <(git ls-files '*.c' '*.h' '*.cpp' '*.hpp' '*.cc')
+mapfile -t files < <(git ls-files --cached --others --exclude-standard '*.c' '*.h' '*.cpp' '*.hpp' '*.cc')
 [ "${#files[@]}" -gt 0 ] || exit 0
 if [ "${1:-}" = "--check" ]; then
     bad=()
@@ -19,5 +19,6 @@ if [ "${1:-}" = "--check" ]; then
         exit 1
     fi
 else
-    clang-format -i "${files[@]}"
+    # One file per call: clang-format 14 can crash when it formats many files in one process.
+    printf '%s\0' "${files[@]}" | xargs -0 -n 1 -P "$(nproc)" clang-format -i
 fi

@@ -268,11 +268,11 @@ void msid_modes_process_iq(msid_modes_t* m, const float* iq, size_t pairs);
 void msid_modes_process_mag(msid_modes_t* m, const float* mag, size_t count);
 
 /* 24-bit parity syndrome of the first n bytes (n >= 3; 7 or 14 for Mode S): 0 when the last
-   three bytes are the right parity of the rest. */
+   three bytes are the right parity of the rest. NULL or n < 3 gives 0xFFFFFFFF, never 0. */
 uint32_t msid_modes_crc(const uint8_t* msg, int n);
 
 /* Checks a 14-byte message; 1 when its parity is right or exactly one bit (of bits 5..111) was
-   repaired in place, 0 otherwise (msg unchanged). */
+   repaired in place, 0 otherwise (msg unchanged; also for NULL). */
 int msid_modes_check_extended(uint8_t* msg);
 
 /* ============================================================================================ */

@@ -44,6 +44,8 @@ struct Tone {
 };
 using Audio = std::vector<Tone>;
 double audioAt(const Audio& audio, double t);
+// One tone as an Audio.
+Audio tone(double hz, double amplitude = 1.0);
 
 // ---- sources -------------------------------------------------------------------------------
 
@@ -174,6 +176,9 @@ public:
     explicit RdsModulator(std::vector<uint8_t> bits, RdsEncoder* more = nullptr);
     // The subcarrier (peak 1.0) at time t; t must not decrease between calls.
     double at(double t);
+    // The differential symbol polarity (+1 / -1, 0 after the last bit) at time t: at(t) is
+    // polarity(t) x sin(2 pi 1187.5 t) x sin(2 pi 57000 t).
+    int polarity(double t);
     size_t bitsSent() const { return m_bitIndex; }
 
 private:
@@ -181,7 +186,6 @@ private:
     RdsEncoder* m_more;
     size_t m_bitIndex = 0;  // bit currently being sent
     int m_level = 1;        // differential encoder state (+1 / -1)
-    int m_symbol = 1;       // symbol of m_bitIndex
     bool m_started = false;
 };
 
@@ -224,6 +228,12 @@ private:
     RdsModulator m_rds;
     double m_phase = 0.0;
     uint64_t m_n = 0;
+    // Sines of the tones, pilot and RDS clock by rotating phasors, re-anchored exactly every
+    // block so no error builds up (sin/cos per sample made long signals slow to make).
+    struct Rotor {
+        double re = 1.0, im = 0.0, step_re = 1.0, step_im = 0.0;
+    };
+    std::vector<Rotor> m_rotors;
 };
 
 // ---- Mode S --------------------------------------------------------------------------------

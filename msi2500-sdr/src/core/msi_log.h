@@ -23,7 +23,7 @@ extern "C" {
 /* Writes the message when debug_level >= level. Any thread; never allocates. */
 void msi_log(int debug_level, int level, const char* fmt, ...) MSI_LOG_PRINTF(3, 4);
 
-/* Parses MSI_DEBUG: a decimal level, 0 when unset or not a number. */
+/* Parses MSI_DEBUG: a decimal level, 0 when unset, negative or not a number, at most 100. */
 int msi_log_level_from_env(void);
 
 #ifdef __cplusplus

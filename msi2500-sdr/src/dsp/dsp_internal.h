@@ -11,8 +11,8 @@
 #include <mutex>
 
 // Hot loops get an AVX2/FMA clone picked at load time; the baseline build stays portable.
-// Sanitizer builds keep one version so the reports stay simple.
-#if defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// The thread-sanitizer build keeps one version so its reports stay simple.
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 #define MSID_HOT __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
 #define MSID_HOT
@@ -46,6 +46,12 @@ struct Decimator {
     int factor = 1;
     Buffer history;  // always holds at least tap_count - 1 samples
     size_t history_length = 0;
+    // The history split into `factor` phase streams, so the filter runs across outputs with
+    // contiguous loads (no per-output horizontal sums): output k = sum over taps p of
+    // phase[p mod factor][k + p / factor] x taps[p].
+    Buffer phases;
+    size_t* tap_offset = nullptr;  // where tap p reads in `phases` for output 0
+    size_t offset_stride = 0;      // phase stride tap_offset was computed for
 };
 
 // Builds taps for cutoff/rate and a history of tap_count - 1 zeros. false when out of memory.
@@ -88,6 +94,8 @@ void deinterleave(const float* iq, size_t n, float* i_out, float* q_out);
 
 // out[k] = 10 log10(max(in[k] * scale, 1e-14)) for k < n; NaN stays NaN, +inf stays +inf.
 void power_to_db(const float* in, float scale, float* out, size_t n);
+// The same for the power re[k]^2 + im[k]^2.
+void magnitude_to_db(const float* re, const float* im, float scale, float* out, size_t n);
 
 // Mean of i^2 + q^2 in dB (64-bit sum, floored at 1e-14); -120 for n = 0.
 float mean_power_db(const float* i_data, const float* q_data, size_t n);

@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include <QImage>
+
+// The picture behind a scrolling waterfall: width x height pixels (0xAARRGGBB), one row per pushed
+// spectrum, newest on top. The rows never move; only the index of the newest row does.
+// Not thread-safe: the owner uses it from the main thread.
+class WaterfallBuffer {
+public:
+    static constexpr uint32_t kEmptyPixel = 0xFF090C13;
+    using Palette = std::array<uint32_t, 256>;
+
+    // Sizes below 1 make an empty buffer that ignores pushes and gives a null image.
+    WaterfallBuffer(int width, int height);
+
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    int top() const { return m_top; }
+
+    float floorDb() const { return m_floorDb; }
+    float ceilDb() const { return m_ceilDb; }
+    void setFloorDb(float db) { m_floorDb = db; }
+    void setCeilDb(float db) { m_ceilDb = db; }
+
+    // One line of dB values, lowest frequency first, any count. Columns take the strongest of
+    // their bins; values that are not finite count as the floor. An empty row changes nothing.
+    void push(std::span<const float> rowDb);
+    void clear();
+
+    // The picture newest line first, as 32-bit ARGB words. Null when the buffer is empty.
+    QImage image() const;
+
+    // Raw pixel rows in storage order (row `top()` is the newest).
+    const std::vector<uint32_t>& pixels() const { return m_pixels; }
+
+    // 256 colours from dark navy through blue, teal, green and yellow to white.
+    static const Palette& palette();
+
+private:
+    int m_width = 0;
+    int m_height = 0;
+    std::vector<uint32_t> m_pixels;
+    int m_top = 0;
+    float m_floorDb = -110.0f;
+    float m_ceilDb = -30.0f;
+};

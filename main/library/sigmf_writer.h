@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+// The SigMF description written beside every band recording: one pretty-printed JSON object with
+// sorted keys holding "global" (datatype ci16_le, the rate, version, hardware, recorder,
+// description), one capture (sample start 0, the centre, the start time in UTC with
+// milliseconds) and an empty "annotations" array. Numbers use "." under every locale.
+namespace SigMF {
+
+// The metadata document's bytes; empty when the rate or the centre is not finite (JSON has no
+// form for them).
+QByteArray metaDocument(double sampleRate, double centerHz, const QDateTime& started);
+
+// Writes metaDocument() to the data file's path with its extension replaced by "sigmf-meta"
+// (X.sigmf-data -> X.sigmf-meta), replacing any such file. The file is written whole or not at
+// all, and every failure is silent: the recording itself goes on.
+void writeMeta(const QString& dataPath, double sampleRate, double centerHz,
+               const QDateTime& started);
+
+// The metadata path belonging to a data path.
+QString metaPath(const QString& dataPath);
+
+}  // namespace SigMF

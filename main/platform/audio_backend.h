@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+
+#include <QString>
+
+// The platform's sound output, reduced to what the application needs: a pull stream of mono
+// 32-bit float samples. The backend calls the render function on its own audio thread whenever
+// the device wants `frames` samples; the function must fill all of them, must not block or
+// allocate, and is never called after stop() returns.
+class AudioBackend {
+public:
+    using RenderFunction = std::function<void(float* out, size_t frames)>;
+
+    virtual ~AudioBackend() = default;
+
+    // Starts pulling at sampleRate (Hz). On failure returns false, fills *error (when given) with
+    // a message fit for the user and stays stopped. Call only while stopped.
+    virtual bool start(RenderFunction render, int sampleRate, QString* error) = 0;
+
+    // Stops pulling; does nothing when stopped. After it returns, render is not called again.
+    virtual void stop() = 0;
+
+    virtual bool isRunning() const = 0;
+};
+
+// The backend the program plays through: Qt Multimedia on the default output device.
+std::unique_ptr<AudioBackend> makeDefaultAudioBackend();

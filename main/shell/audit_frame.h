@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <map>
+#include <vector>
+
+#include <QRectF>
+#include <QString>
+
+class QWidget;
+
+// Tags that large views carry for the layout audit. With the audit off (SONDRELIX_LAYOUT_AUDIT
+// unset) a tag only names the widget and records nothing. With it on (any value, even empty),
+// every move, resize or show of a tagged widget records its frame in window coordinates under
+// the key "<name>#<id>", where an empty id is replaced by a six-character id fixed for the
+// widget's life. Main thread only.
+namespace AuditTags {
+
+// Read from the environment once, then fixed.
+bool enabled();
+
+// "<name>#<id>", or "<name>#<uid>" when id is empty.
+QString key(const QString& name, const QString& id, const QString& uid);
+
+// Six upper-case hexadecimal digits from a fresh random UUID.
+QString makeUid();
+
+// Replaces the key's list with the one frame.
+void record(const QString& name, const QString& id, const QRectF& frame);
+
+// Everything recorded so far; keys are never removed during a run.
+const std::map<QString, std::vector<QRectF>>& frames();
+
+// Records the current frame of every tagged widget that is shown (for a report taken after the
+// layout has settled, since a widget whose ancestor moved gets no event of its own).
+void recordAll();
+
+// The key a widget was tagged with, or empty.
+QString keyOf(const QWidget* widget);
+
+}  // namespace AuditTags
+
+// Tags `widget` with a tag name and id; returns the widget for chaining.
+QWidget* auditFrame(QWidget* widget, const QString& name, const QString& id = QString());

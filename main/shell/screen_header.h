@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+class ActionButton;
+class ElidedLabel;
+class InfoButton;
+class QLabel;
+class QVBoxLayout;
+
+// The header of a screen: title, one line of status, an optional info button, and the screen's
+// one main action at the trailing edge, with the screen's detail under the title row.
+//
+// `symbol` and `color` are accepted and not drawn. The action shows `actionOnSymbol` while the
+// activity runs (on an ordinary bordered button) and `actionOffSymbol` otherwise (prominent, so
+// the start button stands out). Pressing it emits actionTriggered().
+class ScreenHeader : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Fields {
+        QString symbol;
+        QColor color;
+        QString title;
+        QString subtitle;
+        QString info;  // no info button when empty
+        bool actionOn = false;
+        QString actionCaption;
+        QString actionOnSymbol = QStringLiteral("stop.fill");
+        QString actionOffSymbol = QStringLiteral("play.fill");
+        bool actionDisabled = false;
+    };
+
+    explicit ScreenHeader(const Fields& fields, QWidget* parent = nullptr);
+
+    void setDetail(QWidget* detail);
+    void setSubtitle(const QString& subtitle);
+    void setActionOn(bool on);
+    void setActionDisabled(bool disabled);
+
+    InfoButton* infoButton() const { return m_info; }
+    ActionButton* actionButton() const { return m_action; }
+    ElidedLabel* subtitleLabel() const { return m_subtitle; }
+    QLabel* titleLabel() const { return m_title; }
+
+    static constexpr int kSpacing = 12;       // title row to detail
+    static constexpr int kRowSpacing = 8;     // between the title row's items
+    static constexpr int kMinActionGap = 16;  // kept free before the action button
+
+signals:
+    void actionTriggered();
+
+private:
+    void refreshAction();
+
+    Fields m_fields;
+    QVBoxLayout* m_layout;
+    QLabel* m_title;
+    ElidedLabel* m_subtitle;
+    InfoButton* m_info = nullptr;
+    ActionButton* m_action;
+};

@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: MIT
+// Emulated MSi2500/MSi001 receivers behind a fake libusb-1.0.
+//
+// The library defines the libusb functions the driver calls. Linked into a test (target
+// msi_emulator) it replaces the real libusb; built as libusb-1.0.so.0 (target
+// msi_emulator_shared) it stands in for it at run time through LD_LIBRARY_PATH, reading the scene
+// file named by SONDRELIX_EMULATOR_SCENE (see scene_file.cpp for the syntax).
+//
+// The emulated bus runs in real time: after the start command a receiver produces 1024-byte blocks
+// at its programmed sample rate, and transfers complete inside the libusb event-handling calls at
+// the pace of the 125 us microframes they cover. Everything here is thread-safe.
+#pragma once
+
+#include <complex>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace msiemu {
+
+// Where a device sits on the bus. Foreign devices (other vendor or product) are listed by libusb
+// like any other device but have no receiver behind them.
+struct DeviceSpec {
+    uint8_t bus = 1;
+    uint8_t address = 2;
+    std::vector<uint8_t> ports{1};
+    uint16_t vid = 0x1DF7;
+    uint16_t pid = 0x2500;
+};
+
+// A source of the RF scene. render() adds its contribution to out[0..n) as complex baseband
+// samples, full scale 1.0, for a receiver tuned to tunedHz; sample k is taken at time
+// t0 + k / rateSps seconds of the receiver's own clock. Called on the thread that handles libusb
+// events, one stream at a time per source object.
+class SignalSource {
+public:
+    virtual ~SignalSource() = default;
+    virtual void render(double t0, double rateSps, double tunedHz, std::complex<float>* out,
+                        size_t n) = 0;
+};
+
+// A continuous carrier at an absolute frequency. levelDb is its amplitude relative to full scale
+// at 0 dB receiver gain: the receiver's gain in dB is added to it.
+std::shared_ptr<SignalSource> makeTone(double freqHz, double levelDb);
+// White Gaussian noise of the given level relative to full scale at 0 dB gain.
+std::shared_ptr<SignalSource> makeNoise(double levelDb, uint32_t seed = 1);
+
+struct Scene {
+    std::vector<std::shared_ptr<SignalSource>> sources;
+    // Imperfections of the receiver itself, applied after the gain.
+    double dcI = 0.0;            // DC offset of I, full scale 1.0
+    double dcQ = 0.0;            // DC offset of Q
+    double iqGain = 1.0;         // Q amplitude relative to I
+    double iqPhaseRad = 0.0;     // phase error of Q
+    double clockErrorPpm = 0.0;  // crystal error: scales the sample rate and the tuned frequency
+    double settleUs = 1000.0;    // after a retune, blocks sampled this long carry the marker
+};
+
+// Every pair of a block sampled before the tuner settled carries this value in I and in Q
+// (exactly representable in all four formats).
+constexpr int16_t kUnsettledMarker = 0x1500;
+
+struct ControlTransfer {
+    uint8_t requestType = 0;
+    uint8_t request = 0;
+    uint16_t value = 0;
+    uint16_t index = 0;
+    uint16_t length = 0;
+    int result = 0;  // what libusb_control_transfer returned
+};
+
+// What the receiver has been programmed to, decoded from the control transfers.
+struct ReceiverState {
+    bool streaming = false;    // between the start (0x43) and stop (0x45) commands
+    int format = 0;            // 1..4 from bridge register 7; 0 before it was written
+    double sampleRateSps = 0;  // from bridge registers 3 and 4 at a 24 MHz reference
+    double tunedHz = 0;        // from tuner words 0, 2, 3 and 5 at a 24 MHz reference
+    uint32_t filterHz = 0;     // IF filter width from tuner word 0
+    int gainDb = -1;           // from tuner word 1; -1 before it was written
+    int altSetting = 0;
+    bool claimed = false;
+    int openHandles = 0;
+    uint32_t bridgeReg[16] = {};
+    uint32_t tunerWord[16] = {};
+    uint64_t blocksSent = 0;
+    uint64_t startCommands = 0;
+    uint64_t stopCommands = 0;
+    uint64_t resets = 0;
+};
+
+// Faults set before or while the driver runs.
+struct Faults {
+    int claimError = 0;            // libusb error code returned by claim (e.g. LIBUSB_ERROR_BUSY)
+    int openError = 0;             // libusb error code returned by libusb_open
+    int failControlTransfers = 0;  // the next N control transfers fail with LIBUSB_ERROR_PIPE
+    int failResets = 0;            // the next N device resets fail
+    int submitsBeforeFailure = 0;  // submissions that succeed before the failing ones
+    int failingSubmits = 0;        // then this many fail with LIBUSB_ERROR_NO_MEM
+    bool cancelsNeverComplete = false;
+    bool shortPackets = false;   // isochronous packets carry odd lengths; data stays contiguous
+    int packetErrorEvery = 0;    // every Nth isochronous packet fails (its data is lost)
+    int staleBlocksAtStart = 0;  // blocks with a leftover counter before each stream
+};
+
+// Test control. Receiver ids are returned by addDevice and stay valid until reset().
+void reset();
+int addDevice(const DeviceSpec& spec);
+void unplug(int id);                         // departure; open handles see LIBUSB_ERROR_NO_DEVICE
+void plug(int id);                           // arrival (again) at the device's current place
+void move(int id, const DeviceSpec& where);  // departure, then arrival at a new place
+void setScene(int id, const Scene& scene);
+void setFaults(int id, const Faults& faults);
+Faults faults(int id);
+
+// Stream faults while running.
+void stall(int id, bool untilRestart);  // stop sending data; true: resume at the next start
+void resume(int id);
+void skipBlocks(int id, int blocks);  // counter jumps forward by this many blocks (data lost)
+void jumpBack(int id, int blocks);    // counter jumps back by this many blocks
+
+ReceiverState state(int id);
+std::vector<ControlTransfer> controlLog(int id);
+void clearControlLog(int id);
+// Register writes (request 0x41) as (register, value) pairs, in order, since the log was cleared.
+std::vector<std::pair<uint8_t, uint32_t>> registerWrites(int id);
+
+// Transfers submitted and neither completed nor dropped by libusb_close, over all devices.
+int transfersInFlight();
+// Misuses caught: a transfer freed or resubmitted while in flight, a control transfer on a closed
+// handle, and so on. Each is also written to stderr.
+int misuses();
+// CPU time (thread CPU clock, ns) spent producing sample data, so benchmarks can take it out.
+uint64_t generationCpuNs();
+
+// Loads a scene file (see scene_file.cpp): replaces the world. Returns false with a message.
+bool loadSceneFile(const std::string& path, std::string* error);
+
+}  // namespace msiemu

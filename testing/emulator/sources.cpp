@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: MIT
+// The built-in scene sources: a carrier and white noise.
+#include <cmath>
+#include <cstdint>
+
+#include "msi_emulator.h"
+
+namespace msiemu {
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+
+class Tone final : public SignalSource {
+public:
+    Tone(double freqHz, double levelDb)
+        : m_freqHz(freqHz), m_amplitude(std::pow(10.0, levelDb / 20.0)) {}
+
+    void render(double t0, double rateSps, double tunedHz, std::complex<float>* out,
+                size_t n) override {
+        double offset = m_freqHz - tunedHz;
+        if (std::fabs(offset) >= rateSps / 2) {
+            return;  // outside the band the converter sees
+        }
+        // Phase from absolute time keeps the carrier continuous across blocks and retunes.
+        double cycles = std::fmod(offset * t0, 1.0);
+        std::complex<double> phasor = std::polar(m_amplitude, kTwoPi * cycles);
+        const std::complex<double> step = std::polar(1.0, kTwoPi * offset / rateSps);
+        for (size_t k = 0; k < n; ++k) {
+            out[k] += std::complex<float>(static_cast<float>(phasor.real()),
+                                          static_cast<float>(phasor.imag()));
+            phasor *= step;
+        }
+    }
+
+private:
+    double m_freqHz;
+    double m_amplitude;
+};
+
+class Noise final : public SignalSource {
+public:
+    Noise(double levelDb, uint32_t seed)
+        : m_sigma(std::pow(10.0, levelDb / 20.0) / std::sqrt(2.0)), m_state(seed ? seed : 1) {}
+
+    void render(double, double, double, std::complex<float>* out, size_t n) override {
+        for (size_t k = 0; k < n; ++k) {
+            // Box-Muller: two uniforms give one complex Gaussian value.
+            double u1 = (next() + 1.0) / 4294967297.0;
+            double u2 = next() / 4294967296.0;
+            double r = m_sigma * std::sqrt(-2.0 * std::log(u1));
+            out[k] += std::complex<float>(static_cast<float>(r * std::cos(kTwoPi * u2)),
+                                          static_cast<float>(r * std::sin(kTwoPi * u2)));
+        }
+    }
+
+private:
+    uint32_t next() {
+        m_state ^= m_state << 13;
+        m_state ^= m_state >> 17;
+        m_state ^= m_state << 5;
+        return m_state;
+    }
+
+    double m_sigma;
+    uint32_t m_state;
+};
+
+}  // namespace
+
+std::shared_ptr<SignalSource> makeTone(double freqHz, double levelDb) {
+    return std::make_shared<Tone>(freqHz, levelDb);
+}
+
+std::shared_ptr<SignalSource> makeNoise(double levelDb, uint32_t seed) {
+    return std::make_shared<Noise>(levelDb, seed);
+}
+
+}  // namespace msiemu

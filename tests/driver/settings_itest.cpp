@@ -1,0 +1,218 @@
+// SPDX-License-Identifier: MIT
+// Receiver settings idle and while streaming, the settle hold and the AGC.
+#include <cmath>
+#include <functional>
+
+#include "driver_fixture.h"
+#include "scoped_env.h"
+
+using namespace drivertest;
+
+class Settings : public EmulatedReceiver {};
+
+TEST_F(Settings, RangeChecksWhenIdle) {
+    open();
+    msiemu::clearControlLog(m_id);
+    struct Row {
+        const char* name;
+        std::function<int(msi_device_t*)> call;
+        int result;
+    };
+    const double nan = std::nan("");
+    const Row rows[] = {
+        {"rate_below_range",   [](auto* d) { return msi_set_sample_rate(d, 1'299'999); },
+         MSI_ERR_RANGE                                                                                    },
+        {"rate_above_range",   [](auto* d) { return msi_set_sample_rate(d, 12'096'001); },
+         MSI_ERR_RANGE                                                                                    },
+        {"format_above_4",     [](auto* d) { return msi_set_format(d, 5); },                 MSI_ERR_RANGE},
+        {"frequency_in_gap",   [](auto* d) { return msi_set_frequency(d, 300'000'000); },
+         MSI_ERR_UNSUPPORTED                                                                              },
+        {"frequency_too_low",  [](auto* d) { return msi_set_frequency(d, 99'999); },         MSI_ERR_RANGE},
+        {"frequency_too_high", [](auto* d) { return msi_set_frequency(d, 2'000'000'001); },
+         MSI_ERR_RANGE                                                                                    },
+        {"frequency_idle",     [](auto* d) { return msi_set_frequency(d, 100'000'000); },    MSI_OK       },
+        {"settle_too_long",    [](auto* d) { return msi_set_settle_hold(d, 1, 1'000'001); },
+         MSI_ERR_RANGE                                                                                    },
+        {"filter_too_wide",    [](auto* d) { return msi_set_bandwidth(d, 8'000'001); },      MSI_ERR_RANGE},
+        {"filter_negative",    [](auto* d) { return msi_set_bandwidth(d, -1); },             MSI_ERR_RANGE},
+        {"ppm_at_limit",       [](auto* d) { return msi_set_ppm(d, 200.0); },                MSI_OK       },
+        {"ppm_beyond",         [](auto* d) { return msi_set_ppm(d, 200.001); },              MSI_ERR_RANGE},
+        {"ppm_nan",            [nan](auto* d) { return msi_set_ppm(d, nan); },               MSI_ERR_RANGE},
+        {"ppm_back",           [](auto* d) { return msi_set_ppm(d, 0.0); },                  MSI_OK       },
+        {"if_reduction_60",    [](auto* d) { return msi_set_gain_reduction(d, 1, 1, 60); },
+         MSI_ERR_RANGE                                                                                    },
+        {"agc_target_high",    [](auto* d) { return msi_set_agc(d, 1, -5.0); },              MSI_ERR_RANGE},
+        {"agc_target_low",     [](auto* d) { return msi_set_agc(d, 1, -61.0); },             MSI_ERR_RANGE},
+        {"agc_target_nan",     [nan](auto* d) { return msi_set_agc(d, 1, nan); },            MSI_ERR_RANGE},
+        {"watchdog_50ms",      [](auto* d) { return msi_set_watchdog(d, 50, 5); },           MSI_ERR_RANGE},
+        {"watchdog_off",       [](auto* d) { return msi_set_watchdog(d, 0, 5); },            MSI_OK       },
+        {"null_handle",        [](auto*) { return msi_set_gain(nullptr, 10); },              MSI_ERR_RANGE},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.call(m_dev), row.result);
+    }
+    EXPECT_EQ(msi_get_frequency(m_dev), 100'000'000u);
+    EXPECT_EQ(msi_get_agc(m_dev), 0);
+    // Idle settings are only stored: the receiver hears nothing until a start.
+    EXPECT_TRUE(msiemu::controlLog(m_id).empty());
+}
+
+TEST_F(Settings, ReadBackWhenIdle) {
+    open();
+    ASSERT_EQ(msi_set_format(m_dev, 1), MSI_OK);
+    EXPECT_EQ(msi_set_sample_rate(m_dev, 9'000'000), MSI_ERR_RANGE);  // beyond format 1
+    ASSERT_EQ(msi_set_format(m_dev, 0), MSI_OK);
+    ASSERT_EQ(msi_set_sample_rate(m_dev, 9'000'000), MSI_OK);
+    EXPECT_EQ(msi_get_format(m_dev), 3u);
+    EXPECT_EQ(msi_set_format(m_dev, 1), MSI_ERR_RANGE);
+    EXPECT_EQ(msi_get_bandwidth(m_dev), 8'000'000u);
+
+    ASSERT_EQ(msi_set_gain(m_dev, 150), MSI_OK);
+    EXPECT_EQ(msi_get_gain(m_dev), 102);
+    ASSERT_EQ(msi_set_gain(m_dev, -5), MSI_OK);
+    EXPECT_EQ(msi_get_gain(m_dev), 0);
+    ASSERT_EQ(msi_set_gain_reduction(m_dev, 1, 0, 20), MSI_OK);
+    EXPECT_EQ(msi_get_gain(m_dev), 58);
+
+    ASSERT_EQ(msi_set_agc(m_dev, 1, -30.0), MSI_OK);
+    EXPECT_EQ(msi_get_agc(m_dev), 1);
+    ASSERT_EQ(msi_set_gain(m_dev, 40), MSI_OK);
+    EXPECT_EQ(msi_get_agc(m_dev), 0);  // a manual gain ends the AGC
+
+    ASSERT_EQ(msi_set_frequency(m_dev, 1'090'000'000), MSI_OK);
+    EXPECT_NEAR(msi_get_actual_frequency(m_dev), 1.09e9, 1.0);
+    EXPECT_EQ(msi_frequency_supported(300'000'000), 0);
+    EXPECT_EQ(msi_frequency_supported(420'000'000), 1);
+    uint32_t widths[8] = {};
+    EXPECT_EQ(msi_list_bandwidths(widths, 8), 8);
+    EXPECT_EQ(widths[0], 200'000u);
+    EXPECT_EQ(widths[7], 8'000'000u);
+    EXPECT_EQ(msi_get_reference_spurs(m_dev, nullptr, -1), MSI_ERR_RANGE);
+    EXPECT_EQ(msi_get_gain(nullptr), 0);
+    EXPECT_EQ(msi_get_sample_rate(nullptr), 0u);
+}
+
+TEST_F(Settings, WhileStreaming) {
+    testsupport::ScopedEnv bulk("MSI_EXPERIMENTAL_BULK", "1");
+    open();
+    Sink sink;
+    ASSERT_EQ(msi_start_rx(m_dev, Sink::callback, &sink), MSI_OK);
+    EXPECT_EQ(msi_set_sample_rate(m_dev, 2'400'000), MSI_ERR_STREAMING);
+    EXPECT_EQ(msi_set_format(m_dev, 2), MSI_ERR_STREAMING);
+    EXPECT_EQ(msi_set_transfer(m_dev, 1), MSI_ERR_STREAMING);
+
+    ASSERT_EQ(msi_set_frequency(m_dev, 104'300'000), MSI_OK);
+    EXPECT_NEAR(msiemu::state(m_id).tunedHz, 104'300'000.0, 1.0);
+    EXPECT_EQ(msi_set_frequency(m_dev, 300'000'000), MSI_ERR_UNSUPPORTED);
+    EXPECT_EQ(msi_get_frequency(m_dev), 104'300'000u);
+
+    ASSERT_EQ(msi_set_gain(m_dev, 30), MSI_OK);
+    EXPECT_EQ(msiemu::state(m_id).gainDb, 30);
+    ASSERT_EQ(msi_set_gain_reduction(m_dev, 1, 0, 20), MSI_OK);
+    EXPECT_EQ(msiemu::state(m_id).gainDb, 58);
+    EXPECT_EQ(msi_get_gain(m_dev), 58);
+
+    ASSERT_EQ(msi_set_bandwidth(m_dev, 600'000), MSI_OK);
+    EXPECT_EQ(msiemu::state(m_id).filterHz, 600'000u);
+    EXPECT_EQ(msi_get_bandwidth(m_dev), 600'000u);
+
+    // Moving into the 420-960 MHz band moves the LNA reduction to that band's 7 dB.
+    ASSERT_EQ(msi_set_gain(m_dev, 20), MSI_OK);
+    ASSERT_EQ(msi_set_frequency(m_dev, 433'000'000), MSI_OK);
+    EXPECT_EQ(msiemu::state(m_id).gainDb, msi_get_gain(m_dev));
+    EXPECT_NEAR(msiemu::state(m_id).tunedHz, 433'000'000.0, 1.0);
+
+    ASSERT_EQ(msi_set_ppm(m_dev, 10.0), MSI_OK);
+    ASSERT_TRUE(waitFor([&] { return sink.pairs.load() > 100 * 252; }));
+    EXPECT_EQ(msi_stop_rx(m_dev), MSI_OK);
+}
+
+// Blocks sampled while the tuner settles carry a marker in the emulated receiver; with the hold
+// on none of them may reach the callback.
+TEST_F(Settings, SettleHoldDropsUnsettledBlocks) {
+    struct Row {
+        const char* name;
+        bool hold;
+        uint32_t settleUs;
+    };
+    // The hold judges each block's sampling time from the arrival times of the transfers, so a
+    // USB thread delayed by a loaded machine shifts that judgement by the delay: a settle time
+    // well beyond the receiver's own 1 ms keeps the test about the hold, not the scheduler.
+    const Row rows[] = {
+        {"hold_on",                    true,  20'000},
+        {"hold_off_lets_them_through", false, 0     },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (!m_dev) {
+            open();
+        }
+        ASSERT_EQ(msi_set_frequency(m_dev, 100'000'000), MSI_OK);
+        ASSERT_EQ(msi_set_settle_hold(m_dev, row.hold, row.settleUs), MSI_OK);
+        Sink sink;
+        ASSERT_EQ(msi_start_rx(m_dev, Sink::callback, &sink), MSI_OK);
+        ASSERT_TRUE(waitFor([&] { return sink.pairs.load() > 50 * 252; }));
+        const uint64_t freqs[] = {104'000'000, 150'000'000, 100'000'000, 104'000'000};
+        for (uint64_t f : freqs) {
+            ASSERT_EQ(msi_set_frequency(m_dev, f), MSI_OK);
+            uint64_t seen = sink.pairs.load();
+            ASSERT_TRUE(waitFor([&] { return sink.pairs.load() > seen + 60 * 252; }));
+        }
+        ASSERT_EQ(msi_set_frequency(m_dev, 104'000'000), MSI_OK);  // no change: no hold
+        ASSERT_EQ(msi_stop_rx(m_dev), MSI_OK);
+        uint64_t retunes = 0;
+        uint64_t dropped = 0;
+        msi_get_retune_stats(m_dev, &retunes, &dropped);
+        if (row.hold) {
+            EXPECT_EQ(sink.markedPairs.load(), 0u);
+            EXPECT_EQ(retunes, 4u);
+            EXPECT_GT(dropped, 0u);
+            EXPECT_EQ(dropped % 252, 0u);
+        } else {
+            EXPECT_GT(sink.markedPairs.load(), 0u);
+            EXPECT_EQ(retunes, 0u);
+        }
+    }
+}
+
+TEST_F(Settings, AgcSettlesNearTarget) {
+    msiemu::Scene weak;
+    weak.sources.push_back(msiemu::makeTone(100'100'000.0, -90.0));
+    msiemu::setScene(m_id, weak);
+    open();
+    ASSERT_EQ(msi_set_gain(m_dev, 30), MSI_OK);
+    ASSERT_EQ(msi_start_rx(m_dev, nullptr, nullptr), MSI_OK);
+    ASSERT_EQ(msi_set_agc(m_dev, 1, -30.0), MSI_OK);
+    auto settled = [&] {
+        float rms = -120;
+        msi_get_level(m_dev, &rms, nullptr);
+        return std::fabs(rms + 30.0f) <= 4.0f;
+    };
+    ASSERT_TRUE(waitFor(settled));
+    // Stays there: the next measurements keep it within the band.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_TRUE(settled());
+    EXPECT_EQ(msiemu::state(m_id).gainDb, msi_get_gain(m_dev));
+    EXPECT_GT(msi_get_gain(m_dev), 30);
+    EXPECT_EQ(msi_stop_rx(m_dev), MSI_OK);
+}
+
+// A manual gain set while the AGC is stepping wins, and stays.
+TEST_F(Settings, ManualGainWinsOverAgc) {
+    open();
+    ASSERT_EQ(msi_start_rx(m_dev, nullptr, nullptr), MSI_OK);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        // -80 dB tone, target -50: the AGC keeps lowering the gain from 90 dB.
+        ASSERT_EQ(msi_set_gain(m_dev, 90), MSI_OK);
+        ASSERT_EQ(msi_set_agc(m_dev, 1, -50.0), MSI_OK);
+        std::this_thread::sleep_for(std::chrono::milliseconds(240 + 35 * round));
+        ASSERT_EQ(msi_set_gain(m_dev, 37), MSI_OK);
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        EXPECT_EQ(msi_get_agc(m_dev), 0);
+        EXPECT_EQ(msi_get_gain(m_dev), 37);
+        EXPECT_EQ(msiemu::state(m_id).gainDb, 37);
+    }
+    EXPECT_EQ(msi_stop_rx(m_dev), MSI_OK);
+}
