@@ -14,6 +14,7 @@
 #include <complex>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +47,16 @@ public:
 std::shared_ptr<SignalSource> makeTone(double freqHz, double levelDb);
 // White Gaussian noise of the given level relative to full scale at 0 dB gain.
 std::shared_ptr<SignalSource> makeNoise(double levelDb, uint32_t seed = 1);
+
+// Writes the next `pairs` interleaved I/Q pairs (floats, full scale 1.0) of a signal, continuing
+// where the previous call stopped: the shape of the test signal generators.
+using IqGenerator = std::function<void(float* iq, size_t pairs)>;
+// A signal made by `generate` at rateSps, centred on the absolute frequency centreHz, at
+// levelDb relative to full scale at 0 dB gain. The receiver sees it shifted by its own tuning
+// and resampled (linear interpolation) to its own rate; the generator runs on in sequence across
+// streams and retunes.
+std::shared_ptr<SignalSource> makeStreamSource(double centreHz, double rateSps,
+                                               IqGenerator generate, double levelDb = 0.0);
 
 struct Scene {
     std::vector<std::shared_ptr<SignalSource>> sources;
@@ -84,6 +95,9 @@ struct ReceiverState {
     int openHandles = 0;
     uint32_t bridgeReg[16] = {};
     uint32_t tunerWord[16] = {};
+    int isoPacketsPerTransfer = 0;  // of the latest isochronous submission
+    int transferBytes = 0;          // length of the latest submission
+    int peakInFlight = 0;           // most transfers queued at once since the last reset()
     uint64_t blocksSent = 0;
     uint64_t startCommands = 0;
     uint64_t stopCommands = 0;
@@ -131,8 +145,10 @@ int transfersInFlight();
 // Misuses caught: a transfer freed or resubmitted while in flight, a control transfer on a closed
 // handle, and so on. Each is also written to stderr.
 int misuses();
-// CPU time (thread CPU clock, ns) spent producing sample data, so benchmarks can take it out.
-uint64_t generationCpuNs();
+// CPU time (thread CPU clock, ns) spent inside the emulator while handling events and
+// submitting transfers, callbacks excluded: the bus's and the receiver's share of the calling
+// threads' time, so benchmarks can take it out.
+uint64_t emulatorCpuNs();
 
 // Loads a scene file (see scene_file.cpp): replaces the world. Returns false with a message.
 bool loadSceneFile(const std::string& path, std::string* error);

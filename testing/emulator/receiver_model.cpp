@@ -8,16 +8,8 @@
 #include <cmath>
 #include <cstring>
 
-#include <time.h>
-
 namespace msiemu {
 namespace {
-
-uint64_t threadCpuNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1'000'000'000ull + static_cast<uint64_t>(ts.tv_nsec);
-}
 
 uint32_t pairsPerBlock(int format) {
     switch (format) {
@@ -34,9 +26,17 @@ uint32_t pairsPerBlock(int format) {
     }
 }
 
-int quantise(int v, int step, int lo, int hi) {
-    long q = std::lround(static_cast<double>(v) / step);
-    return static_cast<int>(std::clamp<long>(q, lo, hi));
+// v / step rounded half away from zero, clamped to lo..hi.
+inline int quantise(int v, int step, int lo, int hi) {
+    int half = step / 2;
+    int q = v >= 0 ? (v + half) / step : -((half - v) / step);
+    return std::clamp(q, lo, hi);
+}
+
+// Full scale 1.0 to signed 16-bit, rounded half away from zero and clamped.
+inline int16_t toInt16(float x) {
+    float v = std::clamp(x * 32768.0f, -32768.0f, 32767.0f);
+    return static_cast<int16_t>(v >= 0.0f ? v + 0.5f : v - 0.5f);
 }
 
 // Filter widths by the tuner's 3-bit filter code.
@@ -292,7 +292,6 @@ void ReceiverModel::makeStaleBlock(uint32_t counter, std::vector<uint8_t>& out) 
 }
 
 void ReceiverModel::makeBlock(uint64_t index, std::vector<uint8_t>& out) {
-    uint64_t cpu0 = threadCpuNs();
     const size_t n = m_pairs;
     double t0 = static_cast<double>(index) * n / m_rate;
     double t1 = static_cast<double>(index + 1) * n / m_rate;
@@ -302,6 +301,16 @@ void ReceiverModel::makeBlock(uint64_t index, std::vector<uint8_t>& out) {
     m_iq.resize(2 * n);
     bool unsettled = m_latchNs != 0 && endNs > m_latchNs
                      && startNs < m_latchNs + static_cast<uint64_t>(scene.settleUs * 1000.0);
+    bool silent = scene.sources.empty() && scene.dcI == 0.0 && scene.dcQ == 0.0;
+    if (silent && !unsettled) {
+        // Zero in every format is all-zero bytes (scale codes included): only the counter.
+        size_t base = out.size();
+        out.resize(base + kBlockBytes, 0);
+        for (int k = 0; k < 4; ++k) {
+            out[base + static_cast<size_t>(k)] = static_cast<uint8_t>(counter >> (8 * k));
+        }
+        return;
+    }
     if (unsettled) {
         std::fill(m_iq.begin(), m_iq.end(), kUnsettledMarker);
     } else {
@@ -322,14 +331,11 @@ void ReceiverModel::makeBlock(uint64_t index, std::vector<uint8_t>& out) {
             float q = m_scratch[k].imag() * scale;
             float qi = g * (q * cosP + i * sinP) + dcQ;
             float ii = i + dcI;
-            m_iq[2 * k] =
-                static_cast<int16_t>(std::clamp(std::lround(ii * 32768.0f), -32768L, 32767L));
-            m_iq[2 * k + 1] =
-                static_cast<int16_t>(std::clamp(std::lround(qi * 32768.0f), -32768L, 32767L));
+            m_iq[2 * k] = toInt16(ii);
+            m_iq[2 * k + 1] = toInt16(qi);
         }
     }
     pack(m_iq, counter, out);
-    generationCpuNs += threadCpuNs() - cpu0;
 }
 
 void ReceiverModel::pack(const std::vector<int16_t>& iq, uint32_t counter,

@@ -39,8 +39,6 @@ public:
     // Time at which `bytes` more bytes can be taken, or 0 when the stream does not run.
     uint64_t readyTimeFor(size_t bytes) const;
 
-    uint64_t generationCpuNs = 0;
-
 private:
     int format() const;
     double nominalRate() const;

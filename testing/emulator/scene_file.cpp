@@ -9,13 +9,18 @@
 //   dc i=0.01 q=-0.01                         DC offsets, full scale 1.0
 //   iq gain=1.02 phase=0.03                   Q amplitude ratio and phase error in radians
 //   ppm value=10                              crystal error
+//   after seconds=5 action=unplug             later, unplug | plug | stall | resume this receiver
+//                                             (seconds from loading the scene)
 //
 // Scene statements apply to the receiver declared last.
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "msi_emulator.h"
 
@@ -60,6 +65,33 @@ bool parsePorts(const std::string& text, std::vector<uint8_t>* out) {
     return out->size() <= 7;
 }
 
+struct Timed {
+    double seconds;
+    int id;
+    std::string action;
+};
+
+// Runs the scene's timed actions in order on a thread of their own.
+void runTimed(std::vector<Timed> actions) {
+    std::stable_sort(actions.begin(), actions.end(),
+                     [](const Timed& a, const Timed& b) { return a.seconds < b.seconds; });
+    auto start = std::chrono::steady_clock::now();
+    std::thread([actions, start] {
+        for (const Timed& a : actions) {
+            std::this_thread::sleep_until(start + std::chrono::duration<double>(a.seconds));
+            if (a.action == "unplug") {
+                unplug(a.id);
+            } else if (a.action == "plug") {
+                plug(a.id);
+            } else if (a.action == "stall") {
+                stall(a.id, false);
+            } else {
+                resume(a.id);
+            }
+        }
+    }).detach();
+}
+
 }  // namespace
 
 bool loadSceneFile(const std::string& path, std::string* error) {
@@ -71,6 +103,7 @@ bool loadSceneFile(const std::string& path, std::string* error) {
     reset();
     int current = 0;
     Scene scene;
+    std::vector<Timed> timed;
     std::string line;
     int lineNo = 0;
     auto fail = [&](const std::string& what) {
@@ -156,12 +189,24 @@ bool loadSceneFile(const std::string& path, std::string* error) {
             if (!number("value", 0, &scene.clockErrorPpm)) {
                 return fail("bad ppm");
             }
+        } else if (verb == "after") {
+            static const char* const kActions[] = {"unplug", "plug", "stall", "resume"};
+            std::string action = kv["action"];
+            if (!number("seconds", -1, &a) || a < 0
+                || std::find(std::begin(kActions), std::end(kActions), action)
+                       == std::end(kActions)) {
+                return fail("after needs seconds=<s> and action=unplug|plug|stall|resume");
+            }
+            timed.push_back({a, current, action});
         } else {
             return fail("unknown statement \"" + verb + "\"");
         }
     }
     if (current) {
         setScene(current, scene);
+    }
+    if (!timed.empty()) {
+        runTimed(std::move(timed));
     }
     return true;
 }

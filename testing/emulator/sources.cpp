@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The built-in scene sources: a carrier and white noise.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "msi_emulator.h"
 
@@ -65,7 +67,67 @@ private:
     uint32_t m_state;
 };
 
+class StreamSource final : public SignalSource {
+public:
+    StreamSource(double centreHz, double rateSps, IqGenerator generate, double levelDb)
+        : m_centreHz(centreHz),
+          m_rateSps(rateSps),
+          m_generate(std::move(generate)),
+          m_scale(static_cast<float>(std::pow(10.0, levelDb / 20.0))) {}
+
+    void render(double t0, double rateSps, double tunedHz, std::complex<float>* out,
+                size_t n) override {
+        double offset = m_centreHz - tunedHz;
+        double cycles = std::fmod(offset * t0, 1.0);
+        std::complex<double> phasor = std::polar(1.0, kTwoPi * cycles);
+        const std::complex<double> step = std::polar(1.0, kTwoPi * offset / rateSps);
+        const double advance = m_rateSps / rateSps;  // source samples per receiver sample
+        for (size_t k = 0; k < n; ++k) {
+            size_t i = static_cast<size_t>(m_pos);
+            ensure(i + 2);
+            float frac = static_cast<float>(m_pos - static_cast<double>(i));
+            std::complex<float> a(m_buf[2 * i], m_buf[2 * i + 1]);
+            std::complex<float> b(m_buf[2 * i + 2], m_buf[2 * i + 3]);
+            std::complex<float> v = (a + (b - a) * frac) * m_scale;
+            out[k] += v
+                      * std::complex<float>(static_cast<float>(phasor.real()),
+                                            static_cast<float>(phasor.imag()));
+            phasor *= step;
+            m_pos += advance;
+        }
+        // Keep only what the next call can still reach.
+        size_t keep = static_cast<size_t>(m_pos);
+        if (keep > 4096) {
+            m_buf.erase(m_buf.begin(), m_buf.begin() + static_cast<long>(2 * keep));
+            m_pos -= static_cast<double>(keep);
+        }
+    }
+
+private:
+    void ensure(size_t pairs) {
+        size_t have = m_buf.size() / 2;
+        if (pairs <= have) {
+            return;
+        }
+        size_t more = std::max<size_t>(pairs - have, 4096);
+        m_buf.resize(2 * (have + more));
+        m_generate(m_buf.data() + 2 * have, more);
+    }
+
+    double m_centreHz;
+    double m_rateSps;
+    IqGenerator m_generate;
+    float m_scale;
+    std::vector<float> m_buf;  // interleaved pairs from m_buf[0]
+    double m_pos = 0.0;        // position of the next receiver sample, in source pairs
+};
+
 }  // namespace
+
+std::shared_ptr<SignalSource> makeStreamSource(double centreHz, double rateSps,
+                                               IqGenerator generate, double levelDb) {
+    return std::make_shared<StreamSource>(centreHz, rateSps, std::move(generate), levelDb);
+}
 
 std::shared_ptr<SignalSource> makeTone(double freqHz, double levelDb) {
     return std::make_shared<Tone>(freqHz, levelDb);

@@ -211,6 +211,23 @@ TEST(Open, ProbeResetRetryLadder) {
     EXPECT_EQ(msiemu::misuses(), 0);
 }
 
+TEST(Open, ResetIsLogged) {
+    msiemu::reset();
+    int id = msiemu::addDevice(at(1, {1}));
+    msiemu::Faults f;
+    f.failControlTransfers = 1;
+    msiemu::setFaults(id, f);
+    testsupport::ScopedEnv debug("MSI_DEBUG", "1");
+    ::testing::internal::CaptureStderr();
+    msi_device_t* dev = nullptr;
+    ASSERT_EQ(msi_open(&dev, 0), MSI_OK);
+    msi_close(dev);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "[msi2500] write reg 03=010000 failed: LIBUSB_ERROR_PIPE\n"
+              "[msi2500] control endpoint not responding, resetting device\n"
+              "[msi2500] device recovered after reset\n");
+}
+
 TEST(Open, GoneBeforeOpenAndNullHandles) {
     msiemu::reset();
     int id = msiemu::addDevice(at(1, {1}));

@@ -59,15 +59,21 @@ struct Sink {
 struct Events {
     std::mutex m;
     std::vector<int> list;
+    std::vector<int> states;  // the device state seen by each event
 
-    static void callback(msi_device_t*, int event, void* user) {
+    static void callback(msi_device_t* dev, int event, void* user) {
         auto* self = static_cast<Events*>(user);
         std::lock_guard lock(self->m);
         self->list.push_back(event);
+        self->states.push_back(msi_get_state(dev));
     }
     std::vector<int> snapshot() {
         std::lock_guard lock(m);
         return list;
+    }
+    std::vector<int> statesSeen() {
+        std::lock_guard lock(m);
+        return states;
     }
     bool contains(int event) {
         auto l = snapshot();

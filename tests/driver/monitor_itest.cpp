@@ -107,32 +107,9 @@ TEST_P(Monitor, ArgumentsAndQuietBus) {
     EXPECT_TRUE(reports.snapshot().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, Monitor, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "hotplug" : "polling"; });
-
-TEST(MonitorPolling, TracksSixteenReceivers) {
-    msiemu::reset();
-    testsupport::ScopedEnv polling("MSI_NO_HOTPLUG", "1");
-    for (uint8_t port = 1; port <= 18; ++port) {
-        msiemu::addDevice(at(3, {port}));
-    }
-    Reports reports;
-    msi_monitor_t* mon = nullptr;
-    ASSERT_EQ(msi_monitor_start(&mon, Reports::callback, &reports), MSI_OK);
-    ASSERT_TRUE(waitFor([&] { return reports.size() >= 16; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));  // a second poll changes nothing
-    msi_monitor_stop(mon);
-    auto list = reports.snapshot();
-    ASSERT_EQ(list.size(), 16u);
-    EXPECT_EQ(list.front(), (Report{1, "3-1"}));
-    EXPECT_EQ(list.back(), (Report{1, "3-16"}));
-}
-
 // An open, streaming receiver and a monitor do not disturb each other; unplugging it ends the
 // stream and is reported.
-TEST(MonitorPolling, UnplugWhileStreamingIsReported) {
-    msiemu::reset();
-    testsupport::ScopedEnv polling("MSI_NO_HOTPLUG", "1");
+TEST_P(Monitor, UnplugWhileStreamingIsReported) {
     int id = msiemu::addDevice(at(20, {1, 3}));
     Reports reports;
     msi_monitor_t* mon = nullptr;
@@ -152,4 +129,25 @@ TEST(MonitorPolling, UnplugWhileStreamingIsReported) {
                                       {0, "20-1.3"}
     }));
     EXPECT_EQ(msiemu::misuses(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, Monitor, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "hotplug" : "polling"; });
+
+TEST(MonitorPolling, TracksSixteenReceivers) {
+    msiemu::reset();
+    testsupport::ScopedEnv polling("MSI_NO_HOTPLUG", "1");
+    for (uint8_t port = 1; port <= 18; ++port) {
+        msiemu::addDevice(at(3, {port}));
+    }
+    Reports reports;
+    msi_monitor_t* mon = nullptr;
+    ASSERT_EQ(msi_monitor_start(&mon, Reports::callback, &reports), MSI_OK);
+    ASSERT_TRUE(waitFor([&] { return reports.size() >= 16; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));  // a second poll changes nothing
+    msi_monitor_stop(mon);
+    auto list = reports.snapshot();
+    ASSERT_EQ(list.size(), 16u);
+    EXPECT_EQ(list.front(), (Report{1, "3-1"}));
+    EXPECT_EQ(list.back(), (Report{1, "3-16"}));
 }

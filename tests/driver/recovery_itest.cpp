@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Stalls, restarts, unplugging and teardown while the USB thread runs.
+#include <string>
+
+#include <gmock/gmock.h>
 #include <libusb.h>
 
 #include "driver_fixture.h"
+#include "scoped_env.h"
 
 using namespace drivertest;
 
@@ -25,6 +29,7 @@ TEST_F(Recovery, StallIsRestartedAndRecovers) {
     msiemu::stall(m_id, /*untilRestart=*/true);
     ASSERT_TRUE(waitFor([&] { return m_events.contains(MSI_EVENT_RECOVERED); }));
     EXPECT_EQ(m_events.snapshot(), (std::vector<int>{MSI_EVENT_STALL, MSI_EVENT_RECOVERED}));
+    EXPECT_EQ(m_events.statesSeen(), (std::vector<int>{MSI_STATE_RESTARTING, MSI_STATE_STREAMING}));
     EXPECT_EQ(msi_get_state(m_dev), MSI_STATE_STREAMING);
     // The block counters begin again after the restart.
     ASSERT_TRUE(waitFor([&] { return stats().startup_blocks == 33 && stats().samples > 0; }));
@@ -43,6 +48,8 @@ TEST_F(Recovery, StallThatPersistsFailsAtTheLimit) {
     ASSERT_TRUE(waitFor([&] { return msi_get_state(m_dev) == MSI_STATE_FAILED; }));
     EXPECT_EQ(m_events.snapshot(),
               (std::vector<int>{MSI_EVENT_STALL, MSI_EVENT_STALL, MSI_EVENT_FAILED}));
+    EXPECT_EQ(m_events.statesSeen(),
+              (std::vector<int>{MSI_STATE_RESTARTING, MSI_STATE_RESTARTING, MSI_STATE_FAILED}));
     msi_stats_t s = stats();
     EXPECT_EQ(s.stalls, 3u);
     EXPECT_EQ(s.restarts, 0u);
@@ -50,6 +57,39 @@ TEST_F(Recovery, StallThatPersistsFailsAtTheLimit) {
     EXPECT_EQ(msi_stop_rx(m_dev), MSI_OK);
     EXPECT_EQ(msi_get_state(m_dev), MSI_STATE_IDLE);
     EXPECT_FALSE(msiemu::state(m_id).streaming);
+}
+
+// A receiver whose registers stop answering cannot be restarted: each attempt fails and the
+// stream is left failed at the limit; stopping still works once it answers again.
+TEST_F(Recovery, RestartsThatFailEndInFailed) {
+    startStream(100, 2);
+    msiemu::Faults deaf;
+    deaf.failControlTransfers = 1'000'000;
+    msiemu::setFaults(m_id, deaf);
+    msiemu::stall(m_id, /*untilRestart=*/true);
+    ASSERT_TRUE(waitFor([&] { return msi_get_state(m_dev) == MSI_STATE_FAILED; }));
+    EXPECT_EQ(stats().stalls, 3u);
+    EXPECT_EQ(stats().restarts, 0u);
+    EXPECT_EQ(msiemu::state(m_id).startCommands, 1u);
+    msiemu::setFaults(m_id, {});
+    EXPECT_EQ(msi_stop_rx(m_dev), MSI_OK);
+    EXPECT_EQ(msi_get_state(m_dev), MSI_STATE_IDLE);
+}
+
+TEST_F(Recovery, DiagnosticLog) {
+    testsupport::ScopedEnv debug("MSI_DEBUG", "1");
+    ::testing::internal::CaptureStderr();
+    startStream(100, 5);
+    msiemu::stall(m_id, /*untilRestart=*/true);
+    ASSERT_TRUE(waitFor([&] { return m_events.contains(MSI_EVENT_RECOVERED); }));
+    EXPECT_EQ(msi_stop_rx(m_dev), MSI_OK);
+    std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_THAT(log, ::testing::ContainsRegex(
+                         "\\[msi2500\\] USB thread: policy SCHED_FIFO [0-9]+, real-time policy "
+                         "(on|refused)\n"));
+    EXPECT_THAT(log,
+                ::testing::HasSubstr("[msi2500] event: stall\n[msi2500] restart 1/5: success\n"));
+    EXPECT_THAT(log, ::testing::HasSubstr("[msi2500] event: recovered\n"));
 }
 
 TEST_F(Recovery, WatchdogOffNeverRestarts) {
@@ -67,6 +107,7 @@ TEST_F(Recovery, UnplugWhileStreaming) {
     msiemu::unplug(m_id);
     ASSERT_TRUE(waitFor([&] { return msi_get_state(m_dev) == MSI_STATE_DISCONNECTED; }));
     EXPECT_EQ(m_events.snapshot(), (std::vector<int>{MSI_EVENT_DISCONNECTED}));
+    EXPECT_EQ(m_events.statesSeen(), (std::vector<int>{MSI_STATE_DISCONNECTED}));
     EXPECT_EQ(msi_stop_rx(m_dev), MSI_OK);
     EXPECT_EQ(msi_get_state(m_dev), MSI_STATE_DISCONNECTED);
     EXPECT_EQ(msi_start_rx(m_dev, nullptr, nullptr), MSI_ERR_DISCONNECTED);

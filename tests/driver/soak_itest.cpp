@@ -16,10 +16,14 @@ using namespace drivertest;
 class Soak : public EmulatedReceiver {};
 
 TEST_F(Soak, FullRateIntoTheRing) {
+    // A silent scene: what the driver does per block does not depend on the values, and the
+    // emulated receiver then costs next to nothing on the USB thread (it must keep real time
+    // under the sanitizers too).
+    msiemu::setScene(m_id, msiemu::Scene{});
     open();
     ASSERT_EQ(msi_set_sample_rate(m_dev, 12'096'000), MSI_OK);
     ASSERT_EQ(msi_get_format(m_dev), 4u);
-    td_ring_t* ring = td_ring_create(1u << 22);  // about 170 ms of I/Q at this rate
+    td_ring_t* ring = td_ring_create(1u << 24);  // about 0.7 s of I/Q at this rate
     ASSERT_NE(ring, nullptr);
     std::atomic<bool> running{true};
     std::atomic<uint64_t> consumed{0};

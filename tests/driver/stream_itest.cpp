@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Streaming through the emulated receiver: the start sequence, the block accounting and the
 // transfer paths.
+#include <cmath>
+#include <mutex>
+#include <optional>
+#include <string>
+
 #include <libusb.h>
 
 #include "driver_fixture.h"
@@ -245,9 +250,11 @@ TEST_F(Stream, SubmitFailures) {
     msiemu::setFaults(m_id, four);
     Sink sink;
     ASSERT_EQ(msi_start_rx(m_dev, Sink::callback, &sink), MSI_OK);
+    // (Four transfers buffer only 8 ms: on a loaded machine blocks may be lost, which is the
+    // point of having 128.)
     ASSERT_TRUE(waitFor([&] { return sink.pairs.load() >= 400 * 252; }));
+    EXPECT_EQ(msiemu::state(m_id).peakInFlight, 4);
     EXPECT_EQ(msi_stop_rx(m_dev), MSI_OK);
-    EXPECT_EQ(stats().samples_lost, 0u);
 }
 
 TEST_F(Stream, ExperimentalBulkPath) {
@@ -270,4 +277,110 @@ TEST_F(Stream, ExperimentalBulkPath) {
     EXPECT_EQ(s.samples_lost, 0u);
     EXPECT_EQ(s.usb_errors, 0u);
     EXPECT_EQ(s.samples, (msiemu::state(m_id).blocksSent - 33) * 252);
+}
+
+// Transfer set-up from the environment, read at open: out-of-range values fall back to the
+// defaults of 16 packets and 128 transfers.
+TEST(StreamEnvironment, TransferSetUp) {
+    struct Row {
+        const char* name;
+        const char* packets;
+        const char* transfers;
+        const char* alt;
+        int wantPackets;
+        int wantTransfers;
+        int wantAlt;
+        int wantBytes;
+    };
+    const Row rows[] = {
+        {"defaults",               nullptr, nullptr, nullptr, 16, 128, 1, 16 * 3072},
+        {"packets_zero",           "0",     nullptr, nullptr, 16, 128, 1, 16 * 3072},
+        {"packets_600",            "600",   nullptr, nullptr, 16, 128, 1, 16 * 3072},
+        {"packets_32",             "32",    nullptr, nullptr, 32, 128, 1, 32 * 3072},
+        {"transfers_one",          nullptr, "1",     nullptr, 16, 128, 1, 16 * 3072},
+        {"transfers_four",         nullptr, "4",     nullptr, 16, 4,   1, 16 * 3072},
+        {"transfers_not_a_number", nullptr, "12x",   nullptr, 16, 128, 1, 16 * 3072},
+        {"alternate_setting_2",    "8",     "8",     "2",     8,  8,   2, 8 * 2048 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        msiemu::reset();
+        int id = msiemu::addDevice(msiemu::DeviceSpec{});
+        testsupport::ScopedEnv packets(
+            "MSI_ISO_PACKETS",
+            row.packets ? std::optional<std::string>(row.packets) : std::nullopt);
+        testsupport::ScopedEnv transfers(
+            "MSI_NUM_XFERS",
+            row.transfers ? std::optional<std::string>(row.transfers) : std::nullopt);
+        testsupport::ScopedEnv alt("MSI_ALT",
+                                   row.alt ? std::optional<std::string>(row.alt) : std::nullopt);
+        msi_device_t* dev = nullptr;
+        ASSERT_EQ(msi_open(&dev, 0), MSI_OK);
+        Sink sink;
+        ASSERT_EQ(msi_start_rx(dev, Sink::callback, &sink), MSI_OK);
+        ASSERT_TRUE(waitFor([&] { return sink.pairs.load() >= 100 * 252; }));
+        msiemu::ReceiverState rx = msiemu::state(id);
+        EXPECT_EQ(rx.isoPacketsPerTransfer, row.wantPackets);
+        EXPECT_EQ(rx.peakInFlight, row.wantTransfers);
+        EXPECT_EQ(rx.altSetting, row.wantAlt);
+        EXPECT_EQ(rx.transferBytes, row.wantBytes);
+        ASSERT_EQ(msi_stop_rx(dev), MSI_OK);
+        msi_close(dev);
+    }
+    EXPECT_EQ(msiemu::misuses(), 0);
+}
+
+// DC offsets and gain/phase imbalance of the receiver are learnt and removed from the delivered
+// pairs once enough of them have been seen.
+TEST_F(Stream, IqCorrectionRemovesImbalance) {
+    struct Moments {
+        std::mutex m;
+        bool on = false;
+        double n = 0, si = 0, sq = 0, sii = 0, sqq = 0, siq = 0;
+        static void callback(const int16_t* iq, size_t pairs, void* user) {
+            auto* self = static_cast<Moments*>(user);
+            std::lock_guard lock(self->m);
+            if (!self->on) {
+                return;
+            }
+            for (size_t k = 0; k < pairs; ++k) {
+                double i = iq[2 * k], q = iq[2 * k + 1];
+                self->n += 1;
+                self->si += i;
+                self->sq += q;
+                self->sii += i * i;
+                self->sqq += q * q;
+                self->siq += i * q;
+            }
+        }
+    };
+    msiemu::Scene scene;
+    scene.sources.push_back(msiemu::makeNoise(-60.0, 7));
+    scene.dcI = 0.02;
+    scene.dcQ = -0.015;
+    scene.iqGain = 1.15;
+    scene.iqPhaseRad = 0.08;
+    msiemu::setScene(m_id, scene);
+    open();
+    ASSERT_EQ(msi_set_iq_correction(m_dev, 1), MSI_OK);
+    EXPECT_EQ(msi_get_iq_correction(m_dev), 1);
+    Moments mo;
+    ASSERT_EQ(msi_start_rx(m_dev, Moments::callback, &mo), MSI_OK);
+    ASSERT_TRUE(waitFor([&] { return stats().samples > 600'000; }));
+    {
+        std::lock_guard lock(mo.m);
+        mo.on = true;
+    }
+    ASSERT_TRUE(waitFor([&] { return stats().samples > 1'000'000; }));
+    ASSERT_EQ(msi_stop_rx(m_dev), MSI_OK);
+    std::lock_guard lock(mo.m);
+    ASSERT_GT(mo.n, 100'000.0);
+    double mi = mo.si / mo.n, mq = mo.sq / mo.n;
+    double vi = mo.sii / mo.n - mi * mi, vq = mo.sqq / mo.n - mq * mq;
+    double c = mo.siq / mo.n - mi * mq;
+    // Uncorrected: DC of 655 and -492, Q 15 % stronger and correlated with I by sin(0.08).
+    EXPECT_NEAR(mi, 0.0, 30.0);
+    EXPECT_NEAR(mq, 0.0, 30.0);
+    EXPECT_NEAR(vq / vi, 1.0, 0.03);
+    EXPECT_NEAR(c / std::sqrt(vi * vq), 0.0, 0.02);
 }

@@ -136,6 +136,11 @@ int write_gain(msi_device* d);
 int hardware_start(msi_device* d);  // mutex held
 void hardware_stop(msi_device* d);  // mutex held
 bool streaming_state(const msi_device* d);
-void free_transfers(msi_device* d);  // mutex held, USB thread not running
+// Transfers (transfers.cpp).
+int stream_alt(const msi_device* d);    // alternate setting of interface 0 for the stream
+int allocate_transfers(msi_device* d);  // mutex held, USB thread not running
+int submit_all(msi_device* d);          // returns the number in flight afterwards
+void drain(msi_device* d);              // on the thread that handles the events
+void free_transfers(msi_device* d);     // mutex held, USB thread not running
 
 }  // namespace msi_driver

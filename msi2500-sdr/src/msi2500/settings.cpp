@@ -273,7 +273,7 @@ int msi_set_transfer(msi_device_t* dev, uint32_t mode) {
         return MSI_ERR_RANGE;
     }
     const char* bulk = std::getenv("MSI_EXPERIMENTAL_BULK");
-    if (mode == 1 && !(bulk && *bulk)) {
+    if (mode == 1 && !bulk) {
         return MSI_ERR_UNSUPPORTED;
     }
     std::lock_guard lock(dev->mutex);
