@@ -431,3 +431,25 @@ TEST_F(Stream, EveryFormatCarriesTheSignal) {
         EXPECT_NEAR(peak, -20.0f, 0.5f);
     }
 }
+
+// MSI_IF_MODE and MSI_IF_BW replace the IF mode and filter bits of tuner word 0 at every
+// programming; MSI_RT=0 leaves the USB thread at the normal policy.
+TEST_F(Stream, TunerWordOverridesAndNormalPolicy) {
+    testsupport::ScopedEnv ifMode("MSI_IF_MODE", "1");
+    testsupport::ScopedEnv ifBw("MSI_IF_BW", "5");
+    testsupport::ScopedEnv rt("MSI_RT", "0");
+    testsupport::ScopedEnv debug("MSI_DEBUG", "1");
+    open();
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(msi_start_rx(m_dev, nullptr, nullptr), MSI_OK);
+    ASSERT_TRUE(waitFor([&] { return stats().samples > 10'000; }));
+    msiemu::ReceiverState rx = msiemu::state(m_id);
+    EXPECT_EQ((rx.tunerWord[0] >> 12) & 3u, 1u);
+    EXPECT_EQ((rx.tunerWord[0] >> 14) & 7u, 5u);
+    EXPECT_EQ(rx.filterHz, 6'000'000u);
+    ASSERT_EQ(msi_set_frequency(m_dev, 104'300'000), MSI_OK);  // a retune keeps them
+    EXPECT_EQ((msiemu::state(m_id).tunerWord[0] >> 14) & 7u, 5u);
+    ASSERT_EQ(msi_stop_rx(m_dev), MSI_OK);
+    std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("[msi2500] USB thread: policy SCHED_OTHER (0)\n"), std::string::npos) << log;
+}
