@@ -220,7 +220,8 @@ void msi_core_iq_accumulate(msi_iq_accum_t* acc, const int16_t* iq, size_t pairs
 void msi_core_iq_update(msi_iq_state_t* st, const msi_iq_accum_t* acc, float smoothing);
 
 /* Removes DC and imbalance in place: I' = I - dI, Q' = ((I - dI) p + (Q - dQ)) g, rounded to
-   nearest (ties to even) and clamped to -32767..32767. Does nothing while st is not valid. */
+   nearest (ties to even) and clamped to -32767..32767. Does nothing while st is not valid or
+   holds values far outside what msi_core_iq_update produces. */
 void msi_core_iq_apply(const msi_iq_state_t* st, int16_t* iq, size_t pairs);
 
 /* Adds pairs to the level sums. */
@@ -233,7 +234,7 @@ int msi_core_levels_measure(const msi_level_sums_t* sums, float* rms_dbfs, float
 /* Monotonic time of the last sample of a block with sample counter `counter` holding `pairs`,
    in ns (0 when not positive), estimated from est->completion_ns and the sample rate. Updates the
    estimator (counter wrap, offset following the earliest arrivals, creeping up by at most 50 us
-   per second). */
+   per second; a counter that steps back starts the estimate again from this arrival). */
 uint64_t msi_core_clock_block_time(msi_clock_est_t* est, uint32_t counter, uint32_t pairs,
                                    double rate_sps);
 

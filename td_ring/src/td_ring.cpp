@@ -49,11 +49,17 @@ td_ring_t* td_ring_create(size_t capacity) {
     if (ring == nullptr) {
         return nullptr;
     }
-    ring->buffer = static_cast<float*>(std::calloc(static_cast<size_t>(cap), sizeof(float)));
-    if (ring->buffer == nullptr) {
+    // Zeroed by writing, not by calloc: calloc hands out untouched zero pages of a large buffer,
+    // and each first write into one would then fault on the producer's thread (the USB thread,
+    // 32,768 faults for the 128 MiB I/Q ring). Writing here commits the pages once, up front.
+    void* mem = nullptr;
+    const size_t bytes = static_cast<size_t>(cap) * sizeof(float);
+    if (posix_memalign(&mem, 64, bytes) != 0 || mem == nullptr) {
         delete ring;
         return nullptr;
     }
+    std::memset(mem, 0, bytes);
+    ring->buffer = static_cast<float*>(mem);
     ring->mask = cap - 1;
     return ring;
 }

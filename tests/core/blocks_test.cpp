@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "msi_core.h"
+#include "msi_simd.h"
 
 namespace {
 
@@ -134,6 +136,23 @@ TEST(Unpack, Format3TenBitChunksWithScaleCodes) {
         }
     }
     EXPECT_EQ(out[768], 0x5555);  // 384 pairs only
+}
+
+TEST(Unpack, Format3VectorPathMatchesScalarReference) {
+    // Random sample bytes and scale words: the vector unpacker (used where the CPU has one) must
+    // agree with the plain scalar reference value for value.
+    std::mt19937 rng(31);
+    for (int trial = 0; trial < 200; ++trial) {
+        Block b = makeBlock(0);
+        for (size_t k = 16; k < b.size(); ++k) {
+            b[k] = static_cast<uint8_t>(rng());
+        }
+        std::vector<int16_t> fast(2 * MSI_CORE_MAX_BLOCK_PAIRS, 1);
+        std::vector<int16_t> slow(2 * MSI_CORE_MAX_BLOCK_PAIRS, 1);
+        ASSERT_EQ(msi_core_unpack_samples(3, b.data(), fast.data()), 384u);
+        msi_core_unpack10_portable(b.data() + 16, slow.data());
+        ASSERT_EQ(fast, slow) << "trial " << trial;
+    }
 }
 
 TEST(Unpack, Format4SignedBytes) {

@@ -238,6 +238,15 @@ TEST(ClockEstimate, FollowsEarliestArrivalAndWraps) {
     // A small step back is not a wrap.
     msi_core_clock_block_time(&w, 0x00000008u, 252, rate);
     EXPECT_EQ(w.counter_high, uint64_t{1} << 32);
+    // A step back of the counter (a resync) re-anchors on the arrival: without that the block
+    // would be timed 10 s early, and a retune hold would last 10 s longer than it should.
+    msi_clock_est_t r{};
+    r.completion_ns = 20'000'000'000;
+    msi_core_clock_block_time(&r, 100'000'000, 252, rate);
+    r.completion_ns += 1'000'000;
+    const uint64_t back = msi_core_clock_block_time(&r, 100'000'000 - 20'480'000, 252, rate);
+    EXPECT_NEAR(static_cast<double>(back), 20'001'000'000.0, 2.0);
+    EXPECT_EQ(r.counter_high, 0u);
     // A rate of 0 yields no usable time rather than undefined arithmetic.
     msi_clock_est_t z{};
     EXPECT_EQ(msi_core_clock_block_time(&z, 0, 252, 0.0), 0u);

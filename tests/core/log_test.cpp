@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -69,6 +70,19 @@ TEST(DiagnosticLog, PrefixAndLevels) {
                 "BUSY");
         EXPECT_EQ(cap.text(), row.expected);
     }
+}
+
+TEST(DiagnosticLog, NumbersIgnoreTheProcessLocale) {
+    // A Qt application adopts the user's locale; the log's "%.1f" must still use a point.
+    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = previous ? previous : "C";
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
+        GTEST_SKIP() << "de_DE.UTF-8 locale not installed";
+    }
+    StderrCapture cap;
+    msi_log(1, 1, "agc: rms %.1f peak %.1f dBFS -> gain %d dB", -31.5, -12.25, 44);
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_EQ(cap.text(), "[msi2500] agc: rms -31.5 peak -12.2 dBFS -> gain 44 dB\n");
 }
 
 TEST(DiagnosticLog, LongMessageIsCutButEndsTheLine) {

@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "msi_core.h"
+#include "td_ring.h"
 
 namespace {
 
@@ -104,6 +106,28 @@ TEST(Delivery, PacketAfterRemainderYieldsPartialPlusTwoBlocks) {
     EXPECT_EQ(r.rx.fill, 0u);
     EXPECT_EQ(r.stats().samples, 5u * 504);
     EXPECT_EQ(r.stats().gap_events + r.stats().resyncs, 0u);
+}
+
+// The engine hands td_ring_rx_callback and its I/Q ring straight to the driver.
+static_assert(std::is_same_v<decltype(&td_ring_rx_callback), msi_rx_callback_t>);
+
+TEST(Delivery, FeedsTheSampleRingThroughItsCallback) {
+    Rx r(4, msi_core_rx_buffer_pairs(2048));
+    r.synced(0);
+    td_ring_t* ring = td_ring_create(4096);
+    ASSERT_NE(ring, nullptr);
+    r.rx.callback = td_ring_rx_callback;
+    r.rx.user = ring;
+    const Bytes stream = format4Blocks(0, {-128, 64});
+    EXPECT_EQ(r.deliver(stream), 1008u);
+    ASSERT_EQ(td_ring_available(ring), 2016u);
+    std::vector<float> out(2016);
+    ASSERT_EQ(td_ring_read(ring, out.data(), out.size()), 2016u);
+    EXPECT_EQ(out[0], -1.0f);  // -128 x 256 = -32768
+    EXPECT_EQ(out[1007], -1.0f);
+    EXPECT_EQ(out[1008], 0.5f);  // 64 x 256 = 16384
+    EXPECT_EQ(out[2015], 0.5f);
+    td_ring_destroy(ring);
 }
 
 TEST(Delivery, StartupBlocksAreDroppedAndCounted) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "msi_core.h"
+#include "msi_simd.h"
 
 namespace {
 
@@ -18,7 +19,85 @@ constexpr double kMinPairs = 1000.0;
 // integer, ties to even, in the default rounding mode, in a form the vectoriser keeps.
 constexpr float kRoundMagic = 12582912.0f;
 
-constexpr float kClip = 32767.0f;
+constexpr int32_t kClip = 32767;
+
+struct IqSums {
+    int64_t i, q, ii, qq, iq;
+};
+
+// Exact integer sums over n pairs (n <= kChunk).
+MSI_KERNEL_BODY void iqSumsBody(const int16_t* __restrict p, size_t n, IqSums* out) {
+    int64_t si = 0;
+    int64_t sq = 0;
+    int64_t sii = 0;
+    int64_t sqq = 0;
+    int64_t siq = 0;
+#pragma omp simd reduction(+ : si, sq, sii, sqq, siq)
+    for (size_t k = 0; k < n; ++k) {
+        const int32_t i = p[2 * k];
+        const int32_t q = p[2 * k + 1];
+        si += i;
+        sq += q;
+        sii += i * i;
+        sqq += q * q;
+        siq += i * q;
+    }
+    *out = IqSums{si, sq, sii, sqq, siq};
+}
+MSI_DISPATCH_AVX2(iqSums, (const int16_t* p, size_t n, IqSums* out), (p, n, out))
+
+// I' = I - dI, Q' = ((I - dI) p + (Q - dQ)) g, in place. The caller has checked the bounds that
+// keep |I'| below 2^17 and |Q'| below 2^20.
+MSI_KERNEL_BODY void iqCorrectBody(int16_t* __restrict s, size_t pairs, float dI, float dQ, float g,
+                                   float p) {
+#pragma omp simd
+    for (size_t k = 0; k < pairs; ++k) {
+        const float i = static_cast<float>(s[2 * k]) - dI;
+        const float q = (i * p + (static_cast<float>(s[2 * k + 1]) - dQ)) * g;
+        // Round to nearest, ties to even, then clamp as integers: no float compare in the loop,
+        // which the vectoriser could not if-convert. -32768 is never produced.
+        int32_t ir = static_cast<int32_t>((i + kRoundMagic) - kRoundMagic);
+        int32_t qr = static_cast<int32_t>((q + kRoundMagic) - kRoundMagic);
+        ir = ir > kClip ? kClip : ir;
+        ir = ir < -kClip ? -kClip : ir;
+        qr = qr > kClip ? kClip : qr;
+        qr = qr < -kClip ? -kClip : qr;
+        s[2 * k] = static_cast<int16_t>(ir);
+        s[2 * k + 1] = static_cast<int16_t>(qr);
+    }
+}
+MSI_DISPATCH_AVX2(iqCorrect, (int16_t * s, size_t pairs, float dI, float dQ, float g, float p),
+                  (s, pairs, dI, dQ, g, p))
+
+struct LevelSums {
+    uint64_t power;
+    int64_t i;
+    int64_t q;
+    int32_t peak;
+};
+
+// Sums over n pairs (n <= kChunk); out->peak comes in as the running peak.
+MSI_KERNEL_BODY void levelSumsBody(const int16_t* __restrict p, size_t n, LevelSums* out) {
+    uint64_t power = 0;
+    int64_t si = 0;
+    int64_t sq = 0;
+    int32_t peak = out->peak;
+#pragma omp simd reduction(+ : power, si, sq) reduction(max : peak)
+    for (size_t k = 0; k < n; ++k) {
+        const int32_t i = p[2 * k];
+        const int32_t q = p[2 * k + 1];
+        // Unsigned: (-32768)^2 + (-32768)^2 = 2^31 does not fit a signed 32-bit sum.
+        power += static_cast<uint32_t>(i * i) + static_cast<uint32_t>(q * q);
+        si += i;
+        sq += q;
+        const int32_t ai = i < 0 ? -i : i;
+        const int32_t aq = q < 0 ? -q : q;
+        const int32_t m = ai > aq ? ai : aq;
+        peak = m > peak ? m : peak;
+    }
+    *out = LevelSums{power, si, sq, peak};
+}
+MSI_DISPATCH_AVX2(levelSums, (const int16_t* p, size_t n, LevelSums* out), (p, n, out))
 
 }  // namespace
 
@@ -30,28 +109,14 @@ void msi_core_iq_accumulate(msi_iq_accum_t* acc, const int16_t* iq, size_t pairs
     }
     for (size_t start = 0; start < pairs; start += kChunk) {
         const size_t n = std::min(kChunk, pairs - start);
-        const int16_t* __restrict p = iq + 2 * start;
-        int64_t si = 0;
-        int64_t sq = 0;
-        int64_t sii = 0;
-        int64_t sqq = 0;
-        int64_t siq = 0;
-#pragma omp simd reduction(+ : si, sq, sii, sqq, siq)
-        for (size_t k = 0; k < n; ++k) {
-            const int32_t i = p[2 * k];
-            const int32_t q = p[2 * k + 1];
-            si += i;
-            sq += q;
-            sii += i * i;
-            sqq += q * q;
-            siq += i * q;
-        }
+        IqSums sums{};
+        iqSums(iq + 2 * start, n, &sums);
         acc->n += static_cast<double>(n);
-        acc->sum_i += static_cast<double>(si);
-        acc->sum_q += static_cast<double>(sq);
-        acc->sum_ii += static_cast<double>(sii);
-        acc->sum_qq += static_cast<double>(sqq);
-        acc->sum_iq += static_cast<double>(siq);
+        acc->sum_i += static_cast<double>(sums.i);
+        acc->sum_q += static_cast<double>(sums.q);
+        acc->sum_ii += static_cast<double>(sums.ii);
+        acc->sum_qq += static_cast<double>(sums.qq);
+        acc->sum_iq += static_cast<double>(sums.iq);
     }
 }
 
@@ -106,27 +171,14 @@ void msi_core_iq_apply(const msi_iq_state_t* st, int16_t* iq, size_t pairs) {
     const float dQ = st->dc_q;
     const float g = st->gain;
     const float p = st->phase;
-    // A state edited by hand could hold values the float-to-integer conversion cannot take.
-    if (!std::isfinite(dI) || !std::isfinite(dQ) || !std::isfinite(g) || !std::isfinite(p)) {
+    // The estimator keeps |DC| <= 32768, |p| <= 0.5 and g in 0.5..2. Checking looser bounds here
+    // keeps |I'| below 2^17 and |Q'| below 2^20 for any 16-bit input (so a state edited by hand
+    // cannot reach the float-to-integer conversion with a value out of range).
+    if (!(std::fabs(dI) <= 65536.0f) || !(std::fabs(dQ) <= 65536.0f) || !(std::fabs(p) <= 1.0f)
+        || !(g > 0.0f && g <= 4.0f)) {
         return;
     }
-    int16_t* __restrict s = iq;
-#pragma omp simd
-    for (size_t k = 0; k < pairs; ++k) {
-        const float i = static_cast<float>(s[2 * k]) - dI;
-        float q = (i * p + (static_cast<float>(s[2 * k + 1]) - dQ)) * g;
-        float ic = i;
-        // Clamping before rounding gives the same result as after (the bounds are integers), and
-        // keeps the magic-number rounding inside its range. -32768 is never produced.
-        ic = ic > kClip ? kClip : ic;
-        ic = ic < -kClip ? -kClip : ic;
-        q = q > kClip ? kClip : q;
-        q = q < -kClip ? -kClip : q;
-        ic = (ic + kRoundMagic) - kRoundMagic;
-        q = (q + kRoundMagic) - kRoundMagic;
-        s[2 * k] = static_cast<int16_t>(ic);
-        s[2 * k + 1] = static_cast<int16_t>(q);
-    }
+    iqCorrect(iq, pairs, dI, dQ, g, p);
 }
 
 void msi_core_levels_add(msi_level_sums_t* sums, const int16_t* iq, size_t pairs) {
@@ -135,29 +187,13 @@ void msi_core_levels_add(msi_level_sums_t* sums, const int16_t* iq, size_t pairs
     }
     for (size_t start = 0; start < pairs; start += kChunk) {
         const size_t n = std::min(kChunk, pairs - start);
-        const int16_t* __restrict p = iq + 2 * start;
-        uint64_t power = 0;
-        int64_t si = 0;
-        int64_t sq = 0;
-        int32_t peak = sums->peak;
-#pragma omp simd reduction(+ : power, si, sq) reduction(max : peak)
-        for (size_t k = 0; k < n; ++k) {
-            const int32_t i = p[2 * k];
-            const int32_t q = p[2 * k + 1];
-            // Unsigned: (-32768)^2 + (-32768)^2 = 2^31 does not fit a signed 32-bit sum.
-            power += static_cast<uint32_t>(i * i) + static_cast<uint32_t>(q * q);
-            si += i;
-            sq += q;
-            const int32_t ai = i < 0 ? -i : i;
-            const int32_t aq = q < 0 ? -q : q;
-            const int32_t m = ai > aq ? ai : aq;
-            peak = m > peak ? m : peak;
-        }
-        sums->sum_power += static_cast<double>(power);
-        sums->sum_i += static_cast<double>(si);
-        sums->sum_q += static_cast<double>(sq);
+        LevelSums part{0, 0, 0, sums->peak};
+        levelSums(iq + 2 * start, n, &part);
+        sums->sum_power += static_cast<double>(part.power);
+        sums->sum_i += static_cast<double>(part.i);
+        sums->sum_q += static_cast<double>(part.q);
         sums->count += 2 * static_cast<uint64_t>(n);
-        sums->peak = peak;
+        sums->peak = part.peak;
     }
 }
 
@@ -186,9 +222,16 @@ uint64_t msi_core_clock_block_time(msi_clock_est_t* est, uint32_t counter, uint3
         return 0;
     }
     // The counter is 32 bits: a drop by more than half its range is a wrap, not a step back.
-    if (est->have_estimate && counter < est->last_counter
-        && est->last_counter - counter >= (uint32_t{1} << 31) + 1) {
-        est->counter_high += uint64_t{1} << 32;
+    if (est->have_estimate && counter < est->last_counter) {
+        if (est->last_counter - counter >= (uint32_t{1} << 31) + 1) {
+            est->counter_high += uint64_t{1} << 32;
+        } else {
+            // A real step back (a resync): stream time jumped backwards while the offset can
+            // only creep up by 50 us per second, so every later block would be timed too early
+            // and a pending retune hold would drop data for as long as the jump. Start the
+            // estimate again from this arrival instead.
+            est->have_estimate = 0;
+        }
     }
     est->last_counter = counter;
     const double s =

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <locale.h>
 #include <unistd.h>
 
 namespace {
@@ -27,10 +28,17 @@ void msi_log(int debug_level, int level, const char* fmt, ...) {
     char line[kLineBytes];
     const size_t prefix = sizeof(kPrefix) - 1;
     std::memcpy(line, kPrefix, prefix);
+    // Numbers in the log ("agc: rms -31.5 ...") read the same under any locale the program has
+    // set (a Qt application adopts the user's, where "%.1f" could give "-31,5").
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    const locale_t previous = cLocale != static_cast<locale_t>(0) ? uselocale(cLocale) : nullptr;
     va_list args;
     va_start(args, fmt);
     const int n = std::vsnprintf(line + prefix, sizeof(line) - prefix - 1, fmt, args);
     va_end(args);
+    if (previous != nullptr) {
+        uselocale(previous);
+    }
     if (n < 0) {
         return;
     }
