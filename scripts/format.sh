@@ -19,5 +19,6 @@ if [ "${1:-}" = "--check" ]; then
         exit 1
     fi
 else
-    clang-format -i "${files[@]}"
+    # One file per call: clang-format 14 can crash when it formats many files in one process.
+    printf '%s\0' "${files[@]}" | xargs -0 -n 1 -P "$(nproc)" clang-format -i
 fi

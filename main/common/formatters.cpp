@@ -2,38 +2,14 @@
 #include "common/formatters.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <limits>
 
 #include <QLocale>
 
+#include "common/number_text.h"
+
 namespace {
-
-// printf-style formatting in the C locale. std::to_chars is specified to match printf's
-// "%.*f" / "%.*g" output for the C locale, including the round-half-even of exact binary ties
-// ("%.2g" of 1.25 is "1.2"), which QString::asprintf does not reproduce.
-QString fixed(double value, int decimals) {
-    char buffer[400];
-    auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    if (result.ec != std::errc()) {
-        return QStringLiteral("nan");
-    }
-    return QString::fromLatin1(buffer, static_cast<int>(result.ptr - buffer));
-}
-
-QString general(double value, int significant) {
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general,
-                                significant);
-    if (result.ec != std::errc()) {
-        return QStringLiteral("nan");
-    }
-    return QString::fromLatin1(buffer, static_cast<int>(result.ptr - buffer));
-}
 
 QString twoDigits(int64_t value) {
     return QString::number(value).rightJustified(2, QLatin1Char('0'));
@@ -43,17 +19,17 @@ QString twoDigits(int64_t value) {
 
 QString formatMHz(double hz, int decimals) {
     decimals = std::clamp(decimals, 0, 9);
-    return fixed(hz / 1'000'000.0, decimals) + QStringLiteral(" MHz");
+    return formatFixed(hz / 1'000'000.0, decimals) + QStringLiteral(" MHz");
 }
 
 QString formatBW(double hz) {
     if (hz >= 1'000'000.0) {
-        return general(hz / 1'000'000.0, 2) + QStringLiteral(" MHz");
+        return formatGeneral(hz / 1'000'000.0, 2) + QStringLiteral(" MHz");
     }
     if (hz >= 1'000.0) {
-        return fixed(hz / 1'000.0, 1) + QStringLiteral(" kHz");
+        return formatFixed(hz / 1'000.0, 1) + QStringLiteral(" kHz");
     }
-    return fixed(hz, 0) + QStringLiteral(" Hz");
+    return formatFixed(hz, 0) + QStringLiteral(" Hz");
 }
 
 QString formatDuration(double seconds) {

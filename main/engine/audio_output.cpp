@@ -28,6 +28,7 @@ bool AudioOutput::start(QString* error) {
     td_ring_reset(m_ring);
     m_last = 0.0f;
     m_underruns.store(0, std::memory_order_relaxed);
+    m_largestRequest.store(0, std::memory_order_relaxed);
     QString message;
     if (!m_backend->start([this](float* out, size_t frames) { render(out, frames); }, kSampleRate,
                           &message)) {
@@ -66,6 +67,9 @@ uint64_t AudioOutput::dropped() const {
 void AudioOutput::render(float* out, size_t frames) {
     if (!out || frames == 0) {
         return;
+    }
+    if (frames > m_largestRequest.load(std::memory_order_relaxed)) {
+        m_largestRequest.store(frames, std::memory_order_relaxed);
     }
     const uint64_t available = td_ring_available(m_ring);
     if (available < frames) {

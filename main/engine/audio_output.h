@@ -51,6 +51,8 @@ public:
     uint64_t dropped() const;
     // Render calls that found fewer samples than asked for.
     uint64_t underruns() const { return m_underruns.load(std::memory_order_relaxed); }
+    // The largest single request the device has made since start (frames).
+    uint64_t largestRequest() const { return m_largestRequest.load(std::memory_order_relaxed); }
 
     // The audio thread's step: fills exactly `frames` samples of out. No allocation, no lock.
     void render(float* out, size_t frames);
@@ -65,4 +67,5 @@ private:
     bool m_running = false;
     float m_last = 0.0f;  // touched by the render step only
     std::atomic<uint64_t> m_underruns{0};
+    std::atomic<uint64_t> m_largestRequest{0};
 };

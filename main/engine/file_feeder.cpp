@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include <QFile>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -60,7 +61,7 @@ std::unique_ptr<FileFeeder> FileFeeder::create(const IQSource& source, td_ring_t
     if (!rate) {
         return nullptr;
     }
-    const QByteArray path = source.url.toLocal8Bit();
+    const QByteArray path = QFile::encodeName(source.url);
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return nullptr;
@@ -83,9 +84,10 @@ FileFeeder::~FileFeeder() {
 }
 
 void FileFeeder::start() {
-    if (m_thread.joinable()) {
-        return;
+    if (m_started) {
+        return;  // a feeder runs once; its file position belongs to that run
     }
+    m_started = true;
     m_running.store(true);
     m_thread = std::thread([this] { run(); });
 }

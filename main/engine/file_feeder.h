@@ -70,6 +70,7 @@ private:
     const std::uint64_t m_totalPairs;
 
     std::thread m_thread;
+    bool m_started = false;  // owner's thread only
     std::atomic<bool> m_running{false};
 
     mutable std::mutex m_lock;  // guards the three below; the loop takes it once per turn

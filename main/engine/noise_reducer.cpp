@@ -40,7 +40,9 @@ Denoiser::Denoiser() {
     }
     m_gain.fill(1.0f);
     m_outQueue.assign(kHop, 0.0f);
-    m_pending.reserve(4 * kFrame);
+    // Both grow only with a block longer than any before; typical blocks never reallocate.
+    m_pending.reserve(16 * kFrame);
+    m_outQueue.reserve(16 * kFrame);
 
     auto fft = std::make_unique<Fft>();
     fft->time = fftwf_alloc_real(kFrame);
@@ -106,7 +108,8 @@ void Denoiser::processFrame(const float* hop) {
     }
     fftwf_execute(m_fft->forward);
 
-    const float s = std::clamp(strength, 0.0f, 1.0f);
+    // A NaN strength would turn every gain, and then the audio for good, into NaN: it gates as 0.
+    const float s = std::isnan(strength) ? 0.0f : std::clamp(strength, 0.0f, 1.0f);
     const float overSubtraction = 1.0f + 3.0f * s;
     const float floorGain = 1.0f - 0.93f * s;  // 0.07 (about -23 dB) at full strength
     m_frames += 1;

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <array>
-#include <deque>
 #include <span>
 #include <vector>
 
@@ -43,7 +42,7 @@ private:
     std::array<float, kFrame> m_history{};
     std::array<float, kFrame> m_ola{};
     std::vector<float> m_pending;
-    std::deque<float> m_outQueue;
+    std::vector<float> m_outQueue;  // front is the oldest; 256 - pending.size() between calls
     std::array<float, kBins> m_noise{};
     std::array<float, kBins> m_smoothed{};
     std::array<float, kBins> m_gain{};

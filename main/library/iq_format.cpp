@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include <QFile>
 #include <sys/stat.h>
 
 #include "common/number_text.h"
@@ -92,7 +93,7 @@ void iqFormatDecode(IQFormat format, const void* src, std::size_t pairs, float* 
 
 std::uint64_t IQSource::pairs() const {
     struct stat st {};
-    const QByteArray path = url.toLocal8Bit();
+    const QByteArray path = QFile::encodeName(url);
     if (path.isEmpty() || ::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return 0;
     }

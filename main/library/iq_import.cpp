@@ -20,7 +20,7 @@ using nlohmann::json;
 
 // Metadata and sidecars are a few hundred bytes; anything past this is not one of them, and
 // reading it whole could take the memory of the machine.
-constexpr qint64 kMaxJsonBytes = 16 * 1024 * 1024;
+constexpr qint64 kMaxJsonBytes = qint64{16} * 1024 * 1024;
 
 const QString kMetaUnreadable =
     QStringLiteral("The .sigmf-meta file next to it is missing or unreadable.");
@@ -51,13 +51,25 @@ json readJsonFile(const QString& path) {
     if (!file.open(QIODevice::ReadOnly)) {
         return json(json::value_t::discarded);
     }
-    const qint64 size = file.size();
-    if (size < 0 || size > kMaxJsonBytes) {
+    if (file.size() > kMaxJsonBytes) {
         return json(json::value_t::discarded);
     }
-    const QByteArray bytes = file.read(kMaxJsonBytes + 1);
-    if (bytes.size() > kMaxJsonBytes) {
-        return json(json::value_t::discarded);
+    // Read in steps rather than asking for the limit at once (which allocates all of it), and
+    // stop at the limit for files whose size says nothing (a pipe, a device).
+    QByteArray bytes;
+    char block[64 * 1024];
+    for (;;) {
+        const qint64 n = file.read(block, sizeof block);
+        if (n < 0) {
+            return json(json::value_t::discarded);
+        }
+        if (n == 0) {
+            break;
+        }
+        bytes.append(block, n);
+        if (bytes.size() > kMaxJsonBytes) {
+            return json(json::value_t::discarded);
+        }
     }
     return json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, /*allow_exceptions=*/false);
 }

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "library/recording.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <string_view>
 
+#include <QFileInfo>
 #include <QHashFunctions>
 
 #include "common/json_coding.h"
@@ -83,6 +85,18 @@ QUuid uuidFromText(const QString& text) {
     return id;
 }
 
+// The double whose shortest text is the float's own shortest text: -6.1f is written as -6.1,
+// not as the -6.099999904632568 its widened value would print.
+double floatAsShortestDouble(float value) {
+    char text[32];
+    const auto printed = std::to_chars(text, text + sizeof text, value);
+    double widened = static_cast<double>(value);
+    if (printed.ec == std::errc()) {
+        std::from_chars(text, printed.ptr, widened);
+    }
+    return widened;
+}
+
 }  // namespace
 
 const char* rawValue(Recording::Kind kind) {
@@ -137,7 +151,9 @@ QString Recording::url() const {
     if (externalPath) {
         return *externalPath;
     }
-    return AppPaths::recordings() + QLatin1Char('/') + fileName;
+    // Only the last component of the stored name counts, so an edited or damaged library file
+    // cannot point an own record (which the library may delete) outside the recordings folder.
+    return AppPaths::recordings() + QLatin1Char('/') + QFileInfo(fileName).fileName();
 }
 
 IQSource Recording::iqSource() const {
@@ -202,8 +218,12 @@ size_t qHash(const Recording& r, size_t seed) {
 }
 
 Json toJson(const Recording& r) {
-    using json_coding::number;
     using json_coding::string;
+    // JSON has no form for NaN or infinity, and a null would make the record unreadable (and
+    // with it, the library file). A silent clip's peak is -inf dB: store it as "not measured".
+    auto number = [](double value, double ifNotFinite = 0.0) {
+        return json_coding::number(std::isfinite(value) ? value : ifNotFinite);
+    };
     Json j = Json::object();
     j["id"] = string(canonicalUuidText(r.id));
     j["kind"] = rawValue(r.kind);
@@ -219,7 +239,7 @@ Json toJson(const Recording& r) {
     j["duration"] = number(r.duration);
     j["bytes"] = r.bytes;
     j["sampleRate"] = number(r.sampleRate);
-    j["peakDB"] = number(static_cast<double>(r.peakDB));
+    j["peakDB"] = number(floatAsShortestDouble(r.peakDB), -120.0);
     j["notes"] = string(r.notes);
     j["starred"] = r.starred;
     if (r.transcript) {

@@ -44,8 +44,8 @@ struct Recording {
     std::optional<QString> externalPath;      // absolute path of an opened file
     std::optional<bool> frequencyKnown;       // false: `frequency` is the 100 MHz default
 
-    // The file: externalPath when present, else the recordings folder + fileName. Nothing checks
-    // that it exists. May create the recordings folder.
+    // The file: externalPath when present, else the recordings folder + the last path component
+    // of fileName. Nothing checks that it exists. May create the recordings folder.
     QString url() const;
     bool isExternal() const { return externalPath.has_value(); }
     // The file as an I/Q source: format ci16, offset 0 and frequencyKnown true when absent.
@@ -73,7 +73,8 @@ std::optional<Recording::TranscriptState> transcriptStateFromRaw(std::string_vie
 QString canonicalUuidText(const QUuid& id);
 
 // One JSON object; keys equal the field names. Absent optionals write no key. Dates are
-// ISO 8601 UTC with whole seconds ("2025-03-01T18:04:05Z").
+// ISO 8601 UTC with whole seconds ("2025-03-01T18:04:05Z"). A non-finite number, which JSON
+// cannot hold, is written as 0 (peakDB as -120, "not measured") so the record stays readable.
 nlohmann::json toJson(const Recording& recording);
 // Throws json_coding::JsonDecodeError when a required key is missing or has the wrong type, an
 // optional key has the wrong type, a raw value names no case, the id is no UUID or the date text

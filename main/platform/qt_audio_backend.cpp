@@ -115,10 +115,9 @@ bool QtAudioBackend::start(RenderFunction render, int sampleRate, QString* error
         host,
         [&] {
             sink = new QAudioSink(device, format, host);
-            // 50 ms of device buffer: short enough to add little to the ring's latency.
-            sink->setBufferSize(qsizetype(sampleRate / 20) * qsizetype(sizeof(float)));
             auto* source = new RenderDevice(std::move(render), host);
-            source->open(QIODevice::ReadOnly);
+            // Unbuffered: QIODevice would otherwise read ahead in 16 KiB chunks (85 ms of sound).
+            source->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
             sink->start(source);
             if (sink->error() != QAudio::NoError || sink->state() == QAudio::StoppedState) {
                 failure = describe(sink->error());

@@ -5,30 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/json_coding.h"
 #include "scanner/json_read.h"
-
-namespace scanner {
-
-namespace {
-
-bool allFinite(const nlohmann::json& j) {
-    switch (j.type()) {
-        case nlohmann::json::value_t::number_float:
-            return std::isfinite(j.get<double>());
-        case nlohmann::json::value_t::array:
-        case nlohmann::json::value_t::object:
-            for (const auto& e : j) {
-                if (!allFinite(e)) {
-                    return false;
-                }
-            }
-            return true;
-        default:
-            return true;
-    }
-}
-
-}  // namespace
 
 std::optional<ActivityStored> decodeActivity(const QByteArray& bytes) {
     const auto root = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr,
@@ -37,7 +15,7 @@ std::optional<ActivityStored> decodeActivity(const QByteArray& bytes) {
         return std::nullopt;
     }
     try {
-        using namespace json;
+        using namespace activity_json;
         ActivityStored s;
         integer(required(root, "version"));  // its value is not examined
         for (const auto& c : array(required(root, "channels"))) {
@@ -61,14 +39,14 @@ std::optional<ActivityStored> decodeActivity(const QByteArray& bytes) {
             s.transmitters = TransmitterBook::fromJson(*tx);
         }
         return s;
-    } catch (const json::DecodeError&) {
+    } catch (const activity_json::DecodeError&) {
         return std::nullopt;
     } catch (const nlohmann::json::exception&) {
         return std::nullopt;
     }
 }
 
-std::optional<QByteArray> encodeActivity(const ActivityStored& s) {
+std::optional<QByteArray> encodeActivity(const ActivityStored& s) try {
     nlohmann::json channels = nlohmann::json::array();
     for (const auto& [f, c] : s.channels) {
         channels.push_back(toJson(c));
@@ -91,12 +69,7 @@ std::optional<QByteArray> encodeActivity(const ActivityStored& s) {
     if (s.lastScan) {
         root["lastScan"] = toIso8601(*s.lastScan);
     }
-    // The JSON writer would turn NaN and infinities into null, which then fails to load.
-    if (!allFinite(root)) {
-        return std::nullopt;
-    }
-    const std::string text = root.dump();
-    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+    return json_coding::dumpCompact(root);
+} catch (const activity_json::EncodeError&) {
+    return std::nullopt;  // a number that is not finite: nothing is written
 }
-
-}  // namespace scanner

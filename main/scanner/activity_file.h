@@ -14,8 +14,6 @@
 #include "scanner/activity_records.h"
 #include "scanner/transmitter_book.h"
 
-namespace scanner {
-
 struct ActivityStored {
     std::map<double, ChannelActivity> channels;
     std::map<QString, BandActivity> bands;
@@ -30,5 +28,3 @@ std::optional<ActivityStored> decodeActivity(const QByteArray& bytes);
 
 // nullopt when a number cannot be written as JSON (not finite).
 std::optional<QByteArray> encodeActivity(const ActivityStored& stored);
-
-}  // namespace scanner

@@ -9,15 +9,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
-#include <QStandardPaths>
 
+#include "common/atomic_file.h"
 #include "engine/presets.h"
+#include "platform/app_paths.h"
 #include "platform/notifier.h"
 #include "scanner/activity_file.h"
 #include "scanner/week_hour.h"
-
-namespace scanner {
 
 namespace {
 
@@ -25,13 +23,13 @@ std::vector<double> zeroWeek() {
     return std::vector<double>(WeekHour::kCount, 0.0);
 }
 
-bool finite(double v) {
+bool isFiniteNumber(double v) {
     return std::isfinite(v);
 }
 
 bool isFinite(const SweepReport::Heard& h) {
-    return finite(h.frequency) && finite(h.snrDB) && finite(h.offsetHz) && finite(h.channelSNR)
-           && finite(h.bandwidth);
+    return isFiniteNumber(h.frequency) && isFiniteNumber(h.snrDB) && isFiniteNumber(h.offsetHz)
+           && isFiniteNumber(h.channelSNR) && isFiniteNumber(h.bandwidth);
 }
 
 // Index into a week array that may have been read short from an old file.
@@ -82,20 +80,15 @@ QString ActivityLog::defaultPath() {
     if (qEnvironmentVariableIsSet("SONDRELIX_ACTIVITY_FILE")) {
         return QString::fromLocal8Bit(env);
     }
-    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    const QString folder = base + QStringLiteral("/Sondrelix");
-    QDir().mkpath(folder);
-    return folder + QStringLiteral("/activity.json");
+    return QDir(AppPaths::support()).filePath(QStringLiteral("activity.json"));
 }
 
 void ActivityLog::load() {
-    QFile file(m_path);
-    if (m_path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+    const std::optional<QByteArray> bytes = m_path.isEmpty() ? std::nullopt : readWholeFile(m_path);
+    if (!bytes) {
         return;  // missing or unreadable: an empty log
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
-    auto stored = decodeActivity(bytes);
+    auto stored = decodeActivity(*bytes);
     if (!stored) {
         // Keep the undecodable file: the first save would otherwise replace it for good.
         const QString stamp = QString::fromStdString(toIso8601(m_env.clock()))
@@ -128,8 +121,7 @@ bool ActivityLog::save() {
     if (!bytes) {
         return false;  // stays unsaved; the old file is untouched
     }
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit()) {
+    if (!writeFileAtomically(m_path, *bytes)) {
         return false;  // stays unsaved, so the next save writes the whole state again
     }
     m_dirty = false;
@@ -147,7 +139,7 @@ void ActivityLog::record(const SweepReport& report) {
     // Stations.
     bool stationsTouched = false;
     for (const auto& pair : report.stations) {
-        if (!finite(pair.frequency) || !finite(pair.snrDB)) {
+        if (!isFiniteNumber(pair.frequency) || !isFiniteNumber(pair.snrDB)) {
             continue;
         }
         auto it = m_stations.find(pair.frequency);
@@ -391,7 +383,7 @@ std::vector<ChannelActivity> ActivityLog::suggestions(int limit) const {
 }
 
 void ActivityLog::nameStation(double frequency, const QString& name) {
-    if (m_stations.empty() || !finite(frequency)) {
+    if (m_stations.empty() || !isFiniteNumber(frequency)) {
         return;
     }
     auto nearest = m_stations.end();
@@ -480,5 +472,3 @@ void ActivityLog::openChannel(double frequency) {
     }
     onOpenChannel(it->second);
 }
-
-}  // namespace scanner

@@ -22,11 +22,9 @@
 
 class Notifier;
 
-namespace scanner {
-
 // Clock, time zone and id source of the activity log; the defaults are the system's.
 struct ActivityEnvironment {
-    Clock clock = &systemNow;
+    WallClock clock = &systemNow;
     QTimeZone zone = QTimeZone::systemTimeZone();
     IdSource newId = &QUuid::createUuid;
 };
@@ -130,5 +128,3 @@ private:
     bool m_dirty = false;
     std::unique_ptr<Notifier> m_notifier;
 };
-
-}  // namespace scanner

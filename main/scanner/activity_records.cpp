@@ -6,8 +6,6 @@
 #include "scanner/json_read.h"
 #include "scanner/week_hour.h"
 
-namespace scanner {
-
 double ChannelActivity::totalOnAir() const {
     double sum = 0;
     for (double s : onAir) {
@@ -47,17 +45,17 @@ nlohmann::json toJson(const ChannelActivity& c) {
 
 nlohmann::json toJson(const BandActivity& b) {
     return nlohmann::json{
-        {"presetID", b.presetID.toStdString()},
-        {"observed", b.observed              },
-        {"busy",     b.busy                  },
+        {"presetID", b.presetID.toStdString()                },
+        {"observed", activity_json::finiteNumbers(b.observed)},
+        {"busy",     activity_json::finiteNumbers(b.busy)    },
     };
 }
 
 nlohmann::json toJson(const ActivityStation& s) {
     nlohmann::json j{
-        {"frequency", s.frequency           },
-        {"snrDB",     s.snrDB               },
-        {"lastHeard", toIso8601(s.lastHeard)},
+        {"frequency", activity_json::finiteNumber(s.frequency)},
+        {"snrDB",     activity_json::finiteNumber(s.snrDB)    },
+        {"lastHeard", toIso8601(s.lastHeard)                  },
     };
     if (s.name) {
         j["name"] = s.name->toStdString();
@@ -66,7 +64,7 @@ nlohmann::json toJson(const ActivityStation& s) {
 }
 
 ChannelActivity channelFromJson(const nlohmann::json& j) {
-    using namespace json;
+    using namespace activity_json;
     ChannelActivity c;
     c.frequency = number(required(j, "frequency"));
     c.presetID = string(required(j, "presetID"));
@@ -85,7 +83,7 @@ ChannelActivity channelFromJson(const nlohmann::json& j) {
 }
 
 BandActivity bandFromJson(const nlohmann::json& j) {
-    using namespace json;
+    using namespace activity_json;
     BandActivity b;
     b.presetID = string(required(j, "presetID"));
     b.observed = numbers(required(j, "observed"));
@@ -96,7 +94,7 @@ BandActivity bandFromJson(const nlohmann::json& j) {
 }
 
 ActivityStation stationFromJson(const nlohmann::json& j) {
-    using namespace json;
+    using namespace activity_json;
     ActivityStation s;
     s.frequency = number(required(j, "frequency"));
     const double snr = number(required(j, "snrDB"));
@@ -110,5 +108,3 @@ ActivityStation stationFromJson(const nlohmann::json& j) {
     }
     return s;
 }
-
-}  // namespace scanner

@@ -15,8 +15,6 @@
 #include "engine/demod_mode.h"
 #include "scanner/scan_time.h"
 
-namespace scanner {
-
 struct Transmission {
     Timestamp start{};
     Timestamp end{};
@@ -60,8 +58,9 @@ struct ActivityStation {
     friend bool operator==(const ActivityStation&, const ActivityStation&) = default;
 };
 
-// Keyed forms of the activity file; the readers throw json::DecodeError. Week arrays of another
-// length than WeekHour::kCount are padded with zeros or cut, so nothing indexes past their end.
+// Keyed forms of the activity file; the readers throw activity_json::DecodeError. Week arrays of
+// another length than WeekHour::kCount are padded with zeros or cut, so nothing indexes past their
+// end.
 nlohmann::json toJson(const Transmission& t);
 nlohmann::json toJson(const ChannelActivity& c);
 nlohmann::json toJson(const BandActivity& b);
@@ -72,5 +71,3 @@ ActivityStation stationFromJson(const nlohmann::json& j);
 
 // Pads with zeros or cuts to WeekHour::kCount entries.
 void normaliseWeek(std::vector<double>& week);
-
-}  // namespace scanner

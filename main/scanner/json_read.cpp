@@ -3,7 +3,24 @@
 
 #include <cmath>
 
-namespace scanner::json {
+#include "common/json_coding.h"
+
+namespace activity_json {
+
+json finiteNumber(double v) {
+    if (!std::isfinite(v)) {
+        throw EncodeError{};
+    }
+    return json_coding::number(v);
+}
+
+json finiteNumbers(const std::vector<double>& values) {
+    json out = json::array();
+    for (double v : values) {
+        out.push_back(finiteNumber(v));
+    }
+    return out;
+}
 
 const json& required(const json& obj, const char* key) {
     const json* v = optional(obj, key);
@@ -108,4 +125,4 @@ const json& object(const json& v) {
     return v;
 }
 
-}  // namespace scanner::json
+}  // namespace activity_json

@@ -15,7 +15,7 @@
 #include "engine/demod_mode.h"
 #include "scanner/scan_time.h"
 
-namespace scanner::json {
+namespace activity_json {
 
 using nlohmann::json;
 
@@ -36,8 +36,16 @@ std::vector<double> numbers(const json& v);  // array of finite numbers
 const json& array(const json& v);
 const json& object(const json& v);
 
+// Thrown when a record holds a number JSON cannot carry (not finite); the file writer then
+// refuses the whole save instead of writing null where a number belongs.
+struct EncodeError {};
+
+// A finite double as a JSON number (integral values without ".0"); throws EncodeError otherwise.
+json finiteNumber(double v);
+json finiteNumbers(const std::vector<double>& values);
+
 inline json fromQString(const QString& s) {
     return s.toStdString();
 }
 
-}  // namespace scanner::json
+}  // namespace activity_json

@@ -8,8 +8,6 @@
 
 #include <QHashFunctions>
 
-namespace scanner {
-
 double ActiveSignal::dutyCycle() const {
     if (recent.empty()) {
         return 0;
@@ -103,5 +101,3 @@ BandPanorama BandPanorama::make(const QString& presetID, int rangeIndex, ClosedR
     p.updated = distantPast();
     return p;
 }
-
-}  // namespace scanner

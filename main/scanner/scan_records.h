@@ -17,8 +17,6 @@
 #include "engine/demod_mode.h"
 #include "scanner/scan_time.h"
 
-namespace scanner {
-
 // One modulation guess of the hop analysis with its reason and weight (1 to 3).
 struct ModeGuess {
     DemodMode mode;
@@ -113,5 +111,3 @@ struct SweepReport {
     std::vector<double> interference;
     std::vector<Station> stations;
 };
-
-}  // namespace scanner

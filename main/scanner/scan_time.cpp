@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-namespace scanner {
-
 using namespace std::chrono;
 
 Timestamp systemNow() {
@@ -74,5 +72,3 @@ std::optional<Timestamp> fromIso8601(std::string_view s) {
     }
     return Timestamp{sys_days{ymd}.time_since_epoch() + hours{h} + minutes{mi} + seconds{se}};
 }
-
-}  // namespace scanner

@@ -11,12 +11,10 @@
 #include <string>
 #include <string_view>
 
-namespace scanner {
-
 using Timestamp = std::chrono::sys_time<std::chrono::microseconds>;
 
 // Wall-clock source; injected so tests decide what "now" is.
-using Clock = std::function<Timestamp()>;
+using WallClock = std::function<Timestamp()>;
 
 Timestamp systemNow();
 
@@ -39,5 +37,3 @@ std::string toIso8601(Timestamp t);
 
 // Reads exactly the form toIso8601 writes ("YYYY-MM-DDTHH:MM:SSZ"); anything else is nullopt.
 std::optional<Timestamp> fromIso8601(std::string_view text);
-
-}  // namespace scanner

@@ -9,8 +9,6 @@
 
 #include "common/number_text.h"
 
-namespace scanner {
-
 namespace {
 
 void note(const char* name, const char* text, const char* why, const std::string& fallback) {
@@ -89,9 +87,9 @@ ScanConfig validated(ScanConfig c) {
 
 }  // namespace
 
-Scanner::Scanner(ScanConfig config, Clock clock)
+Scanner::Scanner(ScanConfig config, WallClock clock)
     : m_config(validated(std::move(config))),
-      m_clock(clock ? std::move(clock) : Clock(&systemNow)),
+      m_clock(clock ? std::move(clock) : WallClock(&systemNow)),
       m_spectrum(msid_spectrum_new(static_cast<unsigned>(m_config.fftSize)), &msid_spectrum_free),
       m_worker(*this, m_config.fftSize, kAverages) {
     // Without a spectrum engine (memory exhausted) start() refuses; nothing else needs it.
@@ -232,12 +230,16 @@ void Scanner::hopTuned(double centreHz) {
 }
 
 void Scanner::analyseHop(const float* iq, unsigned frames, double centreHz) {
-    if (!msid_spectrum_average(m_spectrum.get(), iq, frames, m_db.data())) {
-        return;
-    }
-    for (double c : analyse(m_db.data(), centreHz)) {
+    for (double c : analyseFrames(iq, frames, centreHz)) {
         m_seen.insert(c);
     }
+}
+
+std::vector<double> Scanner::analyseFrames(const float* iq, unsigned frames, double centreHz) {
+    if (!m_spectrum || !msid_spectrum_average(m_spectrum.get(), iq, frames, m_db.data())) {
+        return {};
+    }
+    return analyse(m_db.data(), centreHz);
 }
 
 void Scanner::finishSweep() {
@@ -340,9 +342,14 @@ std::vector<double> Scanner::analyse(const float* db, double centre) {
                    kMaxDetections);
 
     // Median of the detector's floor over the usable bins (the upper one of an even count).
-    std::vector<float> usableFloor(m_floor.begin() + guard, m_floor.begin() + hiBin);
-    std::sort(usableFloor.begin(), usableFloor.end());
-    const float hopFloor = usableFloor.empty() ? -100.0f : usableFloor[usableFloor.size() / 2];
+    // (nth_element picks the element a full sort would put there.)
+    m_sortScratch.assign(m_floor.begin() + guard, m_floor.begin() + std::max(guard, hiBin));
+    float hopFloor = -100.0f;
+    if (!m_sortScratch.empty()) {
+        const auto mid = m_sortScratch.begin() + static_cast<long>(m_sortScratch.size() / 2);
+        std::nth_element(m_sortScratch.begin(), mid, m_sortScratch.end());
+        hopFloor = *mid;
+    }
 
     const Timestamp now = m_clock();
     std::vector<double> accepted;
@@ -355,28 +362,39 @@ std::vector<double> Scanner::analyse(const float* db, double centre) {
         if (!(p.range.lower <= spanHi && p.range.upper >= spanLo)) {
             continue;
         }
-        std::map<size_t, float> cells;
+        // Bins rise in frequency, so each cell's bins come in one run: keep the largest value of
+        // the run and blend it in when the run ends.
+        bool touched = false;
+        size_t runCell = 0;
+        float runMax = -200.0f;
+        const auto flush = [&] {
+            if (runCell < p.levels.size()) {
+                float& level = p.levels[runCell];
+                level = level < -139.0f ? runMax : 0.6f * runMax + 0.4f * level;
+            }
+        };
         for (int i = guard; i < hiBin; ++i) {
             const double f = freqOf(i);
             if (!p.range.contains(f)) {
                 continue;
             }
-            const size_t cell = static_cast<size_t>(std::trunc((f - p.range.lower) / p.resolution));
+            const auto cell = static_cast<size_t>(std::trunc((f - p.range.lower) / p.resolution));
             // Next to the centre the spectrum holds the receiver's DC spike: draw the floor.
             const float v = std::abs(i - n / 2) < dcGuard ? m_floor[static_cast<size_t>(i)] : db[i];
-            auto [it, fresh] = cells.emplace(cell, -200.0f);
-            it->second = std::max(it->second, v);
+            if (!touched || cell != runCell) {
+                if (touched) {
+                    flush();
+                }
+                touched = true;
+                runCell = cell;
+                runMax = -200.0f;
+            }
+            runMax = std::max(runMax, v);
         }
-        if (cells.empty()) {
+        if (!touched) {
             continue;
         }
-        for (const auto& [cell, v] : cells) {
-            if (cell >= p.levels.size()) {
-                continue;
-            }
-            float& level = p.levels[cell];
-            level = level < -139.0f ? v : 0.6f * v + 0.4f * level;
-        }
+        flush();
         p.noiseFloor = hopFloor;
         p.updated = now;
     }
@@ -493,5 +511,3 @@ SweepReport Scanner::finishSweep(const std::set<double>& seen, Timestamp started
     }
     return report;
 }
-
-}  // namespace scanner

@@ -32,8 +32,6 @@
 struct msi_device;
 struct td_ring;
 
-namespace scanner {
-
 // The scan's numbers: the sample rate (also the width of one hop), the spectrum size and the
 // settle time after a retune, plus which frequencies the tuner can reach.
 struct ScanConfig {
@@ -75,7 +73,7 @@ public:
 
     // From the environment and the driver.
     Scanner();
-    explicit Scanner(ScanConfig config, Clock clock = &systemNow);
+    explicit Scanner(ScanConfig config, WallClock clock = &systemNow);
     ~Scanner() override;
 
     Scanner(const Scanner&) = delete;
@@ -115,6 +113,9 @@ public:
     // analyse: db holds fftSize levels (bin fftSize/2 at centreHz); returns the channel of every
     // accepted detection, in detection order.
     std::vector<double> analyse(const float* db, double centreHz);
+    // One hop as the scan thread does it: the average of `frames` frames of fftSize interleaved
+    // pairs, then analyse(). Returns the channels seen (empty when nothing was averaged).
+    std::vector<double> analyseFrames(const float* iq, unsigned frames, double centreHz);
     SweepReport finishSweep(const std::set<double>& seen, Timestamp started,
                             const std::set<QString>& presetIDs);
 
@@ -148,7 +149,7 @@ private:
     void finishSweep() override;
 
     ScanConfig m_config;
-    Clock m_clock;
+    WallClock m_clock;
 
     mutable std::mutex m_lock;
     std::vector<Hop> m_hops;
@@ -163,6 +164,7 @@ private:
     std::unique_ptr<msid_spectrum_t, void (*)(msid_spectrum_t*)> m_spectrum;
     std::vector<float> m_db;
     std::vector<float> m_floor;
+    std::vector<float> m_sortScratch;
     std::vector<msid_signal_t> m_detections;
     std::set<double> m_seen;
     std::set<QString> m_sweepPresets;
@@ -170,5 +172,3 @@ private:
 
     ScanWorker m_worker;  // last: stopped before the rest goes
 };
-
-}  // namespace scanner

@@ -8,8 +8,6 @@
 #include "scanner/scanner.h"
 #include "td_ring.h"
 
-namespace scanner {
-
 namespace {
 
 class DriverScanRadio : public ScanRadio {
@@ -47,5 +45,3 @@ void Scanner::attach(msi_device* device, td_ring* ring) {
     msi_set_settle_hold(device, 1, m_config.settleUS);
     m_worker.setRadio(std::make_shared<DriverScanRadio>(device, ring));
 }
-
-}  // namespace scanner

@@ -8,8 +8,6 @@
 #include "scanner/json_read.h"
 #include "scanner/week_hour.h"
 
-namespace scanner {
-
 double Transmitter::offsetSD() const {
     return std::sqrt(std::max(offsetVar, 0.0));
 }
@@ -92,26 +90,26 @@ std::optional<Transmitter::Kind> kindFromRawValue(const QString& raw) {
 }
 
 nlohmann::json toJson(const Transmitter& t) {
-    using json::fromQString;
+    using activity_json::fromQString;
     nlohmann::json days = nlohmann::json::array();
     for (const QString& d : t.days) {
         days.push_back(d.toStdString());
     }
     nlohmann::json j = {
         {"id",            t.id.toString(QUuid::WithoutBraces).toUpper().toStdString()},
-        {"channel",       t.channel                                                  },
+        {"channel",       activity_json::finiteNumber(t.channel)                     },
         {"presetID",      fromQString(t.presetID)                                    },
         {"mode",          t.mode.rawCString()                                        },
         {"tag",           fromQString(t.tag)                                         },
-        {"offsetHz",      t.offsetHz                                                 },
-        {"offsetVar",     t.offsetVar                                                },
-        {"levelDB",       t.levelDB                                                  },
-        {"levelVar",      t.levelVar                                                 },
-        {"bandwidth",     t.bandwidth                                                },
+        {"offsetHz",      activity_json::finiteNumber(t.offsetHz)                    },
+        {"offsetVar",     activity_json::finiteNumber(t.offsetVar)                   },
+        {"levelDB",       activity_json::finiteNumber(t.levelDB)                     },
+        {"levelVar",      activity_json::finiteNumber(t.levelVar)                    },
+        {"bandwidth",     activity_json::finiteNumber(t.bandwidth)                   },
         {"samples",       t.samples                                                  },
-        {"onAir",         t.onAir                                                    },
+        {"onAir",         activity_json::finiteNumbers(t.onAir)                      },
         {"transmissions", t.transmissions                                            },
-        {"longest",       t.longest                                                  },
+        {"longest",       activity_json::finiteNumber(t.longest)                     },
         {"firstHeard",    toIso8601(t.firstHeard)                                    },
         {"lastHeard",     toIso8601(t.lastHeard)                                     },
         {"days",          std::move(days)                                            },
@@ -123,7 +121,7 @@ nlohmann::json toJson(const Transmitter& t) {
 }
 
 Transmitter transmitterFromJson(const nlohmann::json& j) {
-    using namespace json;
+    using namespace activity_json;
     object(j);
     Transmitter t;
     t.id = QUuid::fromString(string(required(j, "id")));
@@ -154,5 +152,3 @@ Transmitter transmitterFromJson(const nlohmann::json& j) {
     }
     return t;
 }
-
-}  // namespace scanner

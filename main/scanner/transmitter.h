@@ -17,8 +17,6 @@
 #include "engine/demod_mode.h"
 #include "scanner/scan_time.h"
 
-namespace scanner {
-
 struct Transmitter {
     enum class Kind { fixed, mobile, unknown };
 
@@ -58,8 +56,6 @@ struct Transmitter {
 QString kindRawValue(Transmitter::Kind kind);
 std::optional<Transmitter::Kind> kindFromRawValue(const QString& raw);
 
-// The keyed form inside the book's "all" array. fromJson throws json::DecodeError.
+// The keyed form inside the book's "all" array. fromJson throws activity_json::DecodeError.
 nlohmann::json toJson(const Transmitter& t);
 Transmitter transmitterFromJson(const nlohmann::json& j);
-
-}  // namespace scanner

@@ -10,8 +10,6 @@
 #include "scanner/json_read.h"
 #include "scanner/week_hour.h"
 
-namespace scanner {
-
 namespace {
 
 // Steady: at least 10 samples and a level spread below 3 dB. A jump: more than the larger of
@@ -249,7 +247,7 @@ void TransmitterBook::clear() {
 nlohmann::json TransmitterBook::toJson() const {
     nlohmann::json all = nlohmann::json::array();
     for (const auto& [id, t] : m_all) {
-        all.push_back(scanner::toJson(t));
+        all.push_back(::toJson(t));
     }
     return nlohmann::json{
         {"all", std::move(all)}
@@ -257,7 +255,7 @@ nlohmann::json TransmitterBook::toJson() const {
 }
 
 TransmitterBook TransmitterBook::fromJson(const nlohmann::json& j) {
-    using namespace json;
+    using namespace activity_json;
     TransmitterBook book;
     for (const auto& record : array(required(j, "all"))) {
         Transmitter t = transmitterFromJson(record);
@@ -265,5 +263,3 @@ TransmitterBook TransmitterBook::fromJson(const nlohmann::json& j) {
     }
     return book;
 }
-
-}  // namespace scanner

@@ -17,8 +17,6 @@
 #include "scanner/scan_records.h"
 #include "scanner/transmitter.h"
 
-namespace scanner {
-
 // Source of new transmitter ids; injected so tests get predictable ones.
 using IdSource = std::function<QUuid()>;
 
@@ -60,8 +58,8 @@ public:
     const std::map<QUuid, Transmitter>& all() const { return m_all; }
     const std::map<double, Current>& current() const { return m_current; }
 
-    // Stored form: {"all": [...]}. fromJson throws json::DecodeError; duplicate ids keep the
-    // first record; transmissions in progress are never stored.
+    // Stored form: {"all": [...]}. fromJson throws activity_json::DecodeError; duplicate ids keep
+    // the first record; transmissions in progress are never stored.
     nlohmann::json toJson() const;
     static TransmitterBook fromJson(const nlohmann::json& j);
 
@@ -73,5 +71,3 @@ private:
     std::map<QUuid, Transmitter> m_all;
     std::map<double, Current> m_current;
 };
-
-}  // namespace scanner

@@ -3,8 +3,6 @@
 
 #include <QDateTime>
 
-namespace scanner {
-
 namespace {
 
 QDateTime localTime(Timestamp t, const QTimeZone& zone) {
@@ -56,5 +54,3 @@ QString dayKey(Timestamp t, const QTimeZone& zone) {
         .arg(m, 2, 10, QLatin1Char('0'))
         .arg(d, 2, 10, QLatin1Char('0'));
 }
-
-}  // namespace scanner

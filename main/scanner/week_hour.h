@@ -12,8 +12,6 @@
 
 #include "scanner/scan_time.h"
 
-namespace scanner {
-
 struct WeekHour {
     static constexpr int kCount = 168;
 
@@ -33,5 +31,3 @@ struct WeekHour {
 
 // The calendar day of t in the zone as "yyyy-mm-dd" (zeros for a date the zone cannot give).
 QString dayKey(Timestamp t, const QTimeZone& zone = QTimeZone::systemTimeZone());
-
-}  // namespace scanner

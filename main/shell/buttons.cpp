@@ -59,7 +59,7 @@ void DesignButton::leaveEvent(QEvent* event) {
 }
 
 void DesignButton::paintStateOverlay(QPainter& painter, double radius) {
-    const Theme& t = Theme::current();
+    const Theme& t = themeFor(this);
     if (isEnabled() && (isDown() || m_hovered)) {
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing);
@@ -102,21 +102,21 @@ QPainterPath Chip::shape() const {
 }
 
 QColor Chip::backgroundColor() const {
-    const Theme& t = Theme::current();
+    const Theme& t = themeFor(this);
     return m_on ? withOpacity(t.accent, 0.16) : t.fill;
 }
 
 QColor Chip::borderColor() const {
-    const Theme& t = Theme::current();
+    const Theme& t = themeFor(this);
     return m_on ? withOpacity(t.accent, 0.55) : t.stroke;
 }
 
 QColor Chip::symbolColor() const {
-    return m_on ? m_color : Theme::current().textDim;
+    return m_on ? m_color : themeFor(this).textDim;
 }
 
 QColor Chip::titleColor() const {
-    return m_on ? Theme::current().textPrimary : Theme::current().textDim;
+    return m_on ? themeFor(this).textPrimary : themeFor(this).textDim;
 }
 
 void Chip::paintEvent(QPaintEvent*) {
@@ -151,7 +151,7 @@ QPainterPath PillButton::shape() const {
 }
 
 void PillButton::paintEvent(QPaintEvent*) {
-    const Theme& t = Theme::current();
+    const Theme& t = themeFor(this);
     QPainter p(this);
     const PillGeometry g = geometryNow();
     paintRoundedPanel(p, rect(), height() / 2.0, buttonFace(t), t.stroke);
@@ -180,13 +180,13 @@ void RoundIconButton::setSymbol(const QString& symbol) {
 
 QColor RoundIconButton::iconColor() const {
     if (!isEnabled()) {
-        return Theme::current().textFaint;
+        return themeFor(this).textFaint;
     }
-    return m_tint.value_or(Theme::current().textPrimary);
+    return m_tint.value_or(themeFor(this).textPrimary);
 }
 
 QColor RoundIconButton::faceColor() const {
-    const Theme& t = Theme::current();
+    const Theme& t = themeFor(this);
     return m_filled ? flatten(withOpacity(t.accent, 0.22), t.ink) : buttonFace(t);
 }
 
@@ -199,7 +199,7 @@ QPainterPath RoundIconButton::shape() const {
 }
 
 void RoundIconButton::paintEvent(QPaintEvent*) {
-    const Theme& t = Theme::current();
+    const Theme& t = themeFor(this);
     QPainter p(this);
     paintRoundedPanel(p, rect(), RoundIconGeometry::kRadius, faceColor(),
                       m_filled ? withOpacity(t.accent, 0.55) : t.stroke);
@@ -238,7 +238,7 @@ QPainterPath PowerButton::shape() const {
 }
 
 void PowerButton::paintEvent(QPaintEvent*) {
-    const Theme& t = Theme::current();
+    const Theme& t = themeFor(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const PowerButtonGeometry g = geometryNow();
@@ -295,7 +295,7 @@ QPainterPath ActionButton::shape() const {
 }
 
 void ActionButton::paintEvent(QPaintEvent*) {
-    const Theme& t = Theme::current();
+    const Theme& t = themeFor(this);
     QPainter p(this);
     const ActionButtonGeometry g = geometryNow();
     const bool enabled = isEnabled();

@@ -23,16 +23,20 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        const Theme& t = Theme::current();
+        const Theme& t = themeFor(this);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = rect();
         if (m_mask) {
+            // The corners show the ground the card sits on, which may be in another theme than
+            // a card forced dark.
+            const QWidget* card = parentWidget();
+            const Theme& ground = themeFor(card != nullptr ? card->parentWidget() : nullptr);
             QPainterPath outside;
             outside.addRect(r);
             QPainterPath inside;
             inside.addRoundedRect(r, Radius::medium, Radius::medium);
-            p.fillPath(outside.subtracted(inside), t.ink);
+            p.fillPath(outside.subtracted(inside), ground.ink);
         }
         paintRoundedPanel(p, r, Radius::medium, Qt::transparent, t.stroke, kHairline);
     }
@@ -64,7 +68,13 @@ void Card::setContent(QWidget* content) {
 
 void Card::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    paintRoundedPanel(p, rect(), Radius::medium, Theme::current().fill, Qt::transparent);
+    const Theme& t = themeFor(this);
+    // A card forced into the other theme brings its own ground; the faint fill alone would
+    // show the window's colour through.
+    if (&t != &themeFor(parentWidget())) {
+        paintRoundedPanel(p, rect(), Radius::medium, t.ink, Qt::transparent);
+    }
+    paintRoundedPanel(p, rect(), Radius::medium, t.fill, Qt::transparent);
 }
 
 void Card::resizeEvent(QResizeEvent* event) {

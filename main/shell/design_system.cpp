@@ -116,3 +116,19 @@ AppearanceController* followSystemAppearance(QApplication& app) {
     service->start();
     return controller;
 }
+
+void forceTheme(QWidget* widget, std::optional<bool> dark) {
+    if (widget == nullptr) {
+        return;
+    }
+    if (dark) {
+        widget->setProperty("sondrelixForcedTheme", *dark);
+        widget->setPalette(makePalette(*dark ? Theme::dark() : Theme::light()));
+    } else {
+        widget->setProperty("sondrelixForcedTheme", QVariant());
+        widget->setPalette(QPalette());
+    }
+    // Labels hold their colour in their palette; let them pick the subtree's theme up.
+    emit ThemeNotifier::instance()->changed();
+    widget->update();
+}

@@ -145,7 +145,7 @@ bool DockSwitch::hitButton(const QPoint& pos) const {
 }
 
 void DockSwitch::paintEvent(QPaintEvent*) {
-    const Theme& t = Theme::current();
+    const Theme& t = themeFor(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF track(0, 0, kSwitchW, kSwitchH);

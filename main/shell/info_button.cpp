@@ -40,7 +40,7 @@ QSize InfoPopover::sizeHint() const {
 }
 
 void InfoPopover::paintEvent(QPaintEvent*) {
-    const Theme& t = Theme::current();
+    const Theme& t = themeFor(this);
     QPainter p(this);
     const PopoverGeometry g = geometryNow();
     p.fillRect(rect(), buttonFace(t));
@@ -80,10 +80,10 @@ QPainterPath InfoButton::shape() const {
 void InfoButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     Icons::paint(p, QRectF(rect()), QStringLiteral("info.circle"),
-                 isDown() ? Theme::current().textPrimary : Theme::current().textDim);
+                 isDown() ? themeFor(this).textPrimary : themeFor(this).textDim);
     if (hasFocus()) {
         paintFocusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), width() / 2.0,
-                       Theme::current().accent);
+                       themeFor(this).accent);
     }
 }
 

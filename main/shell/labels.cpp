@@ -3,14 +3,15 @@
 
 #include <cmath>
 
+#include <QEvent>
 #include <QPainter>
 
 #include "paint_util.h"
 #include "theme.h"
 #include "type_scale.h"
 
-QColor colorForRole(TextRole role) {
-    const Theme& t = Theme::current();
+QColor colorForRole(TextRole role, const QWidget* widget) {
+    const Theme& t = themeFor(widget);
     switch (role) {
         case TextRole::Primary:
             return t.textPrimary;
@@ -38,10 +39,18 @@ void ThemedLabel::setRole(TextRole role) {
     applyColor();
 }
 
+void ThemedLabel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    // Moved into another subtree: it may have a forced theme.
+    if (event->type() == QEvent::ParentChange) {
+        applyColor();
+    }
+}
+
 void ThemedLabel::applyColor() {
     QPalette p = palette();
-    p.setColor(QPalette::WindowText, colorForRole(m_role));
-    p.setColor(QPalette::Text, colorForRole(m_role));
+    p.setColor(QPalette::WindowText, colorForRole(m_role, this));
+    p.setColor(QPalette::Text, colorForRole(m_role, this));
     setPalette(p);
 }
 
@@ -78,7 +87,7 @@ QSize ElidedLabel::minimumSizeHint() const {
 
 void ElidedLabel::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    paintTextLine(p, rect(), displayedText(), font(), colorForRole(m_role));
+    paintTextLine(p, rect(), displayedText(), font(), colorForRole(m_role, this));
 }
 
 SymbolView::SymbolView(const QString& symbol, double symbolPoints, QSizeF frame, TextRole role,
@@ -113,6 +122,6 @@ QSize SymbolView::sizeHint() const {
 
 void SymbolView::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    Icons::paint(p, glyphBox(), m_symbol, m_color.isValid() ? m_color : colorForRole(m_role),
+    Icons::paint(p, glyphBox(), m_symbol, m_color.isValid() ? m_color : colorForRole(m_role, this),
                  m_weight);
 }

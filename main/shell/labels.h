@@ -9,7 +9,7 @@
 // Which theme colour a piece of text or a symbol takes; resolved at paint time so a theme swap
 // recolours it.
 enum class TextRole { Primary, Dim, Faint, Accent };
-QColor colorForRole(TextRole role);
+QColor colorForRole(TextRole role, const QWidget* widget = nullptr);
 
 // A QLabel in a theme colour. Text is always plain (never read as markup), since much of what
 // labels show comes from outside (station data, RDS, file names).
@@ -21,6 +21,9 @@ public:
 
     void setRole(TextRole role);
     TextRole role() const { return m_role; }
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
     void applyColor();

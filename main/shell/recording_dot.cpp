@@ -37,7 +37,7 @@ void RecordingDot::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(withOpacity(Theme::current().red, opacity()));
+    p.setBrush(withOpacity(themeFor(this).red, opacity()));
     p.drawEllipse(QRectF(0, 0, kRecordingDotSize, kRecordingDotSize));
 }
 

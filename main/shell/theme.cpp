@@ -6,6 +6,9 @@
 #include <cmath>
 #include <utility>
 
+#include <QVariant>
+#include <QWidget>
+
 namespace {
 
 QColor rgba(int r, int g, int b, double alpha) {
@@ -118,6 +121,23 @@ QColor Theme::color(QStringView bandId) const {
         }
     }
     return teal;
+}
+
+namespace {
+const char* const kForcedThemeProperty = "sondrelixForcedTheme";
+}
+
+const Theme& themeFor(const QWidget* widget) {
+    for (const QObject* o = widget; o != nullptr; o = o->parent()) {
+        const QVariant forced = o->property(kForcedThemeProperty);
+        if (forced.isValid()) {
+            return forced.toBool() ? Theme::dark() : Theme::light();
+        }
+        if (o->isWidgetType() && static_cast<const QWidget*>(o)->isWindow()) {
+            break;
+        }
+    }
+    return Theme::current();
 }
 
 QColor withOpacity(QColor color, double opacity) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <optional>
+
 #include <QColor>
 #include <QObject>
 #include <QStringView>
@@ -50,6 +52,15 @@ struct Theme {
     // The same for the current theme.
     static QColor colorFor(QStringView bandId) { return current().color(bandId); }
 };
+
+class QWidget;
+
+// The theme a widget draws with: the current one, unless the widget or an ancestor was forced
+// to one theme (a plot card stays dark in light appearance).
+const Theme& themeFor(const QWidget* widget);
+// Forces a widget subtree to the dark or light theme, palette included; nullopt follows the
+// appearance again.
+void forceTheme(QWidget* widget, std::optional<bool> dark);
 
 // `color` with its alpha multiplied by `opacity`.
 QColor withOpacity(QColor color, double opacity);

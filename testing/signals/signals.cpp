@@ -35,6 +35,13 @@ double audioAt(const Audio& audio, double t) {
     return sum;
 }
 
+Audio tone(double hz, double amplitude) {
+    Audio a(1);
+    a[0].hz = hz;
+    a[0].amplitude = amplitude;
+    return a;
+}
+
 std::vector<float> Source::take(size_t pairs) {
     std::vector<float> iq(2 * pairs);
     generate(iq.data(), pairs);
@@ -274,6 +281,10 @@ RdsModulator::RdsModulator(std::vector<uint8_t> bits, RdsEncoder* more)
     : m_bits(std::move(bits)), m_more(more) {}
 
 double RdsModulator::at(double t) {
+    return polarity(t) * std::sin(kTwoPi * kRdsBitRate * t) * std::sin(kTwoPi * 3.0 * kPilotHz * t);
+}
+
+int RdsModulator::polarity(double t) {
     const auto bit = static_cast<size_t>(std::floor(t * kRdsBitRate));
     if (!m_started) {
         m_started = true;
@@ -293,13 +304,9 @@ double RdsModulator::at(double t) {
             m_level = -m_level;
         }
     }
-    if (m_bitIndex >= m_bits.size()) {
-        return 0.0;
-    }
     // Biphase symbol: one cycle of the bit-rate sine (positive half, then negative half), on a
     // 57 kHz carrier locked to the third harmonic of the pilot.
-    const double symbol = m_level * std::sin(kTwoPi * kRdsBitRate * t);
-    return symbol * std::sin(kTwoPi * 3.0 * kPilotHz * t);
+    return m_bitIndex < m_bits.size() ? m_level : 0;
 }
 
 std::vector<float> rdsMultiplex(const std::vector<uint8_t>& bits, double rds_deviation_hz,
@@ -360,11 +367,62 @@ double WfmSource::multiplexHz(double t) {
 void WfmSource::generate(float* iq, size_t pairs) {
     const double rate = m_clock.trueRate();
     const double f0 = m_clock.basebandHz(m_offsetHz);
+    const WfmProgram& p = m_program;
+    // Rotors: the left tones, the right tones, then pilot, RDS bit clock and 57 kHz.
+    const size_t nl = m_left.size();
+    const size_t nr = m_right.size();
+    m_rotors.resize(nl + nr + 3);
+    auto anchor = [&](Rotor& r, double hz, double phase) {
+        const double a = phaseAt(hz, m_n, rate) + phase;
+        r.re = std::cos(a);
+        r.im = std::sin(a);
+        r.step_re = std::cos(kTwoPi * hz / rate);
+        r.step_im = std::sin(kTwoPi * hz / rate);
+    };
+    auto advance = [](Rotor& r) {
+        const double re = r.re * r.step_re - r.im * r.step_im;
+        r.im = r.re * r.step_im + r.im * r.step_re;
+        r.re = re;
+    };
     for (size_t k = 0; k < pairs; ++k, ++m_n) {
+        if (k % 4096 == 0) {
+            for (size_t i = 0; i < nl; ++i) {
+                anchor(m_rotors[i], m_left[i].hz, m_left[i].phase);
+            }
+            for (size_t i = 0; i < nr; ++i) {
+                anchor(m_rotors[nl + i], m_right[i].hz, m_right[i].phase);
+            }
+            anchor(m_rotors[nl + nr], kPilotHz, 0.0);
+            anchor(m_rotors[nl + nr + 1], kRdsBitRate, 0.0);
+            anchor(m_rotors[nl + nr + 2], 3.0 * kPilotHz, 0.0);
+        }
         const double t = static_cast<double>(m_n) / rate;
+        double l = 0.0, r = 0.0;
+        for (size_t i = 0; i < nl; ++i) {
+            l += m_left[i].amplitude * m_rotors[i].im;
+        }
+        for (size_t i = 0; i < nr; ++i) {
+            r += m_right[i].amplitude * m_rotors[nl + i].im;
+        }
+        double audio = (l + r) / 2.0;
+        double hz = 0.0;
+        const Rotor& pilot = m_rotors[nl + nr];
+        if (p.stereo) {
+            const double sin2 = 2.0 * pilot.im * pilot.re;  // sin of twice the pilot phase
+            audio += (l - r) / 2.0 * sin2;
+            hz += p.pilot_deviation_hz * pilot.im;
+        }
+        hz += p.audio_share * p.deviation_hz * audio;
+        if (p.rds) {
+            hz += p.rds_deviation_hz * m_rds.polarity(t) * m_rotors[nl + nr + 1].im
+                  * m_rotors[nl + nr + 2].im;
+        }
         iq[2 * k] = static_cast<float>(m_amplitude * std::cos(m_phase));
         iq[2 * k + 1] = static_cast<float>(m_amplitude * std::sin(m_phase));
-        m_phase = wrap(m_phase + kTwoPi * (f0 + multiplexHz(t)) / rate);
+        m_phase = wrap(m_phase + kTwoPi * (f0 + hz) / rate);
+        for (Rotor& rot : m_rotors) {
+            advance(rot);
+        }
     }
 }
 
@@ -448,6 +506,68 @@ void addModesBurstIq(std::vector<float>& iq, size_t pos, const uint8_t* msg, siz
             iq[2 * n + 1] += static_cast<float>(amplitude * std::sin(ph));
         }
     });
+}
+
+// ---- scenes -------------------------------------------------------------------------------
+
+MixSource::MixSource(double noise_power, uint64_t seed) : m_noisePower(noise_power), m_rng(seed) {}
+
+Source& MixSource::add(std::unique_ptr<Source> source) {
+    m_sources.push_back(std::move(source));
+    return *m_sources.back();
+}
+
+void MixSource::generate(float* iq, size_t pairs) {
+    std::fill(iq, iq + 2 * pairs, 0.0f);
+    m_scratch.resize(2 * pairs);
+    for (auto& src : m_sources) {
+        src->generate(m_scratch.data(), pairs);
+        for (size_t k = 0; k < 2 * pairs; ++k) {
+            iq[k] += m_scratch[k];
+        }
+    }
+    if (m_noisePower > 0.0) {
+        addNoise(iq, pairs, m_noisePower, m_rng);
+    }
+}
+
+ModesSource::ModesSource(const Clock& clock, double offset_hz, float amplitude,
+                         std::vector<std::array<uint8_t, 14>> messages, double interval_s)
+    : m_clock(clock),
+      m_offsetHz(offset_hz),
+      m_amplitude(amplitude),
+      m_messages(std::move(messages)),
+      m_interval(interval_s) {}
+
+void ModesSource::generate(float* iq, size_t pairs) {
+    const double rate = m_clock.trueRate();
+    const double f = m_clock.basebandHz(m_offsetHz);
+    const auto period = static_cast<uint64_t>(std::max(m_interval * rate, 1000.0));
+    std::vector<float> block(2 * pairs, 0.0f);
+    if (!m_messages.empty()) {
+        // Bursts start at period, 2 period, ...; any that overlaps this block is drawn into it.
+        const uint64_t first = m_n > kModesFrameSamples ? (m_n - kModesFrameSamples) / period : 0;
+        for (uint64_t b = std::max<uint64_t>(first, 1); b * period < m_n + pairs; ++b) {
+            const uint64_t start = b * period;
+            const auto& msg = m_messages[static_cast<size_t>((b - 1) % m_messages.size())];
+            // Draw into a frame-sized buffer, then copy the part inside this block.
+            std::vector<float> frame(2 * kModesFrameSamples, 0.0f);
+            addModesBurstIq(frame, 0, msg.data(), msg.size(), m_amplitude, f,
+                            phaseAt(f, start, rate));
+            for (size_t k = 0; k < kModesFrameSamples; ++k) {
+                const uint64_t n = start + k;
+                if (n >= m_n && n < m_n + pairs) {
+                    block[2 * (n - m_n)] += frame[2 * k];
+                    block[2 * (n - m_n) + 1] += frame[2 * k + 1];
+                }
+            }
+            if (start + kModesFrameSamples <= m_n + pairs && start + kModesFrameSamples > m_n) {
+                ++m_sent;
+            }
+        }
+    }
+    std::copy(block.begin(), block.end(), iq);
+    m_n += pairs;
 }
 
 // ---- noise --------------------------------------------------------------------------------

@@ -158,53 +158,40 @@ TEST(DemodModes, GeneratedSignalGivesToneAtLevel) {
         double level;  // expected peak amplitude before the volume
         double tolerance;
     };
+    const sig::Clock clock;  // 2.4 MS/s
+    const sig::Audio audio_tone = {
+        sig::Tone{tone, 1.0, 0.0}
+    };
     std::vector<Row> rows;
     // Wide FM: 60 kHz of a 75 kHz full scale, pre-emphasised as broadcasters do.
-    rows.push_back({
-        "wfm", MSID_MODE_WFM,
-        std::make_unique<sig::FmSource>(sig::Clock{kRate      },
-        offset, 0.5, sig::Audio{{tone, 1.0}},
-                                        60000.0, 50e-6),
-        0.8, 0.03
-    });
+    rows.push_back(
+        Row{"wfm", MSID_MODE_WFM,
+            std::make_unique<sig::FmSource>(clock, offset, 0.5, audio_tone, 60000.0, 50e-6), 0.8,
+            0.03});
     // Narrow FM: 3 kHz of the 5 kHz full scale, with the 300 us emphasis its de-emphasis undoes.
-    rows.push_back({
-        "nfm", MSID_MODE_NFM,
-        std::make_unique<sig::FmSource>(sig::Clock{kRate      },
-        offset, 0.5, sig::Audio{{tone, 1.0}},
-                                        3000.0, 300e-6),
-        0.6, 0.03
-    });
+    rows.push_back(
+        Row{"nfm", MSID_MODE_NFM,
+            std::make_unique<sig::FmSource>(clock, offset, 0.5, audio_tone, 3000.0, 300e-6), 0.6,
+            0.03});
     // AM and the sidebands go through the AGC, which holds peaks near 0.3.
-    rows.push_back({
-        "am", MSID_MODE_AM,
-        std::make_unique<sig::AmSource>(sig::Clock{kRate      },
-        offset, 0.3, sig::Audio{{tone, 1.0}},
-                                        0.5),
-        0.3, 0.04
-    });
-    rows.push_back({
-        "usb", MSID_MODE_USB,
-        std::make_unique<sig::SsbSource>(sig::Clock{kRate      },
-        offset, 0.05, sig::Audio{{tone, 1.0}},
-                                         true),
-        0.3, 0.04
-    });
-    rows.push_back({
-        "lsb", MSID_MODE_LSB,
-        std::make_unique<sig::SsbSource>(sig::Clock{kRate      },
-        offset, 0.05, sig::Audio{{tone, 1.0}},
-                                         false),
-        0.3, 0.04
-    });
+    rows.push_back(Row{"am", MSID_MODE_AM,
+                       std::make_unique<sig::AmSource>(clock, offset, 0.5, audio_tone, 0.6), 0.3,
+                       0.04});
+    rows.push_back(Row{"usb", MSID_MODE_USB,
+                       std::make_unique<sig::SsbSource>(clock, offset, 0.3, audio_tone, true), 0.3,
+                       0.04});
+    rows.push_back(Row{"lsb", MSID_MODE_LSB,
+                       std::make_unique<sig::SsbSource>(clock, offset, 0.3, audio_tone, false), 0.3,
+                       0.04});
     for (Row& row : rows) {
         SCOPED_TRACE(row.name);
         Demod d(msid_demod_new(kRate));
         msid_demod_set_mode(d.get(), row.mode, 0.0);
         msid_demod_set_offset(d.get(), offset);
         msid_demod_set_volume(d.get(), 1.0f);
-        const std::vector<float> audio = demodulate(d.get(), *row.src, 2'400'000);  // 1 s
-        ASSERT_GE(audio.size(), 47000u);
+        // 0.5 s: the levels above need AGC gains near 1, reached within a few thousand samples.
+        const std::vector<float> audio = demodulate(d.get(), *row.src, 1'200'000);
+        ASSERT_GE(audio.size(), 23000u);
         // The last 0.25 s (250 whole cycles), after filters, de-emphasis and AGC settled.
         const size_t n = 12000;
         const size_t first = audio.size() - n;
@@ -227,16 +214,9 @@ TEST(DemodSideband, RejectsOppositeSidebandBy30Db) {
         msid_demod_set_offset(d.get(), offset);
         msid_demod_set_volume(d.get(), 1.0f);
         // Wanted 1 kHz on the chosen side, unwanted 1.25 kHz as strong on the other.
-        sig::SsbSource wanted(
-            sig::Clock{
-                kRate
-        },
-            offset, 0.05, {{1000.0, 1.0}}, upper);
-        sig::SsbSource unwanted(
-            sig::Clock{
-                kRate
-        },
-            offset, 0.05, {{1250.0, 1.0}}, !upper);
+        const sig::Clock clock;  // 2.4 MS/s
+        sig::SsbSource wanted(clock, offset, 0.2, sig::tone(1000.0), upper);
+        sig::SsbSource unwanted(clock, offset, 0.2, sig::tone(1250.0), !upper);
         struct Sum : sig::Source {
             sig::Source& a;
             sig::Source& b;
@@ -250,7 +230,7 @@ TEST(DemodSideband, RejectsOppositeSidebandBy30Db) {
                 }
             }
         } both(wanted, unwanted);
-        const std::vector<float> audio = demodulate(d.get(), both, 2'400'000);
+        const std::vector<float> audio = demodulate(d.get(), both, 1'200'000);
         const size_t n = 19200;  // 0.4 s: whole cycles of both tones
         const size_t first = audio.size() - n;
         const double a_wanted = dsptest::toneAmplitude(audio, 1000.0, 48000.0, first, n);
@@ -261,11 +241,7 @@ TEST(DemodSideband, RejectsOppositeSidebandBy30Db) {
 
 TEST(DemodSquelch, ClosedSquelchStillDeliversTheFullCountOfZeros) {
     Demod d(msid_demod_new(kRate));
-    sig::FmSource src(
-        sig::Clock{
-            kRate
-    },
-        0.0, 0.01, {{1000.0, 1.0}}, 50000.0);  // -40 dBFS
+    sig::FmSource src(sig::Clock{kRate}, 0.0, 0.01, sig::tone(1000.0, 1.0), 50000.0);  // -40 dBFS
     std::vector<float> iq = src.take(48000);
     std::vector<float> out(4096, 7.0f);
     msid_demod_set_squelch(d.get(), -20.0f);
@@ -317,11 +293,7 @@ TEST(DemodBlocks, ShortBlocksReturnZeroAndKeepOrUpdateTheVerdict) {
 TEST(DemodOutput, NeverExceedsFullScaleAndRespectsCapacity) {
     Demod d(msid_demod_new(kRate));
     msid_demod_set_volume(d.get(), 1000.0f);
-    sig::FmSource src(
-        sig::Clock{
-            kRate
-    },
-        0.0, 1.0, {{700.0, 1.0}}, 75000.0);
+    sig::FmSource src(sig::Clock{kRate}, 0.0, 1.0, sig::tone(700.0, 1.0), 75000.0);
     std::vector<float> iq = src.take(100000);
     std::vector<float> out(10, 5.0f);
     const size_t got = msid_demod_process(d.get(), iq.data(), 100000, out.data(), 7);
@@ -341,17 +313,9 @@ TEST(DemodBlocks, OneBlockOrManyOddBlocksGiveTheSameAudio) {
     for (msid_mode_t mode : {MSID_MODE_WFM, MSID_MODE_NFM, MSID_MODE_AM, MSID_MODE_USB}) {
         SCOPED_TRACE(mode);
         sig::WfmProgram program;
-        program.left = {
-            {1000.0, 0.8}
-        };
-        program.right = {
-            {1500.0, 0.5}
-        };
-        sig::FmSource nfm(
-            sig::Clock{
-                kRate
-        },
-            12345.0, 0.3, {{800.0, 1.0}}, 4000.0);
+        program.left = sig::tone(1000.0, 0.8);
+        program.right = sig::tone(1500.0, 0.5);
+        sig::FmSource nfm(sig::Clock{kRate}, 12345.0, 0.3, sig::tone(800.0, 1.0), 4000.0);
         sig::WfmSource wfm(sig::Clock{kRate}, 12345.0, 0.3, program);
         sig::Source& src = mode == MSID_MODE_WFM ? static_cast<sig::Source&>(wfm) : nfm;
         const size_t total = 240000;

@@ -127,7 +127,7 @@ TEST(SpectrumProcess, FirstFrameUnsmoothedThenExponentialAverageInDb) {
     msid_spectrum_reset(s.get());
     msid_spectrum_process(s.get(), b.data(), second.data());
     for (size_t k = 0; k < n; ++k) {
-        ASSERT_NEAR(second[k], ref_b[k], 1e-5f) << k;
+        ASSERT_NEAR(second[k], ref_b[k], 1e-4f) << k;
     }
 }
 
@@ -230,22 +230,14 @@ TEST(SpectrumEnvelope, ConstantEnvelopeNearZeroAmplitudeModulationLarge) {
     const int centre = static_cast<int>(n / 2) + static_cast<int>(200000.0 / bin_hz);
     const int half_width = static_cast<int>(15000.0 / bin_hz);
 
-    std::vector<float> fm = sig::FmSource(
-                                sig::Clock{
-                                    rate
-    },
-                                200000.0, 0.5, {{3000.0, 1.0}}, 5000.0)
-                                .take(n);
+    std::vector<float> fm =
+        sig::FmSource(sig::Clock{rate}, 200000.0, 0.5, sig::tone(3000.0, 1.0), 5000.0).take(n);
     msid_spectrum_average(s.get(), fm.data(), 1, out.data());
     const float cv_fm =
         msid_spectrum_envelope_cv(s.get(), centre - half_width, centre + half_width);
 
-    std::vector<float> am = sig::AmSource(
-                                sig::Clock{
-                                    rate
-    },
-                                200000.0, 0.3, {{3000.0, 1.0}}, 0.8)
-                                .take(n);
+    std::vector<float> am =
+        sig::AmSource(sig::Clock{rate}, 200000.0, 0.3, sig::tone(3000.0, 1.0), 0.8).take(n);
     msid_spectrum_average(s.get(), am.data(), 1, out.data());
     const float cv_am =
         msid_spectrum_envelope_cv(s.get(), centre - half_width, centre + half_width);

@@ -24,11 +24,13 @@ constexpr double kRate = 480'000;  // on the playback grid: no resampler
 // Every pair carries its own index: I = k mod 2^15, Q = k / 2^15 (both as 16-bit samples), so
 // a pair read from the ring tells where in the file it came from.
 QByteArray indexedPairs(std::size_t pairs) {
-    QByteArray b;
-    b.reserve(int(pairs * 4));
-    for (std::size_t k = 0; k < pairs; ++k) {
-        iqtest::putU16(b, std::uint16_t(k & 0x7FFF));
-        iqtest::putU16(b, std::uint16_t(k >> 15));
+    QByteArray b(qsizetype(pairs * 4), Qt::Uninitialized);
+    auto* p = reinterpret_cast<unsigned char*>(b.data());
+    for (std::size_t k = 0; k < pairs; ++k, p += 4) {
+        p[0] = static_cast<unsigned char>(k & 0xFF);
+        p[1] = static_cast<unsigned char>((k >> 8) & 0x7F);
+        p[2] = static_cast<unsigned char>((k >> 15) & 0xFF);
+        p[3] = static_cast<unsigned char>((k >> 23) & 0x7F);
     }
     return b;
 }
@@ -179,7 +181,7 @@ TEST_F(FileFeederTest, EndReportCarriesTheLastWholePair) {
 
 TEST_F(FileFeederTest, PauseHoldsStillAndResumesWithoutABurst) {
     const auto feeder = FileFeeder::create(
-        writeSource("pause.cs16", indexedPairs(std::size_t(3 * kRate)), kRate), m_ring);
+        writeSource("pause.cs16", indexedPairs(std::size_t(1.5 * kRate)), kRate), m_ring);
     ASSERT_NE(feeder, nullptr);
     feeder->start();
     std::this_thread::sleep_for(200ms);
@@ -206,7 +208,7 @@ TEST_F(FileFeederTest, PauseHoldsStillAndResumesWithoutABurst) {
 
 // Seeks are carried out even while paused; the pair after a seek is the one asked for.
 TEST_F(FileFeederTest, SeekMovesToThePairAskedFor) {
-    const std::size_t pairs = std::size_t(3 * kRate);
+    const std::size_t pairs = std::size_t(1.5 * kRate);
     struct Row {
         const char* name;
         std::vector<double> seeks;  // in order; the last valid one counts

@@ -41,9 +41,10 @@ TEST(Denoiser, OpenGateIsExactDelayOf512) {
         std::vector<size_t> blocks;
     };
     const Row rows[] = {
-        {"strength_0_one_block",  0.0f,  {4096}                },
-        {"strength_0_odd_blocks", 0.0f,  {1, 255, 7, 900, 3000}},
-        {"negative_behaves_as_0", -3.0f, {333, 333, 333, 3000} },
+        {"strength_0_one_block",  0.0f,          {4096}                },
+        {"strength_0_odd_blocks", 0.0f,          {1, 255, 7, 900, 3000}},
+        {"nan_behaves_as_0",      std::nanf(""), {2048, 2048}          },
+        {"negative_behaves_as_0", -3.0f,         {333, 333, 333, 3000} },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

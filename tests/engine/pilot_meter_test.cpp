@@ -13,35 +13,44 @@ namespace {
 constexpr double kRate = 240000.0;
 
 // A stereo broadcast multiplex (1.0 = 120 kHz deviation) as a receiver whose sample clock runs
-// fast by `ppm` delivers it: every frequency in it looks lower by the factor 1 + ppm 1e-6.
+// fast by `ppm` delivers it: the pilot looks lower by the factor 1 + ppm 1e-6. The programme
+// (440 Hz left, 1,250 Hz right, L-R on 38 kHz) repeats every 100 ms and is tabulated once; only
+// the pilot, which the meter measures, is computed sample by sample.
 class Multiplex {
 public:
     explicit Multiplex(double ppm, double pilotHz = 19000.0, double noise = 0.02)
-        : m_scale(1.0 / (1.0 + ppm * 1e-6)), m_pilotHz(pilotHz), m_noise(0.0, noise) {}
+        : m_pilotStep(2.0 * std::numbers::pi * pilotHz / (1.0 + ppm * 1e-6) / kRate),
+          m_noise(0.0, noise),
+          m_programme(24000) {
+        const double tau = 2.0 * std::numbers::pi;
+        for (size_t i = 0; i < m_programme.size(); ++i) {
+            const double t = static_cast<double>(i) / kRate;
+            const double left = std::sin(tau * 440.0 * t);
+            const double right = std::sin(tau * 1250.0 * t);
+            // Audio share 0.86 of 75 kHz, in units of 120 kHz.
+            m_programme[i] =
+                0.5375
+                * (0.5 * (left + right) + 0.5 * (left - right) * std::sin(tau * 38000.0 * t));
+        }
+    }
 
     std::vector<float> take(size_t n) {
         std::vector<float> out(n);
         for (float& x : out) {
-            const double t = static_cast<double>(m_n++) / kRate * m_scale;
-            const double tau = 2.0 * std::numbers::pi;
-            const double left = std::sin(tau * 440.0 * t);
-            const double right = std::sin(tau * 1250.0 * t);
-            // Audio share 0.86 of 75 kHz, pilot 6.75 kHz, in units of 120 kHz.
-            const double audio =
-                0.5375
-                * (0.5 * (left + right) + 0.5 * (left - right) * std::sin(tau * 38000.0 * t));
-            const double pilot = 0.05625 * std::sin(tau * m_pilotHz * t);
-            x = static_cast<float>(audio + pilot + m_noise(m_rng));
+            // Pilot deviation 6.75 kHz.
+            const double pilot = 0.05625 * std::sin(m_pilotStep * static_cast<double>(m_n));
+            x = static_cast<float>(m_programme[m_n % m_programme.size()] + pilot + m_noise(m_rng));
+            ++m_n;
         }
         return out;
     }
 
 private:
-    double m_scale;
-    double m_pilotHz;
+    double m_pilotStep;
     uint64_t m_n = 0;
     std::mt19937 m_rng{5};
     std::normal_distribution<double> m_noise;
+    std::vector<double> m_programme;
 };
 
 TEST(PilotMeter, ClockErrorSignAndSizeAfterFifteenSeconds) {

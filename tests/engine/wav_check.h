@@ -66,7 +66,9 @@ inline std::optional<Wav> read(const QString& path) {
     EXPECT_EQ(wav.riffSize, static_cast<std::uint32_t>(bytes.size() - 8));
     EXPECT_EQ(wav.dataSize, static_cast<std::uint32_t>(bytes.size() - 44));
     wav.samples.resize(static_cast<size_t>(bytes.size() - 44) / 2);
-    std::memcpy(wav.samples.data(), p + 44, wav.samples.size() * 2);
+    if (!wav.samples.empty()) {
+        std::memcpy(wav.samples.data(), p + 44, wav.samples.size() * 2);
+    }
     return wav;
 }
 

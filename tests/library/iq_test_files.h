@@ -20,6 +20,9 @@
 namespace iqtest {
 
 inline void writeFile(const QString& path, const QByteArray& bytes) {
+    // A fresh file rather than a truncated one: ext4 flushes a truncated-and-rewritten file to
+    // disk on close, which makes thousands of rewrites crawl on a busy machine.
+    QFile::remove(path);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         throw std::runtime_error("cannot write " + path.toStdString());

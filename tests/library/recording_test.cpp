@@ -2,6 +2,7 @@
 #include "library/recording.h"
 
 #include <cmath>
+#include <limits>
 #include <set>
 #include <string>
 
@@ -81,6 +82,19 @@ TEST(RecordingJson, WritesRequiredKeysAndOnlyPresentOptionals) {
     EXPECT_EQ(opened.at("started"), "2025-03-01T18:04:05Z");
     EXPECT_EQ(opened.at("mode"), "AM");
     EXPECT_EQ(json_coding::dumpCompact(opened.at("frequency")), "118100000");
+
+    Recording quiet = audioClip();
+    quiet.peakDB = -6.1f;
+    EXPECT_EQ(json_coding::dumpCompact(toJson(quiet).at("peakDB")), "-6.1");
+    EXPECT_EQ(recordingFromJson(toJson(quiet)).peakDB, -6.1f);
+
+    // A clip of silence peaks at -inf dB; the record must still read back.
+    Recording silent = audioClip();
+    silent.peakDB = -std::numeric_limits<float>::infinity();
+    silent.duration = std::nan("");
+    const Recording back = recordingFromJson(toJson(silent));
+    EXPECT_EQ(back.peakDB, -120.0f);
+    EXPECT_EQ(back.duration, 0.0);
 }
 
 TEST(RecordingJson, RoundTripsEveryField) {
@@ -182,6 +196,8 @@ TEST(Recording, DerivedSourceAndPaths) {
     own.kind = Recording::Kind::band;
     own.fileName = QStringLiteral("band.sigmf-data");
     EXPECT_FALSE(own.isExternal());
+    EXPECT_EQ(own.url(), AppPaths::recordings() + QStringLiteral("/band.sigmf-data"));
+    own.fileName = QStringLiteral("../../.config/band.sigmf-data");  // a tampered library file
     EXPECT_EQ(own.url(), AppPaths::recordings() + QStringLiteral("/band.sigmf-data"));
     const IQSource defaults = own.iqSource();
     EXPECT_EQ(defaults.format, IQFormat::ci16);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/iq_writer.h"
 #include "iq_test_files.h"
 #include "library/iq_import.h"
 
@@ -121,6 +122,31 @@ TEST(SigMFWriter, BandRecordingReadsBackThroughTheImporter) {
         for (std::size_t k = 0; k < read.size(); ++k) {
             ASSERT_NEAR(read[k], written[k], iqtest::quantum(IQFormat::ci16)) << k;
         }
+    }
+}
+
+// The same through the engine's own band writer, which scales by 32767 on the way out.
+TEST(SigMFWriter, EngineBandWriterReadsBackThroughTheImporter) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString data = dir.filePath(QStringLiteral("band.sigmf-data"));
+    const std::vector<float> written = iqtest::referenceSignal(1000);
+    {
+        const auto writer = IQWriter::create(data, 5'760'000, 433'920'000, kStarted);
+        ASSERT_NE(writer, nullptr);
+        writer->write(written.data(), 600);  // two blocks
+        writer->write(written.data() + 600, written.size() - 600);
+        writer->close();
+    }
+    const IQSource source = IQImport::open(SigMF::metaPath(data));
+    EXPECT_EQ(source.format, IQFormat::ci16);
+    EXPECT_EQ(source.sampleRate, 5'760'000);
+    EXPECT_EQ(source.center, 433'920'000);
+    EXPECT_TRUE(source.frequencyKnown);
+    ASSERT_EQ(source.pairs(), 1000u);
+    const std::vector<float> read = iqtest::readSamples(source);
+    for (std::size_t k = 0; k < read.size(); ++k) {
+        ASSERT_NEAR(read[k], written[k], 1.0 / 32768 + std::abs(written[k]) / 32768) << k;
     }
 }
 

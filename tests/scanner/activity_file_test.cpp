@@ -7,14 +7,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "common/atomic_file.h"
 #include "platform/notifier.h"
 #include "scanner/activity_log.h"
 #include "scanner_fixtures.h"
 #include "scoped_env.h"
 
-using scanner::ActivityLog;
-using scanner::SweepReport;
-using scanner::Timestamp;
 using scannertest::at;
 
 namespace {
@@ -65,7 +63,7 @@ class File : public ::testing::Test {
 protected:
     File() { scannertest::app(); }
     std::unique_ptr<ActivityLog> open(const QString& at) {
-        scanner::ActivityEnvironment env;
+        ActivityEnvironment env;
         env.clock = clock.clock();
         env.zone = QTimeZone(3600);
         env.newId = scannertest::countingIds();
@@ -86,7 +84,7 @@ TEST_F(File, RoundTripThroughARestart) {
     EXPECT_FALSE(QFile::exists(path));
     for (int i = 0; i < 4; ++i) {
         SweepReport r;
-        r.date = scanner::addSeconds(t0, i * 60.0 + (i == 0 ? 0.25 : 0.0));  // fraction dropped
+        r.date = addSeconds(t0, i * 60.0 + (i == 0 ? 0.25 : 0.0));  // fraction dropped
         r.duration = 12.5;
         r.presetIDs = {QStringLiteral("marine"), QStringLiteral("fm")};
         r.heard = {heard(156'800'000, "marine"), heard(156'650'000, "marine")};
@@ -180,7 +178,7 @@ TEST_F(File, UndecodableFileIsKeptAsideAndTheLogStartsEmpty) {
          },                                                                                                                                                                                         nullptr                                                                                                                                                                                                                             },
         {"number_too_large",                                                                                                        nullptr,
          R"({"version":1,"channels":[],"bands":[],"stations":[{"frequency":1e999,"snrDB":1,"lastHeard":"2026-03-01T10:00:00Z"}]})"},
-        {"not_json",                                                 nullptr,                                                     "{\"version\":1,"                                                                                                                                                                                                                                                                                                            },
+        {"not_json",                                                                                               nullptr,                                                     "{\"version\":1,"                                                                                                                                                                                                                                                                                                            },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -233,9 +231,28 @@ TEST_F(File, FailedSaveStaysUnsavedAndIsTriedAgain) {
     EXPECT_EQ(open(missing)->channels().size(), 1u);
 }
 
+TEST_F(File, FullDiskLeavesTheOldFileAndRetries) {
+    auto log = open();
+    SweepReport r;
+    r.date = t0;
+    r.duration = 5;
+    r.heard = {heard(156'800'000, "marine")};
+    log->record(r);
+    ASSERT_TRUE(log->save());
+    const QByteArray before = readAll(path);
+    r.heard = {heard(156'650'000, "marine")};
+    log->record(r);
+    AtomicFileTesting::failNextWrites(1);
+    EXPECT_FALSE(log->save());
+    EXPECT_EQ(readAll(path), before);
+    EXPECT_TRUE(log->hasUnsavedChanges());
+    EXPECT_TRUE(log->save());
+    EXPECT_EQ(open()->channels().size(), 2u);
+}
+
 TEST_F(File, LogSavedBeforeAnySweep) {
-    scanner::ActivityStored empty;
-    const auto bytes = scanner::encodeActivity(empty);
+    ActivityStored empty;
+    const auto bytes = encodeActivity(empty);
     ASSERT_TRUE(bytes.has_value());
     const auto j = nlohmann::json::parse(bytes->toStdString());
     EXPECT_FALSE(j.contains("lastScan"));
@@ -243,13 +260,12 @@ TEST_F(File, LogSavedBeforeAnySweep) {
     EXPECT_TRUE(j.at("transmitters").at("all").is_array());
     EXPECT_EQ(j.at("version"), 1);
 
-    scanner::ActivityStored s;
-    s.stations[98'200'000] = scanner::ActivityStation{98'200'000, 20, t0, std::nullopt};
-    EXPECT_FALSE(nlohmann::json::parse(scanner::encodeActivity(s)->toStdString())
-                     .at("stations")[0]
-                     .contains("name"));
+    ActivityStored s;
+    s.stations[98'200'000] = ActivityStation{98'200'000, 20, t0, std::nullopt};
+    EXPECT_FALSE(
+        nlohmann::json::parse(encodeActivity(s)->toStdString()).at("stations")[0].contains("name"));
     s.stations[98'200'000].snrDB = std::numeric_limits<float>::quiet_NaN();
-    EXPECT_FALSE(scanner::encodeActivity(s).has_value());
+    EXPECT_FALSE(encodeActivity(s).has_value());
 }
 
 TEST_F(File, PruneLooksAtTheOldestTransmissionOnly) {

@@ -9,10 +9,6 @@
 #include "scanner_fixtures.h"
 #include "scoped_env.h"
 
-using scanner::ActivityLog;
-using scanner::ChannelActivity;
-using scanner::SweepReport;
-using scanner::Timestamp;
 using scannertest::at;
 
 namespace {
@@ -65,7 +61,7 @@ protected:
     }
     void reopen() {
         log.reset();
-        scanner::ActivityEnvironment env;
+        ActivityEnvironment env;
         env.clock = clock.clock();
         env.zone = QTimeZone(0);
         env.newId = scannertest::countingIds();
@@ -128,7 +124,7 @@ TEST_F(Log, JoiningTransmissions) {
         SCOPED_TRACE(row.name);
         log->clear();
         log->record(report(t0, row.duration, {heard(kMarine16)}));
-        const Timestamp second = scanner::addSeconds(t0, row.gap);
+        const Timestamp second = addSeconds(t0, row.gap);
         log->record(report(second, row.duration, {heard(kMarine16)}));
         const ChannelActivity& c = log->channels().at(kMarine16);
         EXPECT_EQ(c.count, row.count);
@@ -149,7 +145,7 @@ TEST_F(Log, StationsBandsAndInterference) {
     EXPECT_DOUBLE_EQ(log->bands().at(QStringLiteral("air")).busy[10], 0);
     EXPECT_DOUBLE_EQ(log->bands().at(QStringLiteral("air")).observed[10], 10);
 
-    SweepReport later = report(scanner::addSeconds(t0, 100), 10, {}, {QStringLiteral("marine")});
+    SweepReport later = report(addSeconds(t0, 100), 10, {}, {QStringLiteral("marine")});
     later.stations = {
         {98'200'000, 10}
     };
@@ -178,8 +174,7 @@ TEST_F(Log, StationSmoothingNeverDropsBelowBoth) {
 
 TEST_F(Log, ExistingChannelTakesTheNewModeKeepsItsBand) {
     log->record(report(t0, 10, {heard(kMarine16)}));
-    log->record(
-        report(scanner::addSeconds(t0, 100), 10, {heard(kMarine16, "vhfbiz", DemodMode::am)}));
+    log->record(report(addSeconds(t0, 100), 10, {heard(kMarine16, "vhfbiz", DemodMode::am)}));
     const ChannelActivity& c = log->channels().at(kMarine16);
     EXPECT_EQ(c.mode, DemodMode::am);
     EXPECT_EQ(c.presetID, QStringLiteral("marine"));
@@ -205,19 +200,19 @@ TEST_F(Log, SavesOnceAMinuteFromSweeps) {
     EXPECT_TRUE(log->hasUnsavedChanges());
     EXPECT_FALSE(QFile::exists(path));
     clock.advance(2);  // 61 s since the log was created
-    log->record(report(scanner::addSeconds(t0, 5), 10, {heard(kMarine16)}));
+    log->record(report(addSeconds(t0, 5), 10, {heard(kMarine16)}));
     EXPECT_FALSE(log->hasUnsavedChanges());
     EXPECT_TRUE(QFile::exists(path));
 }
 
 TEST_F(Log, PruneDropsOldTransmissionsAndKeepsWatchedChannels) {
     // Transmissions 8 days and 1 day old on one channel (20 s on air).
-    log->record(report(scanner::addSeconds(t0, -8 * 86400.0), 10, {heard(kMarine16)}));
-    log->record(report(scanner::addSeconds(t0, -86400.0), 10, {heard(kMarine16)}));
+    log->record(report(addSeconds(t0, -8 * 86400.0), 10, {heard(kMarine16)}));
+    log->record(report(addSeconds(t0, -86400.0), 10, {heard(kMarine16)}));
     // 600 more channels with rising on-air time; the two watched ones have the least.
     for (int i = 0; i < 600; ++i) {
-        log->record(report(scanner::addSeconds(t0, -3600.0), 10 + i * 0.01,
-                           {heard(200e6 + i * 12500.0, "vhfbiz")}));
+        log->record(
+            report(addSeconds(t0, -3600.0), 10 + i * 0.01, {heard(200e6 + i * 12500.0, "vhfbiz")}));
     }
     log->setAlert(true, 200e6);
     log->setAlert(true, 200e6 + 3 * 12500.0);
@@ -243,7 +238,7 @@ TEST_F(Log, Profiles) {
     // 29 s observed in slot 10 gives no value; 30 s observed with 45 s on air caps at 1.
     log->record(report(t0, 29, {heard(kMarine16)}));
     EXPECT_FALSE(log->profileForChannel(kMarine16)[10].has_value());
-    log->record(report(scanner::addSeconds(t0, 1), 1, {}));
+    log->record(report(addSeconds(t0, 1), 1, {}));
     ASSERT_DOUBLE_EQ(log->bands().at(QStringLiteral("marine")).observed[10], 30);
     EXPECT_DOUBLE_EQ(*log->profileForChannel(kMarine16)[10], 29.0 / 30.0);
 
@@ -285,13 +280,13 @@ TEST_F(Log, Suggestions) {
     // A single long transmission is never suggested.
     log->record(report(t0, 30, {heard(kMarine16)}));
     for (int i = 1; i < 20; ++i) {
-        log->record(report(scanner::addSeconds(t0, i * 20.0), 30, {heard(kMarine16)}));
+        log->record(report(addSeconds(t0, i * 20.0), 30, {heard(kMarine16)}));
     }
     // Two channels with the same on-air time and count; the later one heard more recently.
     for (double f : {156'300'000.0, 156'650'000.0}) {
         const double base = f == 156'300'000.0 ? 0 : 3600;
-        log->record(report(scanner::addSeconds(t0, base - 7200), 10, {heard(f)}));
-        log->record(report(scanner::addSeconds(t0, base - 3600), 10, {heard(f)}));
+        log->record(report(addSeconds(t0, base - 7200), 10, {heard(f)}));
+        log->record(report(addSeconds(t0, base - 3600), 10, {heard(f)}));
     }
     const auto s = log->suggestions();
     ASSERT_EQ(s.size(), 2u);
@@ -326,10 +321,10 @@ TEST_F(Log, EditsSaveAtOnce) {
     EXPECT_FALSE(log->hasUnsavedChanges());
     EXPECT_TRUE(log->channels().empty());
     EXPECT_TRUE(log->transmitters().all().empty());
-    log->record(report(scanner::addSeconds(t0, 100), 10, {heard(kMarine16)}));
+    log->record(report(addSeconds(t0, 100), 10, {heard(kMarine16)}));
     log->clear();
     EXPECT_TRUE(log->bands().empty());
-    EXPECT_EQ(log->lastSweep(), scanner::addSeconds(t0, 100));
+    EXPECT_EQ(log->lastSweep(), addSeconds(t0, 100));
     EXPECT_NE(log->lastSweep(), lastSweep);
 }
 
@@ -344,18 +339,18 @@ TEST_F(Log, WatchedChannelsRaiseAlertsOnNewTransmissions) {
     log->setAlert(true, kMarine16);  // again: asks and saves again
     EXPECT_EQ(permissionRequests, 2);
 
-    log->record(report(scanner::addSeconds(t0, 6), 2, {heard(kMarine16)}));  // continues
+    log->record(report(addSeconds(t0, 6), 2, {heard(kMarine16)}));  // continues
     EXPECT_TRUE(posts.empty());
     EXPECT_FALSE(log->lastAlert().has_value());
 
-    log->record(report(scanner::addSeconds(t0, 60), 2, {heard(kMarine16)}));  // a new one
+    log->record(report(addSeconds(t0, 60), 2, {heard(kMarine16)}));  // a new one
     ASSERT_EQ(posts.size(), 1u);
     EXPECT_EQ(posts[0].title, QStringLiteral("156.8000 MHz is on air"));
     EXPECT_EQ(posts[0].body, QStringLiteral("Marine \u00B7 Voice FM. Click to listen."));
     EXPECT_DOUBLE_EQ(posts[0].frequency, kMarine16);
     ASSERT_TRUE(log->lastAlert().has_value());
     EXPECT_EQ(log->lastAlert()->count, 2);
-    EXPECT_EQ(log->lastAlert()->lastHeard, scanner::addSeconds(t0, 6));  // the previous hearing
+    EXPECT_EQ(log->lastAlert()->lastHeard, addSeconds(t0, 6));  // the previous hearing
 
     log->setAlert(false, kMarine16);
     EXPECT_EQ(permissionRequests, 2);
@@ -364,7 +359,7 @@ TEST_F(Log, WatchedChannelsRaiseAlertsOnNewTransmissions) {
 TEST_F(Log, UnknownBandIsNamedChannel) {
     log->record(report(t0, 2, {heard(145'500'000, "nowhere")}));
     log->setAlert(true, 145'500'000);
-    log->record(report(scanner::addSeconds(t0, 60), 2, {heard(145'500'000, "nowhere")}));
+    log->record(report(addSeconds(t0, 60), 2, {heard(145'500'000, "nowhere")}));
     ASSERT_EQ(posts.size(), 1u);
     EXPECT_EQ(posts[0].title, QStringLiteral("145.5000 MHz is on air"));
     EXPECT_EQ(posts[0].body, QStringLiteral("Channel \u00B7 Voice FM. Click to listen."));

@@ -3,10 +3,6 @@
 
 #include <gtest/gtest.h>
 
-using scanner::ActiveSignal;
-using scanner::BandPanorama;
-using scanner::ModeGuess;
-
 namespace {
 
 ActiveSignal makeSignal(double bandwidth, std::vector<bool> recent, DemodMode mode = DemodMode::nfm,
@@ -94,7 +90,7 @@ TEST(ActiveSignal, IdentityEqualityAndHash) {
     plusZero.offsetHz = 0.0;
     minusZero.offsetHz = -0.0;
     EXPECT_EQ(plusZero, minusZero);
-    EXPECT_EQ(scanner::hashValue(plusZero), scanner::hashValue(minusZero));
+    EXPECT_EQ(hashValue(plusZero), hashValue(minusZero));
 }
 
 TEST(BandPanorama, CellCount) {
@@ -115,6 +111,6 @@ TEST(BandPanorama, CellCount) {
         EXPECT_EQ(p.id, QStringLiteral("air#0"));
         EXPECT_FLOAT_EQ(p.levels.front(), -140.0f);
         EXPECT_FLOAT_EQ(p.noiseFloor, -100.0f);
-        EXPECT_EQ(p.updated, scanner::distantPast());
+        EXPECT_EQ(p.updated, distantPast());
     }
 }

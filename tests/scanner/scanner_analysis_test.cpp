@@ -7,9 +7,6 @@
 #include "scanner_fixtures.h"
 #include "scanner_fixtures_scan.h"
 
-using scanner::ModeGuess;
-using scanner::Scanner;
-
 namespace {
 
 constexpr int kN = 8192;

@@ -24,24 +24,23 @@ inline QCoreApplication& app() {
     return instance ? *instance : *QCoreApplication::instance();
 }
 
-inline scanner::Timestamp at(const char* iso) {
-    return *scanner::fromIso8601(iso);
+inline Timestamp at(const char* iso) {
+    return *fromIso8601(iso);
 }
 
 // A clock the test moves by hand; copies share the time.
 struct FakeClock {
-    std::shared_ptr<scanner::Timestamp> now =
-        std::make_shared<scanner::Timestamp>(at("2026-03-02T10:00:00Z"));
-    scanner::Clock clock() const {
+    std::shared_ptr<Timestamp> now = std::make_shared<Timestamp>(at("2026-03-02T10:00:00Z"));
+    WallClock clock() const {
         auto n = now;
         return [n] { return *n; };
     }
-    void advance(double s) { *now = scanner::addSeconds(*now, s); }
-    void set(scanner::Timestamp t) { *now = t; }
+    void advance(double s) { *now = addSeconds(*now, s); }
+    void set(Timestamp t) { *now = t; }
 };
 
 // UUIDs 00000000-0000-0000-0000-000000000001, ...2, ... in order of creation.
-inline scanner::IdSource countingIds() {
+inline IdSource countingIds() {
     auto n = std::make_shared<quint64>(0);
     return [n] {
         ++*n;

@@ -16,8 +16,8 @@ inline bool tunerReaches(std::uint64_t hz) {
     return (hz >= 100'000 && hz <= 250'000'000) || (hz >= 420'000'000 && hz <= 2'000'000'000);
 }
 
-inline scanner::ScanConfig defaultConfig() {
-    scanner::ScanConfig c;
+inline ScanConfig defaultConfig() {
+    ScanConfig c;
     c.canTune = &tunerReaches;
     return c;
 }

@@ -6,8 +6,6 @@
 #include "scanner_fixtures_scan.h"
 #include "scoped_env.h"
 
-using scanner::ScanConfig;
-using scanner::Scanner;
 using scannertest::customPreset;
 
 TEST(ScanPlan, HopsPerSweepForTheBandPlan) {

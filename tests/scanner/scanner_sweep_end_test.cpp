@@ -5,11 +5,6 @@
 #include "scanner_fixtures.h"
 #include "scanner_fixtures_scan.h"
 
-using scanner::ActiveSignal;
-using scanner::Scanner;
-using scanner::SweepReport;
-using scanner::Timestamp;
-
 namespace {
 
 ActiveSignal tracked(double f, double bandwidth, const char* preset = "ham2m",

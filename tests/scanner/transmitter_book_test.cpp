@@ -8,10 +8,6 @@
 #include "scanner/week_hour.h"
 #include "scanner_fixtures.h"
 
-using scanner::SweepReport;
-using scanner::Timestamp;
-using scanner::Transmitter;
-using scanner::TransmitterBook;
 using scannertest::at;
 
 namespace {
@@ -37,7 +33,7 @@ protected:
         book.observe(h, t, dt, kZone, ids);
     }
     TransmitterBook book;
-    scanner::IdSource ids = scannertest::countingIds();
+    IdSource ids = scannertest::countingIds();
     const Timestamp t0 = at("2026-03-02T10:00:00Z");  // Monday, slot 10
 };
 
@@ -62,7 +58,7 @@ TEST_F(Book, FirstSightingMakesTransmitterA) {
 
 TEST_F(Book, CloseResightingContinuesTheTransmission) {
     observe(heard(100, 20), t0, 4);
-    observe(heard(400, 20), scanner::addSeconds(t0, 5), 4);  // distance 300/220
+    observe(heard(400, 20), addSeconds(t0, 5), 4);  // distance 300/220
     const Transmitter a = book.on(kChannel).at(0);
     EXPECT_EQ(book.all().size(), 1u);
     EXPECT_EQ(a.samples, 2);
@@ -88,7 +84,7 @@ TEST_F(Book, LaterSightingMatchesOrStartsAnother) {
         TransmitterBook fresh;
         book = fresh;
         observe(heard(100, 20), t0, 4);
-        observe(heard(row.offset, 20), scanner::addSeconds(t0, 20), 4);  // window max(10, 8)
+        observe(heard(row.offset, 20), addSeconds(t0, 20), 4);  // window max(10, 8)
         EXPECT_EQ(book.all().size(), row.transmitters);
         const auto list = book.on(kChannel);
         EXPECT_EQ(list.at(0).transmissions, row.transmissionsOfA);
@@ -101,16 +97,16 @@ TEST_F(Book, LaterSightingMatchesOrStartsAnother) {
 
 TEST_F(Book, ContinuationWindowIsTwoAndAHalfSweeps) {
     observe(heard(100, 20), t0, 10);
-    observe(heard(100, 20), scanner::addSeconds(t0, 25), 10);
+    observe(heard(100, 20), addSeconds(t0, 25), 10);
     EXPECT_EQ(book.on(kChannel).at(0).transmissions, 1);
-    observe(heard(100, 20), scanner::addSeconds(t0, 51), 10);  // 26 s after the last sighting
+    observe(heard(100, 20), addSeconds(t0, 51), 10);  // 26 s after the last sighting
     EXPECT_EQ(book.on(kChannel).at(0).transmissions, 2);
 }
 
 TEST_F(Book, EqualDistanceGoesToTheFirstTag) {
     observe(heard(0, 20), t0, 4);
-    observe(heard(600, 20), scanner::addSeconds(t0, 100), 4);  // 2.73 from A: B
-    observe(heard(300, 20), scanner::addSeconds(t0, 200), 4);  // 1.36 from each
+    observe(heard(600, 20), addSeconds(t0, 100), 4);  // 2.73 from A: B
+    observe(heard(300, 20), addSeconds(t0, 200), 4);  // 1.36 from each
     const auto list = book.on(kChannel);
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].transmissions, 2);
@@ -119,10 +115,10 @@ TEST_F(Book, EqualDistanceGoesToTheFirstTag) {
 
 TEST_F(Book, FullChannelFoldsIntoTheNearest) {
     for (int i = 0; i < 8; ++i) {
-        observe(heard(i * 1000.0, 20), scanner::addSeconds(t0, i * 100.0), 4);
+        observe(heard(i * 1000.0, 20), addSeconds(t0, i * 100.0), 4);
     }
     ASSERT_EQ(book.on(kChannel).size(), 8u);
-    observe(heard(50'000, 20), scanner::addSeconds(t0, 1000), 4);
+    observe(heard(50'000, 20), addSeconds(t0, 1000), 4);
     const auto list = book.on(kChannel);
     ASSERT_EQ(list.size(), 8u);
     EXPECT_EQ(list.back().tag, QStringLiteral("H"));
@@ -131,10 +127,10 @@ TEST_F(Book, FullChannelFoldsIntoTheNearest) {
 
 TEST_F(Book, ForgottenTagIsReused) {
     for (int i = 0; i < 3; ++i) {
-        observe(heard(i * 1000.0, 20), scanner::addSeconds(t0, i * 100.0), 4);
+        observe(heard(i * 1000.0, 20), addSeconds(t0, i * 100.0), 4);
     }
     book.forget(book.on(kChannel).at(1).id);
-    observe(heard(9000, 20), scanner::addSeconds(t0, 500), 4);
+    observe(heard(9000, 20), addSeconds(t0, 500), 4);
     QStringList tags;
     for (const auto& t : book.on(kChannel)) {
         tags << t.tag;
@@ -145,7 +141,7 @@ TEST_F(Book, ForgottenTagIsReused) {
 TEST_F(Book, LevelJumpOfASteadyTransmitter) {
     // A steady transmitter: 12 sightings alternating 19 and 21 dB (spread 1 dB... widened below).
     for (int i = 0; i < 12; ++i) {
-        observe(heard(0, i % 2 ? 22.0f : 18.0f), scanner::addSeconds(t0, i * 100.0), 4);
+        observe(heard(0, i % 2 ? 22.0f : 18.0f), addSeconds(t0, i * 100.0), 4);
     }
     const Transmitter a = book.on(kChannel).at(0);
     ASSERT_EQ(a.samples, 12);
@@ -162,7 +158,7 @@ TEST_F(Book, LevelJumpOfASteadyTransmitter) {
     }) {
         SCOPED_TRACE(row.name);
         TransmitterBook copy = book;
-        copy.observe(heard(0, row.level), scanner::addSeconds(t0, 1250), 4, kZone, ids);
+        copy.observe(heard(0, row.level), addSeconds(t0, 1250), 4, kZone, ids);
         EXPECT_EQ(copy.all().size(), row.transmitters);
     }
 }
@@ -170,36 +166,36 @@ TEST_F(Book, LevelJumpOfASteadyTransmitter) {
 TEST_F(Book, LevelDistanceScaleIs100dB) {
     observe(heard(0, 0), t0, 4);
     // Offset 220 Hz (distance 1) plus 100 dB (distance 1) = 2: not below 2, so a new one.
-    observe(heard(220, 100), scanner::addSeconds(t0, 100), 4);
+    observe(heard(220, 100), addSeconds(t0, 100), 4);
     EXPECT_EQ(book.all().size(), 2u);
     TransmitterBook b2;
     b2.observe(heard(0, 0), t0, 4, kZone, ids);
-    b2.observe(heard(219, 100), scanner::addSeconds(t0, 100), 4, kZone, ids);
+    b2.observe(heard(219, 100), addSeconds(t0, 100), 4, kZone, ids);
     EXPECT_EQ(b2.all().size(), 1u);
 }
 
 TEST_F(Book, DaysKeepTheLatest120) {
     for (int d = 0; d < 121; ++d) {
-        observe(heard(0, 20), scanner::addSeconds(t0, d * 86400.0), 4);
+        observe(heard(0, 20), addSeconds(t0, d * 86400.0), 4);
     }
     Transmitter a = book.on(kChannel).at(0);
     EXPECT_EQ(a.days.size(), 120);
     EXPECT_EQ(a.days.first(), QStringLiteral("2026-03-03"));
-    observe(heard(0, 20), scanner::addSeconds(t0, 120 * 86400.0 + 3600), 4);  // same day
+    observe(heard(0, 20), addSeconds(t0, 120 * 86400.0 + 3600), 4);  // same day
     EXPECT_EQ(book.on(kChannel).at(0).days.size(), 120);
-    observe(heard(0, 20), scanner::addSeconds(t0, 119 * 86400.0), 4);  // clock set back a day
+    observe(heard(0, 20), addSeconds(t0, 119 * 86400.0), 4);  // clock set back a day
     a = book.on(kChannel).at(0);
     EXPECT_EQ(a.days.size(), 120);
-    EXPECT_EQ(a.days.last(), scanner::dayKey(scanner::addSeconds(t0, 119 * 86400.0), kZone));
+    EXPECT_EQ(a.days.last(), dayKey(addSeconds(t0, 119 * 86400.0), kZone));
 }
 
 TEST_F(Book, PruningAt2001) {
     // 2000 channels with one unprotected transmitter each, heard one second apart.
     for (int i = 0; i < 2000; ++i) {
-        observe(heard(0, 20, 100e6 + i * 12500.0), scanner::addSeconds(t0, i), 4);
+        observe(heard(0, 20, 100e6 + i * 12500.0), addSeconds(t0, i), 4);
     }
     ASSERT_EQ(book.all().size(), 2000u);
-    observe(heard(0, 20, 99e6), scanner::addSeconds(t0, 5000), 4);
+    observe(heard(0, 20, 99e6), addSeconds(t0, 5000), 4);
     EXPECT_EQ(book.all().size(), 1800u);
     // The 201 heard longest ago went.
     for (int i = 0; i < 201; ++i) {
@@ -211,7 +207,7 @@ TEST_F(Book, PruningAt2001) {
 
 TEST_F(Book, PruningSparesNamedAndEstablished) {
     for (int i = 0; i < 2001; ++i) {
-        observe(heard(0, 20, 100e6 + i * 12500.0), scanner::addSeconds(t0, i), 4);
+        observe(heard(0, 20, 100e6 + i * 12500.0), addSeconds(t0, i), 4);
         if (i < 1999) {
             book.rename(book.on(100e6 + i * 12500.0).at(0).id, QStringLiteral("x"));
         }
@@ -230,8 +226,8 @@ TEST_F(Book, PruningSparesNamedAndEstablished) {
     book = TransmitterBook::fromJson(stored);
     ASSERT_EQ(book.all().size(), 2001u);
     const Transmitter named = book.on(100e6).at(0);
-    observe(heard(named.offsetHz, static_cast<float>(named.levelDB), 100e6),
-            scanner::addSeconds(t0, 5000), 4);
+    observe(heard(named.offsetHz, static_cast<float>(named.levelDB), 100e6), addSeconds(t0, 5000),
+            4);
     EXPECT_EQ(book.all().size(), 2001u);
 }
 
@@ -262,16 +258,16 @@ TEST_F(Book, RenameRules) {
 
 TEST_F(Book, ForgetChannelAndClear) {
     observe(heard(0, 20), t0, 4);
-    observe(heard(900, 20), scanner::addSeconds(t0, 100), 4);
+    observe(heard(900, 20), addSeconds(t0, 100), 4);
     observe(heard(0, 20, kChannel + 12500), t0, 4);
     book.forgetChannel(kChannel);
     EXPECT_TRUE(book.on(kChannel).empty());
     EXPECT_EQ(book.on(kChannel + 12500).size(), 1u);
-    observe(heard(5000, 20), scanner::addSeconds(t0, 200), 4);
+    observe(heard(5000, 20), addSeconds(t0, 200), 4);
     EXPECT_EQ(book.on(kChannel).at(0).tag, QStringLiteral("A"));
 
     for (int i = 0; i < 4; ++i) {
-        observe(heard(0, 20, kChannel + 12500), scanner::addSeconds(t0, 100.0 * i), 4);
+        observe(heard(0, 20, kChannel + 12500), addSeconds(t0, 100.0 * i), 4);
     }
     ASSERT_FALSE(book.regulars().empty());
     book.clear();
@@ -281,14 +277,14 @@ TEST_F(Book, ForgetChannelAndClear) {
 
 TEST_F(Book, StoredFormRoundTripAndDuplicates) {
     observe(heard(0, 20), t0, 4);
-    observe(heard(900, 25), scanner::addSeconds(t0, 100), 4);
+    observe(heard(900, 25), addSeconds(t0, 100), 4);
     const nlohmann::json j = book.toJson();
     ASSERT_EQ(j.size(), 1u);
     TransmitterBook back = TransmitterBook::fromJson(j);
     EXPECT_EQ(back.all(), book.all());
     EXPECT_TRUE(back.current().empty());
     // Not continued after the reload: a sighting 2 s later starts a new call.
-    back.observe(heard(900, 25), scanner::addSeconds(t0, 102), 4, kZone, ids);
+    back.observe(heard(900, 25), addSeconds(t0, 102), 4, kZone, ids);
     EXPECT_EQ(back.on(kChannel).at(1).transmissions, 2);
 
     nlohmann::json dup = j;
@@ -304,14 +300,14 @@ TEST_F(Book, StoredFormRoundTripAndDuplicates) {
     })
                     .all()
                     .empty());
-    EXPECT_THROW(TransmitterBook::fromJson(nlohmann::json::object()), scanner::json::DecodeError);
+    EXPECT_THROW(TransmitterBook::fromJson(nlohmann::json::object()), activity_json::DecodeError);
 }
 
 TEST_F(Book, RegularsNeedThreeCallsAndFourSamples) {
     for (int i = 0; i < 3; ++i) {
-        observe(heard(0, 20), scanner::addSeconds(t0, 100.0 * i), 4);
+        observe(heard(0, 20), addSeconds(t0, 100.0 * i), 4);
     }
     EXPECT_TRUE(book.regulars().empty());  // 3 calls, 3 samples
-    observe(heard(0, 20), scanner::addSeconds(t0, 302), 4);
+    observe(heard(0, 20), addSeconds(t0, 302), 4);
     EXPECT_EQ(book.regulars().size(), 1u);
 }

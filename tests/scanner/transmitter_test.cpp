@@ -7,7 +7,6 @@
 #include "scanner/json_read.h"
 #include "scanner_fixtures.h"
 
-using scanner::Transmitter;
 using scannertest::at;
 
 namespace {
@@ -96,9 +95,9 @@ TEST(Transmitter, StrengthWordsEstablishedAndWeeks) {
     t.samples = 100;
     EXPECT_FALSE(t.established());
 
-    t.lastHeard = scanner::addSeconds(t.firstHeard, 604800);
+    t.lastHeard = addSeconds(t.firstHeard, 604800);
     EXPECT_EQ(t.weeksTracked(), 1);
-    t.lastHeard = scanner::addSeconds(t.firstHeard, 604801);
+    t.lastHeard = addSeconds(t.firstHeard, 604801);
     EXPECT_EQ(t.weeksTracked(), 2);
 }
 
@@ -112,23 +111,23 @@ TEST(Transmitter, EmptyNameShowsTheTag) {
 
 TEST(Transmitter, KeyedFormRoundTrip) {
     Transmitter t = fresh();
-    t.firstHeard = scanner::addSeconds(t.firstHeard, 0.4);  // the file keeps whole seconds
-    const nlohmann::json j = scanner::toJson(t);
+    t.firstHeard = addSeconds(t.firstHeard, 0.4);  // the file keeps whole seconds
+    const nlohmann::json j = toJson(t);
     EXPECT_FALSE(j.contains("name"));
     EXPECT_EQ(j.at("id"), "6F1C8C0E-2B7A-4C55-9B2E-0C5D8F9A1B23");
     EXPECT_EQ(j.at("mode"), "NFM");
     EXPECT_EQ(j.at("firstHeard"), "2026-03-02T10:00:00Z");
 
-    Transmitter back = scanner::transmitterFromJson(j);
+    Transmitter back = transmitterFromJson(j);
     Transmitter expected = fresh();
     EXPECT_EQ(back, expected);
 
     t.name = QStringLiteral(" Tug ");
-    EXPECT_EQ(scanner::transmitterFromJson(scanner::toJson(t)).name, t.name);
+    EXPECT_EQ(transmitterFromJson(toJson(t)).name, t.name);
 }
 
 TEST(Transmitter, KeyedFormRejectsMissingOrMistypedKeys) {
-    const nlohmann::json good = scanner::toJson(fresh());
+    const nlohmann::json good = toJson(fresh());
     struct Row {
         const char* name;
         const char* key;
@@ -150,9 +149,9 @@ TEST(Transmitter, KeyedFormRejectsMissingOrMistypedKeys) {
         } else {
             j[row.key] = row.value;
         }
-        EXPECT_THROW(scanner::transmitterFromJson(j), scanner::json::DecodeError);
+        EXPECT_THROW(transmitterFromJson(j), activity_json::DecodeError);
     }
     nlohmann::json nullName = good;
     nullName["name"] = nullptr;
-    EXPECT_FALSE(scanner::transmitterFromJson(nullName).name.has_value());
+    EXPECT_FALSE(transmitterFromJson(nullName).name.has_value());
 }

@@ -5,7 +5,6 @@
 
 #include "scanner_fixtures.h"
 
-using scanner::WeekHour;
 using scannertest::at;
 
 namespace {
@@ -51,19 +50,17 @@ TEST(WeekHour, Labels) {
 }
 
 TEST(WeekHour, DayKeyFollowsTheZone) {
-    EXPECT_EQ(scanner::dayKey(at("2026-03-01T23:30:00Z"), QTimeZone(3600)),
-              QStringLiteral("2026-03-02"));
-    EXPECT_EQ(scanner::dayKey(at("2026-03-01T23:30:00Z"), QTimeZone(0)),
-              QStringLiteral("2026-03-01"));
+    EXPECT_EQ(dayKey(at("2026-03-01T23:30:00Z"), QTimeZone(3600)), QStringLiteral("2026-03-02"));
+    EXPECT_EQ(dayKey(at("2026-03-01T23:30:00Z"), QTimeZone(0)), QStringLiteral("2026-03-01"));
 }
 
 TEST(ScanTime, Iso8601RoundTripDropsFractionsAndRejectsOtherForms) {
-    const auto t = scanner::addSeconds(at("2026-03-01T14:05:09Z"), 0.75);
-    EXPECT_EQ(scanner::toIso8601(t), "2026-03-01T14:05:09Z");
-    EXPECT_EQ(scanner::toIso8601(scanner::distantPast()), "0001-01-01T00:00:00Z");
+    const auto t = addSeconds(at("2026-03-01T14:05:09Z"), 0.75);
+    EXPECT_EQ(toIso8601(t), "2026-03-01T14:05:09Z");
+    EXPECT_EQ(toIso8601(distantPast()), "0001-01-01T00:00:00Z");
     for (const char* bad : {"2026-03-01T14:05:09", "2026-03-01 14:05:09Z", "2026-02-30T00:00:00Z",
                             "2026-03-01T14:05:09.5Z", "2026-03-01T24:00:00Z", ""}) {
         SCOPED_TRACE(bad);
-        EXPECT_FALSE(scanner::fromIso8601(bad).has_value());
+        EXPECT_FALSE(fromIso8601(bad).has_value());
     }
 }

@@ -57,40 +57,39 @@ void destroy(msid_spectrum* s) {
     std::free(s);
 }
 
-// Splits, optionally centres, windows and transforms one frame; power = re^2 + im^2 per DFT bin.
-void frame_power(msid_spectrum* s, const float* iq, bool remove_dc) {
+// Centres (optionally), windows, splits and transforms one frame. With `power` set the power
+// re^2 + im^2 per DFT bin is also stored (the averaging path needs it; the live path takes the
+// dB straight from the transform).
+void frame_transform(msid_spectrum* s, const float* __restrict iq, bool remove_dc, bool power) {
     const size_t n = static_cast<size_t>(s->size);
-    float* __restrict ii = s->i_data;
-    float* __restrict qq = s->q_data;
-    msid::deinterleave(iq, n, ii, qq);
+    float mi = 0.0f, mq = 0.0f;
     if (remove_dc) {
         double si = 0.0, sq = 0.0;
 #pragma omp simd reduction(+ : si, sq)
         for (size_t k = 0; k < n; ++k) {
-            si += ii[k];
-            sq += qq[k];
+            si += iq[2 * k];
+            sq += iq[2 * k + 1];
         }
-        const float mi = static_cast<float>(si / static_cast<double>(n));
-        const float mq = static_cast<float>(sq / static_cast<double>(n));
-#pragma omp simd
-        for (size_t k = 0; k < n; ++k) {
-            ii[k] -= mi;
-            qq[k] -= mq;
-        }
+        mi = static_cast<float>(si / static_cast<double>(n));
+        mq = static_cast<float>(sq / static_cast<double>(n));
     }
+    float* __restrict ii = s->i_data;
+    float* __restrict qq = s->q_data;
     const float* __restrict w = s->window;
 #pragma omp simd
     for (size_t k = 0; k < n; ++k) {
-        ii[k] *= w[k];
-        qq[k] *= w[k];
+        ii[k] = (iq[2 * k] - mi) * w[k];
+        qq[k] = (iq[2 * k + 1] - mq) * w[k];
     }
     fftwf_execute(s->forward);
-    const float* __restrict re = s->dft_re;
-    const float* __restrict im = s->dft_im;
-    float* __restrict p = s->power;
+    if (power) {
+        const float* __restrict re = s->dft_re;
+        const float* __restrict im = s->dft_im;
+        float* __restrict p = s->power;
 #pragma omp simd
-    for (size_t k = 0; k < n; ++k) {
-        p[k] = re[k] * re[k] + im[k] * im[k];
+        for (size_t k = 0; k < n; ++k) {
+            p[k] = re[k] * re[k] + im[k] * im[k];
+        }
     }
     s->frame_ready = 1;
 }
@@ -138,9 +137,9 @@ msid_spectrum_t* msid_spectrum_new(unsigned n) {
     {
         std::lock_guard<std::mutex> lock(msid::fft_planner_lock());
         fftwf_iodim dim{static_cast<int>(n), 1, 1};
-        // Measuring pays off for the live sizes; the largest ones are planned by estimate so that
-        // creating a handle stays quick.
-        const unsigned flags = n <= 16384 ? FFTW_MEASURE : FFTW_ESTIMATE;
+        // Planned by estimate: measured plans ran no faster at 4096 points (71k frames/s either
+        // way) but took ~0.4 s to make, on every retune that makes a new handle.
+        const unsigned flags = FFTW_ESTIMATE;
         s->forward = fftwf_plan_guru_split_dft(1, &dim, 0, nullptr, s->i_data, s->q_data, s->dft_re,
                                                s->dft_im, flags);
         // The inverse DFT is the forward one with real and imaginary parts swapped.
@@ -150,12 +149,6 @@ msid_spectrum_t* msid_spectrum_new(unsigned n) {
     if (s->forward == nullptr || s->inverse == nullptr) {
         destroy(s);
         return nullptr;
-    }
-    // Planning by measurement scribbles on the arrays.
-    for (float** b : bufs) {
-        if (*b != s->window) {
-            std::memset(*b, 0, sizeof(float) * n);
-        }
     }
     msid_spectrum_reset(s);
     return s;
@@ -201,19 +194,16 @@ void msid_spectrum_process(msid_spectrum_t* s, const float* iq, float* out) {
     if (s == nullptr || iq == nullptr || out == nullptr) {
         return;
     }
-    frame_power(s, iq, s->dc_removal != 0);
+    frame_transform(s, iq, s->dc_removal != 0, false);
     const float ws = s->window_sum;
-    // The new frame's dB values land in out, then are smoothed into the average.
-    to_display_db(s, s->power, 1.0f / (ws * ws), out);
+    // The new frame's dB values land in out (display order: the upper half of the DFT first),
+    // then are smoothed into the average.
+    const size_t half = static_cast<size_t>(s->size) / 2;
+    const float scale = 1.0f / (ws * ws);
+    msid::magnitude_to_db(s->dft_re + half, s->dft_im + half, scale, out, half);
+    msid::magnitude_to_db(s->dft_re, s->dft_im, scale, out + half, half);
     const float a = s->first_frame ? 0.0f : s->averaging;
-    const float b = 1.0f - a;
-    float* __restrict avg = s->db_average;
-    const size_t n = static_cast<size_t>(s->size);
-#pragma omp simd
-    for (size_t k = 0; k < n; ++k) {
-        avg[k] = avg[k] * a + out[k] * b;
-        out[k] = avg[k];
-    }
+    msid::smooth_db(s->db_average, out, a, static_cast<size_t>(s->size));
     s->first_frame = 0;
 }
 
@@ -225,7 +215,7 @@ int msid_spectrum_average(msid_spectrum_t* s, const float* iq, unsigned frames, 
     float* __restrict sum = s->sum;
     std::fill(sum, sum + n, 0.0f);
     for (unsigned f = 0; f < frames; ++f) {
-        frame_power(s, iq + 2 * n * f, true);
+        frame_transform(s, iq + 2 * n * f, true, true);
         const float* __restrict p = s->power;
 #pragma omp simd
         for (size_t k = 0; k < n; ++k) {

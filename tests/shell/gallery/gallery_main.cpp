@@ -171,6 +171,7 @@ QWidget* buildPage() {
     textCard->setContent(textBody);
     auto* plotCard = new Card(0);
     plotCard->setContent(new ScopeBlock);
+    forceTheme(plotCard, true);  // plots stay dark in either appearance
     split->addWidget(textCard);
     split->addWidget(plotCard);
     root->addWidget(section(QStringLiteral("Cards in split columns"), new QVBoxLayout));
