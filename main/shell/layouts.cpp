@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "icons.h"
+#include "theme.h"
 
 namespace {
 
@@ -197,6 +198,18 @@ SearchField::SearchField(const QString& prompt, QWidget* parent) : QLineEdit(par
     // Stretches and shrinks with its container.
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMinimumWidth(60);
+    applyFramePalette();
+    connect(ThemeNotifier::instance(), &ThemeNotifier::changed, this,
+            [this] { applyFramePalette(); });
+}
+
+void SearchField::applyFramePalette() {
+    // Fusion draws the field's frame in the window colour darkened by 40 %, which vanishes on a
+    // dark ground; hand it a window colour whose darker shade is a visible edge.
+    const Theme& t = themeFor(this);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, t.isDark ? QColor(0x6a, 0x6a, 0x70) : t.ink);
+    setPalette(p);
 }
 
 void SearchField::setBoundText(const QString& text) {

@@ -86,4 +86,7 @@ public:
 
     // Updates the field from the bound text.
     void setBoundText(const QString& text);
+
+private:
+    void applyFramePalette();
 };

@@ -76,8 +76,9 @@ void msid_spectrum_set_dc_removal(msid_spectrum_t* s, int enabled);
 void msid_spectrum_set_averaging(msid_spectrum_t* s, float a);
 
 /* One frame of N interleaved pairs -> N smoothed dB values (display order) in out.
-   The first frame after creation or reset is written unsmoothed. Nothing happens when an
-   argument is NULL. */
+   The first frame after creation or reset is written unsmoothed. A bin whose new value is not
+   finite (NaN or infinite input) keeps its previous average. Nothing happens when an argument
+   is NULL. */
 void msid_spectrum_process(msid_spectrum_t* s, const float* iq, float* out);
 
 /* Mean power of `frames` consecutive frames (frames x N interleaved pairs), DC always removed,
@@ -160,7 +161,9 @@ enum {
  * Chain: input DC removal -> channel oscillator (moves the wanted channel to 0 Hz) -> decimate
  * by k = rate / 480 kHz -> decimate by 2 to 240 kHz -> per mode (wide FM: discriminator at
  * 240 kHz, multiplex, 15 kHz low-pass to 48 kHz, de-emphasis; the others: decimate by 5 to
- * 48 kHz, then discriminator / envelope / sideband shift).
+ * 48 kHz, then discriminator / envelope / sideband shift). The sidebands pass a further 129-tap
+ * low-pass at 48 kHz, which keeps the opposite sideband more than 30 dB down from about 1 kHz
+ * outside the passband; their channel power is measured after it.
  * Block lengths need not be multiples of the decimation factors: remainders wait in the filter
  * histories, so one block or many small blocks give the same audio.
  */
@@ -223,7 +226,10 @@ const float* msid_demod_mpx(const msid_demod_t* d, size_t* count);
 /* Demodulates `pairs` interleaved I/Q pairs and writes at most `capacity` 48 kHz audio samples
    (-1..+1) to out. Returns the number written. Returns 0 with nothing changed when d or iq is
    NULL or pairs is 0; returns 0 when the block yields no 48 kHz sample or a work buffer cannot
-   grow (the handle stays usable). Audio beyond `capacity` is dropped. */
+   grow (the handle stays usable). Audio beyond `capacity` is dropped; with out NULL the block
+   is still demodulated (channel power, squelch, multiplex) and 0 is returned. Non-finite input
+   samples are processed as 0 and make the block's channel power NaN, which closes the squelch
+   for that block only. */
 size_t msid_demod_process(msid_demod_t* d, const float* iq, size_t pairs, float* out,
                           size_t capacity);
 
@@ -313,8 +319,9 @@ void msid_rds_free(msid_rds_t* r);
    a retune. NULL is ignored. */
 void msid_rds_reset(msid_rds_t* r);
 
-/* Consumes `count` multiplex samples and updates the snapshot. Does nothing when an argument is
-   NULL or zero, or when a buffer cannot grow (those samples are dropped). */
+/* Consumes `count` multiplex samples and updates the snapshot (non-finite samples count as 0).
+   Does nothing when an argument is NULL or zero, or when a buffer cannot grow (those samples are
+   dropped). */
 void msid_rds_process(msid_rds_t* r, const float* mpx, size_t count);
 
 /* Copies the snapshot to out; a NULL handle writes zeros with pty -1; a NULL out is ignored. */

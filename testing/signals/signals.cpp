@@ -508,6 +508,68 @@ void addModesBurstIq(std::vector<float>& iq, size_t pos, const uint8_t* msg, siz
     });
 }
 
+// ---- scenes -------------------------------------------------------------------------------
+
+MixSource::MixSource(double noise_power, uint64_t seed) : m_noisePower(noise_power), m_rng(seed) {}
+
+Source& MixSource::add(std::unique_ptr<Source> source) {
+    m_sources.push_back(std::move(source));
+    return *m_sources.back();
+}
+
+void MixSource::generate(float* iq, size_t pairs) {
+    std::fill(iq, iq + 2 * pairs, 0.0f);
+    m_scratch.resize(2 * pairs);
+    for (auto& src : m_sources) {
+        src->generate(m_scratch.data(), pairs);
+        for (size_t k = 0; k < 2 * pairs; ++k) {
+            iq[k] += m_scratch[k];
+        }
+    }
+    if (m_noisePower > 0.0) {
+        addNoise(iq, pairs, m_noisePower, m_rng);
+    }
+}
+
+ModesSource::ModesSource(const Clock& clock, double offset_hz, float amplitude,
+                         std::vector<std::array<uint8_t, 14>> messages, double interval_s)
+    : m_clock(clock),
+      m_offsetHz(offset_hz),
+      m_amplitude(amplitude),
+      m_messages(std::move(messages)),
+      m_interval(interval_s) {}
+
+void ModesSource::generate(float* iq, size_t pairs) {
+    const double rate = m_clock.trueRate();
+    const double f = m_clock.basebandHz(m_offsetHz);
+    const auto period = static_cast<uint64_t>(std::max(m_interval * rate, 1000.0));
+    std::vector<float> block(2 * pairs, 0.0f);
+    if (!m_messages.empty()) {
+        // Bursts start at period, 2 period, ...; any that overlaps this block is drawn into it.
+        const uint64_t first = m_n > kModesFrameSamples ? (m_n - kModesFrameSamples) / period : 0;
+        for (uint64_t b = std::max<uint64_t>(first, 1); b * period < m_n + pairs; ++b) {
+            const uint64_t start = b * period;
+            const auto& msg = m_messages[static_cast<size_t>((b - 1) % m_messages.size())];
+            // Draw into a frame-sized buffer, then copy the part inside this block.
+            std::vector<float> frame(2 * kModesFrameSamples, 0.0f);
+            addModesBurstIq(frame, 0, msg.data(), msg.size(), m_amplitude, f,
+                            phaseAt(f, start, rate));
+            for (size_t k = 0; k < kModesFrameSamples; ++k) {
+                const uint64_t n = start + k;
+                if (n >= m_n && n < m_n + pairs) {
+                    block[2 * (n - m_n)] += frame[2 * k];
+                    block[2 * (n - m_n) + 1] += frame[2 * k + 1];
+                }
+            }
+            if (start + kModesFrameSamples <= m_n + pairs && start + kModesFrameSamples > m_n) {
+                ++m_sent;
+            }
+        }
+    }
+    std::copy(block.begin(), block.end(), iq);
+    m_n += pairs;
+}
+
 // ---- noise --------------------------------------------------------------------------------
 
 void addNoise(float* iq, size_t pairs, double power, std::mt19937_64& rng) {

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -259,6 +260,44 @@ void addModesBurst(std::vector<float>& mag, size_t pos, const uint8_t* msg, size
 // The same burst as I/Q: the pulses carry a carrier at `offset_hz` with the given start phase.
 void addModesBurstIq(std::vector<float>& iq, size_t pos, const uint8_t* msg, size_t bytes,
                      float amplitude, double offset_hz = 0.0, double phase = 0.0);
+
+// ---- scenes --------------------------------------------------------------------------------
+
+// The sum of several sources plus complex white noise of a set total power (0: none): a band as
+// a receiver would see it.
+class MixSource : public Source {
+public:
+    explicit MixSource(double noise_power = 0.0, uint64_t seed = 1);
+    // Takes ownership; returns the source for further set-up.
+    Source& add(std::unique_ptr<Source> source);
+    void generate(float* iq, size_t pairs) override;
+
+private:
+    std::vector<std::unique_ptr<Source>> m_sources;
+    std::vector<float> m_scratch;
+    double m_noisePower;
+    std::mt19937_64 m_rng;
+};
+
+// Extended squitters as I/Q at the clock's rate (6 MS/s for the Mode S detector): the messages in
+// turn, one every `interval_s`, on a carrier at `offset_hz` with pulse amplitude `amplitude`.
+class ModesSource : public Source {
+public:
+    ModesSource(const Clock& clock, double offset_hz, float amplitude,
+                std::vector<std::array<uint8_t, 14>> messages, double interval_s);
+    void generate(float* iq, size_t pairs) override;
+    // Messages whose bursts have been written in full so far.
+    size_t sent() const { return m_sent; }
+
+private:
+    Clock m_clock;
+    double m_offsetHz;
+    float m_amplitude;
+    std::vector<std::array<uint8_t, 14>> m_messages;
+    double m_interval;
+    uint64_t m_n = 0;
+    size_t m_sent = 0;
+};
 
 // ---- noise ---------------------------------------------------------------------------------
 

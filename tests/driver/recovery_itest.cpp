@@ -25,7 +25,7 @@ protected:
 };
 
 TEST_F(Recovery, StallIsRestartedAndRecovers) {
-    startStream(100, 5);
+    startStream(200, 5);
     msiemu::stall(m_id, /*untilRestart=*/true);
     ASSERT_TRUE(waitFor([&] { return m_events.contains(MSI_EVENT_RECOVERED); }));
     EXPECT_EQ(m_events.snapshot(), (std::vector<int>{MSI_EVENT_STALL, MSI_EVENT_RECOVERED}));
@@ -43,7 +43,7 @@ TEST_F(Recovery, StallIsRestartedAndRecovers) {
 }
 
 TEST_F(Recovery, StallThatPersistsFailsAtTheLimit) {
-    startStream(100, 2);
+    startStream(200, 2);
     msiemu::stall(m_id, /*untilRestart=*/false);
     ASSERT_TRUE(waitFor([&] { return msi_get_state(m_dev) == MSI_STATE_FAILED; }));
     EXPECT_EQ(m_events.snapshot(),
@@ -62,7 +62,7 @@ TEST_F(Recovery, StallThatPersistsFailsAtTheLimit) {
 // A receiver whose registers stop answering cannot be restarted: each attempt fails and the
 // stream is left failed at the limit; stopping still works once it answers again.
 TEST_F(Recovery, RestartsThatFailEndInFailed) {
-    startStream(100, 2);
+    startStream(200, 2);
     msiemu::Faults deaf;
     deaf.failControlTransfers = 1'000'000;
     msiemu::setFaults(m_id, deaf);
@@ -79,7 +79,7 @@ TEST_F(Recovery, RestartsThatFailEndInFailed) {
 TEST_F(Recovery, DiagnosticLog) {
     testsupport::ScopedEnv debug("MSI_DEBUG", "1");
     ::testing::internal::CaptureStderr();
-    startStream(100, 5);
+    startStream(200, 5);
     msiemu::stall(m_id, /*untilRestart=*/true);
     ASSERT_TRUE(waitFor([&] { return m_events.contains(MSI_EVENT_RECOVERED); }));
     EXPECT_EQ(msi_stop_rx(m_dev), MSI_OK);

@@ -2,6 +2,7 @@
 // Receiver settings idle and while streaming, the settle hold and the AGC.
 #include <cmath>
 #include <functional>
+#include <mutex>
 
 #include "driver_fixture.h"
 #include "scoped_env.h"
@@ -215,4 +216,66 @@ TEST_F(Settings, ManualGainWinsOverAgc) {
         EXPECT_EQ(msiemu::state(m_id).gainDb, 37);
     }
     EXPECT_EQ(msi_stop_rx(m_dev), MSI_OK);
+}
+
+namespace {
+
+// Mean frequency of the delivered pairs, from the phase step between neighbours.
+struct MeanFrequency {
+    std::mutex m;
+    double sumRad = 0;
+    double steps = 0;
+    int lastI = 0, lastQ = 0;
+    bool have = false;
+
+    static void callback(const int16_t* iq, size_t pairs, void* user) {
+        auto* self = static_cast<MeanFrequency*>(user);
+        std::lock_guard lock(self->m);
+        for (size_t k = 0; k < pairs; ++k) {
+            int i = iq[2 * k], q = iq[2 * k + 1];
+            if (self->have) {
+                double re = double(i) * self->lastI + double(q) * self->lastQ;
+                double im = double(q) * self->lastI - double(i) * self->lastQ;
+                self->sumRad += std::atan2(im, re);
+                self->steps += 1;
+            }
+            self->lastI = i;
+            self->lastQ = q;
+            self->have = true;
+        }
+    }
+    double hz(double rateSps) {
+        std::lock_guard lock(m);
+        return sumRad / steps * rateSps / (2 * M_PI);
+    }
+};
+
+}  // namespace
+
+// A receiver whose crystal runs 20 ppm fast sees a carrier 100 kHz above its tuning 2 kHz
+// lower; the same clock correction in the driver puts it back.
+TEST_F(Settings, ClockCorrectionCompensatesTheCrystal) {
+    struct Row {
+        const char* name;
+        double ppm;
+        double expectedHz;
+    };
+    const Row rows[] = {
+        {"uncorrected", 0.0,  100'000.0 - 100e6 * 20e-6},
+        {"corrected",   20.0, 100'000.0                },
+    };
+    msiemu::Scene scene;
+    scene.sources.push_back(msiemu::makeTone(100'100'000.0, -60.0));
+    scene.clockErrorPpm = 20.0;
+    msiemu::setScene(m_id, scene);
+    open();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(msi_set_ppm(m_dev, row.ppm), MSI_OK);
+        MeanFrequency mf;
+        ASSERT_EQ(msi_start_rx(m_dev, MeanFrequency::callback, &mf), MSI_OK);
+        ASSERT_TRUE(waitFor([&] { return stats().samples > 200'000; }));
+        ASSERT_EQ(msi_stop_rx(m_dev), MSI_OK);
+        EXPECT_NEAR(mf.hz(2'048'000.0), row.expectedHz, 50.0);
+    }
 }

@@ -256,4 +256,32 @@ TEST(ModesStream, TrainOfFramesInNoiseDeliveredCompleteAndOnce) {
     EXPECT_EQ(good, sent.size());
 }
 
+// The streaming squitter source (for the emulated receiver and the engine's tracker tests)
+// against the detector, through a noisy mix, in blocks that cut bursts in two.
+TEST(ModesStream, SquitterSourceInAMixIsDecodedOnce) {
+    const sig::Clock clock{6'000'000.0};
+    std::vector<Message> messages;
+    for (uint32_t k = 0; k < 5; ++k) {
+        messages.push_back(sig::modesSquitter(0x3C0000u + k, {0x58, 0x1, 0x2, 0x3, 0x4, 0x5, 0x6}));
+    }
+    sig::MixSource mix(0.0004, 9);
+    auto& src = static_cast<sig::ModesSource&>(
+        mix.add(std::make_unique<sig::ModesSource>(clock, -200000.0, 0.25f, messages, 0.0021)));
+    Received r;
+    Modes d(msid_modes_new(collect, &r));
+    std::vector<float> iq(2 * 10007);
+    for (int b = 0; b < 120; ++b) {  // 0.2 s: about 95 bursts
+        mix.generate(iq.data(), 10007);
+        msid_modes_process_iq(d.get(), iq.data(), 10007);
+    }
+    ASSERT_GT(src.sent(), 90u);
+    // Everything written in full has been delivered, in order, once (the last may still wait in
+    // the detector's kept tail).
+    ASSERT_GE(r.messages.size() + 1, src.sent());
+    ASSERT_LE(r.messages.size(), src.sent());
+    for (size_t k = 0; k < r.messages.size(); ++k) {
+        ASSERT_EQ(r.messages[k], messages[k % messages.size()]) << k;
+    }
+}
+
 }  // namespace

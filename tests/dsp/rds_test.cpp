@@ -193,37 +193,47 @@ TEST(RdsRadioText, CarriageReturnEndsTextAndAbFlipClearsAssembly) {
     EXPECT_STREQ(snaps[3].rt, "NEWS AT NINE");
 }
 
-TEST(RdsRadioText, VersionBTextAndPiFromCPrime) {
-    sig::RdsStation st;
-    st.pi = 0x1234;
-    st.rt = "OK";
-    std::vector<uint8_t> bits;
-    // Version B groups whose block A is damaged beyond repair: PI must come from C'.
-    auto damaged = [&](const sig::RdsGroup& g) {
-        std::vector<uint8_t> gb;
-        sig::appendGroupBits(g, gb);
-        gb[2] ^= 1;
-        gb[9] ^= 1;
-        gb[17] ^= 1;
-        bits.insert(bits.end(), gb.begin(), gb.end());
-    };
-    sig::RdsStation other = st;
-    other.pi = 0x9999;  // the fillers carry another PI so only C' can confirm 0x1234
-    for (int k = 0; k < 4; ++k) {
+// Version B groups (RadioText 2B, basic tuning 0B) whose block A is damaged beyond repair: the
+// PI must come from C', and the text still assembles.
+TEST(RdsVersionB, TextAndPiFromCPrimeWithoutBlockA) {
+    for (bool ps : {false, true}) {
+        SCOPED_TRACE(ps ? "0B" : "2B");
+        sig::RdsStation st;
+        st.pi = 0x1234;
+        st.rt = "OK";
+        st.ps = "VERSIONB";
+        std::vector<uint8_t> bits;
+        auto damaged = [&](const sig::RdsGroup& g) {
+            std::vector<uint8_t> gb;
+            sig::appendGroupBits(g, gb);
+            gb[2] ^= 1;
+            gb[9] ^= 1;
+            gb[17] ^= 1;
+            bits.insert(bits.end(), gb.begin(), gb.end());
+        };
+        sig::RdsStation other = st;
+        other.pi = 0x9999;  // the fillers carry another PI so only C' can confirm 0x1234
+        for (int k = 0; k < 4; ++k) {
+            sig::appendGroupBits(filler(other), bits);
+        }
+        for (int rep = 0; rep < 3; ++rep) {
+            for (int seg = 0; seg < (ps ? 4 : 2); ++seg) {
+                damaged(ps ? sig::rdsGroup0B(st, seg) : sig::rdsGroup2B(st, seg));
+            }
+        }
         sig::appendGroupBits(filler(other), bits);
+        Rds r(msid_rds_new());
+        const msid_rds_info_t last = run(r.get(), bits, {}).back();
+        if (ps) {
+            EXPECT_EQ(last.ps_valid, 1);
+            EXPECT_STREQ(last.ps, "VERSIONB");
+        } else {
+            EXPECT_EQ(last.rt_valid, 1);
+            EXPECT_STREQ(last.rt, "OK");
+        }
+        EXPECT_EQ(last.pi, 0x1234);
+        EXPECT_GE(last.block_errors, 6u);
     }
-    for (int rep = 0; rep < 3; ++rep) {
-        damaged(sig::rdsGroup2B(st, 0));
-        damaged(sig::rdsGroup2B(st, 1));
-    }
-    sig::appendGroupBits(filler(other), bits);
-    Rds r(msid_rds_new());
-    const auto snaps = run(r.get(), bits, {});
-    const msid_rds_info_t& last = snaps.back();
-    EXPECT_EQ(last.rt_valid, 1);
-    EXPECT_STREQ(last.rt, "OK");
-    EXPECT_EQ(last.pi, 0x1234);
-    EXPECT_GE(last.block_errors, 6u);
 }
 
 TEST(RdsBlocks, TwoAdjacentWrongBitsAreRepairedTwoApartAreNot) {
@@ -307,6 +317,14 @@ TEST(RdsPath, BroadcastThroughTheDemodulatorDecodesStation) {
             k += n;
         }
         info = infoOf(one.get());
+        // The encoder sends PS segments 0..3, two RadioText groups, then PS 0..3 again: before
+        // the end of the tenth group no segment can have come twice.
+        const double t = (b + 1) * 0.02;
+        if (t < 10 * 104 / sig::kRdsBitRate) {
+            ASSERT_EQ(info.ps_valid, 0) << t;
+        } else if (t > 1.5 && !info.ps_valid) {
+            ADD_FAILURE() << "no PS after " << t << " s";
+        }
         if (!switched && info.rt_valid) {
             // A new RadioText with the A/B flag flipped replaces the old one.
             src.encoder().station().rt = "Next: Jazz\r";

@@ -34,6 +34,7 @@ class FakePortal : public QObject {
 public:
     std::atomic<uint> scheme{0};
     std::atomic<int> reads{0};
+    std::atomic<bool> answersText{false};  // a broken portal: text where a number belongs
 
 public slots:
     // The real portal answers with a variant holding a variant.
@@ -42,6 +43,9 @@ public slots:
         if (group != QLatin1String("org.freedesktop.appearance")
             || key != QLatin1String("color-scheme")) {
             return QDBusVariant(QVariant::fromValue(QDBusVariant(QString())));
+        }
+        if (answersText) {
+            return QDBusVariant(QVariant::fromValue(QDBusVariant(QStringLiteral("dark"))));
         }
         return QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant(scheme.load()))));
     }
@@ -154,6 +158,20 @@ TEST_F(AppearancePortal, NoPreferenceLeavesItToThePalette) {
     EXPECT_FALSE(service.isDark());
     service.setPaletteIsDark(true);
     EXPECT_TRUE(service.isDark());
+}
+
+TEST_F(AppearancePortal, MalformedAnswerLeavesItToThePalette) {
+    PortalFixture fake(kPortalPreferDark);
+    fake.portal().answersText = true;
+    AppearanceService service;
+    service.setPaletteIsDark(false);
+    service.start();
+    EXPECT_FALSE(service.portalScheme().has_value());
+    EXPECT_FALSE(service.isDark());
+    // A later well-formed change is still followed.
+    fake.emitChanged(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
+                     kPortalPreferDark);
+    EXPECT_TRUE(spinUntil([&] { return service.isDark(); }));
 }
 
 TEST_F(AppearancePortal, OverrideIgnoresThePortalAndItsChanges) {

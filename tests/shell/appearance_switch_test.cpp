@@ -7,7 +7,13 @@
 #include "scoped_env.h"
 #include "shell/buttons.h"
 #include "shell/card.h"
+#include "shell/dock_controls.h"
+#include "shell/empty_state.h"
+#include "shell/info_button.h"
 #include "shell/labels.h"
+#include "shell/layouts.h"
+#include "shell/recording_dot.h"
+#include "shell/screen_header.h"
 #include "shell/theme.h"
 #include "ui_test_app.h"
 
@@ -120,4 +126,66 @@ TEST(AppearanceSwitch, ForcedDarkSubtreeStaysDark) {
     forceTheme(card, std::nullopt);
     EXPECT_EQ(&themeFor(label), &Theme::light());
     EXPECT_EQ(label->palette().color(QPalette::WindowText), Theme::light().textDim);
+}
+
+// Every shared component picks the new theme up on a switch: its pixels change.
+TEST(AppearanceSwitch, EachComponentChangesItsPixels) {
+    uiTestApp();
+    applyAppearance(false);
+    RecordingDot::setAnimationsEnabled(false);
+    ScreenHeader::Fields fields;
+    fields.title = QStringLiteral("Scanner");
+    fields.subtitle = QStringLiteral("Idle");
+    fields.info = QStringLiteral("About");
+    fields.actionCaption = QStringLiteral("Scan");
+    struct Row {
+        const char* name;
+        QWidget* widget;
+    };
+    auto* card = new Card;
+    card->setContent(new MicroLabel(QStringLiteral("Card")));
+    const Row rows[] = {
+        {"card",                                 card                                              },
+        {"chip_on",
+         new Chip(QStringLiteral("FM"),                                                              QStringLiteral("radio"), Theme::light().violet, true)},
+        {"chip_off",
+         new Chip(QStringLiteral("Air"),                                                              QStringLiteral("airplane"), Theme::light().blue, false)},
+        {"pill",
+         new PillButton(QStringLiteral("Scan"),                                                             QStringLiteral("dot.radiowaves.up.forward"))},
+        {"round",                   new RoundIconButton(QStringLiteral("star"))                                                              },
+        {"round_filled",                                 new RoundIconButton(QStringLiteral("star"),                                                      std::nullopt, true)},
+        {"power_off",                                      new PowerButton(false)                                                                                 },
+        {"power_on",                                      new PowerButton(true)            },
+        {"action_bordered",
+         new ActionButton(QStringLiteral("Stop"),                  QStringLiteral("stop.fill"), false)},
+        {"info",                            new InfoButton(QStringLiteral("Info"),                   QStringLiteral("Text"))},
+        {"micro_label",                             new MicroLabel(QStringLiteral("Volume"))                    },
+        {"recording_dot",                      new RecordingDot                                                   },
+        {"empty_state",                                new EmptyState(QStringLiteral("waveform"),                                                                                  QStringLiteral("Nothing"),
+         QStringLiteral("Nothing here yet."))},
+        {"dock_slider",new DockSlider(QStringLiteral("Gain"),QStringLiteral("minus"),
+         QStringLiteral("plus"), 0, 1, 140, true)},
+        {"dock_toggle",                          new DockToggle(QStringLiteral("Noise reduction"),        true)},
+        {"search_field",                        new SearchField(QStringLiteral("Search"))                                    },
+        {"screen_header",                          new ScreenHeader(fields)   },
+    };
+    std::vector<QImage> before;
+    for (const Row& row : rows) {
+        row.widget->setAutoFillBackground(true);
+        row.widget->resize(row.widget->sizeHint().expandedTo(QSize(40, 20)));
+        row.widget->show();
+    }
+    QApplication::processEvents();
+    for (const Row& row : rows) {
+        before.push_back(row.widget->grab().toImage());
+    }
+    applyAppearance(true);
+    QApplication::processEvents();
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_NE(rows[i].widget->grab().toImage(), before[i]);
+        delete rows[i].widget;
+    }
+    applyAppearance(false);
+    RecordingDot::setAnimationsEnabled(true);
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <new>
 #include <numbers>
 
@@ -374,7 +375,8 @@ size_t msid_demod_process(msid_demod_t* d, const float* iq, size_t pairs, float*
     }
     float* ii = d->in_i.data;
     float* qq = d->in_q.data;
-    msid::deinterleave(iq, n, ii, qq);
+    // Non-finite input is zeroed for the filters; the block itself counts as unmeasurable.
+    const size_t bad_samples = msid::deinterleave(iq, n, ii, qq);
 
     if (d->dc_removal) {
         double si = 0.0, sq = 0.0;
@@ -468,6 +470,9 @@ size_t msid_demod_process(msid_demod_t* d, const float* iq, size_t pairs, float*
             break;
     }
 
+    if (bad_samples > 0) {
+        d->channel_power = std::numeric_limits<float>::quiet_NaN();
+    }
     const size_t count = std::min(produced, capacity);
     // A NaN power compares false and closes the squelch.
     d->squelch_open = d->channel_power >= d->squelch ? 1 : 0;

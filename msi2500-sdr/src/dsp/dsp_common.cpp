@@ -264,13 +264,19 @@ void osc_run(Oscillator& o, float* i_data, float* q_data, size_t count) {
     }
 }
 
-void deinterleave(const float* __restrict iq, size_t n, float* __restrict i_out,
-                  float* __restrict q_out) {
-#pragma omp simd
+size_t deinterleave(const float* __restrict iq, size_t n, float* __restrict i_out,
+                    float* __restrict q_out) {
+    size_t bad = 0;
+#pragma omp simd reduction(+ : bad)
     for (size_t k = 0; k < n; ++k) {
-        i_out[k] = iq[2 * k];
-        q_out[k] = iq[2 * k + 1];
+        const float i = iq[2 * k];
+        const float q = iq[2 * k + 1];
+        const bool ok = (i - i) == 0.0f && (q - q) == 0.0f;
+        bad += ok ? 0 : 1;
+        i_out[k] = finite_or_zero(i);
+        q_out[k] = finite_or_zero(q);
     }
+    return bad;
 }
 
 namespace {
@@ -345,6 +351,33 @@ MSID_HOT void power_to_db_loop(const float* __restrict in, const float* __restri
 
 void power_to_db(const float* in, float scale, float* out, size_t n) {
     power_to_db_loop(in, nullptr, scale, out, n);
+}
+
+namespace {
+
+MSID_HOT void smooth_db_loop(float* __restrict avg, float* __restrict out, float a, size_t n) {
+    const float b = 1.0f - a;
+    size_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        Vec8 v, old;
+        MSID_LOAD8(v, out + k);
+        MSID_LOAD8(old, avg + k);
+        const Vec8 smoothed = old * a + v * b;
+        const Vec8 r = (v - v) == 0.0f ? smoothed : old;
+        std::memcpy(avg + k, &r, sizeof r);
+        std::memcpy(out + k, &r, sizeof r);
+    }
+    for (; k < n; ++k) {
+        const float v = out[k];
+        avg[k] = (v - v) == 0.0f ? avg[k] * a + v * b : avg[k];
+        out[k] = avg[k];
+    }
+}
+
+}  // namespace
+
+void smooth_db(float* avg, float* out, float a, size_t n) {
+    smooth_db_loop(avg, out, a, n);
 }
 
 void magnitude_to_db(const float* re, const float* im, float scale, float* out, size_t n) {

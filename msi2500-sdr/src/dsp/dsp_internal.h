@@ -89,11 +89,21 @@ void osc_run(Oscillator& o, float* i_data, float* q_data, size_t count);
 
 // ---- vector helpers --------------------------------------------------------------------------
 
-// Splits n interleaved pairs into i and q.
-void deinterleave(const float* iq, size_t n, float* i_out, float* q_out);
+// Splits n interleaved pairs into i and q. Non-finite values (NaN, +-inf) become 0, so one bad
+// sample cannot poison a filter or recursive state for good; returns how many there were.
+size_t deinterleave(const float* iq, size_t n, float* i_out, float* q_out);
+
+// x when finite, else 0. (x - x) is 0 exactly for finite x and NaN otherwise; written this way
+// it vectorises.
+inline float finite_or_zero(float x) {
+    return (x - x) == 0.0f ? x : 0.0f;
+}
 
 // out[k] = 10 log10(max(in[k] * scale, 1e-14)) for k < n; NaN stays NaN, +inf stays +inf.
 void power_to_db(const float* in, float scale, float* out, size_t n);
+// avg[k] = avg[k] a + out[k] (1 - a), then out[k] = avg[k]. A non-finite new value (from NaN
+// or infinite input) would stay in the average for good: such a bin keeps its average instead.
+void smooth_db(float* avg, float* out, float a, size_t n);
 // The same for the power re[k]^2 + im[k]^2.
 void magnitude_to_db(const float* re, const float* im, float scale, float* out, size_t n);
 

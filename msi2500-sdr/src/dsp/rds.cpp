@@ -556,8 +556,10 @@ void msid_rds_process(msid_rds_t* r, const float* mpx, size_t count) {
     float* mq = r->mix_q.data;
     int k = r->mix_index;
     for (size_t i = 0; i < count; ++i) {
-        mi[i] = mpx[i] * r->cos_table[k];
-        mq[i] = mpx[i] * r->negsin_table[k];
+        // A non-finite sample would stay in the timing energies and carrier estimate for good.
+        const float x = msid::finite_or_zero(mpx[i]);
+        mi[i] = x * r->cos_table[k];
+        mq[i] = x * r->negsin_table[k];
         k = k + 1 == kMixTable ? 0 : k + 1;
     }
     r->mix_index = k;

@@ -203,14 +203,7 @@ void msid_spectrum_process(msid_spectrum_t* s, const float* iq, float* out) {
     msid::magnitude_to_db(s->dft_re + half, s->dft_im + half, scale, out, half);
     msid::magnitude_to_db(s->dft_re, s->dft_im, scale, out + half, half);
     const float a = s->first_frame ? 0.0f : s->averaging;
-    const float b = 1.0f - a;
-    float* __restrict avg = s->db_average;
-    const size_t n = static_cast<size_t>(s->size);
-#pragma omp simd
-    for (size_t k = 0; k < n; ++k) {
-        avg[k] = avg[k] * a + out[k] * b;
-        out[k] = avg[k];
-    }
+    msid::smooth_db(s->db_average, out, a, static_cast<size_t>(s->size));
     s->first_frame = 0;
 }
 
