@@ -357,7 +357,9 @@ void ReceiverModel::pack(const std::vector<int16_t>& iq, uint32_t counter,
             }
             break;
         case 2:
-            for (size_t k = 0; k < 168 * 2; k += 2) {
+            // 336 three-byte groups fill the 1008 sample bytes, one I/Q pair per group: I in
+            // bits 0-11, Q in bits 12-23.
+            for (size_t k = 0; k < 336 * 2; k += 2) {
                 uint32_t a = static_cast<uint32_t>(quantise(iq[k], 16, -2048, 2047)) & 0xFFF;
                 uint32_t c = static_cast<uint32_t>(quantise(iq[k + 1], 16, -2048, 2047)) & 0xFFF;
                 uint32_t g24 = a | (c << 12);

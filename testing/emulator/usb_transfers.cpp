@@ -228,6 +228,7 @@ int LIBUSB_CALL libusb_handle_events_timeout_completed(libusb_context* ctx, stru
     CpuShare cpu;
     std::unique_lock lock(w.m);
     bool handled = false;
+    uint64_t firstLook = 0;
     for (;;) {
         if (std::find(w.contexts.begin(), w.contexts.end(), ctx) == w.contexts.end()) {
             return LIBUSB_ERROR_INVALID_PARAM;
@@ -254,6 +255,13 @@ int LIBUSB_CALL libusb_handle_events_timeout_completed(libusb_context* ctx, stru
             continue;
         }
         uint64_t now = nowNs();
+        if (handled) {
+            // Like libusb, one call handles what was pending when it looked, then returns: a
+            // caller that falls behind real time still gets back to its own loop.
+            now = std::min(now, firstLook);
+        } else {
+            firstLook = now;
+        }
         libusb_device_handle* next = nullptr;
         uint64_t due = UINT64_MAX;
         for (libusb_device_handle* h : w.handles) {

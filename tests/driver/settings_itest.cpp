@@ -90,6 +90,13 @@ TEST_F(Settings, ReadBackWhenIdle) {
     EXPECT_EQ(widths[0], 200'000u);
     EXPECT_EQ(widths[7], 8'000'000u);
     EXPECT_EQ(msi_get_reference_spurs(m_dev, nullptr, -1), MSI_ERR_RANGE);
+    // At 100 MHz and 2.048 MS/s the 96 MHz harmonic lies outside: only the bridge's two spurs.
+    ASSERT_EQ(msi_set_frequency(m_dev, 100'000'000), MSI_OK);
+    ASSERT_EQ(msi_set_sample_rate(m_dev, 2'048'000), MSI_OK);
+    double spurs[4] = {};
+    ASSERT_EQ(msi_get_reference_spurs(m_dev, spurs, 4), 2);
+    EXPECT_NEAR(spurs[0], 100'000'000.0 - 576'000.0, 1.0);
+    EXPECT_NEAR(spurs[1], 100'000'000.0 + 576'000.0, 1.0);
     EXPECT_EQ(msi_get_gain(nullptr), 0);
     EXPECT_EQ(msi_get_sample_rate(nullptr), 0u);
 }

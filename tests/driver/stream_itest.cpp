@@ -384,3 +384,72 @@ TEST_F(Stream, IqCorrectionRemovesImbalance) {
     EXPECT_NEAR(vq / vi, 1.0, 0.03);
     EXPECT_NEAR(c / std::sqrt(vi * vq), 0.0, 0.02);
 }
+
+// The emulated bridge packs and the driver unpacks each of the four sample formats, written
+// independently: the tone arrives at its level and every block is accounted for.
+TEST_F(Stream, EveryFormatCarriesTheSignal) {
+    struct Row {
+        const char* name;
+        uint32_t format;
+        uint32_t rate;
+        uint32_t pairsPerBlock;
+    };
+    // Every format at a modest rate: this is about the bit layouts, not throughput.
+    const Row rows[] = {
+        {"format_1_14_bit",        1, 2'048'000, 252},
+        {"format_2_12_bit",        2, 2'048'000, 336},
+        {"format_3_10_bit_scaled", 3, 2'048'000, 384},
+        {"format_4_8_bit",         4, 2'048'000, 504},
+    };
+    msiemu::Scene scene;
+    scene.sources.push_back(msiemu::makeTone(100'300'000.0, -70.0));  // -20 dBFS at 50 dB
+    msiemu::setScene(m_id, scene);
+    open();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(msi_set_format(m_dev, 0), MSI_OK);
+        ASSERT_EQ(msi_set_sample_rate(m_dev, row.rate), MSI_OK);
+        ASSERT_EQ(msi_set_format(m_dev, row.format), MSI_OK);
+        Sink sink;
+        sink.pairsPerBlock = row.pairsPerBlock;
+        const uint64_t blocksBefore = msiemu::state(m_id).blocksSent;
+        ASSERT_EQ(msi_start_rx(m_dev, Sink::callback, &sink), MSI_OK);
+        ASSERT_TRUE(waitFor([&] { return sink.pairs.load() >= 400 * row.pairsPerBlock; }));
+        // Two level periods of this stream, so the reading is not the previous row's.
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        float rms = 0, peak = 0;
+        msi_get_level(m_dev, &rms, &peak);
+        ASSERT_EQ(msi_stop_rx(m_dev), MSI_OK);
+        EXPECT_EQ(msiemu::state(m_id).format, static_cast<int>(row.format));
+        msi_stats_t s = stats();
+        EXPECT_EQ(s.startup_blocks, 33u);
+        EXPECT_EQ(s.samples_lost, 0u);
+        EXPECT_EQ(s.samples,
+                  (msiemu::state(m_id).blocksSent - blocksBefore - 33) * row.pairsPerBlock);
+        EXPECT_EQ(sink.oddSizedCalls.load(), 0u);
+        EXPECT_NEAR(rms, -23.0f, 0.5f);
+        EXPECT_NEAR(peak, -20.0f, 0.5f);
+    }
+}
+
+// MSI_IF_MODE and MSI_IF_BW replace the IF mode and filter bits of tuner word 0 at every
+// programming; MSI_RT=0 leaves the USB thread at the normal policy.
+TEST_F(Stream, TunerWordOverridesAndNormalPolicy) {
+    testsupport::ScopedEnv ifMode("MSI_IF_MODE", "1");
+    testsupport::ScopedEnv ifBw("MSI_IF_BW", "5");
+    testsupport::ScopedEnv rt("MSI_RT", "0");
+    testsupport::ScopedEnv debug("MSI_DEBUG", "1");
+    open();
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(msi_start_rx(m_dev, nullptr, nullptr), MSI_OK);
+    ASSERT_TRUE(waitFor([&] { return stats().samples > 10'000; }));
+    msiemu::ReceiverState rx = msiemu::state(m_id);
+    EXPECT_EQ((rx.tunerWord[0] >> 12) & 3u, 1u);
+    EXPECT_EQ((rx.tunerWord[0] >> 14) & 7u, 5u);
+    EXPECT_EQ(rx.filterHz, 6'000'000u);
+    ASSERT_EQ(msi_set_frequency(m_dev, 104'300'000), MSI_OK);  // a retune keeps them
+    EXPECT_EQ((msiemu::state(m_id).tunerWord[0] >> 14) & 7u, 5u);
+    ASSERT_EQ(msi_stop_rx(m_dev), MSI_OK);
+    std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("[msi2500] USB thread: policy SCHED_OTHER (0)\n"), std::string::npos) << log;
+}
