@@ -43,6 +43,7 @@ public:
     static inline const QString kAllBands = QStringLiteral("*");
 
     using Environment = ActivityEnvironment;
+    using Station = ActivityStation;
 
     // Profiles: 168 (or 24) optional fractions of busy over observed time.
     using Profile = std::vector<std::optional<double>>;

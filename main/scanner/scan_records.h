@@ -64,7 +64,12 @@ struct ActiveSignal {
     friend bool operator==(const ActiveSignal&, const ActiveSignal&) = default;
 };
 
-size_t hashValue(const ActiveSignal& s);
+std::size_t hashValue(const ActiveSignal& s);
+
+template <>
+struct std::hash<ActiveSignal> {
+    size_t operator()(const ActiveSignal& s) const noexcept { return hashValue(s); }
+};
 
 // The live level strip of one band range, in 5 kHz cells.
 struct BandPanorama {

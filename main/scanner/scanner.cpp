@@ -421,7 +421,8 @@ std::vector<double> Scanner::analyse(const float* db, double centre) {
         const double position = w < 4 ? peakF : freqOf((d.lo_bin + d.hi_bin) / 2.0);
         const double channel = preset->snap(position);
         const ModeGuess guess = guessMode(*preset, channel, d, db, binHz, [&] {
-            return msid_spectrum_envelope_cv(m_spectrum.get(), d.lo_bin, d.hi_bin);
+            return m_spectrum ? msid_spectrum_envelope_cv(m_spectrum.get(), d.lo_bin, d.hi_bin)
+                              : 1.0f;
         });
         const double offset = freqOf(d.centre_bin) - channel;
 

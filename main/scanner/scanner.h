@@ -59,6 +59,8 @@ struct ScanConfig {
 
 class Scanner : private ScanWorker::Client {
 public:
+    using ModeGuess = ::ModeGuess;
+
     static constexpr int kAverages = 16;
     static constexpr double kUsableFraction = 0.78;
     static constexpr int kMaxDetections = 256;

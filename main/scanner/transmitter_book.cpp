@@ -41,6 +41,10 @@ const QStringList& TransmitterBook::tags() {
     return list;
 }
 
+QString TransmitterBook::dayKey(Timestamp t, const QTimeZone& zone) {
+    return ::dayKey(t, zone);
+}
+
 std::vector<Transmitter> TransmitterBook::on(double channel) const {
     std::vector<Transmitter> list;
     for (const auto& [id, t] : m_all) {

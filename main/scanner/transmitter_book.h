@@ -43,6 +43,9 @@ public:
                  const QTimeZone& zone = QTimeZone::systemTimeZone(),
                  const IdSource& newId = &QUuid::createUuid);
 
+    // The local calendar day of t as "yyyy-mm-dd".
+    static QString dayKey(Timestamp t, const QTimeZone& zone = QTimeZone::systemTimeZone());
+
     // The channel's transmitters (exact frequency), by tag: "A" < "AA" < "AB" < "B".
     std::vector<Transmitter> on(double channel) const;
 

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -70,12 +71,15 @@ public:
 private:
     static constexpr std::size_t kBlockPairs = 8192;
 
+    // Each frequency's samples are made once, when it is first tuned (tune() waits for that, as
+    // for a settle hold), and then streamed in a loop: a loaded machine cannot starve a hop, and
+    // every sweep sees the same signal.
     void produce() {
-        std::vector<float> block(2 * kBlockPairs);
-        std::vector<std::unique_ptr<sig::Source>> sources;
-        std::mt19937_64 rng(7);
+        std::map<double, std::vector<float>> cache;
+        const std::vector<float>* current = nullptr;
+        std::size_t position = 0;
         std::uint64_t seen = 0;
-        bool tuned = false;
+        std::mt19937_64 rng(7);
         for (;;) {
             {
                 std::unique_lock<std::mutex> g(m_mutex);
@@ -84,37 +88,49 @@ private:
                 }
                 if (m_generation != seen) {
                     seen = m_generation;
-                    sources.clear();
-                    for (const Emitter& e : m_scene) {
-                        const double offset = e.frequencyHz - m_centre;
-                        if (std::abs(offset) < m_rate / 2) {
-                            sources.push_back(e.make(offset, m_rate));
-                        }
+                    auto it = cache.find(m_centre);
+                    if (it == cache.end()) {
+                        it = cache.emplace(m_centre, render(m_centre, rng)).first;
                     }
-                    tuned = true;
+                    current = &it->second;
+                    position = 0;
                     m_acknowledged = seen;
                     m_cv.notify_all();
                 }
             }
-            if (!tuned) {
+            if (!current) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 continue;
             }
-            std::fill(block.begin(), block.end(), 0.0f);
-            std::vector<float> part(block.size());
-            for (auto& s : sources) {
-                s->generate(part.data(), kBlockPairs);
-                for (std::size_t i = 0; i < block.size(); ++i) {
-                    block[i] += part[i];
-                }
-            }
-            sig::addNoise(block.data(), kBlockPairs, m_noise, rng);
-            // A full ring drops the rest, as the USB side does; wait a little before the next.
-            if (td_ring_write(m_ring, block.data(), block.size()) < block.size()) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            const std::size_t n =
+                std::min<std::size_t>(2 * kBlockPairs, current->size() - position);
+            const std::size_t stored = td_ring_write(m_ring, current->data() + position, n);
+            position = (position + stored) % current->size();
+            if (stored < n) {
+                // Full: the scan has not read yet. (What did not fit is counted as dropped.)
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
             }
         }
     }
+
+    std::vector<float> render(double centre, std::mt19937_64& rng) const {
+        const std::size_t pairs = kCachedBlocks * kBlockPairs;
+        std::vector<float> iq(2 * pairs, 0.0f);
+        std::vector<float> part(2 * pairs);
+        for (const Emitter& e : m_scene) {
+            const double offset = e.frequencyHz - centre;
+            if (std::abs(offset) < m_rate / 2) {
+                e.make(offset, m_rate)->generate(part.data(), pairs);
+                for (std::size_t i = 0; i < iq.size(); ++i) {
+                    iq[i] += part[i];
+                }
+            }
+        }
+        sig::addNoise(iq.data(), pairs, m_noise, rng);
+        return iq;
+    }
+
+    static constexpr std::size_t kCachedBlocks = 20;
 
     std::vector<Emitter> m_scene;
     double m_rate;
