@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include <pthread.h>
+#include <time.h>
 
 #include "engine/audio_output.h"
 #include "engine/audio_processor.h"
@@ -299,6 +300,10 @@ void DSPWorker::run() {
             std::this_thread::sleep_for(kIdleSleep);
         }
     }
+    timespec cpu{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    m_lastRunCpu.store(static_cast<double>(cpu.tv_sec) + static_cast<double>(cpu.tv_nsec) * 1e-9,
+                       std::memory_order_release);
 }
 
 size_t DSPWorker::step(Clock::time_point now, AudioOutput* audio) {

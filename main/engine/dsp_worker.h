@@ -137,6 +137,9 @@ public:
     void stop();
     bool isRunning() const;
 
+    // CPU time (s) the DSP thread used in the last finished run; 0 before the first stop().
+    double lastRunCpuSeconds() const { return m_lastRunCpu.load(std::memory_order_acquire); }
+
     // The generation of the current (or last) run; 0 before the first start.
     uint64_t generation() const { return m_generation.load(std::memory_order_acquire); }
 
@@ -165,6 +168,7 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_running{false};
     std::atomic<uint64_t> m_generation{0};
+    std::atomic<double> m_lastRunCpu{0.0};
     AudioOutput* m_audioRaw = nullptr;       // set by start() before the thread exists
     std::weak_ptr<AudioOutput> m_audioWeak;  // used instead when m_audioIsWeak
     bool m_audioIsWeak = false;
