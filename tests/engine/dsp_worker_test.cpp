@@ -25,6 +25,7 @@
 #include "platform/null_audio_backend.h"
 #include "signals.h"
 #include "td_ring.h"
+#include "wav_check.h"
 
 namespace {
 
@@ -355,14 +356,20 @@ TEST_F(BroadcastThroughWorker, ClipsHoldTheAudioBeforeTheSoundSettings) {
     ASSERT_EQ(clips.size(), 1u);
     EXPECT_NEAR(clips[0].duration, kSeconds, 0.05);
     EXPECT_TRUE(QFile::exists(folder.filePath(clips[0].fileName)));
+    // Past the filters' settling (the low cut's own step response is loud), clip and speaker
+    // compared over the same stretch of the programme.
+    const auto wav = wavcheck::read(folder.filePath(clips[0].fileName));
+    ASSERT_TRUE(wav);
+    ASSERT_GE(wav->samples.size(), 24'000u);
     const auto played = pull(24'000);
-    float peak = 0.0f;
+    float clipPeak = 0.0f, playedPeak = 0.0f;
     for (size_t i = 9'600; i < played.size(); ++i) {
-        peak = std::max(peak, std::abs(played[i]));
+        clipPeak = std::max(clipPeak, std::abs(wav->samples[i] / 32767.0f));
+        playedPeak = std::max(playedPeak, std::abs(played[i]));
     }
-    const float playedDB = 20.0f * std::log10(std::max(peak, 1e-7f));
-    EXPECT_GT(clips[0].peakDB, -12.0f);
-    EXPECT_GT(clips[0].peakDB - playedDB, 12.0f);
+    const auto dB = [](float x) { return 20.0f * std::log10(std::max(x, 1e-7f)); };
+    EXPECT_GT(dB(clipPeak), -12.0f);
+    EXPECT_GT(dB(clipPeak) - dB(playedPeak), 12.0f);
     f.worker->stopAudioRecording();  // nothing running: nothing happens
     EXPECT_EQ(clips.size(), 1u);
 }
