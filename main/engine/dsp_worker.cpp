@@ -70,13 +70,17 @@ bool DSPWorker::configure(double inputRate, DemodMode mode, double bandwidth, do
     try {
         demod = std::make_unique<Demodulator>(inputRate, mode);
     } catch (const std::invalid_argument&) {
-        return false;
+        // Left without a demodulator rather than with one made for another rate, which would
+        // play the new stream at the wrong pitch and offset.
     }
-    demod->setMode(mode, bandwidth);
-    demod->setOffset(offset);
-    demod->setVolume(volume);
-    demod->setSquelchDB(squelch);
-    demod->rds = m_rds;
+    if (demod) {
+        demod->setMode(mode, bandwidth);
+        demod->setOffset(offset);
+        demod->setVolume(volume);
+        demod->setSquelchDB(squelch);
+        demod->rds = m_rds;
+    }
+    const bool made = demod != nullptr;
 
     std::unique_ptr<SpectrumAnalyzer> oldAnalyzer;
     std::unique_ptr<Demodulator> oldDemod;
@@ -85,7 +89,9 @@ bool DSPWorker::configure(double inputRate, DemodMode mode, double bandwidth, do
         Shared& s = *m_shared;
         auto analyzer = makeAnalyzer(s.averaging);
         s.inputRate = inputRate;
-        demod->pilotMeter = s.pilotMeter;
+        if (demod) {
+            demod->pilotMeter = s.pilotMeter;
+        }
         m_rds->requestReset();
         oldDemod = std::exchange(s.demod, std::move(demod));
         s.offset = offset;
@@ -93,7 +99,7 @@ bool DSPWorker::configure(double inputRate, DemodMode mode, double bandwidth, do
         s.squelch = squelch;
         oldAnalyzer = std::exchange(s.analyzer, std::move(analyzer));
     }
-    return true;
+    return made;
 }
 
 void DSPWorker::setOffset(double offsetHz) {

@@ -84,8 +84,9 @@ public:
     // channel offset `offset` (Hz, wanted frequency minus tuner centre), volume and squelch (dB);
     // the pilot meter (if measuring) and the RDS decoder are attached to it, and the RDS decoder
     // is asked to start afresh. The analyser is replaced by a new one with the stored averaging.
-    // Pending offset and mode stay pending. Returns false, changing nothing, when the rate is not
-    // a whole multiple of 480 kHz (the demodulator's decimation needs it).
+    // Pending offset and mode stay pending. When the rate is not a whole multiple of 480 kHz (the
+    // demodulator's decimation needs it) the worker is left without a demodulator (spectrum
+    // frames, no audio) and false is returned.
     bool configure(double inputRate, DemodMode mode, double bandwidth, double offset, float volume,
                    float squelch);
 
@@ -132,7 +133,8 @@ public:
     // returns); the shared_ptr form holds it weakly instead, and audio stops when it is gone.
     void start(AudioOutput* audio);
     void start(const std::shared_ptr<AudioOutput>& audio);
-    // Clears the loop flag and joins the thread; returns at once when none runs. Recorders, the
+    // Clears the loop flag and joins the thread; returns at once when none runs. Not from the DSP
+    // thread itself (onFrame, onClip). Recorders, the
     // demodulator, the pilot meter and the audio output are left as they are.
     void stop();
     bool isRunning() const;

@@ -159,14 +159,6 @@ TEST(DSPWorker, FrameShowsTheBlocksEndAndThePreviousChannelPower) {
                 2 * binHz);
     EXPECT_FLOAT_EQ(frames[0].channelPower, -120.0f);
     EXPECT_GT(frames[1].channelPower, -120.0f);
-
-    // Without a demodulator a frame is still made, with no channel power.
-    WorkerFixture bare;
-    bare.write(iq);
-    ASSERT_EQ(bare.worker->pump(now), 2 * kPairs);
-    const auto bareFrames = bare.takeFrames();
-    ASSERT_EQ(bareFrames.size(), 1u);
-    EXPECT_FLOAT_EQ(bareFrames[0].channelPower, -120.0f);
 }
 
 TEST(DSPWorker, AtMostOneFramePerFortyMilliseconds) {
@@ -222,12 +214,24 @@ TEST(DSPWorker, PendingSettingsApplyOnceAtTheNextBlock) {
     EXPECT_EQ(f.worker->currentOffset(), 0.0);
 }
 
-TEST(DSPWorker, ConfigureRefusesARateTheDemodulatorCannotTake) {
+// A stream at a rate the demodulator cannot take is shown but not played: the demodulator made
+// for the previous rate would play it at the wrong pitch.
+TEST(DSPWorker, ConfigureAtAnUnusableRateLeavesNoDemodulator) {
     WorkerFixture f;
     ASSERT_TRUE(f.worker->configure(kRate, DemodMode::nfm, 12'500.0, 0.0, 0.7f, -150.0f));
     EXPECT_FALSE(f.worker->configure(2'000'000.0, DemodMode::wfm, 180'000.0, 0.0, 0.7f, -150.0f));
-    EXPECT_EQ(f.worker->currentMode()->first, DemodMode::nfm);
-    EXPECT_DOUBLE_EQ(f.worker->inputRate(), kRate);
+    EXPECT_FALSE(f.worker->currentMode());
+    EXPECT_DOUBLE_EQ(f.worker->inputRate(), 2'000'000.0);
+
+    auto backend = std::make_unique<NullAudioBackend>();
+    AudioOutput output(100, std::move(backend));
+    ASSERT_TRUE(output.start());
+    f.write(std::vector<float>(8'192, 0.01f));
+    EXPECT_EQ(f.worker->pump(DSPWorker::Clock::time_point{} + 1h, &output), 8'192u);
+    EXPECT_EQ(output.buffered(), 0u);
+    const auto frames = f.takeFrames();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_FLOAT_EQ(frames[0].channelPower, -120.0f);
 }
 
 // A broadcast FM station generated at 2.4 MS/s and fed through the running DSP thread: its
