@@ -278,6 +278,8 @@ void DSPWorker::stop() {
     if (m_thread.joinable()) {
         // The loop sees the flag within one block or one 2 ms idle sleep.
         m_thread.join();
+        // Frames of the run just ended may still wait in the owner's queue: they no longer match.
+        m_generation.fetch_add(1, std::memory_order_acq_rel);
     }
     m_lastFrame.reset();
 }

@@ -43,8 +43,9 @@ class SpectrumAnalyzer;
 // most one block. The ring must have no other consumer while the thread runs; stop() returns only
 // after the thread has ended, so the owner may then reset or reuse the ring.
 //
-// Generations: each start() begins a new run with a larger generation number, and every frame
-// carries the generation of the run that made it. A frame that reaches the main thread by a
+// Generations: each start() begins a new run with a larger generation number, stop() moves it on
+// again, and every frame carries the generation of the run that made it. A frame that reaches
+// the main thread by a
 // queued hop after a stop (or after a later start) can be recognised and dropped by comparing it
 // with generation().
 class DSPWorker {
@@ -142,7 +143,8 @@ public:
     // CPU time (s) the DSP thread used in the last finished run; 0 before the first stop().
     double lastRunCpuSeconds() const { return m_lastRunCpu.load(std::memory_order_acquire); }
 
-    // The generation of the current (or last) run; 0 before the first start.
+    // The generation of the current run; frames carrying any other value come from a run that
+    // has ended. 0 before the first start.
     uint64_t generation() const { return m_generation.load(std::memory_order_acquire); }
 
     // The mode and bandwidth (Hz) in effect in the current demodulator; none before configure.

@@ -291,8 +291,10 @@ TEST_F(BroadcastThroughWorker, ToneRdsAndPilotReachTheirConsumers) {
     f.worker->measurePilot(true);
     EXPECT_FALSE(f.worker->pilotResult());
     f.worker->start(output.get());
+    const uint64_t run = f.worker->generation();
     play(f, program);
     f.worker->stop();
+    EXPECT_NE(f.worker->generation(), run);
 
     const size_t produced = output->buffered();
     EXPECT_NEAR(static_cast<double>(produced), kSeconds * 48'000.0, 2'000.0);
@@ -315,7 +317,7 @@ TEST_F(BroadcastThroughWorker, ToneRdsAndPilotReachTheirConsumers) {
     const auto frames = f.takeFrames();
     EXPECT_FALSE(frames.empty());
     for (const auto& frame : frames) {
-        EXPECT_EQ(frame.generation, f.worker->generation());
+        EXPECT_EQ(frame.generation, run);
     }
     // The first frame comes before the fresh demodulator has measured anything.
     EXPECT_NEAR(frames.back().channelPower, -6.0f, 3.0f);  // the carrier at amplitude 0.5
@@ -466,6 +468,7 @@ TEST(DSPWorker, ThreadLifecycle) {
     f.worker->stop();
     EXPECT_FALSE(f.worker->isRunning());
     EXPECT_EQ(countThreads("DSP"), before);
+    EXPECT_EQ(f.worker->generation(), 2u);
 }
 
 // Runs started and stopped in quick succession while the ring is fed and the main thread
@@ -491,11 +494,14 @@ TEST(DSPWorker, RestartsKeepFramesWithTheirRun) {
         inside = false;
     });
 
-    for (uint64_t run = 1; run <= 25; ++run) {
-        SCOPED_TRACE(run);
+    uint64_t previous = f.worker->generation();
+    for (int round = 0; round < 25; ++round) {
+        SCOPED_TRACE(round);
         stopped = false;
         f.worker->start(nullptr);
-        ASSERT_EQ(f.worker->generation(), run);
+        const uint64_t run = f.worker->generation();
+        EXPECT_GT(run, previous);
+        previous = run;
         for (int i = 0; i < 4; ++i) {
             td_ring_write(f.ring.get(), chunk.data(), chunk.size());
             f.worker->setOffset(kOffset + i);
@@ -508,6 +514,7 @@ TEST(DSPWorker, RestartsKeepFramesWithTheirRun) {
         f.worker->stop();
         stopped = true;
         EXPECT_FALSE(inside);
+        EXPECT_NE(f.worker->generation(), run);
         td_ring_reset(f.ring.get());
         for (const auto& frame : f.takeFrames()) {
             EXPECT_EQ(frame.generation, run);
