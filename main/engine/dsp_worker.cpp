@@ -250,23 +250,7 @@ void DSPWorker::start(AudioOutput* audio) {
     if (m_thread.joinable()) {
         return;
     }
-    m_audioRaw = audio;
-    m_audioWeak.reset();
-    m_audioIsWeak = false;
-    beginRun();
-}
-
-void DSPWorker::start(const std::shared_ptr<AudioOutput>& audio) {
-    if (m_thread.joinable()) {
-        return;
-    }
-    m_audioRaw = nullptr;
-    m_audioWeak = audio;
-    m_audioIsWeak = true;
-    beginRun();
-}
-
-void DSPWorker::beginRun() {
+    m_output = audio;
     m_lastFrame.reset();
     m_generation.fetch_add(1, std::memory_order_acq_rel);
     m_running.store(true, std::memory_order_release);
@@ -298,13 +282,7 @@ size_t DSPWorker::pump(Clock::time_point now, AudioOutput* audio) {
 void DSPWorker::run() {
     pthread_setname_np(pthread_self(), "DSP");
     while (m_running.load(std::memory_order_acquire)) {
-        std::shared_ptr<AudioOutput> held;
-        AudioOutput* audio = m_audioRaw;
-        if (m_audioIsWeak) {
-            held = m_audioWeak.lock();
-            audio = held.get();
-        }
-        if (step(Clock::now(), audio) == 0) {
+        if (step(Clock::now(), m_output) == 0) {
             std::this_thread::sleep_for(kIdleSleep);
         }
     }

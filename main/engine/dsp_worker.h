@@ -131,9 +131,8 @@ public:
 
     // Starts the "DSP" thread pushing audio to `audio` (may be null: no sound). Does nothing when
     // the thread already runs. The output is not owned and must outlive the run (until stop()
-    // returns); the shared_ptr form holds it weakly instead, and audio stops when it is gone.
+    // returns); the worker never starts, stops or destroys it.
     void start(AudioOutput* audio);
-    void start(const std::shared_ptr<AudioOutput>& audio);
     // Clears the loop flag and joins the thread; returns at once when none runs. Not from the DSP
     // thread itself (onFrame, onClip). Recorders, the
     // demodulator, the pilot meter and the audio output are left as they are.
@@ -164,7 +163,6 @@ private:
     struct Shared;
     void run();
     size_t step(Clock::time_point now, AudioOutput* audio);
-    void beginRun();
 
     td_ring* m_ring;
     mutable std::mutex m_lock;  // guards everything in Shared and m_onFrame
@@ -173,9 +171,7 @@ private:
     std::atomic<bool> m_running{false};
     std::atomic<uint64_t> m_generation{0};
     std::atomic<double> m_lastRunCpu{0.0};
-    AudioOutput* m_audioRaw = nullptr;       // set by start() before the thread exists
-    std::weak_ptr<AudioOutput> m_audioWeak;  // used instead when m_audioIsWeak
-    bool m_audioIsWeak = false;
+    AudioOutput* m_output = nullptr;  // set by start() before the thread exists
 
     std::unique_ptr<Shared> m_shared;
     std::shared_ptr<const FrameHandler> m_onFrame;
