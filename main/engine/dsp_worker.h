@@ -54,7 +54,10 @@ public:
     static constexpr size_t kMinBlock = 8192;       // floats waiting before a block is read
     static constexpr size_t kMaxBlock = 65536;      // floats read at most per block
     static constexpr double kFrameInterval = 0.04;  // s: at most 25 spectrum frames per second
-    static constexpr auto kIdleSleep = std::chrono::milliseconds(2);  // poll of an empty ring
+    // Poll of a ring with less than a block: 2 ms bounds the audio latency it adds. Measured
+    // (bench/engine/dsp_worker_bench.cpp) on a loaded KVM guest the wake-ups alone cost 3-5 % of
+    // a core, more than the wide-FM work at 2.4 MS/s (about 2 %).
+    static constexpr auto kIdleSleep = std::chrono::milliseconds(2);
 
     using Clock = std::chrono::steady_clock;
 
