@@ -21,6 +21,7 @@
 #include "msi_emulator.h"
 #include "platform/app_paths.h"
 #include "platform/null_audio_backend.h"
+#include "scanner/scanner.h"
 #include "signals.h"
 #include "td_ring.h"
 
@@ -85,12 +86,13 @@ protected:
         return id;
     }
 
-    void makeEngine(QString audioFailure = {}) {
+    void makeEngine(QString audioFailure = {}, bool plugMonitor = false) {
         auto backend = audioFailure.isEmpty() ? std::make_unique<NullAudioBackend>()
                                               : std::make_unique<NullAudioBackend>(audioFailure);
         audio = backend.get();
         RadioEngine::Environment env;
         env.audioBackend = std::move(backend);
+        env.startPlugMonitor = plugMonitor;
         engine = std::make_unique<RadioEngine>(std::move(env));
     }
 
@@ -110,7 +112,7 @@ protected:
 };
 
 TEST_F(RadioEngineTest, FirstStartWithoutReceiverHasDefaultsAndSaysWhy) {
-    makeEngine();
+    makeEngine({}, true);
     EXPECT_EQ(engine->status(), QStringLiteral("Plug in your receiver"));
     EXPECT_EQ(engine->activity(), RadioEngine::Activity::idle);
     EXPECT_EQ(engine->frequency(), 104'900'000.0);
@@ -278,6 +280,182 @@ TEST_F(RadioEngineTest, SettingsAreRestoredAtConstruction) {
     EXPECT_EQ(engine->squelchLevel(), 8.0);
     EXPECT_EQ(engine->viewWidth(), RadioEngine::ViewWidth::narrow);
     EXPECT_FALSE(engine->narrowFilter());
+}
+
+// The recordings library as the engine sees it.
+class FakeLibrary : public RecordingLibrary {
+public:
+    std::vector<Recording> recordingItems() const override { return items; }
+    void add(const Recording& recording) override { items.insert(items.begin(), recording); }
+    std::vector<Recording> items;
+};
+
+// A SigMF recording of `seconds` of a broadcast 600 kHz above `centreHz`, 2.4 MS/s.
+QString writeSigmf(const QString& folder, const QString& stem, double rateSps, double centreHz,
+                   double seconds) {
+    QString data = folder + QLatin1Char('/') + stem + QStringLiteral(".sigmf-data");
+    std::vector<float> iq;
+    if (seconds > 0) {
+        sig::WfmProgram program;
+        program.left = sig::tone(1000.0, 0.8);
+        program.right = program.left;
+        sig::Clock clock;
+        clock.rate_hz = rateSps;
+        sig::WfmSource source(clock, 600'000.0, 0.3, program);
+        iq = source.take(static_cast<size_t>(rateSps * seconds));
+    }
+    EXPECT_TRUE(sig::writeIqInt16(data.toStdString(), iq));
+    SigMF::writeMeta(data, rateSps, centreHz, QDateTime::currentDateTime());
+    return SigMF::metaPath(data);
+}
+
+TEST_F(RadioEngineTest, ReplaysAGeneratedFileAtItsOwnCentre) {
+    makeEngine();
+    FakeLibrary library;
+    engine->setLibrary(&library);
+    QString folder = AppPaths::support();
+    QString meta = writeSigmf(folder, QStringLiteral("pass"), 2'400'000.0, 100'000'000.0, 0.6);
+    // With the narrow filter's plan a listening-time placement would move the centre off the
+    // file's: the replay must not.
+    engine->setNarrowFilter(true);
+
+    EXPECT_EQ(engine->openIQFile(meta), std::nullopt);
+    ASSERT_EQ(engine->activity(), RadioEngine::Activity::replaying);
+    ASSERT_EQ(library.items.size(), 1u);
+    EXPECT_EQ(engine->status(), QStringLiteral("Replaying pass"));
+    // The tuned 104.9 MHz lies outside the file: the channel moves a quarter of the width above
+    // the file's centre, and the centre stays the file's.
+    EXPECT_EQ(engine->centerFrequency(), 100'000'000.0);
+    EXPECT_EQ(engine->frequency(), 100'600'000.0);
+    EXPECT_EQ(engine->sampleRate(), 2'400'000.0);
+    quint64 revision = engine->waterfallRevision();
+    ASSERT_TRUE(waitUntil([&] { return engine->status() == QStringLiteral("Replay finished"); }));
+    EXPECT_EQ(engine->activity(), RadioEngine::Activity::idle);
+    EXPECT_GT(engine->waterfallRevision(), revision);
+    EXPECT_GT(engine->replayPosition(), 0.5);
+    EXPECT_FALSE(engine->replaying().has_value());
+
+    // Opening the same file again replays the entry already listed.
+    EXPECT_EQ(engine->openIQFile(meta), std::nullopt);
+    EXPECT_EQ(library.items.size(), 1u);
+    EXPECT_EQ(engine->activity(), RadioEngine::Activity::replaying);
+    engine->stop();
+    EXPECT_EQ(engine->status(), QStringLiteral("Replay finished"));
+    engine->setLibrary(nullptr);
+}
+
+TEST_F(RadioEngineTest, OpenIQFileRefusesWhatItCannotPlay) {
+    makeEngine();
+    FakeLibrary library;
+    engine->setLibrary(&library);
+    QString folder = AppPaths::support();
+    struct Row {
+        const char* name;
+        QString path;
+        QString message;  // empty: any message
+    };
+    const Row rows[] = {
+        {"missing_file", folder + QStringLiteral("/nothing.sigmf-meta"), QString()},
+        { "too_wide", writeSigmf(folder, QStringLiteral("wide"),  20'000'000.0, 100e6, 0.001),
+         QStringLiteral("This recording is 20 MHz wide. Sondrelix plays recordings from 100 kHz "
+                        "to 12 MHz wide.")},
+        {                                         "empty",    writeSigmf(folder, QStringLiteral("empty"), 2'400'000.0, 100e6, 0.0),
+         QStringLiteral("The recording is empty.")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::optional<QString> message = engine->openIQFile(row.path);
+        ASSERT_TRUE(message.has_value());
+        EXPECT_FALSE(message->isEmpty());
+        if (!row.message.isEmpty()) {
+            EXPECT_EQ(*message, row.message);
+        }
+        EXPECT_EQ(engine->activity(), RadioEngine::Activity::idle);
+        EXPECT_TRUE(library.items.empty());
+    }
+    engine->setLibrary(nullptr);
+}
+
+TEST_F(RadioEngineTest, ScanAndAircraftWatchRunTheirThreads) {
+    int id = addReceiver();
+    makeEngine();
+    engine->listen();
+    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+
+    engine->toggleScan();  // stops listening first
+    ASSERT_EQ(engine->activity(), RadioEngine::Activity::scanning);
+    EXPECT_EQ(engine->status(), QStringLiteral("Scanning"));
+    EXPECT_TRUE(engine->scannerRunning());
+    EXPECT_EQ(engine->sampleRate(), Scanner::sampleRate());
+    engine->toggleScan();
+    EXPECT_EQ(engine->activity(), RadioEngine::Activity::idle);
+    EXPECT_EQ(engine->status(), QStringLiteral("Scan paused"));
+    EXPECT_FALSE(engine->scannerRunning());
+
+    engine->toggleAircraft();
+    ASSERT_EQ(engine->activity(), RadioEngine::Activity::tracking);
+    EXPECT_EQ(engine->status(), QStringLiteral("Watching for aircraft on 1090 MHz"));
+    EXPECT_TRUE(engine->trackerRunning());
+    EXPECT_NEAR(msiemu::state(id).tunedHz, 1'090'000'000.0, 1'000.0);
+    EXPECT_NEAR(msiemu::state(id).sampleRateSps, 6'000'000.0, 1.0);
+    engine->pollNow();
+    EXPECT_EQ(engine->status(), QStringLiteral("Watching for aircraft on 1090 MHz"));
+
+    engine->toggle();  // from the watch straight to listening
+    EXPECT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    EXPECT_FALSE(engine->trackerRunning());
+    engine->stop();
+}
+
+TEST_F(RadioEngineTest, BandRecordingHoldsTheCentreAndIsListed) {
+    listenToBroadcast();
+    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    FakeLibrary library;
+    engine->setLibrary(&library);
+    engine->toggleBandRecording();
+    ASSERT_TRUE(engine->recordingIQ());
+    // Far enough to move the centre when not recording; the file's centre stays put instead and
+    // the channel stays inside the recorded band.
+    engine->setFrequency(105'300'000.0);
+    EXPECT_EQ(engine->centerFrequency(), 104'300'000.0);
+    engine->setFrequency(106'000'000.0);
+    EXPECT_EQ(engine->centerFrequency(), 104'300'000.0);
+    EXPECT_EQ(engine->frequency(), 104'300'000.0 + 0.45 * 2'400'000.0);
+    QThread::msleep(100);
+    engine->stop();  // ends and lists the recording
+    EXPECT_FALSE(engine->recordingIQ());
+    ASSERT_EQ(library.items.size(), 1u);
+    const Recording& entry = library.items.front();
+    EXPECT_EQ(entry.kind, Recording::Kind::band);
+    EXPECT_EQ(entry.frequency, 104'300'000.0);
+    EXPECT_EQ(entry.title, QStringLiteral("Band around 104.3 MHz"));
+    EXPECT_EQ(entry.sampleRate, 2'400'000.0);
+    EXPECT_GT(entry.duration, 0.0);
+    engine->setLibrary(nullptr);
+}
+
+TEST_F(RadioEngineTest, AudioRecordingOfTransmissionsTurnsTheSquelchOn) {
+    makeEngine();
+    engine->toggleAudioRecording();  // idle: nothing
+    EXPECT_FALSE(engine->recordingAudio());
+    addReceiver();
+    engine->refreshDevices();
+    engine->listen();
+    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    EXPECT_FALSE(engine->squelchOn());
+    engine->toggleAudioRecording();
+    EXPECT_TRUE(engine->recordingAudio());
+    EXPECT_TRUE(engine->squelchOn());
+    engine->stop();
+    EXPECT_FALSE(engine->recordingAudio());
+}
+
+TEST_F(RadioEngineTest, ArrivingReceiverIsListed) {
+    makeEngine({}, true);
+    EXPECT_EQ(engine->status(), QStringLiteral("Plug in your receiver"));
+    addReceiver();
+    ASSERT_TRUE(waitUntil([&] { return engine->devices().size() == 1; }));
+    EXPECT_EQ(engine->status(), QStringLiteral("Ready"));
 }
 
 }  // namespace
