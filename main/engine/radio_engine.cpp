@@ -429,7 +429,7 @@ void RadioEngine::listen() {
     setActivity(Activity::listening);
     applyGain();
     applyFilter();
-    m_calibratedThisRun = false;
+    m_pilot.calibratedThisRun = false;
     setStatus(listeningStatus());
     startMonitor();
 }

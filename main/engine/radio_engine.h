@@ -17,6 +17,7 @@
 #include "engine/aircraft_tracker.h"
 #include "engine/audio_settings.h"
 #include "engine/demod_mode.h"
+#include "engine/pilot_calibration.h"
 #include "engine/presets.h"
 #include "engine/radio_settings.h"
 #include "engine/rds_decoder.h"
@@ -284,14 +285,6 @@ Q_SIGNALS:
     void transcribeClipsChanged();
 
 private:
-    struct PilotSession {
-        double frequency = 0;
-        double ppmAtStart = 0;
-    };
-    struct Unconfirmed {
-        double ppm = 0;
-        double frequency = 0;
-    };
     struct RingDeleter {
         void operator()(td_ring_t* ring) const { td_ring_destroy(ring); }
     };
@@ -363,10 +356,9 @@ private:
     bool m_narrowFilter = false;
     bool m_syncingGain = false;
     std::optional<Calibration> m_lastCalibration;
-    std::optional<PilotSession> m_pilotSession;
-    bool m_calibratedThisRun = false;
-    std::optional<double> m_skipPilotOn;
-    std::optional<Unconfirmed> m_unconfirmed;
+    // The pilot session, the calibrated-this-run flag, the skipped station and the unconfirmed
+    // correction.
+    PilotCalibrationState m_pilot;
     double m_ppm = 0.0;
     double m_volume = 0.6;
     bool m_squelchOn = false;

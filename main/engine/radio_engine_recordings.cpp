@@ -18,18 +18,6 @@ namespace {
 // Clips longer than this are not queued for transcription (seconds).
 constexpr double kMaxTranscribedClipS = 120.0;
 
-// Clock calibration thresholds: seconds of pilot before a decision, the pilot's level above the
-// reference tones (dB), the phase residual (radians), the largest plausible error (ppm), errors
-// that need a second station, errors too small to act on, and when a poor measurement restarts.
-constexpr double kPilotDecisionS = 15.0;
-constexpr double kPilotMinDb = 15.0;
-constexpr double kPilotMaxResidual = 0.6;
-constexpr double kPilotMaxPpm = 100.0;
-constexpr double kPilotConfirmPpm = 3.0;
-constexpr double kPilotAgreePpm = 1.0;
-constexpr double kPilotMinChangePpm = 0.3;
-constexpr double kPilotRestartS = 40.0;
-
 }  // namespace
 
 QString RadioEngine::currentTitle() const {
@@ -145,60 +133,36 @@ void RadioEngine::toggleBandRecording() {
 }
 
 void RadioEngine::updatePilotCalibration() {
-    bool eligible = m_mode == DemodMode::wfm && !m_calibratedThisRun
-                    && (!m_skipPilotOn || *m_skipPilotOn != m_frequency);
-    if (!eligible) {
-        if (m_pilotSession) {
-            m_dsp->measurePilot(false);
-            m_pilotSession.reset();
-        }
-        return;
+    std::optional<PilotMeter::Result> result;
+    if (m_pilot.session && m_pilot.session->frequency == m_frequency) {
+        result = m_dsp->pilotResult();
     }
-    if (!m_pilotSession || m_pilotSession->frequency != m_frequency) {
-        m_dsp->measurePilot(true);
-        m_pilotSession = PilotSession{m_frequency, m_ppm};
-        return;
-    }
-    auto result = m_dsp->pilotResult();
-    if (!result || result->seconds < kPilotDecisionS) {
-        return;
-    }
-    if (std::getenv("SONDRELIX_DEBUG_PILOT") != nullptr) {
+    PilotCalibrationStep step =
+        pilotCalibrationStep(m_pilot, m_mode == DemodMode::wfm, m_frequency, m_ppm, result);
+    if (step.report && result && std::getenv("SONDRELIX_DEBUG_PILOT") != nullptr) {
         QString line =
             QString::asprintf("pilot %.1f s: %+.3f ppm, pilot %.1f dB, residual %.2f rad\n",
                               result->seconds, result->ppm, result->pilotDB, result->residual);
         std::fputs(line.toUtf8().constData(), stdout);
         std::fflush(stdout);
     }
-    bool good = result->pilotDB > kPilotMinDb && result->residual < kPilotMaxResidual
-                && std::abs(result->ppm) < kPilotMaxPpm;
-    if (!good) {
-        if (result->seconds >= kPilotRestartS) {
+    if (step.newPpm) {
+        setPpm(*step.newPpm);
+    }
+    if (step.calibrationPpm) {
+        setLastCalibration(Calibration{*step.calibrationPpm, m_frequency, now()});
+    }
+    switch (step.meter) {
+        case PilotCalibrationStep::Meter::start:
             m_dsp->measurePilot(true);
-        }
-        return;
-    }
-    double total = std::round((result->ppm + m_pilotSession->ppmAtStart) * 100.0) / 100.0;
-    if (std::abs(result->ppm) > kPilotConfirmPpm) {
-        if (m_unconfirmed && m_unconfirmed->frequency != m_frequency
-            && std::abs(m_unconfirmed->ppm - total) < kPilotAgreePpm) {
-            m_unconfirmed.reset();
-        } else {
-            m_unconfirmed = Unconfirmed{total, m_frequency};
-            m_skipPilotOn = m_frequency;
+            break;
+        case PilotCalibrationStep::Meter::stop:
             m_dsp->measurePilot(false);
-            m_pilotSession.reset();
-            return;
-        }
+            break;
+        case PilotCalibrationStep::Meter::keep:
+            break;
     }
-    double calibration = m_pilotSession->ppmAtStart;
-    if (std::abs(result->ppm) >= kPilotMinChangePpm) {
-        setPpm(total);
-        calibration = total;
+    if (step.calibrationPpm) {
+        save();
     }
-    setLastCalibration(Calibration{calibration, m_frequency, now()});
-    m_calibratedThisRun = true;
-    m_dsp->measurePilot(false);
-    m_pilotSession.reset();
-    save();
 }
