@@ -420,4 +420,24 @@ TEST_F(RadioEngineTest, ArrivingReceiverIsListed) {
     EXPECT_EQ(engine->status(), QStringLiteral("Ready"));
 }
 
+TEST_F(RadioEngineTest, StalledStreamIsReportedThenRecoveredOrGivenUp) {
+    int id = listenToBroadcast();
+    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    // Short watchdog times keep the test quick; the engine leaves the driver's own otherwise.
+    ASSERT_EQ(msi_set_watchdog(engine->device(), 300, 50), MSI_OK);
+    msiemu::stall(id, false);
+    ASSERT_TRUE(waitUntil(
+        [&] { return engine->status() == QStringLiteral("Reconnecting to the receiver..."); }));
+    msiemu::resume(id);
+    ASSERT_TRUE(waitUntil([&] { return engine->status() == QStringLiteral("Listening"); }));
+    EXPECT_EQ(engine->activity(), RadioEngine::Activity::listening);
+
+    ASSERT_EQ(msi_set_watchdog(engine->device(), 100, 1), MSI_OK);
+    msiemu::stall(id, false);
+    ASSERT_TRUE(waitUntil(
+        [&] { return engine->status() == QStringLiteral("The receiver stopped sending data"); }));
+    EXPECT_EQ(engine->activity(), RadioEngine::Activity::idle);
+    EXPECT_EQ(engine->device(), nullptr);
+}
+
 }  // namespace
