@@ -612,7 +612,9 @@ float RadioEngine::squelchDB() const {
     if (!m_squelchOn) {
         return -200.0f;
     }
-    float binWidth = static_cast<float>(rate(m_viewWidth) / kSpectrumBins);
+    // The floor is per spectrum bin: a replay's bins are its own rate / 4096 wide.
+    double rateSps = m_activity == Activity::replaying ? m_replayRate : rate(m_viewWidth);
+    float binWidth = static_cast<float>(rateSps / kSpectrumBins);
     return m_noiseFloor + 10.0f * std::log10(static_cast<float>(m_bandwidth) / binWidth)
            + static_cast<float>(m_squelchLevel);
 }
