@@ -440,4 +440,45 @@ TEST_F(RadioEngineTest, StalledStreamIsReportedThenRecoveredOrGivenUp) {
     EXPECT_EQ(engine->device(), nullptr);
 }
 
+TEST_F(RadioEngineTest, ReplayYieldsOnlyToTheAircraftWatch) {
+    int id = addReceiver();
+    makeEngine();
+    engine->setReplayLoops(true);
+    QString meta =
+        writeSigmf(AppPaths::support(), QStringLiteral("loop"), 2'400'000.0, 145'000'000.0, 0.2);
+    engine->setFrequency(145'500'000.0);  // inside the file's band: stays
+    EXPECT_EQ(engine->openIQFile(meta), std::nullopt);
+    ASSERT_EQ(engine->activity(), RadioEngine::Activity::replaying);
+    EXPECT_EQ(engine->frequency(), 145'500'000.0);
+
+    engine->listen();
+    engine->toggle();
+    engine->startScan();
+    EXPECT_EQ(engine->activity(), RadioEngine::Activity::replaying);
+    EXPECT_FALSE(msiemu::state(id).streaming);
+
+    engine->startAircraft();
+    EXPECT_EQ(engine->activity(), RadioEngine::Activity::tracking);
+    EXPECT_FALSE(engine->replaying().has_value());
+    engine->stop();
+    EXPECT_EQ(engine->status(), QStringLiteral("Stopped"));
+}
+
+TEST_F(RadioEngineTest, DebugAidsPretendAReceiverAndShowAircraft) {
+    makeEngine();
+    engine->debugPretendReceiver();
+    EXPECT_EQ(engine->devices().size(), 1u);
+    EXPECT_EQ(engine->status(), QStringLiteral("Ready"));
+    Aircraft a;
+    a.icao = 0xABC123;
+    a.messages = 3;
+    Aircraft b;
+    b.icao = 0x400000;
+    b.messages = 4;
+    engine->debugShowAircraft({a, b});
+    ASSERT_EQ(engine->aircraft().size(), 2u);
+    EXPECT_EQ(engine->aircraft()[0].icao, 0xABC123u);
+    EXPECT_EQ(engine->aircraftMessages(), 7);
+}
+
 }  // namespace
