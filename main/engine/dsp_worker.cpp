@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include <pthread.h>
+#include <time.h>
 
 #include "engine/audio_output.h"
 #include "engine/audio_processor.h"
@@ -69,13 +70,17 @@ bool DSPWorker::configure(double inputRate, DemodMode mode, double bandwidth, do
     try {
         demod = std::make_unique<Demodulator>(inputRate, mode);
     } catch (const std::invalid_argument&) {
-        return false;
+        // Left without a demodulator rather than with one made for another rate, which would
+        // play the new stream at the wrong pitch and offset.
     }
-    demod->setMode(mode, bandwidth);
-    demod->setOffset(offset);
-    demod->setVolume(volume);
-    demod->setSquelchDB(squelch);
-    demod->rds = m_rds;
+    if (demod) {
+        demod->setMode(mode, bandwidth);
+        demod->setOffset(offset);
+        demod->setVolume(volume);
+        demod->setSquelchDB(squelch);
+        demod->rds = m_rds;
+    }
+    const bool made = demod != nullptr;
 
     std::unique_ptr<SpectrumAnalyzer> oldAnalyzer;
     std::unique_ptr<Demodulator> oldDemod;
@@ -84,7 +89,9 @@ bool DSPWorker::configure(double inputRate, DemodMode mode, double bandwidth, do
         Shared& s = *m_shared;
         auto analyzer = makeAnalyzer(s.averaging);
         s.inputRate = inputRate;
-        demod->pilotMeter = s.pilotMeter;
+        if (demod) {
+            demod->pilotMeter = s.pilotMeter;
+        }
         m_rds->requestReset();
         oldDemod = std::exchange(s.demod, std::move(demod));
         s.offset = offset;
@@ -92,7 +99,7 @@ bool DSPWorker::configure(double inputRate, DemodMode mode, double bandwidth, do
         s.squelch = squelch;
         oldAnalyzer = std::exchange(s.analyzer, std::move(analyzer));
     }
-    return true;
+    return made;
 }
 
 void DSPWorker::setOffset(double offsetHz) {
@@ -243,23 +250,7 @@ void DSPWorker::start(AudioOutput* audio) {
     if (m_thread.joinable()) {
         return;
     }
-    m_audioRaw = audio;
-    m_audioWeak.reset();
-    m_audioIsWeak = false;
-    beginRun();
-}
-
-void DSPWorker::start(const std::shared_ptr<AudioOutput>& audio) {
-    if (m_thread.joinable()) {
-        return;
-    }
-    m_audioRaw = nullptr;
-    m_audioWeak = audio;
-    m_audioIsWeak = true;
-    beginRun();
-}
-
-void DSPWorker::beginRun() {
+    m_output = audio;
     m_lastFrame.reset();
     m_generation.fetch_add(1, std::memory_order_acq_rel);
     m_running.store(true, std::memory_order_release);
@@ -271,6 +262,8 @@ void DSPWorker::stop() {
     if (m_thread.joinable()) {
         // The loop sees the flag within one block or one 2 ms idle sleep.
         m_thread.join();
+        // Frames of the run just ended may still wait in the owner's queue: they no longer match.
+        m_generation.fetch_add(1, std::memory_order_acq_rel);
     }
     m_lastFrame.reset();
 }
@@ -289,16 +282,14 @@ size_t DSPWorker::pump(Clock::time_point now, AudioOutput* audio) {
 void DSPWorker::run() {
     pthread_setname_np(pthread_self(), "DSP");
     while (m_running.load(std::memory_order_acquire)) {
-        std::shared_ptr<AudioOutput> held;
-        AudioOutput* audio = m_audioRaw;
-        if (m_audioIsWeak) {
-            held = m_audioWeak.lock();
-            audio = held.get();
-        }
-        if (step(Clock::now(), audio) == 0) {
+        if (step(Clock::now(), m_output) == 0) {
             std::this_thread::sleep_for(kIdleSleep);
         }
     }
+    timespec cpu{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    m_lastRunCpu.store(static_cast<double>(cpu.tv_sec) + static_cast<double>(cpu.tv_nsec) * 1e-9,
+                       std::memory_order_release);
 }
 
 size_t DSPWorker::step(Clock::time_point now, AudioOutput* audio) {

@@ -43,8 +43,9 @@ class SpectrumAnalyzer;
 // most one block. The ring must have no other consumer while the thread runs; stop() returns only
 // after the thread has ended, so the owner may then reset or reuse the ring.
 //
-// Generations: each start() begins a new run with a larger generation number, and every frame
-// carries the generation of the run that made it. A frame that reaches the main thread by a
+// Generations: each start() begins a new run with a larger generation number, stop() moves it on
+// again, and every frame carries the generation of the run that made it. A frame that reaches
+// the main thread by a
 // queued hop after a stop (or after a later start) can be recognised and dropped by comparing it
 // with generation().
 class DSPWorker {
@@ -84,8 +85,9 @@ public:
     // channel offset `offset` (Hz, wanted frequency minus tuner centre), volume and squelch (dB);
     // the pilot meter (if measuring) and the RDS decoder are attached to it, and the RDS decoder
     // is asked to start afresh. The analyser is replaced by a new one with the stored averaging.
-    // Pending offset and mode stay pending. Returns false, changing nothing, when the rate is not
-    // a whole multiple of 480 kHz (the demodulator's decimation needs it).
+    // Pending offset and mode stay pending. When the rate is not a whole multiple of 480 kHz (the
+    // demodulator's decimation needs it) the worker is left without a demodulator (spectrum
+    // frames, no audio) and false is returned.
     bool configure(double inputRate, DemodMode mode, double bandwidth, double offset, float volume,
                    float squelch);
 
@@ -129,15 +131,19 @@ public:
 
     // Starts the "DSP" thread pushing audio to `audio` (may be null: no sound). Does nothing when
     // the thread already runs. The output is not owned and must outlive the run (until stop()
-    // returns); the shared_ptr form holds it weakly instead, and audio stops when it is gone.
+    // returns); the worker never starts, stops or destroys it.
     void start(AudioOutput* audio);
-    void start(const std::shared_ptr<AudioOutput>& audio);
-    // Clears the loop flag and joins the thread; returns at once when none runs. Recorders, the
+    // Clears the loop flag and joins the thread; returns at once when none runs. Not from the DSP
+    // thread itself (onFrame, onClip). Recorders, the
     // demodulator, the pilot meter and the audio output are left as they are.
     void stop();
     bool isRunning() const;
 
-    // The generation of the current (or last) run; 0 before the first start.
+    // CPU time (s) the DSP thread used in the last finished run; 0 before the first stop().
+    double lastRunCpuSeconds() const { return m_lastRunCpu.load(std::memory_order_acquire); }
+
+    // The generation of the current run; frames carrying any other value come from a run that
+    // has ended. 0 before the first start.
     uint64_t generation() const { return m_generation.load(std::memory_order_acquire); }
 
     // The mode and bandwidth (Hz) in effect in the current demodulator; none before configure.
@@ -157,7 +163,6 @@ private:
     struct Shared;
     void run();
     size_t step(Clock::time_point now, AudioOutput* audio);
-    void beginRun();
 
     td_ring* m_ring;
     mutable std::mutex m_lock;  // guards everything in Shared and m_onFrame
@@ -165,9 +170,8 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_running{false};
     std::atomic<uint64_t> m_generation{0};
-    AudioOutput* m_audioRaw = nullptr;       // set by start() before the thread exists
-    std::weak_ptr<AudioOutput> m_audioWeak;  // used instead when m_audioIsWeak
-    bool m_audioIsWeak = false;
+    std::atomic<double> m_lastRunCpu{0.0};
+    AudioOutput* m_output = nullptr;  // set by start() before the thread exists
 
     std::unique_ptr<Shared> m_shared;
     std::shared_ptr<const FrameHandler> m_onFrame;
