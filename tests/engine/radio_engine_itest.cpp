@@ -266,7 +266,13 @@ QString writeSigmf(const QString& folder, const QString& stem, double rateSps, d
         sig::WfmSource source(clock, 600'000.0, 0.3, program);
         iq = source.take(static_cast<size_t>(rateSps * seconds));
     }
-    EXPECT_TRUE(sig::writeIqInt16(data.toStdString(), iq));
+    if (iq.empty()) {
+        // The generators' writer hands fwrite a null buffer for no data; make the file here.
+        QFile empty(data);
+        EXPECT_TRUE(empty.open(QIODevice::WriteOnly));
+    } else {
+        EXPECT_TRUE(sig::writeIqInt16(data.toStdString(), iq));
+    }
     SigMF::writeMeta(data, rateSps, centreHz, QDateTime::currentDateTime());
     return SigMF::metaPath(data);
 }
