@@ -487,4 +487,28 @@ TEST_F(RadioEngineTest, DebugAidsPretendAReceiverAndShowAircraft) {
     EXPECT_EQ(engine->aircraftMessages(), 7);
 }
 
+TEST_F(RadioEngineTest, NoiseFloorFollowsFramesAndTheSquelchFollowsTheFloor) {
+    addReceiver();
+    makeEngine();
+    engine->setMode(DemodMode::nfm);
+    engine->setFrequency(145'500'000.0);
+    engine->setSquelchOn(true);
+    engine->setSquelchLevel(8.0);
+    engine->listen();
+    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    ASSERT_EQ(engine->noiseFloor(), -75.0f);  // no frame has run on this thread yet
+    quint64 revision = engine->waterfallRevision();
+    engine->deliverFrameNow(std::vector<float>(4096, -95.0f), -60.0f);
+    EXPECT_FLOAT_EQ(engine->noiseFloor(), -76.0f);
+    EXPECT_EQ(engine->signalDB(), -60.0f);
+    EXPECT_EQ(engine->waterfallRevision(), revision + 1);
+    EXPECT_NEAR(engine->squelchDB(), -76.0 + 10.0 * std::log10(12'500.0 / 585.9375) + 8.0, 1e-3);
+
+    engine->stop();
+    revision = engine->waterfallRevision();
+    engine->deliverFrameNow(std::vector<float>(4096, -20.0f), -10.0f);
+    EXPECT_EQ(engine->waterfallRevision(), revision);
+    EXPECT_FLOAT_EQ(engine->noiseFloor(), -76.0f);
+}
+
 }  // namespace
