@@ -511,4 +511,42 @@ TEST_F(RadioEngineTest, NoiseFloorFollowsFramesAndTheSquelchFollowsTheFloor) {
     EXPECT_FLOAT_EQ(engine->noiseFloor(), -76.0f);
 }
 
+// Counts what reaches the transcription queue.
+class FakeTranscriber : public ClipTranscriber {
+public:
+    void enqueue(const Recording& recording) override { queued.push_back(recording); }
+    std::vector<Recording> queued;
+};
+
+TEST_F(RadioEngineTest, ContinuousAudioRecordingListsOneClip) {
+    listenToBroadcast("CITY FM");
+    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    FakeLibrary library;
+    FakeTranscriber transcriber;
+    engine->setLibrary(&library);
+    engine->setTranscriber(&transcriber);
+    engine->setRecordMode(RadioEngine::RecordMode::continuous);
+    engine->toggleAudioRecording();
+    ASSERT_TRUE(engine->recordingAudio());
+    EXPECT_FALSE(engine->squelchOn());
+    QString title = engine->currentTitle();
+    waitUntil([] { return false; }, 600);  // let 0.6 s of audio through
+    engine->toggleAudioRecording();
+    EXPECT_FALSE(engine->recordingAudio());
+    ASSERT_TRUE(waitUntil([&] { return library.items.size() == 1; }));
+    const Recording& clip = library.items.front();
+    EXPECT_EQ(clip.kind, Recording::Kind::audio);
+    EXPECT_EQ(clip.trigger, Recording::Trigger::manual);
+    EXPECT_EQ(clip.title, title);
+    EXPECT_EQ(clip.frequency, 104'900'000.0);
+    EXPECT_EQ(clip.presetID, QStringLiteral("fm"));
+    EXPECT_EQ(clip.sampleRate, 48'000.0);
+    EXPECT_GT(clip.duration, 0.1);
+    EXPECT_EQ(engine->clipsThisSession(), 1);
+    EXPECT_TRUE(transcriber.queued.empty());  // continuous clips are not transcribed
+    engine->stop();
+    engine->setLibrary(nullptr);
+    engine->setTranscriber(nullptr);
+}
+
 }  // namespace
