@@ -608,6 +608,10 @@ void RadioEngine::handleFrame(quint64 run, std::vector<float> spectrum, float ch
     Q_EMIT waterfallRevisionChanged();
 }
 
+void RadioEngine::deliverFrameNow(std::vector<float> spectrum, float channelPower) {
+    handleFrame(m_dsp->generation(), std::move(spectrum), channelPower);
+}
+
 float RadioEngine::squelchDB() const {
     if (!m_squelchOn) {
         return -200.0f;

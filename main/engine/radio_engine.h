@@ -238,6 +238,8 @@ public:
     bool hasPlugMonitor() const { return m_plugMonitor != nullptr; }
     // Runs one poll now (the timer does it every 0.25 s while an activity runs).
     void pollNow() { poll(); }
+    // Handles a spectrum frame of the current run as if the DSP thread had sent it.
+    void deliverFrameNow(std::vector<float> spectrum, float channelPower);
 
 Q_SIGNALS:
     void activityChanged();

@@ -266,7 +266,13 @@ QString writeSigmf(const QString& folder, const QString& stem, double rateSps, d
         sig::WfmSource source(clock, 600'000.0, 0.3, program);
         iq = source.take(static_cast<size_t>(rateSps * seconds));
     }
-    EXPECT_TRUE(sig::writeIqInt16(data.toStdString(), iq));
+    if (iq.empty()) {
+        // The generators' writer hands fwrite a null buffer for no data; make the file here.
+        QFile empty(data);
+        EXPECT_TRUE(empty.open(QIODevice::WriteOnly));
+    } else {
+        EXPECT_TRUE(sig::writeIqInt16(data.toStdString(), iq));
+    }
     SigMF::writeMeta(data, rateSps, centreHz, QDateTime::currentDateTime());
     return SigMF::metaPath(data);
 }
@@ -479,6 +485,68 @@ TEST_F(RadioEngineTest, DebugAidsPretendAReceiverAndShowAircraft) {
     ASSERT_EQ(engine->aircraft().size(), 2u);
     EXPECT_EQ(engine->aircraft()[0].icao, 0xABC123u);
     EXPECT_EQ(engine->aircraftMessages(), 7);
+}
+
+TEST_F(RadioEngineTest, NoiseFloorFollowsFramesAndTheSquelchFollowsTheFloor) {
+    addReceiver();
+    makeEngine();
+    engine->setMode(DemodMode::nfm);
+    engine->setFrequency(145'500'000.0);
+    engine->setSquelchOn(true);
+    engine->setSquelchLevel(8.0);
+    engine->listen();
+    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    ASSERT_EQ(engine->noiseFloor(), -75.0f);  // no frame has run on this thread yet
+    quint64 revision = engine->waterfallRevision();
+    engine->deliverFrameNow(std::vector<float>(4096, -95.0f), -60.0f);
+    EXPECT_FLOAT_EQ(engine->noiseFloor(), -76.0f);
+    EXPECT_EQ(engine->signalDB(), -60.0f);
+    EXPECT_EQ(engine->waterfallRevision(), revision + 1);
+    EXPECT_NEAR(engine->squelchDB(), -76.0 + 10.0 * std::log10(12'500.0 / 585.9375) + 8.0, 1e-3);
+
+    engine->stop();
+    revision = engine->waterfallRevision();
+    engine->deliverFrameNow(std::vector<float>(4096, -20.0f), -10.0f);
+    EXPECT_EQ(engine->waterfallRevision(), revision);
+    EXPECT_FLOAT_EQ(engine->noiseFloor(), -76.0f);
+}
+
+// Counts what reaches the transcription queue.
+class FakeTranscriber : public ClipTranscriber {
+public:
+    void enqueue(const Recording& recording) override { queued.push_back(recording); }
+    std::vector<Recording> queued;
+};
+
+TEST_F(RadioEngineTest, ContinuousAudioRecordingListsOneClip) {
+    listenToBroadcast("CITY FM");
+    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    FakeLibrary library;
+    FakeTranscriber transcriber;
+    engine->setLibrary(&library);
+    engine->setTranscriber(&transcriber);
+    engine->setRecordMode(RadioEngine::RecordMode::continuous);
+    engine->toggleAudioRecording();
+    ASSERT_TRUE(engine->recordingAudio());
+    EXPECT_FALSE(engine->squelchOn());
+    QString title = engine->currentTitle();
+    waitUntil([] { return false; }, 600);  // let 0.6 s of audio through
+    engine->toggleAudioRecording();
+    EXPECT_FALSE(engine->recordingAudio());
+    ASSERT_TRUE(waitUntil([&] { return library.items.size() == 1; }));
+    const Recording& clip = library.items.front();
+    EXPECT_EQ(clip.kind, Recording::Kind::audio);
+    EXPECT_EQ(clip.trigger, Recording::Trigger::manual);
+    EXPECT_EQ(clip.title, title);
+    EXPECT_EQ(clip.frequency, 104'900'000.0);
+    EXPECT_EQ(clip.presetID, QStringLiteral("fm"));
+    EXPECT_EQ(clip.sampleRate, 48'000.0);
+    EXPECT_GT(clip.duration, 0.1);
+    EXPECT_EQ(engine->clipsThisSession(), 1);
+    EXPECT_TRUE(transcriber.queued.empty());  // continuous clips are not transcribed
+    engine->stop();
+    engine->setLibrary(nullptr);
+    engine->setTranscriber(nullptr);
 }
 
 }  // namespace
