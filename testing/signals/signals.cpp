@@ -629,7 +629,8 @@ bool writeAll(const std::string& path, const void* data, size_t bytes) {
     if (f == nullptr) {
         return false;
     }
-    const bool ok = std::fwrite(data, 1, bytes, f) == bytes;
+    // fwrite's buffer must not be null even for zero bytes (an empty vector's data() may be).
+    const bool ok = bytes == 0 || std::fwrite(data, 1, bytes, f) == bytes;
     return std::fclose(f) == 0 && ok;
 }
 

@@ -236,7 +236,11 @@ TEST_F(FileFeederTest, SeekMovesToThePairAskedFor) {
         std::this_thread::sleep_for(50ms);
         EXPECT_EQ(td_ring_available(m_ring), 0u);
         feeder->setPaused(false);
-        std::this_thread::sleep_for(50ms);
+        // Wait for the first samples rather than a fixed time: a loaded or instrumented build
+        // can take longer than one pacing step to wake the feeder.
+        for (int waited = 0; waited < 2000 && td_ring_available(m_ring) < 2; waited += 5) {
+            std::this_thread::sleep_for(5ms);
+        }
         feeder->stop();
         const std::vector<float> out = drain();
         ASSERT_GE(out.size(), 2u);
