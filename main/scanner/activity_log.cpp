@@ -11,6 +11,7 @@
 #include <QPointer>
 
 #include "common/atomic_file.h"
+#include "common/formatters.h"
 #include "engine/presets.h"
 #include "platform/app_paths.h"
 #include "platform/notifier.h"
@@ -42,11 +43,6 @@ double& slotOf(std::vector<double>& week, int hour) {
 
 double slotValue(const std::vector<double>& week, int hour) {
     return static_cast<size_t>(hour) < week.size() ? week[static_cast<size_t>(hour)] : 0.0;
-}
-
-QString formatMHz4(double hz) {
-    // Locale-independent: "145.5000 MHz".
-    return QString::number(hz / 1'000'000.0, 'f', 4) + QStringLiteral(" MHz");
 }
 
 }  // namespace
@@ -459,7 +455,8 @@ void ActivityLog::raiseAlert(const ChannelActivity& channel) {
     emit lastAlertChanged();
     const ListenPreset* preset = Presets::byID(channel.presetID);
     const QString band = preset ? preset->name : QStringLiteral("Channel");
-    const QString title = formatMHz4(channel.frequency) + QStringLiteral(" is on air");
+    // Alerts name the channel to the tenth of a kilohertz: "145.5000 MHz is on air".
+    const QString title = formatMHz(channel.frequency, 4) + QStringLiteral(" is on air");
     const QString body = band + QStringLiteral(" \u00B7 ") + channel.mode.friendlyName()
                          + QStringLiteral(". Click to listen.");
     m_notifier->post(title, body, channel.frequency);
