@@ -47,11 +47,11 @@ public:
     // "channel-" and the frequency in whole hertz, fraction dropped.
     static QString channelKey(double frequency);
 
-signals:
+Q_SIGNALS:
     // The server accepted a notification and gave it this id (tests and diagnostics).
     void posted(const QString& key, uint serverId);
 
-private slots:
+private Q_SLOTS:
     void onActionInvoked(uint id, const QString& actionKey);
     void onNotificationClosed(uint id, uint reason);
 

@@ -102,7 +102,7 @@ public:
     void clear();
     void setAlert(bool on, double frequency);
 
-signals:
+Q_SIGNALS:
     void channelsChanged();
     void bandsChanged();
     void stationsChanged();
