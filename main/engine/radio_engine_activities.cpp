@@ -244,6 +244,9 @@ void RadioEngine::replay(const Recording& recording) {
     // inside the file's band and leaves the file's centre where it is.
     feeder->setLoops(m_replayLoops);
     setReplayPaused(false);
+    // The feeder reads from the top; until its first report the position must not show where an
+    // earlier replay or seek left it, possibly beyond this file's end.
+    setReplayPosition(0.0);
     setActivity(Activity::replaying);
     setReplaying(recording);
     if (std::abs(m_frequency - m_centerFrequency) > 0.5 * recording.sampleRate * 0.9) {

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <libusb.h>
@@ -20,8 +21,10 @@
 #include "library/sigmf_writer.h"
 #include "msi_emulator.h"
 #include "platform/app_paths.h"
+#include "platform/notifier.h"
 #include "platform/null_audio_backend.h"
 #include "radio_engine_fixture.h"
+#include "scanner/activity_log.h"
 #include "scanner/scanner.h"
 #include "signals.h"
 #include "td_ring.h"
@@ -547,6 +550,148 @@ TEST_F(RadioEngineTest, ContinuousAudioRecordingListsOneClip) {
     engine->stop();
     engine->setLibrary(nullptr);
     engine->setTranscriber(nullptr);
+}
+
+// Keeps the activity log off the desktop's notification service.
+class QuietNotifier : public Notifier {
+public:
+    void requestPermission() override {}
+    void post(const QString&, const QString&, double) override {}
+    void notify(const QString&, const QString&, const QString&, std::optional<double>) override {}
+};
+
+TEST_F(RadioEngineTest, RdsStationNameReachesTheActivityLog) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ActivityLog log(folder.filePath(QStringLiteral("activity.json")), {},
+                    std::make_unique<QuietNotifier>());
+    // A sweep heard the broadcast and a neighbour 400 kHz up, both still nameless.
+    SweepReport sweep;
+    sweep.date = ActivityLog::Environment{}.clock();
+    sweep.duration = 10;
+    sweep.stations = {
+        {104'900'000.0, 30.0f},
+        {105'300'000.0, 20.0f},
+    };
+    log.record(sweep);
+    ASSERT_EQ(log.stations().size(), 2u);
+
+    listenToBroadcast("CITY FM");
+    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    engine->setActivityLog(&log);
+    struct Detach {
+        RadioEngine* engine;
+        ~Detach() { engine->setActivityLog(nullptr); }
+    } detach{engine.get()};
+
+    // The poll timer hands the decoded name over; no test call drives it.
+    ASSERT_TRUE(waitUntil([&] { return log.stations().at(104'900'000.0).name.has_value(); }));
+    EXPECT_EQ(*log.stations().at(104'900'000.0).name, QStringLiteral("CITY FM"));
+    EXPECT_FALSE(log.stations().at(105'300'000.0).name.has_value());
+    EXPECT_TRUE(log.hasUnsavedChanges());
+    engine->stop();
+}
+
+TEST_F(RadioEngineTest, ListenToAnEntryStopsTheScanAndTakesItsSettings) {
+    int id = addReceiver();
+    makeEngine();
+    auto channel = [](double hz, const char* preset, DemodMode mode) {
+        ChannelActivity c;
+        c.frequency = hz;
+        c.presetID = QString::fromLatin1(preset);
+        c.mode = mode;
+        return c;
+    };
+    auto signal = [](double hz, const char* preset, DemodMode mode) {
+        ActiveSignal s;
+        s.frequency = hz;
+        s.presetID = QString::fromLatin1(preset);
+        s.mode = mode;
+        s.bandwidth = 3'000.0;  // a measurement, not the channel's width
+        return s;
+    };
+    struct Row {
+        const char* name;
+        std::function<void(RadioEngine&)> open;
+        double frequency;
+        DemodMode mode;
+        double bandwidth;  // the band's width, else the mode's default
+    };
+    const Row rows[] = {
+        {"watched_channel",
+         [&](RadioEngine& e) { e.listen(channel(156'800'000.0, "marine", DemodMode::nfm)); },
+         156'800'000.0, DemodMode::nfm, 12'500.0                                   },
+        {"scan_hit",               [&](RadioEngine& e) { e.listen(signal(118'100'000.0, "air", DemodMode::am)); },
+         118'100'000.0, DemodMode::am,  8'000.0                                    },
+        {"band_no_longer_planned",
+         [&](RadioEngine& e) { e.listen(channel(433'920'000.0, "gone", DemodMode::am)); },
+         433'920'000.0, DemodMode::am,  DemodMode(DemodMode::am).defaultBandwidth()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        engine->startScan();
+        ASSERT_EQ(engine->activity(), RadioEngine::Activity::scanning);
+        row.open(*engine);
+        EXPECT_EQ(engine->activity(), RadioEngine::Activity::listening);
+        EXPECT_FALSE(engine->scannerRunning());
+        EXPECT_EQ(engine->frequency(), row.frequency);
+        EXPECT_EQ(engine->mode(), row.mode);
+        EXPECT_EQ(engine->bandwidth(), row.bandwidth);
+        // The receiver is tuned so the channel lies inside the captured band.
+        ASSERT_NE(engine->device(), nullptr);
+        EXPECT_LT(std::abs(msiemu::state(id).tunedHz - row.frequency), 0.5 * engine->sampleRate());
+        ASSERT_TRUE(waitUntil([&] {
+            auto current = engine->dsp().currentMode();
+            return current && current->first == row.mode;
+        }));
+    }
+    engine->stop();
+}
+
+TEST_F(RadioEngineTest, ReplaySeeksPausesAndResumes) {
+    makeEngine();
+    // Without a replay a seek only moves the published position, and pausing does nothing.
+    engine->seekReplay(30.0);
+    EXPECT_EQ(engine->replayPosition(), 30.0);
+    engine->toggleReplayPause();
+    EXPECT_FALSE(engine->replayPaused());
+    EXPECT_EQ(engine->activity(), RadioEngine::Activity::idle);
+
+    QString meta =
+        writeSigmf(AppPaths::support(), QStringLiteral("long"), 2'400'000.0, 100'000'000.0, 2.0);
+    ASSERT_EQ(engine->openIQFile(meta), std::nullopt);
+    ASSERT_EQ(engine->activity(), RadioEngine::Activity::replaying);
+    // A new replay starts from the top, not at the position left by an earlier seek.
+    EXPECT_EQ(engine->replayPosition(), 0.0);
+    ASSERT_TRUE(waitUntil([&] { return engine->replayPosition() > 0.05; }));
+    EXPECT_LT(engine->replayPosition(), 1.0);
+
+    // Forward: the feeder reads on from the new place.
+    engine->seekReplay(1.2);
+    EXPECT_EQ(engine->replayPosition(), 1.2);
+    ASSERT_TRUE(waitUntil([&] { return engine->replayPosition() > 1.25; }));
+
+    // Paused: once the reports already on their way have landed, the position holds and the
+    // replay does not run out.
+    engine->toggleReplayPause();
+    EXPECT_TRUE(engine->replayPaused());
+    waitUntil([] { return false; }, 400);
+    const double held = engine->replayPosition();
+    waitUntil([] { return false; }, 600);
+    EXPECT_EQ(engine->replayPosition(), held);
+    EXPECT_EQ(engine->activity(), RadioEngine::Activity::replaying);
+
+    // A seek while paused takes effect on resuming, which continues from there.
+    engine->seekReplay(0.3);
+    engine->toggleReplayPause();
+    EXPECT_FALSE(engine->replayPaused());
+    ASSERT_TRUE(waitUntil([&] {
+        double p = engine->replayPosition();
+        return p > 0.35 && p < 1.0;
+    }));
+    ASSERT_TRUE(waitUntil([&] { return engine->status() == QStringLiteral("Replay finished"); }));
+    EXPECT_EQ(engine->activity(), RadioEngine::Activity::idle);
+    EXPECT_GT(engine->replayPosition(), 1.9);
 }
 
 }  // namespace
