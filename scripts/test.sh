@@ -43,7 +43,11 @@ configure build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
-configure build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONDRELIX_SANITIZE=ON -DSONDRELIX_BUILD_BENCH=OFF
+# The sanitizer run covers the receiver library, the engine and the models: no widgets, no
+# benchmarks, and line tables only (-g1), which keeps this build about half the size.
+configure build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONDRELIX_SANITIZE=ON -DSONDRELIX_BUILD_BENCH=OFF \
+    -DSONDRELIX_BUILD_UI=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
 cmake --build build-asan -j "$jobs"
 
 echo "== ThreadSanitizer build (receiver library)"
