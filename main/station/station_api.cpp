@@ -144,7 +144,9 @@ void send(QNetworkAccessManager& manager, const Request& request, int timeoutMs,
             return;
         }
         const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-        exchange->body += reply->readAll();
+        if (reply->isOpen()) {
+            exchange->body += reply->readAll();
+        }
         if (announced > kMaxAnswerBytes || exchange->body.size() > kMaxAnswerBytes) {
             exchange->tooLarge = true;
             exchange->body.clear();
@@ -156,7 +158,12 @@ void send(QNetworkAccessManager& manager, const Request& request, int timeoutMs,
     QObject::connect(reply, &QNetworkReply::uploadProgress, idle,
                      [idle, timeoutMs] { idle->start(timeoutMs); });
     QObject::connect(
-        reply, &QNetworkReply::finished, context, [reply, exchange, take, done = std::move(done)] {
+        reply, &QNetworkReply::finished, context,
+        [reply, exchange, take, caller = QPointer<QObject>(context), done = std::move(done)] {
+            // A context being destroyed aborts the reply, which finishes at once: not an answer.
+            if (!caller) {
+                return;
+            }
             take();
             Answer answer;
             const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

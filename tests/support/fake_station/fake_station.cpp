@@ -87,7 +87,8 @@ void FakeStation::listenOn(int port) {
     m_server = std::make_unique<httplib::Server>();
     // Enough workers for several open streams besides the ordinary requests.
     m_server->new_task_queue = [] { return new httplib::ThreadPool(24); };
-    m_server->set_keep_alive_timeout(1);
+    // One request per connection: stopping never waits for an idle keep-alive connection.
+    m_server->set_keep_alive_max_count(1);
     auto handler = [this](const httplib::Request& req, httplib::Response& res) {
         handle(req, res);
     };
@@ -112,6 +113,10 @@ void FakeStation::listenOn(int port) {
     }
     httplib::Server* server = m_server.get();
     m_thread = std::thread([server] { server->listen_after_bind(); });
+    // stop() only reaches a server that is already running: wait for it to be.
+    for (int i = 0; i < 5000 && !server->is_running(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 void FakeStation::stop() {

@@ -48,11 +48,20 @@ struct LoggedRequest {
 
 // One canned answer.
 struct Scripted {
-    int status = 200;
+    Scripted(int status_ = 200, std::string body_ = {},
+             std::string contentType_ = "application/json", std::string location_ = {},
+             std::chrono::milliseconds delay_ = {})
+        : status(status_),
+          body(std::move(body_)),
+          contentType(std::move(contentType_)),
+          location(std::move(location_)),
+          delay(delay_) {}
+
+    int status;
     std::string body;
-    std::string contentType = "application/json";
+    std::string contentType;
     std::string location;  // a Location header (redirects)
-    std::chrono::milliseconds delay{0};
+    std::chrono::milliseconds delay;
 };
 
 // How the stream answers.
@@ -74,6 +83,14 @@ struct StreamPlan {
     bool synth = true;                // then the synthesised frames
     StreamSynth::Options synthOptions;
     std::string startState;  // a first status report with this state ("starting")
+
+    // A stream request answered with `status` and `body` instead of frames.
+    static StreamPlan refusal(int status, std::string body) {
+        StreamPlan plan;
+        plan.status = status;
+        plan.errorBody = std::move(body);
+        return plan;
+    }
 };
 
 // Who the fake station is.

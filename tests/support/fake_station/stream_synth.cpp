@@ -7,6 +7,8 @@
 #include <cstring>
 #include <numbers>
 
+#include "signals.h"
+
 namespace fakestation {
 
 namespace {
@@ -169,19 +171,26 @@ std::string iqPayload(double pairRate, uint8_t kind, const std::string& samples)
     return out + samples;
 }
 
+struct StreamSynth::Sources {
+    std::unique_ptr<sondrelix::signals::Source> band;
+    std::unique_ptr<sondrelix::signals::Source> iq;
+};
+
 StreamSynth::StreamSynth(Options options, Tuning tuning)
-    : m_options(std::move(options)), m_tuning(std::move(tuning)) {
+    : m_options(std::move(options)),
+      m_tuning(std::move(tuning)),
+      m_sources(std::make_unique<Sources>()) {
     using namespace sondrelix::signals;
     Clock band;
     band.rate_hz = 2'400'000.0;
     auto mix = std::make_unique<MixSource>(1e-6, 7);
     mix->add(std::make_unique<CarrierSource>(band, 300'000.0, 0.05));
     mix->add(std::make_unique<FmSource>(band, -450'000.0, 0.02, tone(800.0), 2'500.0));
-    m_band = std::move(mix);
+    m_sources->band = std::move(mix);
     Clock iq;
     const bool wide = m_options.iqKind == "wide";
     iq.rate_hz = wide ? 2'400'000.0 : 240'000.0;
-    m_iq = std::make_unique<CarrierSource>(iq, wide ? 300'000.0 : 12'000.0, 0.25);
+    m_sources->iq = std::make_unique<CarrierSource>(iq, wide ? 300'000.0 : 12'000.0, 0.25);
 }
 
 StreamSynth::~StreamSynth() = default;
@@ -217,7 +226,7 @@ std::string StreamSynth::statusFrame(const std::string& state, const std::string
 
 std::string StreamSynth::spectrumFrame() {
     const auto n = static_cast<size_t>(m_options.spectrumBins);
-    std::vector<float> iq = m_band->take(n);
+    std::vector<float> iq = m_sources->band->take(n);
     std::vector<std::complex<double>> bins(n);
     for (size_t i = 0; i < n; ++i) {
         const double w =
@@ -256,7 +265,7 @@ std::string StreamSynth::iqFrame(double seconds) {
     if (pairs == 0) {
         return {};
     }
-    const std::vector<float> iq = m_iq->take(pairs);
+    const std::vector<float> iq = m_sources->iq->take(pairs);
     std::string bytes;
     bytes.reserve(pairs * (wide ? 2 : 4));
     for (const float v : iq) {

@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "signals.h"
-
 // What a station's live stream carries, made from the test signal generators: status reports,
 // spectra of a generated band, IMA ADPCM audio of a tone at 48 or 16 kHz and raw I/Q. Written
 // from the frame layout alone (little-endian headers, standard IMA ADPCM tables), sharing no code
@@ -80,8 +78,9 @@ private:
     double m_audioDue = 0.0;  // samples owed
     double m_iqDue = 0.0;
     AdpcmEncoder m_encoder;
-    std::unique_ptr<sondrelix::signals::Source> m_band;
-    std::unique_ptr<sondrelix::signals::Source> m_iq;
+    // The generators (kept out of this header: their namespace clashes with Qt's keywords).
+    struct Sources;
+    std::unique_ptr<Sources> m_sources;
 };
 
 }  // namespace fakestation
