@@ -34,20 +34,26 @@ void run(QKeychain::Job* job, std::shared_ptr<std::promise<Outcome>> promise) {
 
 }  // namespace
 
-KeyringTokenVault::KeyringTokenVault(int timeoutMs) : m_timeoutMs(timeoutMs) {
-    m_thread = new QThread;
-    m_thread->setObjectName(QStringLiteral("Keyring"));
-    m_host = new QObject;
-    m_host->moveToThread(m_thread);
-    m_thread->start();
+namespace {
+
+// The process's keyring thread and the object its jobs are made under; started on first use
+// and kept until the process ends.
+QObject* keyringHost() {
+    static QObject* host = [] {
+        auto* thread = new QThread;
+        thread->setObjectName(QStringLiteral("Keyring"));
+        auto* object = new QObject;
+        object->moveToThread(thread);
+        thread->start();
+        return object;
+    }();
+    return host;
 }
 
-KeyringTokenVault::~KeyringTokenVault() {
-    QMetaObject::invokeMethod(m_host, &QObject::deleteLater, Qt::QueuedConnection);
-    m_thread->quit();
-    m_thread->wait();
-    delete m_thread;
-}
+}  // namespace
+
+KeyringTokenVault::KeyringTokenVault(int timeoutMs)
+    : m_host(keyringHost()), m_timeoutMs(timeoutMs) {}
 
 namespace {
 

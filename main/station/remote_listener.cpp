@@ -243,10 +243,10 @@ void RemoteListener::apply(StreamEvent& event) {
         case Kind::StartAudio:
             if (!m_stopped) {
                 m_outputStarted = true;
-                // A failure leaves the session silent; it is not tried again.
-                m_output->start();
+                // What has gathered so far is the cushion: it is played, not thrown away. A
+                // failure leaves the session silent; it is not tried again.
+                m_output->start(nullptr, /*keepQueued=*/true);
             }
-            m_link->audioGate.store(StreamLink::kStarted, std::memory_order_release);
             break;
         case Kind::StopAudio:
             m_output->stop();

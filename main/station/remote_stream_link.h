@@ -64,12 +64,9 @@ struct StreamEvent {
 // What a listener and its stream thread share. Commands and events travel through two queues
 // under one mutex, so every hand-over is ordered and visible to both sides; a queued call only
 // wakes the other side to drain its queue. The waterfall is guarded by its own mutex (pushes on
-// the stream thread, pictures on the main thread); the volume and the audio start hand-shake are
-// atomics.
+// the stream thread, pictures on the main thread); the volume is an atomic.
 class StreamLink {
 public:
-    enum AudioGate : int { kFilling = 0, kStartRequested = 1, kStarted = 2 };
-
     // The objects whose "drainCommands" / "drainEvents" slots are woken; null detaches.
     void attachWorker(QObject* worker);
     void attachListener(QObject* listener);
@@ -83,7 +80,6 @@ public:
     WaterfallBuffer waterfall{1024, 360};
     AudioOutput* output = nullptr;  // set before the thread starts, outlives it
     std::atomic<float> gain{0.64f};
-    std::atomic<int> audioGate{kFilling};
 
 private:
     std::mutex m_mutex;

@@ -19,7 +19,8 @@ namespace {
 
 // A refusal's body is read for its "error" text only.
 constexpr qsizetype kMaxErrorBody = 64 * 1024;
-// Playback starts once this much audio waits: 250 ms at 48 kHz.
+// Playback starts once this much audio waits: 250 ms at 48 kHz, kept as the cushion that
+// rides out the network's jitter (the start keeps it rather than emptying the ring).
 constexpr uint64_t kStartSamples = 12'000;
 
 bool writeAll(int fd, const uint8_t* data, size_t size) {
@@ -308,13 +309,12 @@ void RemoteStreamWorker::onAudio(std::span<const uint8_t> payload) {
         return;
     }
     AudioOutput* output = m_link->output;
-    const int gate = m_link->audioGate.load(std::memory_order_acquire);
-    if (gate == StreamLink::kStartRequested || !output) {
-        return;  // the start empties the ring: what arrives meanwhile would be thrown away
+    if (!output) {
+        return;
     }
     output->push(m_samples);
-    if (gate == StreamLink::kFilling && output->buffered() >= kStartSamples) {
-        m_link->audioGate.store(StreamLink::kStartRequested, std::memory_order_release);
+    if (!m_startRequested && output->buffered() >= kStartSamples) {
+        m_startRequested = true;
         StreamEvent event;
         event.kind = StreamEvent::Kind::StartAudio;
         post(std::move(event));

@@ -76,7 +76,8 @@ private:
     std::vector<float> m_levels;
     RemoteAudioDecoder m_audio;
     std::vector<float> m_samples;
-    QString m_receiver;  // from the last status report, for the I/Q metadata
+    bool m_startRequested = false;  // the output has been asked to start
+    QString m_receiver;             // from the last status report, for the I/Q metadata
 
     int m_iqFd = -1;
     QString m_iqPath;
