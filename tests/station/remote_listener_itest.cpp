@@ -110,6 +110,20 @@ TEST_F(Session, PlaysAndPublishesTheStream) {
     EXPECT_FALSE(listener->output().isRunning());
 }
 
+TEST_F(Session, PlaybackKeepsTheCushionItWaitedFor) {
+    listen();
+    ASSERT_TRUE(waitFor([&] { return listener->outputStarted(); }));
+    // The 250 ms gathered before the start are played, not thrown away: a device pulling 20 ms
+    // every 20 ms from now on never finds the ring short.
+    EXPECT_GE(listener->output().buffered(), 12'000u);
+    std::vector<float> block(960);
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_TRUE(audio->pull(block.data(), block.size()));
+        stationtest::spin(20);
+    }
+    EXPECT_EQ(listener->output().underruns(), 0u);
+}
+
 TEST_F(Session, RefusalsEndTheSessionBodilessErrorsRetry) {
     struct Row {
         const char* name;
