@@ -23,6 +23,8 @@ PACKAGES=(
     # tests and benchmarks
     libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
     pulseaudio pulseaudio-utils sox dbus gnome-keyring locales
+    # station discovery tests: a private avahi-daemon on loopback in a network namespace
+    avahi-daemon avahi-utils iproute2
 )
 
 missing=()
