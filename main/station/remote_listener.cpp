@@ -107,24 +107,20 @@ void RemoteListener::sendRequest(bool reconnect) {
 void RemoteListener::tune(std::optional<double> frequency, std::optional<DemodMode> mode,
                           std::optional<double> bandwidth) {
     // A value that is not finite cannot be asked of a station; it counts as not given.
-    if (frequency && !std::isfinite(*frequency)) {
-        frequency.reset();
-    }
-    if (bandwidth && !std::isfinite(*bandwidth)) {
-        bandwidth.reset();
-    }
+    const double hz = frequency.value_or(NAN);
+    const double width = bandwidth.value_or(NAN);
     if (mode && *mode != m_tuning.mode) {
         m_tuning.mode = *mode;
         m_tuning.bandwidth = mode->defaultBandwidth();
         emit modeChanged();
         emit bandwidthChanged();
     }
-    if (bandwidth) {
-        m_tuning.bandwidth = *bandwidth;
+    if (std::isfinite(width)) {
+        m_tuning.bandwidth = width;
         emit bandwidthChanged();
     }
-    if (frequency) {
-        m_tuning.frequency = std::round(*frequency / 10.0) * 10.0;
+    if (std::isfinite(hz)) {
+        m_tuning.frequency = std::round(hz / 10.0) * 10.0;
         emit frequencyChanged();
     }
     if (m_recordingIQ) {

@@ -220,6 +220,39 @@ void FakeStation::clearLog() {
     m_log.clear();
 }
 
+void FakeStation::setLogFrames(bool on) {
+    std::lock_guard lock(m_mutex);
+    m_logFrames = on;
+}
+
+std::vector<FakeStation::Sent> FakeStation::sent() const {
+    std::lock_guard lock(m_mutex);
+    return m_sent;
+}
+
+void FakeStation::logFrames(const std::string& bytes, uint64_t& audioSamples) {
+    const auto now = Clock::now();
+    std::lock_guard lock(m_mutex);
+    if (!m_logFrames) {
+        return;
+    }
+    auto byte = [&](size_t at) { return static_cast<uint8_t>(bytes[at]); };
+    for (size_t at = 0; at + 8 <= bytes.size();) {
+        const uint32_t length = byte(at + 4) | byte(at + 5) << 8 | byte(at + 6) << 16
+                                | static_cast<uint32_t>(byte(at + 7)) << 24;
+        const uint8_t type = byte(at);
+        uint64_t mark = 0;
+        if (type == 2 && length >= 30) {
+            mark = byte(at + 8 + 28) | byte(at + 8 + 29) << 8;
+        } else if (type == 3 && length >= 6) {
+            audioSamples += byte(at + 8 + 4) | byte(at + 8 + 5) << 8;
+            mark = audioSamples;
+        }
+        m_sent.push_back({type, mark, now});
+        at += 8 + static_cast<size_t>(length);
+    }
+}
+
 int FakeStation::openStreams() const {
     std::lock_guard lock(m_mutex);
     return m_openStreams;

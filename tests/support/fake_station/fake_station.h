@@ -143,6 +143,16 @@ public:
     // Streams currently open.
     int openStreams() const;
 
+    // What the streams wrote, frame by frame, when each write had gone out: a spectrum's
+    // sequence number (with markSpectra), the running count of audio samples, or 0.
+    struct Sent {
+        uint8_t type;
+        uint64_t mark;
+        Clock::time_point time;
+    };
+    void setLogFrames(bool on);
+    std::vector<Sent> sent() const;
+
     static std::string defaultLive();
 
 private:
@@ -150,6 +160,7 @@ private:
     void answerStream(const httplib::Request& req, httplib::Response& res, StreamPlan plan);
     bool authorised(const httplib::Request& req) const;
     void listenOn(int port);
+    void logFrames(const std::string& bytes, uint64_t& audioSamples);
 
     Identity m_identity;
     int m_port = 0;
@@ -168,6 +179,8 @@ private:
     StreamPlan m_plan;
     Tuning m_tuning;
     int m_openStreams = 0;
+    bool m_logFrames = false;
+    std::vector<Sent> m_sent;
     bool m_stopping = false;
 };
 

@@ -25,6 +25,7 @@ struct StreamState {
     bool faulted = false;
     Clock::time_point start;
     double synthTime = 0.0;
+    uint64_t audioSamples = 0;
 };
 
 }  // namespace
@@ -143,7 +144,14 @@ void FakeStation::answerStream(const httplib::Request& req, httplib::Response& r
                 }
                 return true;
             }
-            return bytes.empty() || sink.write(bytes.data(), bytes.size());
+            if (bytes.empty()) {
+                return true;
+            }
+            if (!sink.write(bytes.data(), bytes.size())) {
+                return false;
+            }
+            logFrames(bytes, state->audioSamples);
+            return true;
         },
         [this](bool) {
             std::lock_guard lock(m_mutex);

@@ -241,7 +241,13 @@ std::string StreamSynth::spectrumFrame() {
         const double power = std::norm(v) / (static_cast<double>(n) * static_cast<double>(n));
         levels[i] = static_cast<float>(10.0 * std::log10(power + 1e-20));
     }
-    return frame(static_cast<uint8_t>(FrameType::Spectrum), spectrumPayload(levels, -140.0f, 0.5f));
+    std::string payload = spectrumPayload(levels, -140.0f, 0.5f);
+    if (m_options.markSpectra) {
+        payload[28] = static_cast<char>(m_spectra & 0xFF);
+        payload[29] = static_cast<char>((m_spectra >> 8) & 0xFF);
+    }
+    ++m_spectra;
+    return frame(static_cast<uint8_t>(FrameType::Spectrum), payload);
 }
 
 std::string StreamSynth::audioFrame(size_t count) {

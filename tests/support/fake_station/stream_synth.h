@@ -52,6 +52,9 @@ public:
         std::string iqKind;  // "", "narrow" or "wide"
         std::string receiver = "Fake RSP1";
         std::vector<std::string> listeners{"Bench"};
+        // The first two counts of every spectrum carry its sequence number (low byte first), so
+        // a published spectrum can be matched to the frame that brought it.
+        bool markSpectra = false;
     };
 
     StreamSynth(Options options, Tuning tuning);
@@ -77,6 +80,7 @@ private:
     double m_audioPhase = 0.0;
     double m_audioDue = 0.0;  // samples owed
     double m_iqDue = 0.0;
+    uint32_t m_spectra = 0;
     AdpcmEncoder m_encoder;
     // The generators (kept out of this header: their namespace clashes with Qt's keywords).
     struct Sources;
