@@ -110,6 +110,17 @@ TEST_F(Session, PlaysAndPublishesTheStream) {
     EXPECT_FALSE(listener->output().isRunning());
 }
 
+TEST_F(Session, ATrickleOfBytesStillMakesFrames) {
+    StreamPlan plan;
+    plan.fault = StreamPlan::Fault::Slow;  // 7 bytes at a time
+    station.setStreamPlan(plan);
+    listen();
+    ASSERT_TRUE(waitFor([&] { return listener->waterfallRevision() >= 2; }, 10000));
+    EXPECT_TRUE(listener->state().isListening());
+    EXPECT_EQ(listener->spectrum().size(), 2048u);
+    EXPECT_TRUE(delays.empty());
+}
+
 TEST_F(Session, PlaybackKeepsTheCushionItWaitedFor) {
     listen();
     ASSERT_TRUE(waitFor([&] { return listener->outputStarted(); }));

@@ -198,6 +198,16 @@ TEST(SpectrumPayload, LevelsFloorAndThrottle) {
     EXPECT_FALSE(StreamFrames::readSpectrum(bytes(std::string(27, '\0')), levels));
 }
 
+TEST(RateMeter, KilobitsPerSecondOnceTheIntervalHasPassed) {
+    const auto t0 = RateMeter::Clock::time_point{} + std::chrono::hours(1);
+    RateMeter meter(std::chrono::milliseconds(2000), t0);
+    EXPECT_FALSE(meter.add(100'000, t0 + std::chrono::milliseconds(1000)));
+    const auto kbps = meter.add(150'000, t0 + std::chrono::milliseconds(2500));
+    ASSERT_TRUE(kbps);
+    EXPECT_DOUBLE_EQ(*kbps, 800.0);
+    EXPECT_FALSE(meter.add(10, t0 + std::chrono::milliseconds(3000)));  // counting starts again
+}
+
 TEST(SpectrumFollower, ABrokenRowLeavesTheRangeAlone) {
     SpectrumFollower follower;
     const std::vector<float> broken{NAN, NAN, NAN};
