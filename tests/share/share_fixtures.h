@@ -11,8 +11,13 @@
 #include <QString>
 #include <QThread>
 
+#include "common/atomic_file.h"
+#include "platform/notifier.h"
+#include "scanner/activity_file.h"
+#include "scanner/activity_log.h"
 #include "scanner/activity_records.h"
 #include "scanner/transmitter_book.h"
+#include "scoped_env.h"
 #include "share/spectrum_export.h"
 
 namespace sharetest {
@@ -82,5 +87,28 @@ inline void runFor(int ms) {
         QThread::msleep(5);
     }
 }
+
+}  // namespace sharetest
+
+namespace sharetest {
+
+// A plain log written to activity.json and opened as the application's ActivityLog.
+class ActivityLogFile {
+public:
+    explicit ActivityLogFile(const Log& plain) {
+        ActivityStored stored{plain.channels, plain.bands, plain.stations, std::nullopt,
+                              plain.transmitters};
+        const QString path = QString::fromStdString(m_dir.file("activity.json"));
+        writeFileAtomically(path, encodeActivity(stored).value_or(QByteArray()));
+        ActivityEnvironment env;
+        env.zone = QTimeZone(0);
+        m_log = std::make_unique<ActivityLog>(path, env);
+    }
+    const ActivityLog& log() const { return *m_log; }
+
+private:
+    testsupport::TempDir m_dir;
+    std::unique_ptr<ActivityLog> m_log;
+};
 
 }  // namespace sharetest

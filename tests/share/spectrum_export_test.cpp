@@ -1,15 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "share/spectrum_export.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
 
-#include "common/atomic_file.h"
-#include "platform/notifier.h"
-#include "scanner/activity_file.h"
-#include "scanner/activity_log.h"
 #include "scanner/transmitter.h"
-#include "scoped_env.h"
 #include "share_fixtures.h"
 
 using sharetest::week;
@@ -504,40 +498,31 @@ TEST(SpectrumExport, CsvRowsFollowTheBandsWatchedHours) {
 // The builder reads a real log the same way as the plain maps.
 TEST(SpectrumExport, ReadsTheActivityLog) {
     sharetest::app();
-    testsupport::TempDir dir;
-    const QString path = QString::fromStdString(dir.file("activity.json"));
-    ActivityStored stored;
-    stored.bands[kMarine] = BandActivity{
-        kMarine, week({{3, 600}}
-         ), week({{3, 60} }
-         )
-    };
-    stored.bands[kAll] = BandActivity{
-        kAll, week({{3, 600}}
-         ), week({{3, 60} }
-         )
-    };
-    ChannelActivity c;
-    c.frequency = 156.8e6;
-    c.presetID = kMarine;
-    c.mode = DemodMode::nfm;
-    c.onAir = week({
-        {3, 30}
-    });
-    c.count = 5;
-    c.firstHeard = c.lastHeard = at("2026-02-27T10:00:00Z");
-    stored.channels[c.frequency] = c;
-    stored.transmitters = bookOf({transmitter(156.8e6, "A", 120, 4, 7)});
-    ASSERT_TRUE(writeFileAtomically(path, *encodeActivity(stored)));
+    sharetest::Log plain;
+    plain.band(kMarine,
+               week({
+                   {3, 600}
+    }),
+               week({{3, 60}}));
+    plain.band(kAll,
+               week({
+                   {3, 600}
+    }),
+               week({{3, 60}}));
+    plain.channel(156.8e6, kMarine, 5,
+                  week({
+                      {3, 30}
+    }),
+                  at("2026-02-27T10:00:00Z"));
+    plain.stations[94.5e6] = ActivityStation{94.5e6, 20.f, kNow, {}};
+    plain.transmitters = bookOf({transmitter(156.8e6, "A", 120, 4, 7)});
+    const sharetest::ActivityLogFile file(plain);
 
-    ActivityEnvironment env;
-    env.zone = QTimeZone(0);
-    ActivityLog log(path, env);
-    const SummarySource plain{stored.channels, stored.bands, stored.stations, stored.transmitters};
-    const auto fromLog = SpectrumExport::summary(log, choices(), kNow, QTimeZone(0));
-    EXPECT_EQ(fromLog, SpectrumExport::summary(plain, choices(), kNow, QTimeZone(0)));
+    const auto fromLog = SpectrumExport::summary(file.log(), choices(), kNow, QTimeZone(0));
+    EXPECT_EQ(fromLog, SpectrumExport::summary(plain.source(), choices(), kNow, QTimeZone(0)));
     ASSERT_EQ(fromLog.channels.size(), 1u);
     EXPECT_EQ(fromLog.channels[0].transmitters.size(), 1u);
+    EXPECT_EQ(fromLog.stations.size(), 1u);
 }
 
 }  // namespace

@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// The texts the contribution screen shows about sharing: the status line under "Contribute to the
+// map" and what "Send now" says when it sends nothing. Pure functions.
+
+#include <optional>
+
+#include <QDateTime>
+#include <QString>
+
+#include "share/spectrum_share_settings.h"
+
+// What the status line depends on.
+struct ShareState {
+    bool enabled = false;
+    bool gridValid = false;
+    QString sharedGrid;
+    bool hasEndpoint = false;
+    bool uploading = false;
+    std::optional<QString> lastError;
+    std::optional<QDateTime> lastUpload;
+
+    static ShareState of(const SpectrumShareSettings& share);
+};
+
+struct ShareStatus {
+    // How the line is coloured: an error or a state that needs the user (amber), sharing on
+    // (teal), or off (dim).
+    enum class Tone { attention, on, off };
+
+    QString text;
+    Tone tone = Tone::off;
+
+    friend bool operator==(const ShareStatus&, const ShareStatus&) = default;
+};
+
+// The first rule that matches: off; on with an invalid square (nothing can go out, so it never
+// says "On"); no map server; sending; the last error; a 4-character square; never sent; the
+// last upload's age. A recorded error keeps the line amber, also while sharing is off.
+ShareStatus shareStatus(const ShareState& state,
+                        const QDateTime& now = QDateTime::currentDateTime());
+
+// Why a check started no upload, for "Send now"; empty when it started one.
+QString sendNowText(SpectrumShareSettings::Check check);
