@@ -49,7 +49,8 @@ public:
                     answer = it->second;
                 }
                 if (answer.stall) {
-                    m_released.wait_for(lock, std::chrono::seconds(10), [this] { return m_release; });
+                    m_released.wait_for(lock, std::chrono::seconds(10),
+                                        [this] { return m_release; });
                 }
             }
             res.status = answer.status;
