@@ -2,9 +2,11 @@
 #include "share/spectrum_export.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "common/json_coding.h"
 #include "common/number_text.h"
@@ -219,31 +221,43 @@ QByteArray json(const SpectrumSummary& summary) {
 }
 
 QString csv(const SpectrumSummary& summary) {
-    QString out = QStringLiteral(
-        "contributor,grid,band,frequency_hz,mode,utc_hour_of_week,observed_s,on_air_s\n");
+    // Built as UTF-8 bytes and turned into text once: a year of 5,000 channels is tens of
+    // megabytes of rows.
+    std::string out =
+        "contributor,grid,band,frequency_hz,mode,utc_hour_of_week,observed_s,on_air_s\n";
     std::map<QString, const std::vector<std::int64_t>*> observed;
     for (const auto& band : summary.bands) {
         observed.emplace(band.id, &band.observedSeconds);  // the first of equal ids wins
     }
-    const QLatin1Char comma(',');
+    const auto append = [&out](std::int64_t value) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        out.append(digits, end);
+    };
     for (const auto& c : summary.channels) {
         const auto it = observed.find(c.band);
         if (it == observed.end()) {
             continue;
         }
         const std::vector<std::int64_t>& watched = *it->second;
-        const QString prefix = summary.contributor + comma + summary.grid + comma + c.band + comma
-                               + QString::number(c.frequencyHz) + comma + c.mode + comma;
+        std::string prefix = (summary.contributor + QLatin1Char(',') + summary.grid
+                              + QLatin1Char(',') + c.band + QLatin1Char(','))
+                                 .toStdString();
+        prefix += std::to_string(c.frequencyHz) + ',' + c.mode.toStdString() + ',';
         for (std::size_t h = 0; h < watched.size() && h < std::size_t(kWeekHours); ++h) {
             if (watched[h] <= 0) {
                 continue;
             }
-            const std::int64_t onAir = h < c.onAirSeconds.size() ? c.onAirSeconds[h] : 0;
-            out += prefix + QString::number(h) + comma + QString::number(watched[h]) + comma
-                   + QString::number(onAir) + QLatin1Char('\n');
+            out += prefix;
+            append(static_cast<std::int64_t>(h));
+            out += ',';
+            append(watched[h]);
+            out += ',';
+            append(h < c.onAirSeconds.size() ? c.onAirSeconds[h] : 0);
+            out += '\n';
         }
     }
-    return out;
+    return QString::fromStdString(out);
 }
 
 }  // namespace SpectrumExport
