@@ -2,6 +2,7 @@
 #include "share/share_status.h"
 
 #include "common/formatters.h"
+#include "common/number_text.h"
 
 ShareState ShareState::of(const SpectrumShareSettings& share) {
     return ShareState{
@@ -68,4 +69,27 @@ QString sendNowText(SpectrumShareSettings::Check check) {
                 "include more bands, and try again.");
     }
     return {};
+}
+
+QString hoursScannedText(std::int64_t scannedSeconds) {
+    const double hours = static_cast<double>(scannedSeconds) / 3600.0;
+    return formatFixed(hours, hours < 10 ? 1 : 0);
+}
+
+bool showsPrecisionHint(const QString& grid, bool precise, bool gridValid) {
+    qsizetype begin = 0;
+    qsizetype end = grid.size();
+    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (begin < end && blank(grid.at(begin))) {
+        ++begin;
+    }
+    while (end > begin && blank(grid.at(end - 1))) {
+        --end;
+    }
+    return precise && gridValid && end - begin <= 7;
+}
+
+QString neverSharedLocationText(bool precise) {
+    return precise ? QStringLiteral("Your location beyond about 1 km")
+                   : QStringLiteral("Your location beyond about 5 km");
 }

@@ -4,6 +4,7 @@
 // The texts the contribution screen shows about sharing: the status line under "Contribute to the
 // map" and what "Send now" says when it sends nothing. Pure functions.
 
+#include <cstdint>
 #include <optional>
 
 #include <QDateTime>
@@ -43,3 +44,14 @@ ShareStatus shareStatus(const ShareState& state,
 
 // Why a check started no upload, for "Send now"; empty when it started one.
 QString sendNowText(SpectrumShareSettings::Check check);
+
+// The "hours scanned" fact: one decimal below 10 hours, none from 10 up ("9.5", "12", and
+// "10.0" for 9.96 hours, which is below 10).
+QString hoursScannedText(std::int64_t scannedSeconds);
+
+// Whether to suggest the last two characters of the square: sharing precisely asked for, with a
+// valid square of at most 7 characters once spaces and tabs around it are removed.
+bool showsPrecisionHint(const QString& grid, bool precise, bool gridValid);
+
+// The third "Never shared" row, which follows the precision switch alone.
+QString neverSharedLocationText(bool precise);

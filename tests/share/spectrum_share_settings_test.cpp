@@ -203,6 +203,39 @@ TEST(ShareStatusText, Rules) {
     }
 }
 
+TEST(ShareScreenText, HoursScannedAndPrecision) {
+    const std::pair<std::int64_t, const char*> hours[] = {
+        {0,      "0.0" },
+        {34'200, "9.5" },
+        {44'280, "12"  },
+        {35'856, "10.0"},
+        {36'000, "10"  }
+    };
+    for (auto [seconds, text] : hours) {
+        SCOPED_TRACE(seconds);
+        EXPECT_EQ(hoursScannedText(seconds).toStdString(), text);
+    }
+    struct Row {
+        const char* grid;
+        bool precise, valid, hint;
+    };
+    const Row rows[] = {
+        {"JF96",      true,  true,  true },
+        {"JF96fc",    true,  true,  true },
+        {" JF96fc\t", true,  true,  true },
+        {"JF96fc12",  true,  true,  false},
+        {"JF96fc",    false, true,  false},
+        {"XX",        true,  false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.grid);
+        EXPECT_EQ(showsPrecisionHint(QString::fromLatin1(row.grid), row.precise, row.valid),
+                  row.hint);
+    }
+    EXPECT_EQ(neverSharedLocationText(true), QStringLiteral("Your location beyond about 1 km"));
+    EXPECT_EQ(neverSharedLocationText(false), QStringLiteral("Your location beyond about 5 km"));
+}
+
 TEST(SummaryExportFiles, NamesAndPaths) {
     SpectrumSummary s;
     s.generated = QStringLiteral("2024-05-14");
