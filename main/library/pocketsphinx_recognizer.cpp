@@ -49,10 +49,30 @@ bool PocketSphinxRecognizer::load() {
     const QByteArray hmmPath = QFile::encodeName(hmm);
     const QByteArray lmPath = QFile::encodeName(lm);
     const QByteArray dictPath = QFile::encodeName(dict);
-    // The settings below were chosen on read English speech at 16 kHz (see the speech test).
+    // Measured on five read LibriVox utterances after the voice clean-up (71 words): the
+    // defaults give 55 % word errors; 8 Gaussians per frame instead of 4 and a stronger word
+    // insertion penalty give 45 %. The clean-up normalises a clip of pure noise up to full
+    // level, which the default voice detector takes for speech ("how"); a threshold of 4 with
+    // longer speech margins hears nothing there and costs no accuracy on the readings.
     const char* argv[] = {
-        "-hmm",  hmmPath.constData(),  "-lm",    lmPath.constData(),
-        "-dict", dictPath.constData(), "-logfn", "/dev/null",
+        "-hmm",
+        hmmPath.constData(),
+        "-lm",
+        lmPath.constData(),
+        "-dict",
+        dictPath.constData(),
+        "-logfn",
+        "/dev/null",
+        "-topn",
+        "8",
+        "-wip",
+        "0.2",
+        "-vad_threshold",
+        "4.0",
+        "-vad_prespeech",
+        "40",
+        "-vad_postspeech",
+        "100",
     };
     auto decoder = std::make_unique<Decoder>();
     decoder->config = cmd_ln_parse_r(nullptr, ps_args(), static_cast<int>(std::size(argv)),
