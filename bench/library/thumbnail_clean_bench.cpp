@@ -87,7 +87,7 @@ void drawAndWrite(const Thumbnailer::Columns& columns, benchmark::State& state) 
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
+    picture.save(&buffer, "PNG", 80);  // as Thumbnailer::render
     if (!writeFileAtomically(scratch("thumb.png"), png)) {
         state.SkipWithError("cannot write the PNG");
     }
@@ -106,6 +106,33 @@ void BM_ThumbnailAudio(benchmark::State& state) {
     state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
 }
 BENCHMARK(BM_ThumbnailAudio)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Where the time of a 120 s thumbnail goes: 0 reading and transforming, 1 colouring, 2 PNG.
+void BM_ThumbnailStage(benchmark::State& state) {
+    const auto columns = Thumbnailer::audioColumns(clip120s());
+    const QImage picture = Thumbnailer::image(columns);
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            benchmark::DoNotOptimize(Thumbnailer::audioColumns(clip120s()).count);
+        } else if (state.range(0) == 1) {
+            benchmark::DoNotOptimize(Thumbnailer::image(columns).width());
+        } else {
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            picture.save(&buffer, "PNG", static_cast<int>(state.range(1)));
+            benchmark::DoNotOptimize(png.size());
+            state.counters["png_kB"] = static_cast<double>(png.size()) / 1e3;
+        }
+    }
+}
+BENCHMARK(BM_ThumbnailStage)
+    ->Args({0, -1})
+    ->Args({1, -1})
+    ->Args({2, -1})
+    ->Args({2, 50})
+    ->Args({2, 80})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ThumbnailBand(benchmark::State& state) {
     IQSource source;
