@@ -28,6 +28,9 @@ Library::Library(const QString& path, bool drawThumbnails, QObject* parent)
 
 Library::~Library() {
     m_mailbox->close();
+    // Pictures still being drawn would race the program's teardown (the image writers are
+    // global state); a few seconds at most, for a file on a mount that no longer answers.
+    ThumbnailQueue::shared().waitFor(m_mailbox.get(), std::chrono::seconds(5));
     m_writer.reset();  // writes the last snapshot
 }
 

@@ -20,10 +20,10 @@ class MainThreadMailbox;
 // The store of every recording, newest first, kept in library.json. Lives on the main thread.
 //
 // Nothing here waits on a disk: saving snapshots the list and hands it to a writer thread (the
-// newest snapshot wins, and the destructor writes the last one), thumbnails are drawn on the
-// thread pool, and whether each entry's file is still there is checked on a thread of its own,
-// so a dead network mount cannot freeze the window. An entry whose file is missing stays in the
-// list and in the file with its notes, star and transcript, flagged in missing() until the file
+// newest snapshot wins, and the destructor writes the last one), thumbnails are drawn on
+// background threads, and whether each entry's file is still there is checked on a thread of its
+// own, so a dead network mount cannot freeze the window. An entry whose file is missing stays in
+// the list and in the file with its notes, star and transcript, flagged in missing() until the file
 // comes back. A library.json that cannot be read is set aside before the first save replaces
 // it. Deleting moves the program's own files to the Trash; files of other programs are never
 // touched.

@@ -1,35 +1,26 @@
 // SPDX-License-Identifier: MIT
 #include "library/main_thread_mailbox.h"
 
-#include <QCoreApplication>
-#include <QEvent>
-#include <QObject>
+#include <cstdint>
 
-class MainThreadMailbox::Waker : public QObject {
-public:
-    explicit Waker(std::weak_ptr<MainThreadMailbox> box) : m_box(std::move(box)) {}
-
-    bool event(QEvent* e) override {
-        if (e->type() == QEvent::User) {
-            if (const auto box = m_box.lock()) {
-                box->drain();
-            }
-            return true;
-        }
-        return QObject::event(e);
-    }
-
-private:
-    std::weak_ptr<MainThreadMailbox> m_box;
-};
+#include <QSocketNotifier>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 std::shared_ptr<MainThreadMailbox> MainThreadMailbox::create() {
     std::shared_ptr<MainThreadMailbox> box(new MainThreadMailbox());
-    box->m_waker = new Waker(box);
+    box->m_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (box->m_fd >= 0) {
+        box->m_notifier = new QSocketNotifier(box->m_fd, QSocketNotifier::Read);
+        std::weak_ptr<MainThreadMailbox> weak = box;
+        QObject::connect(box->m_notifier, &QSocketNotifier::activated, [weak] {
+            if (const auto locked = weak.lock()) {
+                locked->drain();
+            }
+        });
+    }
     return box;
 }
-
-MainThreadMailbox::MainThreadMailbox() = default;
 
 MainThreadMailbox::~MainThreadMailbox() {
     close();
@@ -37,48 +28,67 @@ MainThreadMailbox::~MainThreadMailbox() {
 
 bool MainThreadMailbox::post(std::function<void()> task) {
     std::lock_guard lock(m_mutex);
-    if (!m_waker) {
+    if (m_fd < 0) {
         return false;
     }
     m_tasks.push_back(std::move(task));
     if (!m_wakePending) {
         m_wakePending = true;
-        // Under the lock: close() cannot delete the waker meanwhile.
-        QCoreApplication::postEvent(m_waker, new QEvent(QEvent::User));
+        const std::uint64_t one = 1;
+        // Under the lock: close() cannot close the descriptor meanwhile. A full counter
+        // (EAGAIN) still wakes the reader.
+        [[maybe_unused]] const auto written = ::write(m_fd, &one, sizeof one);
     }
     return true;
 }
 
 void MainThreadMailbox::close() {
     std::deque<std::function<void()>> dropped;
-    QObject* waker = nullptr;
+    int fd = -1;
+    QSocketNotifier* notifier = nullptr;
     {
         std::lock_guard lock(m_mutex);
-        waker = m_waker;
-        m_waker = nullptr;
+        fd = m_fd;
+        m_fd = -1;
+        notifier = m_notifier;
+        m_notifier = nullptr;
         dropped.swap(m_tasks);
     }
-    if (m_draining && waker) {
-        waker->deleteLater();  // drain() runs inside its event handler
-    } else {
-        delete waker;  // its pending wake-up goes with it
+    if (notifier) {
+        notifier->setEnabled(false);
+        if (m_draining) {
+            notifier->deleteLater();  // drain() runs inside its signal
+        } else {
+            delete notifier;
+        }
+    }
+    if (fd >= 0) {
+        ::close(fd);
     }
 }
 
 void MainThreadMailbox::drain() {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_fd < 0) {
+            return;
+        }
+        std::uint64_t count = 0;
+        [[maybe_unused]] const auto got = ::read(m_fd, &count, sizeof count);
+        m_wakePending = false;
+    }
     m_draining = true;
     for (;;) {
         std::function<void()> task;
         {
             std::lock_guard lock(m_mutex);
-            if (!m_waker || m_tasks.empty()) {
-                m_wakePending = false;
-                m_draining = false;
-                return;
+            if (m_fd < 0 || m_tasks.empty()) {
+                break;
             }
             task = std::move(m_tasks.front());
             m_tasks.pop_front();
         }
         task();  // may close the mailbox (its owner going)
     }
+    m_draining = false;
 }

@@ -234,7 +234,8 @@ TEST(Thumbnailer, UnreadableFileDrawsNothingAndKeepsAnOlderPicture) {
     EXPECT_EQ(readFile(r.thumbnailURL()), QByteArray("older"));
 }
 
-// The store draws thumbnails on the pool, several at once, and announces each on the main thread.
+// The store draws thumbnails in the background, several at once, and announces each on the main
+// thread.
 TEST(Thumbnailer, LibraryDrawsEachAddedClipInTheBackground) {
     app();
     testsupport::TempDir dir;
