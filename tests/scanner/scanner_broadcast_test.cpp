@@ -51,44 +51,53 @@ msid_signal_t detection(int lo, int hi, int peak, float peakDb = -40.0f) {
 }
 
 TEST(OccupiedExtent, WidensOverOccupiedBinsWithinItsLimits) {
-    struct Row {
-        const char* name;
-        std::vector<float> db;
-        msid_signal_t d;
-        OccupiedRule rule;
-        int lo, hi;
-    };
-    const OccupiedRule wide{0, 1024, 12.0f, 3, 1000};
     const std::vector<float> hump = flat(1024, {
                                                    {300, 700, -80.0f},
                                                    {490, 510, -40.0f}
     });
-    // A carrier with sidebands 20 bins away on each side, 15 dB above the noise.
-    const std::vector<float> pause = flat(1024, {
-                                                    {479, 481, -85.0f},
-                                                    {499, 501, -40.0f},
-                                                    {519, 521, -85.0f}
+    // 100 bins 11.9 dB up, then 201 bins 12 dB up around the peak.
+    const std::vector<float> edge =
+        flat(1024, {
+                       {300, 399, -88.1f},
+                       {400, 600, -88.0f},
+                       {490, 510, -40.0f}
     });
+    // A carrier with sidebands 20 bins away on each side, 15 dB above the noise.
+    const std::vector<float> pause =
+        flat(1024, {
+                       {479, 481, -85.0f},
+                       {499, 501, -40.0f},
+                       {519, 521, -85.0f}
+    });
+    const std::vector<float> empty = flat(1024, {});
+    struct Row {
+        const char* name;
+        const std::vector<float>* db;
+        int peak;
+        OccupiedRule rule;
+        int lo, hi;
+    };
+    const OccupiedRule wide{0, 1024, 12.0f, 3, 1000};
     const Row rows[] = {
-        {"hump: out to the last occupied bin", hump, detection(490, 510, 500), wide, 300, 700},
-        {"bins 12 dB up are occupied, 11.9 are not",
-         flat(1024, {{300, 399, -88.1f}, {400, 600, -88.0f}, {490, 510, -40.0f}}),
-         detection(490, 510, 500), wide, 400, 600},
-        {"reach: no further than 120 bins from the peak", hump, detection(490, 510, 500),
-         OccupiedRule{0, 1024, 12.0f, 3, 120}, 380, 620},
-        {"search limits", hump, detection(490, 510, 500), OccupiedRule{350, 650, 12.0f, 3, 1000},
-         350, 649},
-        {"pause: a gap of 17 bins is bridged with 17", pause, detection(499, 501, 500),
-         OccupiedRule{0, 1024, 12.0f, 17, 1000}, 479, 521},
-        {"pause: a gap of 17 bins is not bridged with 16", pause, detection(499, 501, 500),
-         OccupiedRule{0, 1024, 12.0f, 16, 1000}, 499, 501},
-        {"never narrower than the detection", flat(1024, {}), detection(499, 501, 500), wide, 499,
-         501},
+        {"hump: out to the last occupied bin",             &hump,  500, wide,                                   300, 700},
+        {"bins 12 dB up are occupied, 11.9 are not",       &edge,  500, wide,                                   400, 600},
+        {"reach: no further than 120 bins from the peak",  &hump,  500,
+         OccupiedRule{0, 1024, 12.0f, 3, 120},                                                                  380, 620},
+        {"search limits",                                  &hump,  500, OccupiedRule{350, 650, 12.0f, 3, 1000}, 350, 649},
+        {"pause: a gap of 17 bins is bridged with 17",     &pause, 500,
+         OccupiedRule{0, 1024, 12.0f, 17, 1000},                                                                479, 521},
+        {"pause: a gap of 17 bins is not bridged with 16", &pause, 500,
+         OccupiedRule{0, 1024, 12.0f, 16, 1000},                                                                499, 501},
+        {"never narrower than the detection",              &empty, 500, wide,                                   499, 501},
     };
     const std::vector<float> floor(1024, kNoiseDb);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const BinExtent e = occupiedExtent(row.db.data(), floor.data(), row.d, row.rule);
+        // The detector's extent: the top of the signal around its peak.
+        const msid_signal_t d = row.db == &pause || row.db == &empty
+                                    ? detection(row.peak - 1, row.peak + 1, row.peak)
+                                    : detection(row.peak - 10, row.peak + 10, row.peak);
+        const BinExtent e = occupiedExtent(row.db->data(), floor.data(), d, row.rule);
         EXPECT_EQ(e.lo, row.lo);
         EXPECT_EQ(e.hi, row.hi);
     }
@@ -97,19 +106,20 @@ TEST(OccupiedExtent, WidensOverOccupiedBinsWithinItsLimits) {
 TEST(OccupiedExtent, PartsOfOneStationMergeIntoTheStrongestOthersStay) {
     // A carrier with a pilot sideband on each side (three detections), a second station further
     // up, and a detection outside the band between them.
-    const std::vector<float> db = flat(1024, {
-                                                 {179, 181, -70.0f},
-                                                 {199, 201, -40.0f},
-                                                 {219, 221, -70.0f},
-                                                 {600, 700, -60.0f}
+    const std::vector<float> db = flat(
+        1024, {
+                  {179, 181, -70.0f},
+                  {199, 201, -40.0f},
+                  {219, 221, -70.0f},
+                  {600, 700, -60.0f}
     });
     const std::vector<float> floor(1024, kNoiseDb);
     msid_signal_t d[] = {detection(179, 181, 180, -70.0f), detection(199, 201, 200, -40.0f),
                          detection(219, 221, 220, -70.0f), detection(400, 402, 401, -50.0f),
                          detection(640, 660, 650, -60.0f)};
-    const int kept = sizeBroadcasts(d, 5, db.data(), floor.data(), 1000.0,
-                                    OccupiedRule{0, 1024, 12.0f, 20, 100},
-                                    [](const msid_signal_t& s) { return s.peak_bin != 401; });
+    const int kept =
+        sizeBroadcasts(d, 5, db.data(), floor.data(), 1000.0, OccupiedRule{0, 1024, 12.0f, 20, 100},
+                       [](const msid_signal_t& s) { return s.peak_bin != 401; });
     ASSERT_EQ(kept, 3);
     EXPECT_EQ(d[0].peak_bin, 200);
     EXPECT_EQ(d[0].lo_bin, 179);
@@ -131,8 +141,8 @@ Scanner fmScanner() {
 }
 
 std::set<double> stationsOf(Scanner& scan, const std::vector<double>& seen) {
-    const SweepReport r = scan.finishSweep(std::set<double>(seen.begin(), seen.end()),
-                                           Timestamp{}, {QStringLiteral("fm")});
+    const SweepReport r = scan.finishSweep(std::set<double>(seen.begin(), seen.end()), Timestamp{},
+                                           {QStringLiteral("fm")});
     std::set<double> out;
     for (const auto& s : r.stations) {
         out.insert(s.frequency);
@@ -237,10 +247,10 @@ TEST(HopAnalysisBroadcast, AStationIsReportedWhereverItFallsAmongTheFloorSegment
         Make make;
     };
     const Kind kinds[] = {
-        {"triangle plateau", &triangle},
-        {"music", programme(Style::music, 12.0)},
-        {"speech", programme(Style::speech, 3.7)},
-        {"pause", &silence},
+        {"triangle plateau", &triangle             },
+        {"music",            programme(Style::music, 12.0)},
+        {"speech",                  programme(Style::speech,                                 3.7)},
+        {"pause",              &silence   },
     };
     // Offsets of the station from the hop centre: across one 128-bin floor segment, and on the
     // seam with the next hop, where the usable bins end 10 kHz above the carrier.
@@ -256,7 +266,9 @@ TEST(HopAnalysisBroadcast, AStationIsReportedWhereverItFallsAmongTheFloorSegment
             Scanner scan = fmScanner();
             scan.plan(scannertest::presets({QStringLiteral("fm")}));
             const double centre = 98'000'000 - offset;
-            const std::vector<float> iq = hop(centre, {{98'000'000, 35, kind.make}});
+            const std::vector<float> iq = hop(centre, {
+                                                          {98'000'000, 35, kind.make}
+            });
             const auto seen = scan.analyseFrames(iq.data(), 16, centre);
             EXPECT_EQ(seen, std::vector<double>{98'000'000});
             EXPECT_EQ(stationsOf(scan, seen), std::set<double>{98'000'000});
@@ -269,10 +281,10 @@ TEST(HopAnalysisBroadcast, NeighboursTwoHundredKilohertzApartAreTwoStations) {
     Scanner scan = fmScanner();
     scan.plan(scannertest::presets({QStringLiteral("fm")}));
     const double centre = 97'000'000;
-    const std::vector<float> iq =
-        hop(centre, {
-                        {98'000'000, 40, programme(Style::music, 20.0)},
-                        {98'200'000, 30, &triangle                    }
+    const std::vector<float> iq = hop(
+        centre, {
+                    {98'000'000, 40, programme(Style::music, 20.0)},
+                    {98'200'000,          30,   &triangle             }
     });
     const auto seen = scan.analyseFrames(iq.data(), 16, centre);
     EXPECT_EQ(std::set<double>(seen.begin(), seen.end()),
