@@ -272,6 +272,9 @@ QString clipsPath(const QString& query) {
 }
 
 QUrl clipUrl(const QUrl& base, const QString& file) {
+    if (!usableBase(base)) {
+        return {};
+    }
     QUrl url = base;
     // The whole name as one encoded segment: "/" becomes %2F, which QUrl keeps encoded.
     url.setPath(QStringLiteral("/clips/") + QString::fromLatin1(QUrl::toPercentEncoding(file)),

@@ -93,7 +93,8 @@ StationFailure addressFailure();
 QString encodeQueryValue(const QString& text);
 // "/api/clips?q=" + the encoded search text.
 QString clipsPath(const QString& query);
-// base + "/clips/" + the file name as one path segment ("/" written %2F).
+// base + "/clips/" + the file name as one path segment ("/" written %2F); an empty URL when
+// the base is not a usable station address.
 QUrl clipUrl(const QUrl& base, const QString& file);
 
 // The truncated integer a number is written as in a query or body; none when the value is not

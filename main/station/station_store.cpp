@@ -2,7 +2,6 @@
 #include "station/station_store.h"
 
 #include <QFile>
-#include <QHostInfo>
 #include <QSysInfo>
 #include <QUuid>
 #include <sys/stat.h>
@@ -123,12 +122,9 @@ void StationStore::load() {
             }
         }
     }
-    if (damaged) {
-        // Kept aside before the next save replaces it, so nothing typed by hand is lost.
-        const QString aside = m_file + QStringLiteral(".damaged");
-        QFile::remove(aside);
-        QFile::copy(m_file, aside);
-    }
+    // The file as it was goes aside (nothing typed by hand is lost), and the records that did
+    // decode are written back at once below, so they are there on the next start too.
+    const bool setAside = damaged && setAsideDamaged(m_file).has_value();
     for (PairedStation& station : decoded) {
         if (const auto it = legacy.find(station.id); it != legacy.end()) {
             station.token = it->second;
@@ -158,7 +154,7 @@ void StationStore::load() {
             m_alertsSeen = std::move(markers);
         }
     }
-    if (!legacy.empty()) {
+    if (!legacy.empty() || setAside) {
         save();
     }
 }

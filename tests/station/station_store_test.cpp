@@ -83,10 +83,10 @@ TEST_F(StationFile, OneBadRecordCostsOnlyThatRecord) {
     ASSERT_EQ(store->stations().size(), 2);
     EXPECT_EQ(store->stations()[0].id, QStringLiteral("a"));
     EXPECT_EQ(store->stations()[1].id, QStringLiteral("c"));
-    // The file as it was is kept aside before anything replaces it.
+    // The file as it was is kept aside, and the good records are back in place at once.
     EXPECT_EQ(readWholeFile(file() + QStringLiteral(".damaged")), original);
-    store->rename(store->stations()[0], QStringLiteral("Roof 2"));
     EXPECT_EQ(readStations().size(), 2u);
+    EXPECT_EQ(makeStore()->stations().size(), 2);
 }
 
 TEST_F(StationFile, UnreadableJsonStartsEmptyButKeepsTheFileAside) {
