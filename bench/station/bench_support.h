@@ -13,10 +13,15 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <sys/resource.h>
 #include <unistd.h>
+
+#include "platform/null_audio_backend.h"
+#include "platform/preference_store.h"
+#include "station/remote_listener.h"
 
 namespace stationbench {
 
@@ -92,5 +97,30 @@ inline double percentile(std::vector<double> values, double p) {
     const auto at = static_cast<size_t>(p * static_cast<double>(values.size() - 1));
     return values[at];
 }
+
+// A listener of the station at 127.0.0.1:port (key "tok-3f9a"), at 145.5 MHz narrow FM, with a
+// silent device that the bench pulls itself, its preferences and recordings in a folder of its
+// own. Not started.
+struct BenchListener {
+    explicit BenchListener(int port) {
+        const PairedStation station{QStringLiteral("station-7"), QStringLiteral("Bench"),
+                                    QStringLiteral("127.0.0.1"), port,
+                                    QStringLiteral("tok-3f9a"),  QDateTime::currentDateTimeUtc()};
+        RemoteListener::Setup setup;
+        setup.preferences = &preferences;
+        setup.recordingsFolder = folder.path();
+        setup.audioBackend = [this] {
+            auto backend = std::make_unique<NullAudioBackend>();
+            device = backend.get();
+            return backend;
+        };
+        listener = std::make_unique<RemoteListener>(station, 145'500'000.0, DemodMode::nfm, setup);
+    }
+
+    QTemporaryDir folder;
+    PreferenceStore preferences{folder.filePath(QStringLiteral("preferences.json"))};
+    NullAudioBackend* device = nullptr;
+    std::unique_ptr<RemoteListener> listener;
+};
 
 }  // namespace stationbench

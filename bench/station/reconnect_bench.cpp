@@ -20,21 +20,9 @@ namespace {
 void BM_StationGoneAndBack(benchmark::State& state) {
     stationbench::app();
     fakestation::FakeStation station;
-    QTemporaryDir folder;
-    PreferenceStore preferences(folder.filePath(QStringLiteral("preferences.json")));
-    PairedStation paired{QStringLiteral("station-7"), QStringLiteral("Bench"),
-                         QStringLiteral("127.0.0.1"), station.port(),
-                         QStringLiteral("tok-3f9a"),  QDateTime::currentDateTimeUtc()};
-    NullAudioBackend* device = nullptr;
-    RemoteListener::Setup setup;
-    setup.preferences = &preferences;
-    setup.recordingsFolder = folder.path();
-    setup.audioBackend = [&device] {
-        auto backend = std::make_unique<NullAudioBackend>();
-        device = backend.get();
-        return backend;
-    };
-    RemoteListener listener(paired, 145'500'000.0, DemodMode::nfm, setup);
+    stationbench::BenchListener bench(station.port());
+    RemoteListener& listener = *bench.listener;
+    NullAudioBackend*& device = bench.device;
     listener.start();
     stationbench::waitFor([&] { return listener.outputStarted(); }, 10000);
     listener.recordIQ(RemoteIQKind::Narrow);
@@ -56,9 +44,9 @@ void BM_StationGoneAndBack(benchmark::State& state) {
         }
     }
     const QStringList files =
-        QDir(folder.path()).entryList({QStringLiteral("*.sigmf-data")}, QDir::Files);
+        QDir(bench.folder.path()).entryList({QStringLiteral("*.sigmf-data")}, QDir::Files);
     if (!files.isEmpty()) {
-        dataFile = folder.filePath(files.front());
+        dataFile = bench.folder.filePath(files.front());
         sizeAtReturn = QFileInfo(dataFile).size();
     }
     stationbench::spin(1000);

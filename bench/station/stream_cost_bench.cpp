@@ -54,21 +54,9 @@ void measure(benchmark::State& state, bool wideIq) {
         state.SkipWithError("sx-fake-station did not start");
         return;
     }
-    QTemporaryDir folder;
-    PreferenceStore preferences(folder.filePath(QStringLiteral("preferences.json")));
-    PairedStation paired{QStringLiteral("station-7"), QStringLiteral("Bench"),
-                         QStringLiteral("127.0.0.1"), station.port,
-                         QStringLiteral("tok-3f9a"),  QDateTime::currentDateTimeUtc()};
-    NullAudioBackend* device = nullptr;
-    RemoteListener::Setup setup;
-    setup.preferences = &preferences;
-    setup.recordingsFolder = folder.path();
-    setup.audioBackend = [&device] {
-        auto backend = std::make_unique<NullAudioBackend>();
-        device = backend.get();
-        return backend;
-    };
-    RemoteListener listener(paired, 145'500'000.0, DemodMode::nfm, setup);
+    stationbench::BenchListener bench(station.port);
+    RemoteListener& listener = *bench.listener;
+    NullAudioBackend*& device = bench.device;
     listener.start();
     if (!stationbench::waitFor([&] { return listener.outputStarted(); }, 10000)) {
         state.SkipWithError("the stream did not start");

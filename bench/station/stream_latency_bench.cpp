@@ -34,20 +34,9 @@ void BM_StreamLatency(benchmark::State& state) {
     plan.synthOptions.markSpectra = true;
     station.setStreamPlan(plan);
     station.setLogFrames(true);
-    QTemporaryDir folder;
-    PreferenceStore preferences(folder.filePath(QStringLiteral("preferences.json")));
-    PairedStation paired{QStringLiteral("station-7"), QStringLiteral("Bench"),
-                         QStringLiteral("127.0.0.1"), station.port(),
-                         QStringLiteral("tok-3f9a"),  QDateTime::currentDateTimeUtc()};
-    NullAudioBackend* device = nullptr;
-    RemoteListener::Setup setup;
-    setup.preferences = &preferences;
-    setup.audioBackend = [&device] {
-        auto backend = std::make_unique<NullAudioBackend>();
-        device = backend.get();
-        return backend;
-    };
-    RemoteListener listener(paired, 145'500'000.0, DemodMode::nfm, setup);
+    stationbench::BenchListener bench(station.port());
+    RemoteListener& listener = *bench.listener;
+    NullAudioBackend*& device = bench.device;
 
     std::vector<std::pair<uint64_t, Clock::time_point>> published;
     QObject::connect(&listener, &RemoteListener::spectrumChanged, &listener, [&] {
