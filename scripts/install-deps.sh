@@ -23,6 +23,8 @@ PACKAGES=(
     # tests and benchmarks
     libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
     pulseaudio pulseaudio-utils sox dbus gnome-keyring locales tzdata
+    # the speech test reads the LibriVox utterances of this package
+    pocketsphinx-testdata
 )
 
 missing=()
