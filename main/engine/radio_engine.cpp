@@ -409,6 +409,8 @@ void RadioEngine::listen() {
         return;
     }
     m_dev = handle;
+    // A pilot's phase does not carry across a restart of the stream: the poll measures afresh.
+    endPilotMeasurement();
     retuneCenter(true);
     msi_set_frequency(handle, toHz(std::max(m_centerFrequency, tuning::kLowestCenterHz)));
     m_dsp->configure(rateSps, m_mode, m_bandwidth, m_frequency - m_centerFrequency,
@@ -476,6 +478,7 @@ void RadioEngine::stop() {
             return;
         case Activity::listening:
             m_dsp->stop();
+            endPilotMeasurement();
             m_audio->stop();
             if (m_recordingIQ) {
                 toggleBandRecording();
@@ -627,10 +630,16 @@ void RadioEngine::updateSpurs() {
     const double ref = kReferenceHz * (1.0 + m_ppm * 1e-6);
     const double half = sampleRate() / 2.0;
     std::vector<double> spurs;
-    if (std::isfinite(ref) && ref > 0 && std::isfinite(m_centerFrequency)) {
-        double first = std::ceil((m_centerFrequency - half) / ref);
-        for (double k = std::max(first, 1.0); k * ref <= m_centerFrequency + half; k += 1.0) {
+    if (std::isfinite(ref) && ref > 0 && std::isfinite(m_centerFrequency) && std::isfinite(half)) {
+        // A band of width w holds at most w / ref + 1 harmonics. Bounding the walk by that also
+        // ends it where k no longer steps (a centre around 1e300 from a file's metadata).
+        const double most = std::floor(2.0 * half / ref) + 1.0;
+        double k = std::max(std::ceil((m_centerFrequency - half) / ref), 1.0);
+        for (double n = 0; n < most && k * ref <= m_centerFrequency + half; n += 1.0, k += 1.0) {
             spurs.push_back(k * ref);
+            if (k + 1.0 == k) {
+                break;
+            }
         }
     }
     m_spurs = std::move(spurs);

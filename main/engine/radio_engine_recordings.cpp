@@ -166,3 +166,10 @@ void RadioEngine::updatePilotCalibration() {
         save();
     }
 }
+
+void RadioEngine::endPilotMeasurement() {
+    if (m_pilot.session) {
+        m_pilot.session.reset();
+        m_dsp->measurePilot(false);
+    }
+}
