@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include <QMetaObject>
 #include <QTimer>
 
+#include "common/queued_call.h"
 #include "engine/audio_output.h"
 #include "engine/dsp_worker.h"
 #include "engine/engine_preferences.h"
@@ -110,7 +110,7 @@ RadioEngine::RadioEngine(QObject* parent) : RadioEngine(Environment{}, parent) {
 
 RadioEngine::RadioEngine(Environment environment, QObject* parent)
     : QObject(parent), m_now(std::move(environment.now)) {
-    m_ring.reset(td_ring_create(kRingFloats));
+    m_ring.reset(td_ring_create(environment.ringFloats));
     if (!m_ring) {
         std::fprintf(stderr, "Sondrelix: out of memory for the sample ring\n");
         std::abort();
@@ -136,13 +136,10 @@ RadioEngine::RadioEngine(Environment environment, QObject* parent)
     m_dsp->setOnFrame([this](const DSPWorker::Frame& frame) {
         // DSP thread: only capture and hop. The queued task is dropped when the engine is gone;
         // the generation tells frames of an earlier run apart.
-        QMetaObject::invokeMethod(
-            this,
-            [this, run = frame.generation, spectrum = frame.spectrum,
-             power = frame.channelPower]() mutable {
-                handleFrame(run, std::move(spectrum), power);
-            },
-            Qt::QueuedConnection);
+        queuedCall(this, [this, run = frame.generation, spectrum = frame.spectrum,
+                          power = frame.channelPower]() mutable {
+            handleFrame(run, std::move(spectrum), power);
+        });
     });
 
     refreshDevices();
@@ -322,8 +319,7 @@ void RadioEngine::hotplugCallback(int arrived, const msi_device_info_t*, void* u
     }
     auto* engine = static_cast<RadioEngine*>(user);
     // The monitor is stopped in the engine's teardown, so the engine outlives this call.
-    QMetaObject::invokeMethod(
-        engine, [engine, arrived] { engine->handleHotplug(arrived); }, Qt::QueuedConnection);
+    queuedCall(engine, [engine, arrived] { engine->handleHotplug(arrived); });
 }
 
 void RadioEngine::handleHotplug(int arrived) {

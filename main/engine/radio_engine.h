@@ -98,6 +98,9 @@ public:
         std::unique_ptr<AudioBackend> audioBackend;  // null: the default output device
         std::function<QDateTime()> now;              // empty: the system clock
         bool startPlugMonitor = true;
+        // The sample ring's size in floats. Zeroing 128 MiB takes about 5 s under
+        // ThreadSanitizer, so the engine's tests take a smaller one.
+        size_t ringFloats = kRingFloats;
     };
 
     explicit RadioEngine(QObject* parent = nullptr);

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include <QFileInfo>
-#include <QMetaObject>
 #include <QPointer>
 
+#include "common/queued_call.h"
 #include "engine/audio_output.h"
 #include "engine/dsp_worker.h"
 #include "engine/file_feeder.h"
@@ -66,14 +66,11 @@ void RadioEngine::startScan() {
         if (context == nullptr) {
             return;
         }
-        QMetaObject::invokeMethod(
-            context,
-            [self, report] {
-                if (self && self->m_activityLog) {
-                    self->m_activityLog->record(report);
-                }
-            },
-            Qt::QueuedConnection);
+        queuedCall(context, [self, report] {
+            if (self && self->m_activityLog) {
+                self->m_activityLog->record(report);
+            }
+        });
     };
     scanner->plan(presetsFor(m_scanPresetIDs));
     if (!startStream(handle)) {
@@ -275,18 +272,15 @@ void RadioEngine::replay(const Recording& recording) {
         if (context == nullptr) {
             return;
         }
-        QMetaObject::invokeMethod(
-            context,
-            [self, run, seconds, finished] {
-                if (!self || self->m_replayRun != run) {
-                    return;
-                }
-                self->setReplayPosition(seconds);
-                if (finished) {
-                    self->stop();
-                }
-            },
-            Qt::QueuedConnection);
+        queuedCall(context, [self, run, seconds, finished] {
+            if (!self || self->m_replayRun != run) {
+                return;
+            }
+            self->setReplayPosition(seconds);
+            if (finished) {
+                self->stop();
+            }
+        });
     };
     feeder->start();
     m_feeder = std::move(feeder);
