@@ -72,6 +72,19 @@ inline std::shared_ptr<msiemu::SignalSource> broadcast(double centreHz, const st
         levelDb);
 }
 
+// ThreadSanitizer slows the signal chain and the emulated receiver below real time, so the ring
+// overflows and a broadcast's RDS or pilot never decodes whole: tests that need that skip
+// themselves there (the threads they start are covered by the other tests).
+#if defined(__SANITIZE_THREAD__)
+inline constexpr bool kBelowRealTime = true;
+#else
+inline constexpr bool kBelowRealTime = false;
+#endif
+
+// The engine's sample ring in these tests: 4 Mi floats hold 170 ms at 12 MS/s, plenty for a DSP
+// thread that keeps up; the full 128 MiB ring takes seconds to zero under ThreadSanitizer.
+inline constexpr size_t kTestRingFloats = size_t{1} << 22;
+
 // One station of a generated recording: its offset from the file's centre and its RDS name
 // (empty: no RDS).
 struct FileStation {
@@ -149,6 +162,7 @@ protected:
         RadioEngine::Environment env;
         env.audioBackend = std::move(backend);
         env.startPlugMonitor = plugMonitor;
+        env.ringFloats = kTestRingFloats;
         engine = std::make_unique<RadioEngine>(std::move(env));
     }
 

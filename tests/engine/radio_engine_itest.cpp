@@ -123,6 +123,9 @@ TEST_F(RadioEngineTest, ListensToBroadcastThroughTheDriver) {
 }
 
 TEST_F(RadioEngineTest, ReadsTheStationNameFromRds) {
+    if (kBelowRealTime) {
+        GTEST_SKIP() << "needs the signal chain at real-time speed";
+    }
     listenToBroadcast("CITY FM");
     ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
     ASSERT_TRUE(waitUntil([&] { return engine->rds().stationName.has_value(); }, 8000));
@@ -487,6 +490,9 @@ public:
 };
 
 TEST_F(RadioEngineTest, RdsStationNameReachesTheActivityLog) {
+    if (kBelowRealTime) {
+        GTEST_SKIP() << "needs the signal chain at real-time speed";
+    }
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     ActivityLog log(folder.filePath(QStringLiteral("activity.json")), {},

@@ -21,6 +21,9 @@ using RadioEngineRun = EngineTest;
 // The measurement compares the pilot's phase over time against the correction in force when it
 // began: a restarted stream jumps in phase, and a changed correction changes the base.
 TEST_F(RadioEngineRun, PilotMeasurementStartsOverAfterARestartOrANewCorrection) {
+    if (kBelowRealTime) {
+        GTEST_SKIP() << "needs the signal chain at real-time speed";
+    }
     listenToBroadcast();
     ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
     struct Row {

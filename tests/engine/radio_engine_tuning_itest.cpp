@@ -27,14 +27,14 @@ protected:
         RadioEngine::Environment env;
         env.audioBackend = std::make_unique<NullAudioBackend>();
         env.startPlugMonitor = false;
+        env.ringFloats = kTestRingFloats;
         shared = new RadioEngine(std::move(env));
     }
     static void TearDownTestSuite() {
         delete shared;
         shared = nullptr;
     }
-    // One engine for the suite (its 128 MB ring is slow to make); each test starts from the
-    // first-start settings.
+    // One engine for the suite; each test starts from the first-start settings.
     void SetUp() override {
         engine = shared;
         engine->setViewWidth(RadioEngine::ViewWidth::narrow);
@@ -215,6 +215,7 @@ TEST(RadioEngineSettings, RestoredClockCorrectionIsBounded) {
         RadioEngine::Environment env;
         env.audioBackend = std::make_unique<NullAudioBackend>();
         env.startPlugMonitor = false;
+        env.ringFloats = kTestRingFloats;
         RadioEngine restored(std::move(env));
         EXPECT_EQ(restored.ppm(), -200.0);
         EXPECT_LE(restored.spurs().size(), 1u);
