@@ -5,11 +5,19 @@
 # One GoogleTest executable registered as one CTest test. Every run starts with HOME and the
 # XDG folders pointing at a fresh, empty folder under the build tree (cmake/run-test.sh), so no
 # test touches the user's files or sees another test's leftovers.
-# Labels in use: lib (receiver library), dsp, driver, engine, model, ui, audio, tsan, long (not in CI).
+# Labels in use: lib (receiver library), dsp, driver, engine, model, ui, audio, speech (the real
+# recogniser, Release run only), tsan, crash (real crashes in child processes; plain build only),
+# long (not in CI).
 #
-# Every test labelled tsan is also a dependency of the target sondrelix_tsan_tests, so the
-# ThreadSanitizer build compiles only what it runs.
+# Every test labelled tsan (here, or later in its folder with set_property) is also a dependency
+# of the target sondrelix_tsan_tests, so the ThreadSanitizer build compiles only what it runs.
 add_custom_target(sondrelix_tsan_tests)
+function(sondrelix_tsan_dependency name)
+    get_test_property(${name} LABELS labels)
+    if("tsan" IN_LIST labels)
+        add_dependencies(sondrelix_tsan_tests ${name})
+    endif()
+endfunction()
 function(sondrelix_add_test)
     cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
@@ -22,9 +30,8 @@ function(sondrelix_add_test)
         set(T_TIMEOUT 300)
     endif()
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT})
-    if("tsan" IN_LIST T_LABELS)
-        add_dependencies(sondrelix_tsan_tests ${T_NAME})
-    endif()
+    # Checked once the folder is read, when every label is in place.
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL sondrelix_tsan_dependency [[${T_NAME}]])")
     if(T_ENVIRONMENT)
         set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}")
     endif()
