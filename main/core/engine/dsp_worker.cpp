@@ -94,6 +94,11 @@ bool DSPWorker::configure(double inputRate, DemodMode mode, double bandwidth, do
         }
         m_rds->requestReset();
         oldDemod = std::exchange(s.demod, std::move(demod));
+        // Pending values were worked out against the previous centre and mode (a tune while no
+        // thread ran, say); applied to the new demodulator they would move it off the channel
+        // until the next tune.
+        s.pendingOffset.reset();
+        s.pendingMode.reset();
         s.offset = offset;
         s.volume = volume;
         s.squelch = squelch;

@@ -88,8 +88,9 @@ public:
     // channel offset `offset` (Hz, wanted frequency minus tuner centre), volume and squelch (dB);
     // the pilot meter (if measuring) and the RDS decoder are attached to it, and the RDS decoder
     // is asked to start afresh. The analyser is replaced by a new one with the stored averaging.
-    // Pending offset and mode stay pending. When the rate is not a whole multiple of 480 kHz (the
-    // demodulator's decimation needs it) the worker is left without a demodulator (spectrum
+    // A pending offset or mode is dropped: it was meant for the demodulator being replaced, and
+    // the arguments say where the new one sits. When the rate is not a whole multiple of 480 kHz
+    // (the demodulator's decimation needs it) the worker is left without a demodulator (spectrum
     // frames, no audio) and false is returned.
     bool configure(double inputRate, DemodMode mode, double bandwidth, double offset, float volume,
                    float squelch);

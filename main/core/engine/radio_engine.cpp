@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include <QMetaObject>
 #include <QTimer>
 
+#include "core/common/queued_call.h"
 #include "core/engine/dsp_worker.h"
 #include "core/engine/engine_preferences.h"
 #include "core/library/file_feeder.h"
@@ -110,7 +110,7 @@ RadioEngine::RadioEngine(QObject* parent) : RadioEngine(Environment{}, parent) {
 
 RadioEngine::RadioEngine(Environment environment, QObject* parent)
     : QObject(parent), m_now(std::move(environment.now)) {
-    m_ring.reset(td_ring_create(kRingFloats));
+    m_ring.reset(td_ring_create(environment.ringFloats));
     if (!m_ring) {
         std::fprintf(stderr, "Sondrelix: out of memory for the sample ring\n");
         std::abort();
@@ -136,13 +136,10 @@ RadioEngine::RadioEngine(Environment environment, QObject* parent)
     m_dsp->setOnFrame([this](const DSPWorker::Frame& frame) {
         // DSP thread: only capture and hop. The queued task is dropped when the engine is gone;
         // the generation tells frames of an earlier run apart.
-        QMetaObject::invokeMethod(
-            this,
-            [this, run = frame.generation, spectrum = frame.spectrum,
-             power = frame.channelPower]() mutable {
-                handleFrame(run, std::move(spectrum), power);
-            },
-            Qt::QueuedConnection);
+        queuedCall(this, [this, run = frame.generation, spectrum = frame.spectrum,
+                          power = frame.channelPower]() mutable {
+            handleFrame(run, std::move(spectrum), power);
+        });
     });
 
     refreshDevices();
@@ -322,8 +319,7 @@ void RadioEngine::hotplugCallback(int arrived, const msi_device_info_t*, void* u
     }
     auto* engine = static_cast<RadioEngine*>(user);
     // The monitor is stopped in the engine's teardown, so the engine outlives this call.
-    QMetaObject::invokeMethod(
-        engine, [engine, arrived] { engine->handleHotplug(arrived); }, Qt::QueuedConnection);
+    queuedCall(engine, [engine, arrived] { engine->handleHotplug(arrived); });
 }
 
 void RadioEngine::handleHotplug(int arrived) {
@@ -409,6 +405,8 @@ void RadioEngine::listen() {
         return;
     }
     m_dev = handle;
+    // A pilot's phase does not carry across a restart of the stream: the poll measures afresh.
+    endPilotMeasurement();
     retuneCenter(true);
     msi_set_frequency(handle, toHz(std::max(m_centerFrequency, tuning::kLowestCenterHz)));
     m_dsp->configure(rateSps, m_mode, m_bandwidth, m_frequency - m_centerFrequency,
@@ -476,6 +474,7 @@ void RadioEngine::stop() {
             return;
         case Activity::listening:
             m_dsp->stop();
+            endPilotMeasurement();
             m_audio->stop();
             if (m_recordingIQ) {
                 toggleBandRecording();
@@ -627,10 +626,16 @@ void RadioEngine::updateSpurs() {
     const double ref = kReferenceHz * (1.0 + m_ppm * 1e-6);
     const double half = sampleRate() / 2.0;
     std::vector<double> spurs;
-    if (std::isfinite(ref) && ref > 0 && std::isfinite(m_centerFrequency)) {
-        double first = std::ceil((m_centerFrequency - half) / ref);
-        for (double k = std::max(first, 1.0); k * ref <= m_centerFrequency + half; k += 1.0) {
+    if (std::isfinite(ref) && ref > 0 && std::isfinite(m_centerFrequency) && std::isfinite(half)) {
+        // A band of width w holds at most w / ref + 1 harmonics. Bounding the walk by that also
+        // ends it where k no longer steps (a centre around 1e300 from a file's metadata).
+        const double most = std::floor(2.0 * half / ref) + 1.0;
+        double k = std::max(std::ceil((m_centerFrequency - half) / ref), 1.0);
+        for (double n = 0; n < most && k * ref <= m_centerFrequency + half; n += 1.0, k += 1.0) {
             spurs.push_back(k * ref);
+            if (k + 1.0 == k) {
+                break;
+            }
         }
     }
     m_spurs = std::move(spurs);

@@ -90,12 +90,17 @@ public:
     static constexpr size_t kRingFloats = 33'554'432;
     static constexpr int kMaxDevices = 8;
     static constexpr double kReferenceHz = 24'000'000.0;
+    // The clock correction's range (ppm), the driver's own.
+    static constexpr double kMaxPpm = 200.0;
 
     // What tests replace; the defaults are the platform's sound output and the system clock.
     struct Environment {
         std::unique_ptr<AudioBackend> audioBackend;  // null: the default output device
         std::function<QDateTime()> now;              // empty: the system clock
         bool startPlugMonitor = true;
+        // The sample ring's size in floats. Zeroing 128 MiB takes about 5 s under
+        // ThreadSanitizer, so the engine's tests take a smaller one.
+        size_t ringFloats = kRingFloats;
     };
 
     explicit RadioEngine(QObject* parent = nullptr);
@@ -306,6 +311,9 @@ private:
     void setReplayPaused(bool paused);
     void setClipsThisSession(int count);
 
+    // The frequency an assignment of `hz` ends at: inside 150 kHz .. 2 GHz, and inside the
+    // captured band while a replay or a band recording fixes the centre.
+    double allowedFrequency(double hz) const;
     void frequencyObserver(double old);
     void modeObserver();
     void bandwidthObserver();
@@ -333,6 +341,8 @@ private:
     void handleClip(const FinishedClip& clip, DemodMode mode, double frequency,
                     std::optional<QString> presetID, QString title, RecordMode recordMode);
     void updatePilotCalibration();
+    // Drops the measurement under way, if any; the next poll while listening starts a new one.
+    void endPilotMeasurement();
     QDateTime now() const;
 
     // The ring is declared first so that it is destroyed last, after every thread that uses it.
@@ -378,6 +388,7 @@ private:
     std::optional<Recording> m_replaying;
     double m_replayPosition = 0.0;
     double m_replayRate = 2'400'000.0;
+    quint64 m_replayRun = 0;  // moves on at every replay start and stop; tags progress reports
     WaterfallBuffer m_waterfall{2048, 520};
     double m_zoom = 1.0;
     msi_device_t* m_dev = nullptr;

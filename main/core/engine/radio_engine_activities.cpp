@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include <QFileInfo>
-#include <QMetaObject>
 #include <QPointer>
 
+#include "core/common/queued_call.h"
 #include "core/engine/dsp_worker.h"
 #include "core/engine/radio_engine.h"
 #include "core/library/file_feeder.h"
@@ -66,24 +66,26 @@ void RadioEngine::startScan() {
         if (context == nullptr) {
             return;
         }
-        QMetaObject::invokeMethod(
-            context,
-            [self, report] {
-                if (self && self->m_activityLog) {
-                    self->m_activityLog->record(report);
-                }
-            },
-            Qt::QueuedConnection);
+        queuedCall(context, [self, report] {
+            if (self && self->m_activityLog) {
+                self->m_activityLog->record(report);
+            }
+        });
     };
     scanner->plan(presetsFor(m_scanPresetIDs));
     if (!startStream(handle)) {
         closeDevice();
         return;
     }
+    if (!scanner->start()) {
+        // As a stream that does not start: back to idle, and the status says so.
+        closeDevice();
+        setStatus(QStringLiteral("Couldn't start the scan"));
+        return;
+    }
     if (fresh) {
         m_scanner = std::move(fresh);
     }
-    m_scanner->start();
     setActivity(Activity::scanning);
     setStatus(QStringLiteral("Scanning"));
     startMonitor();
@@ -254,30 +256,36 @@ void RadioEngine::replay(const Recording& recording) {
     }
     m_dsp->configure(*playback, m_mode, m_bandwidth, m_frequency - m_centerFrequency,
                      static_cast<float>(m_volume), squelchDB());
-    m_audio->start();
+    m_audioFailure.reset();
+    QString audioError;
+    if (!m_audio->start(&audioError)) {
+        // As when listening: the replay goes on without sound, and the status says why.
+        m_audioFailure = audioError;
+    }
     m_dsp->start(m_audio.get());
+    // Reports of an earlier file may still wait in the queue when this replay starts; the run
+    // number tells them apart, as the generation does for spectrum frames.
+    const quint64 run = ++m_replayRun;
     QPointer<RadioEngine> self(this);
-    feeder->onProgress = [self](double seconds, bool finished) {
+    feeder->onProgress = [self, run](double seconds, bool finished) {
         QObject* context = self.data();
         if (context == nullptr) {
             return;
         }
-        QMetaObject::invokeMethod(
-            context,
-            [self, seconds, finished] {
-                if (!self) {
-                    return;
-                }
-                self->setReplayPosition(seconds);
-                if (finished) {
-                    self->stop();
-                }
-            },
-            Qt::QueuedConnection);
+        queuedCall(context, [self, run, seconds, finished] {
+            if (!self || self->m_replayRun != run) {
+                return;
+            }
+            self->setReplayPosition(seconds);
+            if (finished) {
+                self->stop();
+            }
+        });
     };
     feeder->start();
     m_feeder = std::move(feeder);
-    setStatus(QStringLiteral("Replaying ") + recording.title);
+    setStatus(m_audioFailure ? QStringLiteral("Audio: ") + *m_audioFailure
+                             : QStringLiteral("Replaying ") + recording.title);
     startMonitor();
     updateSpurs();
 }
@@ -293,8 +301,16 @@ void RadioEngine::stopReplay() {
         toggleAudioRecording();
     }
     stopMonitor();
+    ++m_replayRun;
+    m_audioFailure.reset();
     setActivity(Activity::idle);
     setReplaying(std::nullopt);
+    // A file recorded beyond the tuner's range held the channel there; bring it back within
+    // reach before anything tunes the receiver to it.
+    double tunable = allowedFrequency(m_frequency);
+    if (tunable != m_frequency) {
+        setFrequency(tunable);
+    }
     setStatus(QStringLiteral("Replay finished"));
 }
 

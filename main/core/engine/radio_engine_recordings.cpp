@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <QMetaObject>
 #include <QPointer>
 
 #include "core/common/formatters.h"
+#include "core/common/queued_call.h"
 #include "core/engine/dsp_worker.h"
 #include "core/engine/radio_engine.h"
 #include "core/library/audio_recorder.h"
@@ -56,14 +56,11 @@ void RadioEngine::toggleAudioRecording() {
         if (context == nullptr) {
             return;
         }
-        QMetaObject::invokeMethod(
-            context,
-            [self, clip, mode, frequency, presetID, title, recordMode] {
-                if (self) {
-                    self->handleClip(clip, mode, frequency, presetID, title, recordMode);
-                }
-            },
-            Qt::QueuedConnection);
+        queuedCall(context, [self, clip, mode, frequency, presetID, title, recordMode] {
+            if (self) {
+                self->handleClip(clip, mode, frequency, presetID, title, recordMode);
+            }
+        });
     };
     m_dsp->startAudioRecording(recordMode == RecordMode::transmissions
                                    ? AudioRecorder::Mode::transmissions
@@ -164,5 +161,12 @@ void RadioEngine::updatePilotCalibration() {
     }
     if (step.calibrationPpm) {
         save();
+    }
+}
+
+void RadioEngine::endPilotMeasurement() {
+    if (m_pilot.session) {
+        m_pilot.session.reset();
+        m_dsp->measurePilot(false);
     }
 }

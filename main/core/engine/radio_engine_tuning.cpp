@@ -44,24 +44,46 @@ uint64_t toHz(double hz) {
 
 void RadioEngine::setFrequency(double hz) {
     double old = m_frequency;
-    m_frequency = hz;
+    m_frequency = allowedFrequency(hz);
     Q_EMIT frequencyChanged();
     frequencyObserver(old);
 }
 
+double RadioEngine::allowedFrequency(double hz) const {
+    if (std::isnan(hz)) {
+        // No frequency to clamp towards: keep the channel where the tuner is.
+        hz = std::isnan(m_centerFrequency) ? m_frequency : m_centerFrequency;
+    }
+    double lowest = kLowestFrequencyHz;
+    double highest = kHighestFrequencyHz;
+    // A replay's file, and a running band recording, fix the centre: the channel may only move
+    // inside the captured band. A file recorded outside the tuner's range (2.4 GHz, say) is still
+    // played: where the two ranges do not meet, the file's band wins.
+    bool held =
+        m_activity == Activity::replaying || (m_recordingIQ && m_activity == Activity::listening);
+    if (held) {
+        double reach = kHeldFraction * sampleRate();
+        double bandLow = m_centerFrequency - reach;
+        double bandHigh = m_centerFrequency + reach;
+        if (std::isfinite(bandLow) && std::isfinite(bandHigh)) {
+            if (bandLow > highest || bandHigh < lowest) {
+                lowest = bandLow;
+                highest = bandHigh;
+            } else {
+                lowest = std::max(lowest, bandLow);
+                highest = std::min(highest, bandHigh);
+            }
+        }
+    }
+    return std::clamp(hz, lowest, highest);
+}
+
 void RadioEngine::frequencyObserver(double old) {
-    if (std::abs(m_frequency - old) > kRdsKeepHz || std::isnan(m_frequency)) {
+    // setFrequency has already clamped the value, once: re-entering the setter from here could
+    // ping-pong between two ranges that do not overlap.
+    if (std::abs(m_frequency - old) > kRdsKeepHz) {
         m_dsp->rds().requestReset();
         setRds(RDSInfo{});
-    }
-    if (std::isnan(m_frequency)) {
-        // No frequency to clamp towards: keep the channel where the tuner is.
-        setFrequency(std::clamp(m_centerFrequency, kLowestFrequencyHz, kHighestFrequencyHz));
-        return;
-    }
-    if (m_frequency < kLowestFrequencyHz || m_frequency > kHighestFrequencyHz) {
-        setFrequency(std::clamp(m_frequency, kLowestFrequencyHz, kHighestFrequencyHz));
-        return;
     }
     if (m_mode == DemodMode::usb || m_mode == DemodMode::lsb) {
         DemodMode side = m_frequency < kSidebandSplitHz ? DemodMode::lsb : DemodMode::usb;
@@ -71,19 +93,6 @@ void RadioEngine::frequencyObserver(double old) {
     }
     if (m_activity == Activity::scanning) {
         return;
-    }
-    // A replay's file, and a running band recording, fix the centre: the channel may only move
-    // inside the captured band.
-    bool held =
-        m_activity == Activity::replaying || (m_recordingIQ && m_activity == Activity::listening);
-    if (held) {
-        double reach = kHeldFraction * sampleRate();
-        double clamped =
-            std::clamp(m_frequency, m_centerFrequency - reach, m_centerFrequency + reach);
-        if (clamped != m_frequency) {
-            setFrequency(clamped);
-            return;
-        }
     }
     retuneCenter(false);
     updateDspOffset();
@@ -154,10 +163,22 @@ void RadioEngine::setNarrowFilter(bool on) {
 }
 
 void RadioEngine::setPpm(double ppm) {
+    if (std::isnan(ppm)) {
+        return;
+    }
+    // The driver takes no more than its own range, so neither does the engine: a value beyond
+    // it (settings.json, a typed number) would leave the published correction off the receiver's.
+    ppm = std::clamp(ppm, -kMaxPpm, kMaxPpm);
+    bool changed = ppm != m_ppm;
     m_ppm = ppm;
     Q_EMIT ppmChanged();
     if (m_dev != nullptr) {
         msi_set_ppm(m_dev, ppm);
+    }
+    if (changed) {
+        // A measurement relative to the former correction would add the wrong base: the next
+        // poll starts a new one.
+        endPilotMeasurement();
     }
     updateSpurs();
 }
@@ -297,7 +318,9 @@ void RadioEngine::applyFilter() {
 }
 
 void RadioEngine::applyGain() {
-    if (m_dev == nullptr) {
+    // The aircraft watch keeps its own fixed gain: Mode S bursts are too short for the AGC, and
+    // the listening gain is no guide at 1090 MHz.
+    if (m_dev == nullptr || m_activity == Activity::tracking) {
         return;
     }
     if (m_autoGain && m_activity != Activity::scanning) {

@@ -214,6 +214,23 @@ TEST(DSPWorker, PendingSettingsApplyOnceAtTheNextBlock) {
     EXPECT_EQ(f.worker->currentOffset(), 0.0);
 }
 
+// A tune while no thread runs leaves values worked out against that moment's centre; the next
+// configure places the channel itself and must not be undone by them at its first block.
+TEST(DSPWorker, ConfigureDropsValuesPendingForTheEarlierCentre) {
+    WorkerFixture f;
+    ASSERT_TRUE(f.worker->configure(kRate, DemodMode::wfm, 180'000.0, kOffset, 0.7f, -150.0f));
+    f.worker->setOffset(700'000.0);
+    f.worker->setMode(DemodMode::nfm, 12'500.0);
+    ASSERT_TRUE(f.worker->configure(kRate, DemodMode::am, 8'000.0, 900'000.0, 0.7f, -150.0f));
+
+    f.write(std::vector<float>(8'192, 0.01f));
+    ASSERT_EQ(f.worker->pump(DSPWorker::Clock::time_point{} + 1h), 8'192u);
+    EXPECT_EQ(f.worker->currentOffset(), 900'000.0);
+    ASSERT_TRUE(f.worker->currentMode());
+    EXPECT_EQ(f.worker->currentMode()->first, DemodMode::am);
+    EXPECT_DOUBLE_EQ(f.worker->currentMode()->second, 8'000.0);
+}
+
 // A stream at a rate the demodulator cannot take is shown but not played: the demodulator made
 // for the previous rate would play it at the wrong pitch.
 TEST(DSPWorker, ConfigureAtAnUnusableRateLeavesNoDemodulator) {

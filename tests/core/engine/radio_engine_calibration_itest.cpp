@@ -31,6 +31,7 @@ TEST(RadioEngineCalibration, FastCrystalIsCorrectedFromThePilot) {
     RadioEngine::Environment env;
     env.audioBackend = std::make_unique<NullAudioBackend>();
     env.startPlugMonitor = false;
+    env.ringFloats = kTestRingFloats;
     auto engine = std::make_unique<RadioEngine>(std::move(env));
     engine->listen();
     ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);

@@ -33,48 +33,7 @@ using namespace enginetest;
 
 namespace {
 
-class RadioEngineTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        app();
-        msiemu::reset();
-        QFile::remove(Settings::filePath());
-    }
-    void TearDown() override {
-        engine.reset();
-        EXPECT_EQ(msiemu::misuses(), 0);
-    }
-
-    int addReceiver(msiemu::Scene scene = {}) {
-        int id = msiemu::addDevice({.bus = 1, .address = 4, .ports = {2}});
-        msiemu::setScene(id, scene);
-        return id;
-    }
-
-    void makeEngine(QString audioFailure = {}, bool plugMonitor = false) {
-        auto backend = audioFailure.isEmpty() ? std::make_unique<NullAudioBackend>()
-                                              : std::make_unique<NullAudioBackend>(audioFailure);
-        audio = backend.get();
-        RadioEngine::Environment env;
-        env.audioBackend = std::move(backend);
-        env.startPlugMonitor = plugMonitor;
-        engine = std::make_unique<RadioEngine>(std::move(env));
-    }
-
-    // Listening at the defaults on a receiver hearing a broadcast at 104.9 MHz.
-    int listenToBroadcast(const std::string& ps = "CITY FM") {
-        msiemu::Scene scene;
-        scene.sources.push_back(broadcast(104'900'000.0, ps, -60.0));
-        scene.sources.push_back(msiemu::makeNoise(-110.0));
-        int id = addReceiver(scene);
-        makeEngine();
-        engine->listen();
-        return id;
-    }
-
-    NullAudioBackend* audio = nullptr;
-    std::unique_ptr<RadioEngine> engine;
-};
+using RadioEngineTest = EngineTest;
 
 TEST_F(RadioEngineTest, FirstStartWithoutReceiverHasDefaultsAndSaysWhy) {
     makeEngine({}, true);
@@ -164,6 +123,9 @@ TEST_F(RadioEngineTest, ListensToBroadcastThroughTheDriver) {
 }
 
 TEST_F(RadioEngineTest, ReadsTheStationNameFromRds) {
+    if (kBelowRealTime) {
+        GTEST_SKIP() << "needs the signal chain at real-time speed";
+    }
     listenToBroadcast("CITY FM");
     ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
     ASSERT_TRUE(waitUntil([&] { return engine->rds().stationName.has_value(); }, 8000));
@@ -245,39 +207,6 @@ TEST_F(RadioEngineTest, SettingsAreRestoredAtConstruction) {
     EXPECT_EQ(engine->squelchLevel(), 8.0);
     EXPECT_EQ(engine->viewWidth(), RadioEngine::ViewWidth::narrow);
     EXPECT_FALSE(engine->narrowFilter());
-}
-
-// The recordings library as the engine sees it.
-class FakeLibrary : public RecordingLibrary {
-public:
-    std::vector<Recording> recordingItems() const override { return items; }
-    void add(const Recording& recording) override { items.insert(items.begin(), recording); }
-    std::vector<Recording> items;
-};
-
-// A SigMF recording of `seconds` of a broadcast 600 kHz above `centreHz`, 2.4 MS/s.
-QString writeSigmf(const QString& folder, const QString& stem, double rateSps, double centreHz,
-                   double seconds) {
-    QString data = folder + QLatin1Char('/') + stem + QStringLiteral(".sigmf-data");
-    std::vector<float> iq;
-    if (seconds > 0) {
-        sig::WfmProgram program;
-        program.left = sig::tone(1000.0, 0.8);
-        program.right = program.left;
-        sig::Clock clock;
-        clock.rate_hz = rateSps;
-        sig::WfmSource source(clock, 600'000.0, 0.3, program);
-        iq = source.take(static_cast<size_t>(rateSps * seconds));
-    }
-    if (iq.empty()) {
-        // The generators' writer hands fwrite a null buffer for no data; make the file here.
-        QFile empty(data);
-        EXPECT_TRUE(empty.open(QIODevice::WriteOnly));
-    } else {
-        EXPECT_TRUE(sig::writeIqInt16(data.toStdString(), iq));
-    }
-    SigMF::writeMeta(data, rateSps, centreHz, QDateTime::currentDateTime());
-    return SigMF::metaPath(data);
 }
 
 TEST_F(RadioEngineTest, ReplaysAGeneratedFileAtItsOwnCentre) {
@@ -561,6 +490,9 @@ public:
 };
 
 TEST_F(RadioEngineTest, RdsStationNameReachesTheActivityLog) {
+    if (kBelowRealTime) {
+        GTEST_SKIP() << "needs the signal chain at real-time speed";
+    }
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     ActivityLog log(folder.filePath(QStringLiteral("activity.json")), {},

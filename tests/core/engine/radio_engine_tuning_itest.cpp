@@ -3,6 +3,8 @@
 // without a receiver (nothing is listed on the emulated bus).
 #define QT_NO_KEYWORDS
 
+#include <cmath>
+
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -25,14 +27,14 @@ protected:
         RadioEngine::Environment env;
         env.audioBackend = std::make_unique<NullAudioBackend>();
         env.startPlugMonitor = false;
+        env.ringFloats = kTestRingFloats;
         shared = new RadioEngine(std::move(env));
     }
     static void TearDownTestSuite() {
         delete shared;
         shared = nullptr;
     }
-    // One engine for the suite (its 128 MB ring is slow to make); each test starts from the
-    // first-start settings.
+    // One engine for the suite; each test starts from the first-start settings.
     void SetUp() override {
         engine = shared;
         engine->setViewWidth(RadioEngine::ViewWidth::narrow);
@@ -169,6 +171,56 @@ TEST_F(RadioEngineTuning, ReferenceSpursInsideTheCaptureBand) {
         }
         engine->setPpm(0);
     }
+}
+
+// The settings sheet offers +-200 ppm, and so does the driver; a value from elsewhere (a
+// hand-edited settings.json, a typed number) near -1,000,000 ppm made a reference of a few hertz
+// and a spur list of millions of entries.
+TEST_F(RadioEngineTuning, ClockCorrectionStaysWithinTheDriversRange) {
+    engine->setViewWidth(RadioEngine::ViewWidth::full);
+    struct Row {
+        const char* name;
+        double assigned;
+        double kept;
+    };
+    const Row rows[] = {
+        {"within",            -12.5,        -12.5 },
+        {"not_a_number",      std::nan(""), -12.5 },
+        {"far_below",         -999'999.0,   -200.0},
+        {"a_hair_above_-1e6", -999'999.999, -200.0},
+        {"minus_a_million",   -1'000'000.0, -200.0},
+        {"far_above",         1e6,          200.0 },
+        {"infinite",          -HUGE_VAL,    -200.0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        engine->setPpm(row.assigned);
+        EXPECT_EQ(engine->ppm(), row.kept);
+        // A 12 MHz band holds one harmonic of a 24 MHz reference at most.
+        EXPECT_LE(engine->spurs().size(), 1u);
+    }
+    engine->setPpm(0);
+}
+
+TEST(RadioEngineSettings, RestoredClockCorrectionIsBounded) {
+    app();
+    Settings stored;
+    stored.frequency = 104'900'000.0;
+    stored.mode = DemodMode::wfm;
+    stored.bandwidth = 180'000.0;
+    stored.ppm = -999'999.0;
+    stored.sampleRate = 12'000'000.0;
+    ASSERT_TRUE(stored.save());
+    {
+        RadioEngine::Environment env;
+        env.audioBackend = std::make_unique<NullAudioBackend>();
+        env.startPlugMonitor = false;
+        env.ringFloats = kTestRingFloats;
+        RadioEngine restored(std::move(env));
+        EXPECT_EQ(restored.ppm(), -200.0);
+        EXPECT_LE(restored.spurs().size(), 1u);
+    }
+    QFile::remove(Settings::filePath());
 }
 
 TEST_F(RadioEngineTuning, ZoomChangesClearTheWaterfallOnce) {

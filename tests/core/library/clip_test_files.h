@@ -115,6 +115,8 @@ inline QByteArray readFile(const QString& path) {
 
 // A clip written as the engine's audio recorder writes it: 16-bit mono WAV.
 inline void writeClip(const QString& path, const std::vector<float>& samples, int rate = 48'000) {
+    // The writer creates its file exclusively; tests write the same clip name more than once.
+    QFile::remove(path);
     auto writer = WAVWriter::create(path, rate);
     if (!writer) {
         throw std::runtime_error("cannot write " + path.toStdString());
