@@ -57,3 +57,23 @@ function(sondrelix_add_area_tests)
                            LABELS ${labels})
     endforeach()
 endfunction()
+
+# sondrelix_add_ui_area_tests(AREA <area>): the tests of a ui area. *_rules_test.cpp files test the
+# pure rules against sondrelix_ui_rules (label model, so the sanitizer build runs them); every other
+# *_test.cpp tests widgets against sondrelix_ui (label ui) and is built only with the widget layer.
+function(sondrelix_add_ui_area_tests)
+    cmake_parse_arguments(A "" "AREA" "" ${ARGN})
+    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+    foreach(test ${tests})
+        get_filename_component(stem ${test} NAME_WE)
+        if(stem MATCHES "_rules_test$")
+            sondrelix_add_test(NAME ${A_AREA}_${stem} SOURCES ${test} LIBS sondrelix_ui_rules
+                               LABELS model)
+        elseif(TARGET sondrelix_ui)
+            sondrelix_add_test(NAME ${A_AREA}_${stem} SOURCES ${test}
+                               LIBS sondrelix_ui $<TARGET_NAME_IF_EXISTS:sondrelix_signals>
+                                    $<TARGET_NAME_IF_EXISTS:msi_emulator>
+                               LABELS ui)
+        endif()
+    endforeach()
+endfunction()
