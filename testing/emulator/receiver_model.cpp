@@ -316,8 +316,11 @@ void ReceiverModel::makeBlock(uint64_t index, std::vector<uint8_t>& out) {
     } else {
         m_scratch.assign(n, {0.0f, 0.0f});
         double tuned = m_tunedHz * (1.0 + scene.clockErrorPpm * 1e-6);
+        // Sources run on scene time, which goes on across streams and retunes.
+        double sceneT0 =
+            static_cast<double>(static_cast<int64_t>(m_startNs - sceneEpochNs)) * 1e-9 + t0;
         for (auto& source : scene.sources) {
-            source->render(t0, m_rate, tuned, m_scratch.data(), n);
+            source->render(sceneT0, m_rate, tuned, m_scratch.data(), n);
         }
         int gain = std::max(0, gainDb());
         float scale = static_cast<float>(std::pow(10.0, gain / 20.0));

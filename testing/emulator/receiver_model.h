@@ -20,6 +20,7 @@ class ReceiverModel {
 public:
     ReceiverState state;
     Scene scene;
+    uint64_t sceneEpochNs = 0;  // when the scene was set: its time 0
     Faults faults;
 
     // A vendor request 0x40 arriving at time nowNs.
