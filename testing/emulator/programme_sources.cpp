@@ -56,7 +56,7 @@ public:
         }
         int64_t first = 0;
         if (!m_clock.follow(t0, sps, tunedHz, n, &first)) {
-            m_phase = kit::phaseAt(offset, t0);
+            m_phase = static_cast<uint64_t>(kit::phaseAt(offset, t0)) << 16;
         }
         const double t1 = t0 + static_cast<double>(n) / sps;
         bool ramped = false;
@@ -68,6 +68,14 @@ public:
             const double ramp = sig::KeyingSchedule::kRampS;
             ramped = t0 < span.start + ramp || t1 > span.end - ramp;
         }
+        const float* gain = nullptr;
+        if (ramped) {
+            m_gain.resize(n);
+            for (size_t k = 0; k < n; ++k) {
+                m_gain[k] = static_cast<float>(m_keying->level(t0 + static_cast<double>(k) / sps));
+            }
+            gain = m_gain.data();
+        }
         // Message samples by fractional index: position pos0 + k x step for receiver sample k.
         const double rate = m_message.rate();
         const double pos0 = t0 * rate;
@@ -76,42 +84,74 @@ public:
         const auto last =
             static_cast<uint64_t>(std::floor(pos0 + static_cast<double>(n) * step)) + 1;
         const float* m = m_message.window(i0, std::max(last, i0 + 1));
-        double frac = std::max(0.0, pos0 - static_cast<double>(i0));
-        size_t j = 0;
-        const float amplitude = m_amplitude;
+        const double frac = std::max(0.0, pos0 - static_cast<double>(i0));
         if (m_kind == Kind::fm) {
-            const double scale = 4294967296.0 / sps;
-            const double base = offset * scale;
-            for (size_t k = 0; k < n; ++k) {
-                const double hz = m[j] + (m[j + 1] - m[j]) * frac;
-                m_phase += static_cast<uint32_t>(static_cast<int64_t>(base + hz * scale));
-                const float g = ramped ? gainAt(t0, k, sps) : 1.0f;
-                out[k] += (amplitude * g) * kit::turn(m_phase);
-                frac += step;
-                while (frac >= 1.0) {
-                    frac -= 1.0;
-                    ++j;
-                }
-            }
+            synthFm(offset, sps, m, frac, step, gain, out, n);
         } else {
-            const uint32_t inc = kit::phaseStep(offset, sps);
-            for (size_t k = 0; k < n; ++k) {
-                const auto env = static_cast<float>(m[j] + (m[j + 1] - m[j]) * frac);
-                const float g = ramped ? gainAt(t0, k, sps) : 1.0f;
-                out[k] += (amplitude * g * env) * kit::turn(m_phase);
-                m_phase += inc;
-                frac += step;
-                while (frac >= 1.0) {
-                    frac -= 1.0;
-                    ++j;
-                }
-            }
+            synthAm(offset, sps, m, frac, step, gain, out, n);
         }
     }
 
 private:
-    float gainAt(double t0, size_t k, double sps) const {
-        return static_cast<float>(m_keying->level(t0 + static_cast<double>(k) / sps));
+    // The oscillator's phase: turns in 64 bits with a 48-bit fraction, so that a phase step can
+    // change by less than one 32-bit unit a sample.
+    static constexpr double kTurn = 281474976710656.0;  // 2^48
+    static size_t index(uint64_t phase) {
+        return (phase >> (48 - kit::kSineBits)) & ((size_t{1} << kit::kSineBits) - 1);
+    }
+
+    // Receiver samples between two message samples form one run: along it the frequency (FM) or
+    // the envelope (AM) changes by a fixed amount a sample, so the inner loop only adds.
+    template <typename Sample>
+    void runs(const float* m, double frac, double step, size_t n, Sample sample) {
+        size_t j = 0, k = 0;
+        while (k < n) {
+            const auto run = std::min<size_t>(
+                n - k, static_cast<size_t>(std::max(1.0, std::ceil((1.0 - frac) / step))));
+            sample(k, run, m[j] + (m[j + 1] - m[j]) * frac, (m[j + 1] - m[j]) * step);
+            k += run;
+            frac += static_cast<double>(run) * step;
+            while (frac >= 1.0) {
+                frac -= 1.0;
+                ++j;
+            }
+        }
+    }
+
+    void synthFm(double offset, double sps, const float* m, double frac, double step,
+                 const float* gain, std::complex<float>* out, size_t n) {
+        const double scale = kTurn / sps;
+        const float amplitude = m_amplitude;
+        const std::complex<float>* sine = kit::sineTable();
+        uint64_t phase = m_phase;
+        runs(m, frac, step, n, [&](size_t k, size_t run, double hz, double slope) {
+            auto inc = static_cast<int64_t>((offset + hz) * scale);
+            const auto rise = static_cast<int64_t>(slope * scale);
+            for (size_t r = k; r < k + run; ++r) {
+                phase += static_cast<uint64_t>(inc);
+                inc += rise;
+                out[r] += (gain ? amplitude * gain[r] : amplitude) * sine[index(phase)];
+            }
+        });
+        m_phase = phase;
+    }
+
+    void synthAm(double offset, double sps, const float* m, double frac, double step,
+                 const float* gain, std::complex<float>* out, size_t n) {
+        const auto inc = static_cast<uint64_t>(static_cast<int64_t>(offset / sps * kTurn));
+        const float amplitude = m_amplitude;
+        const std::complex<float>* sine = kit::sineTable();
+        uint64_t phase = m_phase;
+        runs(m, frac, step, n, [&](size_t k, size_t run, double env, double slope) {
+            auto e = static_cast<float>(env);
+            const auto rise = static_cast<float>(slope);
+            for (size_t r = k; r < k + run; ++r) {
+                out[r] += (gain ? amplitude * gain[r] : amplitude) * e * sine[index(phase)];
+                phase += inc;
+                e += rise;
+            }
+        });
+        m_phase = phase;
     }
 
     Kind m_kind;
@@ -121,7 +161,8 @@ private:
     kit::MessageBuffer m_message;
     std::optional<sig::KeyingSchedule> m_keying;
     kit::BlockClock m_clock;
-    uint32_t m_phase = 0;
+    uint64_t m_phase = 0;
+    std::vector<float> m_gain;
 };
 
 class DigitalCarrier final : public SignalSource {
@@ -147,8 +188,10 @@ public:
         const uint32_t inc = kit::phaseStep(offset, sps);
         const size_t mask = m_loop.size() - 1;
         const auto at = static_cast<size_t>(static_cast<uint64_t>(first)) & mask;
+        const std::complex<float>* sine = kit::sineTable();
         for (size_t k = 0; k < n; ++k) {
-            out[k] += m_amplitude * m_loop[(at + k) & mask] * kit::turn(m_phase);
+            out[k] +=
+                m_amplitude * m_loop[(at + k) & mask] * sine[m_phase >> (32 - kit::kSineBits)];
             m_phase += inc;
         }
     }

@@ -13,13 +13,12 @@
 
 namespace msiemu::kit {
 
-// e^(j 2 pi k / 2^14): an oscillator whose phase is a 32-bit fraction of a turn reads entry
-// phase >> 18. Truncating the phase to 14 bits puts its spurs about 84 dB below the carrier.
-constexpr int kSineBits = 14;
+// e^(j 2 pi k / 2^12): an oscillator whose phase is a 32-bit fraction of a turn reads entry
+// phase >> 20. Truncating the phase to 12 bits puts its spurs about 72 dB below the carrier,
+// under the noise of any scene; the 32 KB table stays in the first-level cache, where a 128 KB
+// one cost a third more time per sample next to the bus and the driver.
+constexpr int kSineBits = 12;
 const std::complex<float>* sineTable();
-inline const std::complex<float>& turn(uint32_t phase) {
-    return sineTable()[phase >> (32 - kSineBits)];
-}
 // Phase step (fraction of a turn in 32 bits) of frequency hz at rate sps; negative frequencies
 // wrap round as they should.
 inline uint32_t phaseStep(double hz, double sps) {

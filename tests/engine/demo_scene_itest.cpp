@@ -122,7 +122,11 @@ TEST_F(DemoScene, AircraftWatchPlacesEveryAircraftWhereItFlies) {
 }
 
 TEST_F(DemoScene, ScanFindsTheKeyedVoiceChannelAndTheDigitalCarrier) {
-    engine->setScanPresetIDs({QStringLiteral("pmr")});  // one hop a sweep
+    // The default plan (broadcast, airband, marine, walkie-talkies, business radio, 2 m): about
+    // twenty hops, so a sweep takes a good part of a second as on a real receiver. (With the
+    // walkie-talkie band alone a sweep takes 20 ms, a four-second transmission fills the last
+    // ten sweeps, and a pause in the talk at a sweep's end gets the channel marked as a steady
+    // narrow carrier.)
     engine->startScan();
     ASSERT_EQ(engine->activity(), RadioEngine::Activity::scanning);
     auto signalAt = [&](double hz) -> const ActiveSignal* {
@@ -133,7 +137,7 @@ TEST_F(DemoScene, ScanFindsTheKeyedVoiceChannelAndTheDigitalCarrier) {
         }
         return nullptr;
     };
-    // Channel 3 keys on for about 4 s in every 9; the carrier needs six sweeps of history.
+    // Channel 3 keys on for about 4 s in every 11; the carrier needs six sweeps of history.
     const bool found = waitUntil(
         [&] {
             const ActiveSignal* voice = signalAt(446'031'250.0);
