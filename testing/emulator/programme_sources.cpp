@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <optional>
 
 #include "air_traffic.h"
 #include "broadcast_multiplex.h"
@@ -40,7 +39,7 @@ public:
     enum class Kind { fm, am };
 
     Modulated(Kind kind, double freqHz, double levelDb, double halfWidthHz,
-              kit::MessageBuffer message, std::optional<sig::KeyingSchedule> keying)
+              kit::MessageBuffer message, sig::KeyingSchedule keying)
         : m_kind(kind),
           m_freqHz(freqHz),
           m_amplitude(amplitudeOf(levelDb)),
@@ -60,8 +59,8 @@ public:
         }
         const double t1 = t0 + static_cast<double>(n) / sps;
         bool ramped = false;
-        if (m_keying && !m_keying->alwaysOn()) {
-            const sig::KeyingSchedule::Span span = m_keying->spanAround(t0);
+        if (!m_keying.alwaysOn()) {
+            const sig::KeyingSchedule::Span span = m_keying.spanAround(t0);
             if (span.start >= t1) {
                 return;  // off the air for the whole block
             }
@@ -72,7 +71,7 @@ public:
         if (ramped) {
             m_gain.resize(n);
             for (size_t k = 0; k < n; ++k) {
-                m_gain[k] = static_cast<float>(m_keying->level(t0 + static_cast<double>(k) / sps));
+                m_gain[k] = static_cast<float>(m_keying.level(t0 + static_cast<double>(k) / sps));
             }
             gain = m_gain.data();
         }
@@ -159,7 +158,7 @@ private:
     float m_amplitude;
     double m_halfWidthHz;
     kit::MessageBuffer m_message;
-    std::optional<sig::KeyingSchedule> m_keying;
+    sig::KeyingSchedule m_keying;
     kit::BlockClock m_clock;
     uint64_t m_phase = 0;
     std::vector<float> m_gain;
@@ -240,13 +239,6 @@ private:
     std::vector<sig::TimedSquitter> m_bursts;
 };
 
-std::optional<sig::KeyingSchedule> keyingOf(double onS, double offS, uint64_t seed) {
-    if (!(offS > 0.0)) {
-        return std::nullopt;
-    }
-    return sig::KeyingSchedule(onS, offS, seed);
-}
-
 }  // namespace
 
 std::shared_ptr<SignalSource> makeBroadcast(const BroadcastStation& station) {
@@ -265,7 +257,8 @@ std::shared_ptr<SignalSource> makeBroadcast(const BroadcastStation& station) {
         sig::BroadcastMultiplex::kRateHz,
         [mpx](uint64_t first, float* out, size_t n) { mpx->render(first, out, n); });
     return std::make_shared<Modulated>(Modulated::Kind::fm, station.freqHz, station.levelDb,
-                                       100'000.0, std::move(message), std::nullopt);
+                                       100'000.0, std::move(message),
+                                       sig::KeyingSchedule(0.0, 0.0, 0));  // always on
 }
 
 std::shared_ptr<SignalSource> makeVoiceChannel(const VoiceChannel& channel) {
@@ -309,7 +302,7 @@ std::shared_ptr<SignalSource> makeVoiceChannel(const VoiceChannel& channel) {
     const double halfWidth = am ? 4'000.0 : channel.deviationHz + 3'000.0;
     return std::make_shared<Modulated>(
         am ? Modulated::Kind::am : Modulated::Kind::fm, channel.freqHz, channel.levelDb, halfWidth,
-        std::move(message), keyingOf(channel.onS, channel.offS, channel.seed));
+        std::move(message), sig::KeyingSchedule(channel.onS, channel.offS, channel.seed));
 }
 
 std::shared_ptr<SignalSource> makeDigitalCarrier(double freqHz, double levelDb, double widthHz,
