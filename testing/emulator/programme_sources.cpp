@@ -76,14 +76,16 @@ public:
             gain = m_gain.data();
         }
         // Message samples by fractional index: position pos0 + k x step for receiver sample k.
+        // (A stream that began before its scene was set starts before time 0: the message then
+        // starts at its beginning.)
         const double rate = m_message.rate();
-        const double pos0 = t0 * rate;
+        const double pos0 = std::max(t0, 0.0) * rate;
         const double step = rate / sps;
-        const auto i0 = static_cast<uint64_t>(std::max(0.0, std::floor(pos0)));
+        const auto i0 = static_cast<uint64_t>(std::floor(pos0));
         const auto last =
             static_cast<uint64_t>(std::floor(pos0 + static_cast<double>(n) * step)) + 1;
-        const float* m = m_message.window(i0, std::max(last, i0 + 1));
-        const double frac = std::max(0.0, pos0 - static_cast<double>(i0));
+        const float* m = m_message.window(i0, last);
+        const double frac = pos0 - static_cast<double>(i0);
         if (m_kind == Kind::fm) {
             synthFm(offset, sps, m, frac, step, gain, out, n);
         } else {
