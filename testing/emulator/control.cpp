@@ -28,8 +28,9 @@ int addDevice(const DeviceSpec& spec) {
     d->id = nextId++;
     d->spec = spec;
     d->session = 1;
-    d->model.scene.sources.push_back(makeTone(100'100'000.0, -70.0));
-    d->model.sceneEpochNs = nowNs();
+    Scene carrier;
+    carrier.sources.push_back(makeTone(100'100'000.0, -70.0));
+    d->model.setScene(carrier, nowNs());
     Device* raw = d.get();
     w.devices.push_back(std::move(d));
     announce(w, raw, LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED);
@@ -87,8 +88,7 @@ void setScene(int id, const Scene& scene) {
     World& w = world();
     std::lock_guard lock(w.m);
     if (Device* d = findDevice(w, id)) {
-        d->model.scene = scene;
-        d->model.sceneEpochNs = nowNs();
+        d->model.setScene(scene, nowNs());
     }
 }
 

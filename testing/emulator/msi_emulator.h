@@ -56,6 +56,13 @@ public:
     virtual ~SignalSource() = default;
     virtual void render(double t0, double rateSps, double tunedHz, std::complex<float>* out,
                         size_t n) = 0;
+    // False when nothing of the source can fall inside the band of a receiver tuned to tunedHz
+    // at rateSps: the receiver then skips it until it is tuned or clocked otherwise.
+    virtual bool reaches(double rateSps, double tunedHz) const {
+        (void)rateSps;
+        (void)tunedHz;
+        return true;
+    }
 };
 
 // A continuous carrier at an absolute frequency. levelDb is its amplitude relative to full scale

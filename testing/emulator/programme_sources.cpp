@@ -50,7 +50,7 @@ public:
     void render(double t0, double sps, double tunedHz, std::complex<float>* out,
                 size_t n) override {
         const double offset = m_freqHz - tunedHz;
-        if (n == 0 || !inBand(offset, m_halfWidthHz, sps)) {
+        if (n == 0 || !reaches(sps, tunedHz)) {
             return;
         }
         int64_t first = 0;
@@ -91,6 +91,10 @@ public:
         } else {
             synthAm(offset, sps, m, frac, step, gain, out, n);
         }
+    }
+
+    bool reaches(double sps, double tunedHz) const override {
+        return inBand(m_freqHz - tunedHz, m_halfWidthHz, sps);
     }
 
 private:
@@ -174,7 +178,7 @@ public:
     void render(double t0, double sps, double tunedHz, std::complex<float>* out,
                 size_t n) override {
         const double offset = m_freqHz - tunedHz;
-        if (n == 0 || !inBand(offset, m_widthHz / 2, sps)) {
+        if (n == 0 || !reaches(sps, tunedHz)) {
             return;
         }
         if (m_loopSps != sps) {
@@ -197,6 +201,10 @@ public:
         }
     }
 
+    bool reaches(double sps, double tunedHz) const override {
+        return inBand(m_freqHz - tunedHz, m_widthHz / 2, sps);
+    }
+
 private:
     double m_freqHz;
     float m_amplitude;
@@ -216,8 +224,7 @@ public:
     void render(double t0, double sps, double tunedHz, std::complex<float>* out,
                 size_t n) override {
         const double offset = sig::kModesCarrierHz - tunedHz;
-        // Half-microsecond pulses spread about 1 MHz either side of the carrier.
-        if (n == 0 || !inBand(offset, 1e6, sps)) {
+        if (n == 0 || !reaches(sps, tunedHz)) {
             return;
         }
         int64_t first = 0;
@@ -232,6 +239,11 @@ public:
             sig::addSquitterBurst(reinterpret_cast<float*>(out), n, sps, start, s.message,
                                   m_amplitude, offset, phase);
         }
+    }
+
+    // Half-microsecond pulses spread about 1 MHz either side of the carrier.
+    bool reaches(double sps, double tunedHz) const override {
+        return inBand(sig::kModesCarrierHz - tunedHz, 1e6, sps);
     }
 
 private:

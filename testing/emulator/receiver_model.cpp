@@ -171,6 +171,14 @@ void ReceiverModel::control(uint8_t request, uint16_t value, uint16_t index, uin
     state.streaming = m_running;
 }
 
+void ReceiverModel::setScene(const Scene& next, uint64_t nowNs) {
+    scene = next;
+    sceneEpochNs = nowNs;
+    m_active.clear();
+    m_activeTunedHz = -1.0;
+    m_activeRate = -1.0;
+}
+
 void ReceiverModel::deviceReset() {
     ++state.resets;
     m_running = false;
@@ -324,7 +332,17 @@ void ReceiverModel::makeBlock(uint64_t index, std::vector<uint8_t>& out) {
         // Sources run on scene time, which goes on across streams and retunes.
         double sceneT0 =
             static_cast<double>(static_cast<int64_t>(m_startNs - sceneEpochNs)) * 1e-9 + t0;
-        for (auto& source : scene.sources) {
+        if (tuned != m_activeTunedHz || m_rate != m_activeRate) {
+            m_active.clear();
+            for (auto& source : scene.sources) {
+                if (source->reaches(m_rate, tuned)) {
+                    m_active.push_back(source.get());
+                }
+            }
+            m_activeTunedHz = tuned;
+            m_activeRate = m_rate;
+        }
+        for (SignalSource* source : m_active) {
             source->render(sceneT0, m_rate, tuned, m_scratch.data(), n);
         }
         int gain = std::max(0, gainDb());

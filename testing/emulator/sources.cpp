@@ -20,7 +20,7 @@ public:
     void render(double t0, double rateSps, double tunedHz, std::complex<float>* out,
                 size_t n) override {
         double offset = m_freqHz - tunedHz;
-        if (std::fabs(offset) >= rateSps / 2) {
+        if (!reaches(rateSps, tunedHz)) {
             return;  // outside the band the converter sees
         }
         // Phase from absolute time keeps the carrier continuous across blocks and retunes.
@@ -32,6 +32,10 @@ public:
                                           static_cast<float>(phasor.imag()));
             phasor *= step;
         }
+    }
+
+    bool reaches(double rateSps, double tunedHz) const override {
+        return std::fabs(m_freqHz - tunedHz) < rateSps / 2;
     }
 
 private:
