@@ -5,7 +5,9 @@
 # One GoogleTest executable registered as one CTest test. Every run starts with HOME and the
 # XDG folders pointing at a fresh, empty folder under the build tree (cmake/run-test.sh), so no
 # test touches the user's files or sees another test's leftovers.
-# Labels in use: lib (receiver library), dsp, driver, engine, model, ui, audio, tsan, long (not in CI).
+# Labels in use: lib (receiver library), dsp, driver, engine, model, ui, audio, speech (the real
+# recogniser, Release run only), tsan, crash (real crashes in child processes; plain build only),
+# long (not in CI).
 function(sondrelix_add_test)
     cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})

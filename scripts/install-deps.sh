@@ -22,7 +22,9 @@ PACKAGES=(
     fonts-inter fonts-dejavu-core python3-fonttools
     # tests and benchmarks
     libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
-    pulseaudio pulseaudio-utils sox dbus gnome-keyring locales
+    pulseaudio pulseaudio-utils sox dbus gnome-keyring locales tzdata
+    # the speech test reads the LibriVox utterances of this package
+    pocketsphinx-testdata
 )
 
 missing=()

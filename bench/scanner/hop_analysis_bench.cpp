@@ -99,4 +99,43 @@ void BM_HopDetectAndUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_HopDetectAndUpdate)->Unit(benchmark::kMillisecond);
 
+// Detection and table update of an FM band hop with five stereo stations with RDS, where every
+// detection is also sized by the band it occupies.
+void BM_HopDetectFmBand(benchmark::State& state) {
+    constexpr double centre = 96'474'000;
+    const size_t pairs = kFrames * kFft;
+    std::vector<float> iq(2 * pairs, 0.0f), part(2 * pairs);
+    const sig::Clock clock{kRate};
+    for (int k = 0; k < 5; ++k) {
+        sig::WfmProgram program;
+        program.left = {
+            {400.0 + 300.0 * k, 0.5},
+            {2500,              0.3}
+        };
+        program.right = sig::tone(900, 0.6);
+        program.rds = true;
+        sig::WfmSource(clock, -2.2e6 + k * 1.1e6 - 74'000, 0.03 / (k + 1), program)
+            .generate(part.data(), pairs);
+        for (size_t i = 0; i < iq.size(); ++i) {
+            iq[i] += part[i];
+        }
+    }
+    std::mt19937_64 rng(5);
+    sig::addNoise(iq.data(), pairs, 1e-6, rng);
+    msid_spectrum_t* s = msid_spectrum_new(kFft);
+    std::vector<float> db(kFft);
+    msid_spectrum_average(s, iq.data(), kFrames, db.data());
+    msid_spectrum_free(s);
+    Scanner scan(config());
+    scan.plan({*Presets::byID(QStringLiteral("fm"))});
+    size_t detections = 0;
+    for (auto _ : state) {
+        const auto channels = scan.analyse(db.data(), centre);
+        detections = channels.size();
+        benchmark::DoNotOptimize(channels.data());
+    }
+    state.counters["detections"] = static_cast<double>(detections);
+}
+BENCHMARK(BM_HopDetectFmBand)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace {
@@ -60,4 +61,24 @@ std::optional<QByteArray> readWholeFile(const QString& path) {
         return std::nullopt;
     }
     return bytes;
+}
+
+std::optional<QString> setAsideDamaged(const QString& path) {
+    if (!QFileInfo::exists(path)) {
+        return std::nullopt;
+    }
+    // Bounded so that a folder that refuses every rename cannot keep this looping.
+    constexpr int kMaxCopies = 1000;
+    for (int n = 1; n <= kMaxCopies; ++n) {
+        QString aside = path + QStringLiteral(".damaged");
+        if (n > 1) {
+            aside += QLatin1Char('-') + QString::number(n);
+        }
+        if (QFileInfo::exists(aside)) {
+            continue;
+        }
+        // QFile::rename never replaces an existing file.
+        return QFile::rename(path, aside) ? std::optional<QString>(aside) : std::nullopt;
+    }
+    return std::nullopt;
 }

@@ -16,6 +16,11 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
 // The whole content of a file; none when it is missing or cannot be read.
 std::optional<QByteArray> readWholeFile(const QString& path);
 
+// Moves a store that could not be read in full out of the way, to "<path>.damaged" or, when that
+// name is taken by an earlier one, "<path>.damaged-2", "-3" ..., so that the next save cannot
+// destroy what the user may still want back. Returns the new path; none when nothing was moved.
+std::optional<QString> setAsideDamaged(const QString& path);
+
 namespace AtomicFileTesting {
 // Makes the next `count` atomic writes fail before they replace anything, as a full disk would.
 void failNextWrites(int count);

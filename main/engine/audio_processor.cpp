@@ -15,8 +15,14 @@ constexpr float kKnee = 0.8f;
 
 float AudioProcessor::limit(float x) {
     const float magnitude = std::fabs(x);
+    if (std::isnan(x)) {
+        return 0.0f;  // one NaN would otherwise reach the output and every filter after it
+    }
     if (!(magnitude > kKnee)) {
         return x;
+    }
+    if (std::isinf(x)) {
+        return x < 0.0f ? -1.0f : 1.0f;  // the curve's limit; e / (e + 0.2) would be NaN
     }
     const float e = magnitude - kKnee;
     const float y = kKnee + 0.2f * e / (e + 0.2f);

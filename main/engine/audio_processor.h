@@ -32,7 +32,8 @@ public:
     const Biquad& treble() const { return m_treble; }
     const Denoiser* denoiser() const { return m_denoiser.get(); }
 
-    // Soft knee above 0.8: continuous with slope 1 there, approaching 1.0 from below.
+    // Soft knee above 0.8: continuous with slope 1 there, approaching 1.0 from below. NaN comes
+    // out as 0 and an infinity as ±1, so nothing that is not a number passes the limiter.
     static float limit(float x);
 
 private:

@@ -41,9 +41,14 @@ void AudioRecorder::openClip() {
     if (m_mode == Mode::transmissions) {
         stem += QStringLiteral(" #") + QString::number(m_clipIndex);
     }
-    m_fileName = Recordings::uniqueFileName(m_env.folder, stem, {QStringLiteral(".wav")});
-    m_writer =
-        WAVWriter::create(QDir(m_env.folder).filePath(m_fileName), kRate, m_env.maxClipFrames);
+    std::unique_ptr<WAVWriter> writer;
+    const std::optional<QString> name = Recordings::createUniqueFile(
+        m_env.folder, stem, {QStringLiteral(".wav")}, [&](const QString& path) {
+            writer = WAVWriter::create(path, kRate, m_env.maxClipFrames);
+            return writer != nullptr;
+        });
+    m_fileName = name.value_or(QString());
+    m_writer = std::move(writer);
     m_clipStart = start;
     m_frames = 0;
     m_peak = 0.0f;
@@ -74,12 +79,14 @@ void AudioRecorder::closeClip() {
 
 void AudioRecorder::append(const float* samples, std::size_t count) {
     while (count > 0 && m_writer) {
+        const std::uint32_t before = m_writer->frames();
         const std::size_t taken = m_writer->write(samples, count);
         for (std::size_t i = 0; i < taken; ++i) {
             // NaN compares false and never becomes the peak (it is written as silence).
             m_peak = std::max(m_peak, std::fabs(samples[i]));
         }
-        m_frames += static_cast<std::int64_t>(taken);
+        // Only what reached the file counts (a failed write on a full disk drops its block).
+        m_frames += static_cast<std::int64_t>(m_writer->frames() - before);
         samples += taken;
         count -= taken;
         if (count > 0) {

@@ -21,7 +21,8 @@
 //
 // File names: "<stamp> <base>.wav" (continuous) or "<stamp> <base> #<n>.wav" (transmissions,
 // n counting from 1), where the base name is sanitised and a name already taken in the folder
-// gets a " (2)", " (3)" ... suffix so that no earlier recording is overwritten. A clip that
+// gets a " (2)", " (3)" ... suffix so that no earlier recording is overwritten (each clip is
+// created exclusively, so neither is one made in the same second elsewhere). A clip that
 // reaches the WAV size limit is closed and reported, and the recording goes on in a new clip.
 class AudioRecorder {
 public:

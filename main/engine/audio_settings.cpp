@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "engine/audio_settings.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 const AudioSettings AudioSettings::flat{};
@@ -70,11 +72,16 @@ void from_json(const nlohmann::json& j, AudioSettings& s) {
     }
     AudioSettings decoded;
     decoded.lowCut = *cut;
-    // get<float> on a string or null throws, so a wrongly typed value never decodes.
-    decoded.bass = j.at("bass").get<float>();
-    decoded.middle = j.at("middle").get<float>();
-    decoded.treble = j.at("treble").get<float>();
-    decoded.noiseReduction = j.at("noiseReduction").get<float>();
+    // get<double> on a string or null throws, so a wrongly typed value never decodes. Clamped
+    // as doubles, before a value too large for a float can become infinite.
+    const auto read = [&j](const char* key, double low, double high) {
+        return static_cast<float>(std::clamp(j.at(key).get<double>(), low, high));
+    };
+    constexpr double kTone = AudioSettings::kMaxToneDB;
+    decoded.bass = read("bass", -kTone, kTone);
+    decoded.middle = read("middle", -kTone, kTone);
+    decoded.treble = read("treble", -kTone, kTone);
+    decoded.noiseReduction = read("noiseReduction", 0.0, AudioSettings::kMaxNoiseReduction);
     s = decoded;
 }
 

@@ -19,6 +19,10 @@ struct AudioSettings {
     float treble = 0.0f;          // dB, high shelf at 4,000 Hz
     float noiseReduction = 0.0f;  // 0 or less is off; used clamped to 0..1
 
+    // The ranges the sound panel offers; decoded values are held to them.
+    static constexpr float kMaxToneDB = 12.0f;
+    static constexpr float kMaxNoiseReduction = 1.0f;
+
     bool operator==(const AudioSettings&) const = default;
 
     bool isFlat() const {
@@ -39,7 +43,9 @@ struct AudioSettings {
 };
 
 void to_json(nlohmann::json& j, const AudioSettings& s);
-// Throws nlohmann::json::exception when a key is missing or has the wrong type.
+// Throws nlohmann::json::exception when a key is missing or has the wrong type. Tones are clamped
+// to -kMaxToneDB...kMaxToneDB and the noise reduction to 0...kMaxNoiseReduction: a stored 1e300
+// would otherwise become an infinite gain and every sample after the tone filters NaN.
 void from_json(const nlohmann::json& j, AudioSettings& s);
 
 std::string encodeAudioSettings(const AudioSettings& s);

@@ -18,14 +18,17 @@ std::unique_ptr<BandRecorder> BandRecorder::create(const QString& baseName, doub
     recorder->m_started = now();
     recorder->m_rate = sampleRate;
     const QString stem = Recordings::stamp(now()) + QLatin1Char(' ') + sanitizeFileName(baseName);
-    recorder->m_fileName = Recordings::uniqueFileName(
-        folder, stem, {QStringLiteral(".sigmf-data"), QStringLiteral(".sigmf-meta")});
-    recorder->m_path = QDir(folder).filePath(recorder->m_fileName);
-    recorder->m_writer =
-        IQWriter::create(recorder->m_path, sampleRate, center, recorder->m_started);
-    if (!recorder->m_writer) {
+    const std::optional<QString> name = Recordings::createUniqueFile(
+        folder, stem, {QStringLiteral(".sigmf-data"), QStringLiteral(".sigmf-meta")},
+        [&](const QString& path) {
+            recorder->m_writer = IQWriter::create(path, sampleRate, center, recorder->m_started);
+            return recorder->m_writer != nullptr;
+        });
+    if (!name) {
         return nullptr;
     }
+    recorder->m_fileName = *name;
+    recorder->m_path = QDir(folder).filePath(*name);
     return recorder;
 }
 
@@ -35,15 +38,14 @@ void BandRecorder::write(const float* values, std::size_t count) {
     }
     if (m_hasPending) {
         m_pending[1] = values[0];
-        m_writer->write(m_pending, 2);
-        ++m_pairs;
+        m_pairs += static_cast<std::int64_t>(m_writer->write(m_pending, 2) / 2);
         m_hasPending = false;
         ++values;
         --count;
     }
+    // Only pairs that reached the file count towards the duration.
     const std::size_t whole = count & ~static_cast<std::size_t>(1);
-    m_writer->write(values, whole);
-    m_pairs += static_cast<std::int64_t>(whole / 2);
+    m_pairs += static_cast<std::int64_t>(m_writer->write(values, whole) / 2);
     if (whole < count) {
         m_pending[0] = values[whole];
         m_hasPending = true;

@@ -14,7 +14,8 @@
 
 // Writes the raw I/Q stream into one SigMF recording "<stamp> <base>.sigmf-data" (with its
 // ".sigmf-meta") in the recordings folder; the base name is sanitised and a taken name gets a
-// " (2)", " (3)" ... suffix. Used by one thread at a time.
+// " (2)", " (3)" ... suffix (the data file is created exclusively, so a recording started in the
+// same second elsewhere is never overwritten). Used by one thread at a time.
 class BandRecorder {
 public:
     struct Environment {
@@ -30,7 +31,7 @@ public:
     // an odd float is held back until its partner arrives, so I and Q cannot swap places.
     void write(const float* values, std::size_t count);
 
-    // Closes the file and describes it: duration = pairs / rate, peak 0.
+    // Closes the file and describes it: duration = pairs that reached the file / rate, peak 0.
     FinishedClip finish();
 
     std::int64_t pairs() const { return m_pairs; }

@@ -71,22 +71,33 @@ BookmarkStore::BookmarkStore(QString filePath, QObject* parent)
 void BookmarkStore::load() {
     const std::optional<QByteArray> bytes = readWholeFile(m_filePath);
     if (!bytes) {
-        return;
+        return;  // missing or unreadable: an empty list, and the file (if any) is left alone
     }
     const std::optional<Json> parsed = parse(*bytes);
-    if (!parsed) {
-        return;
-    }
     QList<Bookmark> items;
-    try {
-        expectArray(*parsed, "bookmarks");
+    bool damaged = !parsed || !parsed->is_array();
+    if (!damaged) {
         for (const Json& element : *parsed) {
-            items.append(bookmarkFromJson(element));
+            try {
+                items.append(bookmarkFromJson(element));
+            } catch (const JsonDecodeError&) {
+                damaged = true;
+            }
         }
-    } catch (const JsonDecodeError&) {
-        return;  // one bad entry rejects the file; it stays as it is until the next change
     }
-    setItems(std::move(items));
+    if (damaged) {
+        const std::optional<QString> aside = setAsideDamaged(m_filePath);
+        if (!aside) {
+            // The damaged file could not be moved: show what decoded but write nothing yet, so
+            // the file is not replaced by this start alone.
+            m_items = std::move(items);
+            return;
+        }
+        m_setAsidePath = *aside;
+    }
+    if (!damaged || !items.isEmpty()) {
+        setItems(std::move(items));
+    }
 }
 
 void BookmarkStore::setItems(QList<Bookmark> items) {

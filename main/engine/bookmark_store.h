@@ -30,6 +30,11 @@ Bookmark bookmarkFromJson(const json_coding::Json& object);
 
 // The user's bookmarks, kept in step with bookmarks.json (a compact JSON array in list order) in
 // the support folder. Main thread only.
+//
+// Reading keeps every entry that decodes. A file that is not a JSON array, or that holds an entry
+// that does not decode, is first moved aside to "bookmarks.json.damaged" (see setAsideDamaged) and
+// the good entries are written back, so one bad entry never costs the others and nothing the
+// user had is destroyed.
 class BookmarkStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(QList<Bookmark> items READ items WRITE setItems NOTIFY itemsChanged)
@@ -51,6 +56,8 @@ public:
     void remove(const QUuid& id);
 
     QString filePath() const { return m_filePath; }
+    // Where a damaged file was moved at load; empty when none was.
+    QString setAsidePath() const { return m_setAsidePath; }
 
 signals:
     void itemsChanged();
@@ -60,5 +67,6 @@ private:
     void save();
 
     QString m_filePath;
+    QString m_setAsidePath;
     QList<Bookmark> m_items;
 };

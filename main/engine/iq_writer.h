@@ -14,11 +14,15 @@
 // Writes a band recording's samples: interleaved I, Q pairs of signed 16-bit little-endian
 // integers (SigMF "ci16_le"), no header. The SigMF metadata beside it is written once, when the
 // file is created. Used by one thread at a time.
+//
+// The data file is created exclusively: an existing file is never opened, let alone emptied.
+// After a failed or short write (a full disk) the next write starts again right after the last
+// whole pair, so I and Q never trade places in the rest of the file.
 class IQWriter {
 public:
-    // Creates (or empties) the data file, then writes its ".sigmf-meta" with the rate (S/s), the
-    // centre (Hz) and the start time. nullptr when the data file cannot be created; a metadata
-    // failure does not stop the recording.
+    // Creates a new data file, then writes its ".sigmf-meta" with the rate (S/s), the centre (Hz)
+    // and the start time. nullptr when the data file already exists or cannot be created; a
+    // metadata failure does not stop the recording.
     static std::unique_ptr<IQWriter> create(
         const QString& path, double sampleRate, double center,
         const QDateTime& started = QDateTime::currentDateTime());
@@ -27,10 +31,11 @@ public:
     IQWriter& operator=(const IQWriter&) = delete;
 
     // Converts the first `count` floats (I then Q, scaled by 32767 as toPcm16 does) and appends
-    // count * 2 bytes. Write errors of the file are not reported.
-    void write(const float* values, std::size_t count);
-    void write(const std::vector<float>& values, std::size_t count) {
-        write(values.data(), std::min(count, values.size()));
+    // count * 2 bytes. Returns how many floats reached the file in whole pairs: count (rounded
+    // down to even) unless the write failed.
+    std::size_t write(const float* values, std::size_t count);
+    std::size_t write(const std::vector<float>& values, std::size_t count) {
+        return write(values.data(), std::min(count, values.size()));
     }
 
     // Closes the file; errors are ignored. Further calls do nothing.
@@ -42,5 +47,6 @@ private:
     explicit IQWriter(const QString& path) : m_file(path) {}
 
     QFile m_file;
+    qint64 m_written = 0;                 // bytes of whole pairs in the file
     std::vector<std::int16_t> m_scratch;  // grown to the largest block seen, then reused
 };

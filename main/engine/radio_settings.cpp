@@ -66,22 +66,49 @@ Json toJson(const Settings& s) {
     return object;
 }
 
+namespace {
+
+// Runs the read of one key; a key that is missing or does not decode leaves its field at the
+// default and marks the file damaged.
+template <typename Read>
+void readKey(bool& damaged, Read&& read) {
+    try {
+        read();
+    } catch (const JsonDecodeError&) {
+        damaged = true;
+    }
+}
+
+// Every key that decodes, over the defaults; `damaged` tells whether any did not.
+Settings settingsFromDamagedJson(const Json& object, bool& damaged) {
+    Settings s;
+    readKey(damaged, [&] { s.frequency = requireNumber(object, "frequency"); });
+    readKey(damaged, [&] { s.mode = demodModeFromJson(object, "mode"); });
+    readKey(damaged, [&] { s.bandwidth = requireNumber(object, "bandwidth"); });
+    readKey(damaged, [&] { s.gain = requireNumber(object, "gain"); });
+    readKey(damaged, [&] { s.autoGain = optionalBool(object, "autoGain"); });
+    readKey(damaged, [&] {
+        if (const auto it = object.find("calibration"); it != object.end() && !it->is_null()) {
+            s.calibration = calibrationFromJson(*it);
+        }
+    });
+    readKey(damaged, [&] { s.ppm = requireNumber(object, "ppm"); });
+    readKey(damaged, [&] { s.volume = requireNumber(object, "volume"); });
+    readKey(damaged, [&] { s.squelch = requireNumber(object, "squelch"); });
+    readKey(damaged, [&] { s.sampleRate = requireNumber(object, "sampleRate"); });
+    readKey(damaged, [&] { s.narrowFilter = optionalBool(object, "narrowFilter"); });
+    return s;
+}
+
+}  // namespace
+
 Settings settingsFromJson(const Json& object) {
     expectObject(object, "settings");
-    Settings s;
-    s.frequency = requireNumber(object, "frequency");
-    s.mode = demodModeFromJson(object, "mode");
-    s.bandwidth = requireNumber(object, "bandwidth");
-    s.gain = requireNumber(object, "gain");
-    s.autoGain = optionalBool(object, "autoGain");
-    if (const auto it = object.find("calibration"); it != object.end() && !it->is_null()) {
-        s.calibration = calibrationFromJson(*it);
+    bool damaged = false;
+    Settings s = settingsFromDamagedJson(object, damaged);
+    if (damaged) {
+        throw JsonDecodeError("settings: a key is missing or does not decode");
     }
-    s.ppm = requireNumber(object, "ppm");
-    s.volume = requireNumber(object, "volume");
-    s.squelch = requireNumber(object, "squelch");
-    s.sampleRate = requireNumber(object, "sampleRate");
-    s.narrowFilter = optionalBool(object, "narrowFilter");
     return s;
 }
 
@@ -99,14 +126,17 @@ std::optional<Settings> Settings::load(const QString& path) {
         return std::nullopt;
     }
     const std::optional<Json> parsed = parse(*bytes);
-    if (!parsed) {
+    if (!parsed || !parsed->is_object()) {
+        setAsideDamaged(path);
         return std::nullopt;
     }
-    try {
-        return settingsFromJson(*parsed);
-    } catch (const JsonDecodeError&) {
-        return std::nullopt;
+    bool damaged = false;
+    Settings settings = settingsFromDamagedJson(*parsed, damaged);
+    if (damaged && setAsideDamaged(path)) {
+        // The file now holds what the engine will use; the original stays beside it.
+        settings.save(path);
     }
+    return settings;
 }
 
 bool Settings::save() const {

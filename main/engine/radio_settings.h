@@ -20,19 +20,20 @@ struct Calibration {
 
 // The receiver settings that survive a restart, stored as settings.json in the support folder:
 // one compact JSON object whose keys are the field names. The calibration date is written as
-// seconds since 2001-01-01 00:00:00 UTC.
+// seconds since 2001-01-01 00:00:00 UTC. The member defaults are the engine's settings on a first
+// start; a damaged file falls back to them key by key.
 struct Settings {
-    double frequency = 0.0;  // Hz, the wanted (listening) frequency
-    DemodMode mode;
-    double bandwidth = 0.0;        // Hz
-    double gain = 0.0;             // dB, manual receiver gain
+    double frequency = 104'900'000.0;  // Hz, the wanted (listening) frequency
+    DemodMode mode = DemodMode::wfm;
+    double bandwidth = 180'000.0;  // Hz
+    double gain = 60.0;            // dB, manual receiver gain
     std::optional<bool> autoGain;  // absent: the engine takes true
     std::optional<Calibration> calibration;
     double ppm = 0.0;
-    double volume = 0.0;    // 0...1
+    double volume = 0.6;    // 0...1
     double squelch = -1.0;  // -1 when off, else the level in dB
     double sampleRate =
-        0.0;  // S/s of the view width; the engine maps unknown rates to the narrowest
+        2'400'000.0;  // S/s of the view width; the engine maps unknown rates to the narrowest
     std::optional<bool> narrowFilter;  // absent: the engine takes false
 
     friend bool operator==(const Settings&, const Settings&) = default;
@@ -40,8 +41,11 @@ struct Settings {
     // AppPaths::support() + "/settings.json".
     static QString filePath();
 
-    // None when the file is missing, unreadable or does not decode in full (a first run, or a
-    // damaged file, which is then left as it is until the next save replaces it).
+    // None when the file is missing or unreadable (a first run). A file that is not a JSON
+    // object, or in which a key is missing or does not decode, is moved aside to
+    // "settings.json.damaged" (see setAsideDamaged) so that no later save destroys it; every key
+    // that does decode is still used, the others take the member defaults, and the settings so
+    // read are written back at once. Nothing is read from a file that is not an object.
     static std::optional<Settings> load();
     static std::optional<Settings> load(const QString& path);
 

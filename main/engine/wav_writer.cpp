@@ -35,10 +35,16 @@ std::unique_ptr<WAVWriter> WAVWriter::create(const QString& path, int sampleRate
         return nullptr;
     }
     std::unique_ptr<WAVWriter> writer(new WAVWriter(path, sampleRate, maxFrames));
-    if (!writer->m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Unbuffered, so that each write reports what reached the file rather than what reached a
+    // buffer; the writes are whole audio blocks, so this costs no extra system calls.
+    if (!writer->m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
         return nullptr;
     }
-    writer->writeHeader();
+    if (!writer->writeHeader()) {
+        writer->m_file.close();
+        writer->m_file.remove();  // ours: it was created just now
+        return nullptr;
+    }
     return writer;
 }
 
@@ -46,7 +52,7 @@ WAVWriter::~WAVWriter() {
     close();
 }
 
-void WAVWriter::writeHeader() {
+bool WAVWriter::writeHeader() {
     std::array<std::uint8_t, 44> h{};
     const std::uint32_t dataBytes = m_frames * 2;
     std::memcpy(&h[0], "RIFF", 4);
@@ -61,7 +67,8 @@ void WAVWriter::writeHeader() {
     put16(&h[34], 16);                                            // bits per sample
     std::memcpy(&h[36], "data", 4);
     put32(&h[40], dataBytes);
-    m_file.write(reinterpret_cast<const char*>(h.data()), static_cast<qint64>(h.size()));
+    return m_file.write(reinterpret_cast<const char*>(h.data()), static_cast<qint64>(h.size()))
+           == static_cast<qint64>(h.size());
 }
 
 std::size_t WAVWriter::write(const float* samples, std::size_t count) {
@@ -73,15 +80,24 @@ std::size_t WAVWriter::write(const float* samples, std::size_t count) {
         m_scratch.resize(taken);
     }
     toPcm16(samples, taken, m_scratch.data());
-    m_file.write(reinterpret_cast<const char*>(m_scratch.data()),
-                 static_cast<qint64>(taken * sizeof(std::int16_t)));
-    m_frames += static_cast<std::uint32_t>(taken);
+    const qint64 wanted = static_cast<qint64>(taken * sizeof(std::int16_t));
+    const qint64 written = m_file.write(reinterpret_cast<const char*>(m_scratch.data()), wanted);
+    m_frames += static_cast<std::uint32_t>(std::max<qint64>(written, 0) / 2);
+    if (written != wanted) {
+        // A short write may end inside a sample: go back to the end of the last whole one.
+        m_file.seek(kHeaderBytes + qint64{m_frames} * 2);
+    }
     return taken;
 }
 
 void WAVWriter::close() {
     if (!m_file.isOpen()) {
         return;
+    }
+    // Drop half a sample or more left by a failed write, so the data ends where the header says.
+    const qint64 length = kHeaderBytes + qint64{m_frames} * 2;
+    if (m_file.size() != length) {
+        m_file.resize(length);
     }
     if (m_file.seek(0)) {
         writeHeader();

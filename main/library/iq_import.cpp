@@ -29,6 +29,8 @@ const QString kNoSampleRate = QStringLiteral("The recording doesn't say its samp
 const QString kCantOpen = QStringLiteral("Can't open the file.");
 const QString kNotWav = QStringLiteral("This isn't a WAV file.");
 const QString kNoAudioData = QStringLiteral("The WAV file has no audio data.");
+const QString kTooManyChunks =
+    QStringLiteral("The WAV file has too many chunks before its audio data. It may be damaged.");
 const QString kRawNoSidecar = QStringLiteral(
     "A raw IQ file doesn't say its sample rate or frequency. Open a SigMF (.sigmf-meta) or WAV "
     "recording instead.");
@@ -177,11 +179,14 @@ IQSource readWav(const QString& path) {
     std::uint64_t dataOffset = 0;
 
     // Each chunk moves the offset on by at least its 8-byte header, and a read past the end
-    // stops the walk, so the walk ends on any file.
+    // stops the walk, so the walk ends on any file; the chunk cap bounds how long that takes.
     std::uint64_t offset = 12;
-    for (;;) {
+    for (int walked = 0;; ++walked) {
         if (offset > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max())) {
             throw Failure(kNoAudioData);
+        }
+        if (walked == kMaxWavChunks) {
+            throw Failure(kTooManyChunks);
         }
         file.seek(static_cast<qint64>(offset));
         char chunk[8];

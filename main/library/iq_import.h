@@ -34,6 +34,11 @@ IQSource open(const QString& path);
 // none. The first of the Hz, MHz and kHz patterns that occurs decides.
 std::optional<double> frequencyInName(const QString& name);
 
+// The most chunks the WAV reader looks at before it must meet "data". Real recordings carry a
+// handful (ds64, fmt, auxi, LIST, JUNK ...); the walk runs on the calling thread, and a crafted
+// file of empty 8-byte chunks would otherwise hold it for minutes (2 million chunks took 3.7 s).
+inline constexpr int kMaxWavChunks = 1024;
+
 // Centre frequency a source gets when its file doesn't state one.
 inline constexpr double kDefaultCenterHz = 100'000'000.0;
 

@@ -120,6 +120,17 @@ QString version() {
 
 namespace Recordings {
 
+namespace {
+
+// A link that points nowhere takes its name as much as a file does: writing through it would
+// create a file wherever it points.
+bool isTaken(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+}  // namespace
+
 QString stamp(const QDateTime& date) {
     return QLocale::c().toString(date.toLocalTime(), QStringLiteral("yyyy-MM-dd HH.mm.ss"));
 }
@@ -128,7 +139,7 @@ QString uniqueFileName(const QString& folder, const QString& stem, const QString
     const QDir dir(folder);
     const auto isFree = [&](const QString& candidate) {
         for (const QString& extension : extensions) {
-            if (QFileInfo::exists(dir.filePath(candidate + extension))) {
+            if (isTaken(dir.filePath(candidate + extension))) {
                 return false;
             }
         }
@@ -145,6 +156,26 @@ QString uniqueFileName(const QString& folder, const QString& stem, const QString
             return candidate + first;
         }
     }
+}
+
+std::optional<QString> createUniqueFile(const QString& folder, const QString& stem,
+                                        const QStringList& extensions,
+                                        const std::function<bool(const QString& path)>& create) {
+    // Each clash means another writer took the name in the moment between choosing and
+    // creating; a few retries cover any real race, and the bound ends a folder that lies.
+    constexpr int kMaxAttempts = 100;
+    const QDir dir(folder);
+    for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
+        const QString name = uniqueFileName(folder, stem, extensions);
+        const QString path = dir.filePath(name);
+        if (create(path)) {
+            return name;
+        }
+        if (!isTaken(path)) {
+            return std::nullopt;  // not a clash: the folder is missing, full or not writable
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace Recordings

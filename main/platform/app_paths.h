@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <functional>
+#include <optional>
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -55,4 +58,13 @@ QString stamp(const QDateTime& date);
 // only chosen when all the sibling files (e.g. ".sigmf-data" and ".sigmf-meta") are free. The
 // stem must already be a safe file name (see sanitizeFileName).
 QString uniqueFileName(const QString& folder, const QString& stem, const QStringList& extensions);
+
+// Creates a new recording file under a name chosen as uniqueFileName does. `create` is given the
+// chosen file's full path and must open it exclusively (QIODevice::NewOnly), so that a file that
+// appeared there after the name was chosen (another recording started in the same second) is
+// never truncated; when that happened, the next free name is tried. Returns the file name that
+// `create` accepted, or none when it failed for another reason (or the names kept clashing).
+std::optional<QString> createUniqueFile(const QString& folder, const QString& stem,
+                                        const QStringList& extensions,
+                                        const std::function<bool(const QString& path)>& create);
 }  // namespace Recordings

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QPointer>
 
 #include "common/atomic_file.h"
@@ -17,6 +18,8 @@
 #include "platform/notifier.h"
 #include "scanner/activity_file.h"
 #include "scanner/week_hour.h"
+
+Q_LOGGING_CATEGORY(lcActivity, "sondrelix.activity")
 
 namespace {
 
@@ -113,12 +116,18 @@ bool ActivityLog::save() {
     }
     m_lastSave = m_env.clock();
     ActivityStored stored{m_channels, m_bands, m_stations, m_lastSweep, m_transmitters};
+    // A refused save stays unsaved and leaves the old file untouched; it is always logged, since
+    // every later save would be refused the same way and the run's changes lost at exit.
     const auto bytes = encodeActivity(stored);
     if (!bytes) {
-        return false;  // stays unsaved; the old file is untouched
+        qCWarning(lcActivity).noquote()
+            << "activity log not saved to" << m_path << "- it holds a value that is not a number";
+        return false;
     }
-    if (!writeFileAtomically(m_path, *bytes)) {
-        return false;  // stays unsaved, so the next save writes the whole state again
+    QString error;
+    if (!writeFileAtomically(m_path, *bytes, &error)) {
+        qCWarning(lcActivity).noquote() << "activity log not saved to" << m_path << "-" << error;
+        return false;  // the next save writes the whole state again
     }
     m_dirty = false;
     return true;

@@ -31,15 +31,15 @@ nlohmann::json toJson(const ChannelActivity& c) {
         tx.push_back(toJson(t));
     }
     return nlohmann::json{
-        {"frequency",     c.frequency             },
-        {"presetID",      c.presetID.toStdString()},
-        {"mode",          c.mode.rawCString()     },
-        {"onAir",         c.onAir                 },
-        {"transmissions", std::move(tx)           },
-        {"count",         c.count                 },
-        {"firstHeard",    toIso8601(c.firstHeard) },
-        {"lastHeard",     toIso8601(c.lastHeard)  },
-        {"alert",         c.alert                 },
+        {"frequency",     activity_json::finiteNumber(c.frequency)},
+        {"presetID",      c.presetID.toStdString()                },
+        {"mode",          c.mode.rawCString()                     },
+        {"onAir",         activity_json::finiteNumbers(c.onAir)   },
+        {"transmissions", std::move(tx)                           },
+        {"count",         c.count                                 },
+        {"firstHeard",    toIso8601(c.firstHeard)                 },
+        {"lastHeard",     toIso8601(c.lastHeard)                  },
+        {"alert",         c.alert                                 },
     };
 }
 
@@ -75,7 +75,7 @@ ChannelActivity channelFromJson(const nlohmann::json& j) {
         c.transmissions.push_back(
             Transmission{date(required(t, "start")), date(required(t, "end"))});
     }
-    c.count = integer(required(j, "count"));
+    c.count = count(required(j, "count"));
     c.firstHeard = date(required(j, "firstHeard"));
     c.lastHeard = date(required(j, "lastHeard"));
     c.alert = boolean(required(j, "alert"));

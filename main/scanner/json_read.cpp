@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "scanner/json_read.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/json_coding.h"
@@ -64,6 +65,10 @@ std::int64_t integer(const json& v) {
         throw DecodeError{};
     }
     return v.get<std::int64_t>();
+}
+
+std::int64_t count(const json& v) {
+    return std::clamp<std::int64_t>(integer(v), 0, kMaxCount);
 }
 
 bool boolean(const json& v) {

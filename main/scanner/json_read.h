@@ -28,6 +28,12 @@ const json* optional(const json& obj, const char* key);
 
 double number(const json& v);  // finite JSON number
 std::int64_t integer(const json& v);
+
+// Counts that grow by one per sighting (samples, transmissions). A stored count is clamped to
+// 0...kMaxCount instead of failing the file: a negative one would divide by zero in the running
+// means, and one near the top of the range would overflow at the next increment.
+inline constexpr std::int64_t kMaxCount = 1'000'000'000'000;
+std::int64_t count(const json& v);
 bool boolean(const json& v);
 QString string(const json& v);
 Timestamp date(const json& v);

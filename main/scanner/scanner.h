@@ -65,6 +65,11 @@ public:
     static constexpr double kUsableFraction = 0.78;
     static constexpr int kMaxDetections = 256;
     static constexpr double kAgeOutS = 900;
+    // Sizing a broadcast in the FM band: gaps up to 20 kHz are bridged (a carrier and its pilot
+    // sidebands 19 kHz away in a programme pause are one station), and nothing further than
+    // 100 kHz from the peak is taken (half the spacing of neighbouring stations).
+    static constexpr double kBroadcastGapHz = 20'000;
+    static constexpr double kBroadcastReachHz = 100'000;
 
     struct Snapshot {
         std::vector<ActiveSignal> activeSignals;  // "signals" is taken by Qt

@@ -1,12 +1,28 @@
 // SPDX-License-Identifier: MIT
 #include "scanner/transmitter.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <nlohmann/json.hpp>
 
 #include "scanner/json_read.h"
 #include "scanner/week_hour.h"
+
+namespace {
+
+// Holds a loaded record to the ranges its learning arithmetic is safe in (see kMaxOffsetHz).
+void clampToSafeRanges(Transmitter& t) {
+    t.offsetHz = std::clamp(t.offsetHz, -Transmitter::kMaxOffsetHz, Transmitter::kMaxOffsetHz);
+    t.offsetVar =
+        std::clamp(t.offsetVar, 0.0, Transmitter::kMaxOffsetHz * Transmitter::kMaxOffsetHz);
+    t.levelDB = std::clamp(t.levelDB, -Transmitter::kMaxLevelDB, Transmitter::kMaxLevelDB);
+    t.levelVar = std::clamp(t.levelVar, 0.0, Transmitter::kMaxLevelDB * Transmitter::kMaxLevelDB);
+    t.bandwidth = std::clamp(t.bandwidth, 0.0, Transmitter::kMaxBandwidthHz);
+    t.longest = std::max(t.longest, 0.0);
+}
+
+}  // namespace
 
 double Transmitter::offsetSD() const {
     return std::sqrt(std::max(offsetVar, 0.0));
@@ -140,15 +156,16 @@ Transmitter transmitterFromJson(const nlohmann::json& j) {
     t.levelDB = number(required(j, "levelDB"));
     t.levelVar = number(required(j, "levelVar"));
     t.bandwidth = number(required(j, "bandwidth"));
-    t.samples = integer(required(j, "samples"));
+    t.samples = count(required(j, "samples"));
     t.onAir = numbers(required(j, "onAir"));
     t.onAir.resize(WeekHour::kCount, 0.0);
-    t.transmissions = integer(required(j, "transmissions"));
+    t.transmissions = count(required(j, "transmissions"));
     t.longest = number(required(j, "longest"));
     t.firstHeard = date(required(j, "firstHeard"));
     t.lastHeard = date(required(j, "lastHeard"));
     for (const auto& d : array(required(j, "days"))) {
         t.days.push_back(string(d));
     }
+    clampToSafeRanges(t);
     return t;
 }

@@ -41,6 +41,15 @@ struct Transmitter {
 
     static constexpr int kMaxDays = 120;
 
+    // What a record read from a file is held to. A damaged or hand-edited file can hold any
+    // number that parses, and a mean near the top of the double range squares to infinity at
+    // the next sighting, after which the record can no longer be written and every save of the
+    // activity file is refused. Offsets and bandwidths beyond 100 MHz and levels beyond 1000 dB
+    // are wider than any view the scanner sweeps. (Counts: activity_json::count.)
+    static constexpr double kMaxOffsetHz = 1e8;
+    static constexpr double kMaxLevelDB = 1000;
+    static constexpr double kMaxBandwidthHz = 1e8;
+
     double offsetSD() const;
     double levelSD() const;
     double totalOnAir() const;
@@ -56,6 +65,8 @@ struct Transmitter {
 QString kindRawValue(Transmitter::Kind kind);
 std::optional<Transmitter::Kind> kindFromRawValue(const QString& raw);
 
-// The keyed form inside the book's "all" array. fromJson throws activity_json::DecodeError.
+// The keyed form inside the book's "all" array. fromJson throws activity_json::DecodeError for a
+// missing or mistyped key; numbers outside the ranges above are clamped into them (a negative
+// count or variance to 0), so one damaged value does not cost the whole file.
 nlohmann::json toJson(const Transmitter& t);
 Transmitter transmitterFromJson(const nlohmann::json& j);

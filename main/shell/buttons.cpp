@@ -226,6 +226,11 @@ void PowerButton::setOn(bool on) {
     }
 }
 
+QColor PowerButton::symbolColor() const {
+    const Theme& t = themeFor(this);
+    return m_on ? t.textPrimary : t.onAccent;
+}
+
 QSize PowerButton::sizeHint() const {
     const int side = int(std::ceil(m_size));
     return QSize(side, side);
@@ -250,8 +255,7 @@ void PowerButton::paintEvent(QPaintEvent*) {
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(hairlineRect(g.disc));
     }
-    Icons::paint(p, g.iconBox, currentSymbol(), m_on ? t.textPrimary : QColor(Qt::white),
-                 IconWeight::Semibold);
+    Icons::paint(p, g.iconBox, currentSymbol(), symbolColor(), IconWeight::Semibold);
     paintStateOverlay(p, m_size / 2);
 }
 
@@ -282,6 +286,19 @@ void ActionButton::setProminent(bool prominent) {
     update();
 }
 
+QColor ActionButton::faceColor() const {
+    const Theme& t = themeFor(this);
+    return m_prominent ? t.prominent : buttonFace(t);
+}
+
+QColor ActionButton::labelColor() const {
+    const Theme& t = themeFor(this);
+    if (!isEnabled()) {
+        return m_prominent ? withOpacity(t.onAccent, 0.6) : t.textFaint;
+    }
+    return m_prominent ? t.onAccent : t.textPrimary;
+}
+
 ActionButtonGeometry ActionButton::geometryNow() const {
     return actionButtonGeometry(textWidth(font(), m_title), lineHeight(font()));
 }
@@ -298,17 +315,13 @@ void ActionButton::paintEvent(QPaintEvent*) {
     const Theme& t = themeFor(this);
     QPainter p(this);
     const ActionButtonGeometry g = geometryNow();
-    const bool enabled = isEnabled();
-    QColor face = m_prominent ? t.accent : buttonFace(t);
-    if (!enabled && m_prominent) {
-        face = withOpacity(t.accent, 0.4);
+    QColor face = faceColor();
+    if (!isEnabled() && m_prominent) {
+        face = withOpacity(face, 0.4);
     }
     paintRoundedPanel(p, rect(), ActionButtonGeometry::kRadius, face,
                       m_prominent ? QColor(Qt::transparent) : t.stroke);
-    QColor fg = m_prominent ? QColor(Qt::white) : t.textPrimary;
-    if (!enabled) {
-        fg = m_prominent ? withOpacity(Qt::white, 0.6) : t.textFaint;
-    }
+    const QColor fg = labelColor();
     Icons::paint(p, g.iconBox, m_symbol, fg);
     paintTextLine(p, g.textRect.adjusted(0, 0, 2, 0), m_title, font(), fg);
     paintStateOverlay(p, ActionButtonGeometry::kRadius);

@@ -113,8 +113,9 @@ private:
     bool m_filled;
 };
 
-// The round start/stop button: an accent disc with a white play symbol while off, a faint disc
-// with a hairline and a stop symbol in the text colour while on.
+// The round start/stop button: an accent disc with a play symbol in the on-accent colour (white
+// in light appearance) while off, a faint disc with a hairline and a stop symbol in the text
+// colour while on.
 class PowerButton : public DesignButton {
     Q_OBJECT
 
@@ -129,6 +130,7 @@ public:
     double diameter() const { return m_size; }
     QString currentSymbol() const { return m_on ? m_onSymbol : m_offSymbol; }
     PowerButtonGeometry geometryNow() const { return powerButtonGeometry(m_size, m_on); }
+    QColor symbolColor() const;
 
     QSize sizeHint() const override;
     QPainterPath shape() const override;
@@ -144,7 +146,7 @@ private:
 };
 
 // The screen header's action: a large push button with the symbol before the title; prominent
-// (accent face, white label) or ordinary bordered.
+// (teal face, label in the on-accent colour) or ordinary bordered.
 class ActionButton : public DesignButton {
     Q_OBJECT
 
@@ -159,6 +161,9 @@ public:
     QString symbol() const { return m_symbol; }
     bool isProminent() const { return m_prominent; }
     ActionButtonGeometry geometryNow() const;
+    // Colours as drawn now (for tests and the gallery).
+    QColor faceColor() const;
+    QColor labelColor() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

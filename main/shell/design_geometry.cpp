@@ -55,6 +55,16 @@ ActionButtonGeometry actionButtonGeometry(double textWidth, double lineHeight) {
     return g;
 }
 
+SearchFieldGeometry searchFieldGeometry(double width, double height) {
+    using G = SearchFieldGeometry;
+    SearchFieldGeometry g;
+    const double box = iconBox(G::kSymbolPt);
+    g.glyphBox = QRectF(G::kPadH, (height - box) / 2, box, box);
+    g.clearBox = QRectF(width - G::kPadH - box, (height - box) / 2, box, box);
+    g.textLeft = g.glyphBox.right() + G::kGap;
+    return g;
+}
+
 RoundIconGeometry roundIconGeometry() {
     using G = RoundIconGeometry;
     RoundIconGeometry g;

@@ -38,6 +38,16 @@ struct ActionButtonGeometry {
 };
 ActionButtonGeometry actionButtonGeometry(double textWidth, double lineHeight);
 
+// SearchField: a rounded field on the control ground with the search glyph before the text,
+// as tall as the round and action buttons it sits beside.
+struct SearchFieldGeometry {
+    QRectF glyphBox;
+    QRectF clearBox;  // the clear button at the right end
+    double textLeft;  // left text margin: the text starts after the glyph
+    static constexpr double kHeight = 28, kRadius = 7, kPadH = 8, kGap = 5, kSymbolPt = 12;
+};
+SearchFieldGeometry searchFieldGeometry(double width, double height);
+
 // RoundIconButton: the symbol in a 16 x 16 frame inside a bordered button.
 struct RoundIconGeometry {
     QSizeF size;

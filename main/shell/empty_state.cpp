@@ -30,6 +30,9 @@ EmptyState::EmptyState(const QString& symbol, const QString& title, const QStrin
     layout->addWidget(m_title, 0, Qt::AlignHCenter);
     // The text gets up to 300 of the width, centred; its height follows from wrapping at the
     // width it really gets (an aligned item in a vertical box would be measured at full width).
+    // The label's size policy must keep the height-for-width flag that word wrap sets: without
+    // it the box measures the text at its size hint, narrower than the 300 it gets, and gives
+    // it the height of more lines than it shows.
     auto* textRow = new QHBoxLayout;
     textRow->setContentsMargins(0, 0, 0, 0);
     textRow->addStretch(0);
@@ -37,7 +40,6 @@ EmptyState::EmptyState(const QString& symbol, const QString& title, const QStrin
     textRow->addStretch(0);
     layout->addLayout(textRow);
     layout->addStretch(1);
-    m_text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setMinimumHeight(int(G::kMinHeight));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }

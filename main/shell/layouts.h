@@ -3,9 +3,11 @@
 
 #include <vector>
 
+#include <QAbstractButton>
 #include <QLayout>
 #include <QLineEdit>
 
+#include "design_geometry.h"
 #include "layout_rules.h"
 
 // A layout for exactly two widgets: side by side when the width allows (the trailing one between
@@ -69,15 +71,29 @@ public:
     void setGeometry(const QRect& rect) override;
 
 private:
-    std::vector<FlowItem> flowItems() const;
+    // The items that take part: hidden widgets take no place and leave no gap.
+    std::vector<QLayoutItem*> shownItems() const;
+    static std::vector<FlowItem> flowItems(const std::vector<QLayoutItem*>& items);
 
     FlowRowSpec m_spec;
     std::vector<QLayoutItem*> m_items;
 };
 
-// A search field with a placeholder. The owner holds the text: setText() from outside replaces
-// the field's text only when it differs (so typing is never disturbed), and every change the
-// user makes is reported through textEdited.
+// The search field's clear button: the filled x glyph, drawn as vectors so it stays sharp.
+class SearchClearButton : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    explicit SearchClearButton(QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A search field with a placeholder: a rounded field with the search glyph before the text, in
+// the look of the painted controls beside it. The owner holds the text: setBoundText() from
+// outside replaces the field's text only when it differs (so typing is never disturbed), and
+// every change the user makes is reported through textEdited.
 class SearchField : public QLineEdit {
     Q_OBJECT
 
@@ -87,6 +103,18 @@ public:
     // Updates the field from the bound text.
     void setBoundText(const QString& text);
 
+    SearchFieldGeometry geometryNow() const { return searchFieldGeometry(width(), height()); }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    QAbstractButton* clearButton() const { return m_clear; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
-    void applyFramePalette();
+    void showClearButton();
+
+    SearchClearButton* m_clear;
 };

@@ -8,7 +8,7 @@ namespace {
 
 // Symbol name -> bundled SVG (Tabler Icons, MIT; licence in resources/icons/LICENSE). Sorted by
 // name for the binary search below. Three names share a file where no closer glyph exists.
-constexpr std::array<SymbolEntry, 88> kSymbols{
+constexpr std::array<SymbolEntry, 89> kSymbols{
     {
      {"airplane", "filled/plane.svg"},
      {"antenna.radiowaves.left.and.right", "outline/building-broadcast-tower.svg"},
@@ -54,6 +54,7 @@ constexpr std::array<SymbolEntry, 88> kSymbols{
      {"largecircle.fill.circle", "outline/circle-dot.svg"},
      {"lightbulb", "outline/bulb.svg"},
      {"list.bullet", "outline/list.svg"},
+     {"magnifyingglass", "outline/search.svg"},
      {"map.fill", "filled/map.svg"},
      {"minus", "outline/minus.svg"},
      {"minus.magnifyingglass", "outline/zoom-out.svg"},

@@ -38,6 +38,8 @@ Theme makeLight() {
     t.textFaint = rgba(0, 0, 0, 0.26);
     t.teal = QColor(0x0f, 0x9d, 0x9a);
     t.accent = t.teal;
+    t.prominent = QColor(0x0b, 0x7f, 0x7c);  // white on it: 4.8 : 1
+    t.onAccent = QColor(0xff, 0xff, 0xff);
     t.blue = QColor(0x00, 0x7a, 0xff);
     t.amber = QColor(0xff, 0x95, 0x00);
     t.red = QColor(0xff, 0x3b, 0x30);
@@ -64,6 +66,8 @@ Theme makeDark() {
     t.textFaint = rgba(255, 255, 255, 0.25);
     t.teal = QColor(0x2e, 0xc4, 0xb6);
     t.accent = t.teal;
+    t.prominent = t.teal;
+    t.onAccent = QColor(0x06, 0x2a, 0x27);  // on the teal: 7.1 : 1
     t.blue = QColor(0x0a, 0x84, 0xff);
     t.amber = QColor(0xff, 0x9f, 0x0a);
     t.red = QColor(0xff, 0x45, 0x3a);

@@ -32,6 +32,12 @@ struct Theme {
     QColor red;
     QColor violet;
     QColor accent;  // the same as teal
+    // Prominent (accent-faced) buttons: their face and the text and symbols drawn on it, at
+    // least 4.5 : 1 apart. White on the light theme's teal reaches only 3.3 : 1, so the light
+    // face is a deeper teal; on the dark theme's brighter teal, white would be 2.2 : 1, so the
+    // label turns dark instead.
+    QColor prominent;
+    QColor onAccent;
     // Further system colours that only the band plan uses.
     QColor green;
     QColor pink;

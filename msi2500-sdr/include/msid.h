@@ -126,8 +126,10 @@ typedef struct msid_detect_config {
 
 /*
  * Finds the signals in `spectrum` (n dB values, display order, lowest frequency first).
- * The noise floor (30th percentile per segment, linear between segment centres) is written to
- * floor_out when it is not NULL. Records (at most max) go to out in increasing frequency.
+ * The noise floor (30th percentile per segment, but no higher than a lower percentile found on
+ * both sides within five segments, so that a wide signal does not lift it; linear between
+ * segment centres) is written to floor_out when it is not NULL. Records (at most max) go to out
+ * in increasing frequency.
  * Returns the number of records written: 0 at once when n < 64 or spectrum/config is NULL
  * (floor_out untouched); 0 after writing the floor when the search range is empty, max <= 0 or
  * out is NULL; 0 with nothing written when scratch memory cannot be allocated.

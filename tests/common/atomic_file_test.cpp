@@ -2,6 +2,7 @@
 #include "common/atomic_file.h"
 
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include "scoped_env.h"
@@ -30,4 +31,19 @@ TEST(AtomicFile, MissingFolderFailsAndMissingFileReadsAsNone) {
     EXPECT_FALSE(writeFileAtomically(path, QByteArray("x")));
     EXPECT_EQ(readWholeFile(path), std::nullopt);
     EXPECT_EQ(readWholeFile(QString::fromStdString(dir.path())), std::nullopt);  // a folder
+}
+
+TEST(AtomicFile, DamagedStoresAreSetAsideWithoutReplacingEarlierOnes) {
+    testsupport::TempDir dir;
+    const QString path = QString::fromStdString(dir.file("store.json"));
+    EXPECT_EQ(setAsideDamaged(path), std::nullopt);  // nothing there
+
+    ASSERT_TRUE(writeFileAtomically(path, QByteArray("first")));
+    EXPECT_EQ(setAsideDamaged(path), path + QStringLiteral(".damaged"));
+    ASSERT_TRUE(writeFileAtomically(path, QByteArray("second")));
+    EXPECT_EQ(setAsideDamaged(path), path + QStringLiteral(".damaged-2"));
+
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(readWholeFile(path + QStringLiteral(".damaged")), QByteArray("first"));
+    EXPECT_EQ(readWholeFile(path + QStringLiteral(".damaged-2")), QByteArray("second"));
 }

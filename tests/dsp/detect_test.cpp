@@ -74,6 +74,53 @@ TEST(DetectFloor, FlatSpectrumHasNoSignalsAndItsLevelAsFloor) {
     }
 }
 
+TEST(DetectFloor, WideSignalsLeaveTheFloorAtTheNoiseBroadRisesStay) {
+    // 8192 bins in 64 segments of 128: a 216-bin plateau is a 200 kHz broadcast at 7.2 MS/s. It
+    // fills most of one or two segments whatever its position, and used to become their floor.
+    constexpr int n = 8192;
+    struct Row {
+        const char* name;
+        std::vector<Plateau> plateaus;
+        int probe;      // a bin whose floor is checked
+        float floorDb;  // the floor expected there
+    };
+    std::vector<Row> rows;
+    for (int shift = 0; shift < 128; shift += 16) {
+        rows.push_back(
+            {"one broadcast", {{4000 + shift, 4215 + shift, -50.0f}}, 4108 + shift, kFloor});
+    }
+    rows.push_back({
+        "two broadcasts 200 kHz apart",
+        {{4000, 4215, -50.0f}, {4228, 4443, -60.0f}},
+        4220,
+        kFloor
+    });
+    rows.push_back(
+        {"ten segments raised: a real rise of the floor", {{2560, 3839, -80.0f}}, 3200, -80.0f});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SCOPED_TRACE(row.probe);
+        std::vector<float> s(n, kFloor);
+        for (const Plateau& p : row.plateaus) {
+            for (int k = p.lo; k <= p.hi; ++k) {
+                s[static_cast<size_t>(k)] = p.db;
+            }
+        }
+        std::vector<float> floor(n);
+        const auto found = detect(s, config(), 32, floor.data());
+        EXPECT_FLOAT_EQ(floor[static_cast<size_t>(row.probe)], row.floorDb);
+        if (row.floorDb == kFloor) {
+            // Every broadcast is one signal over its whole plateau, 50 or 40 dB up.
+            ASSERT_EQ(found.size(), row.plateaus.size());
+            for (size_t k = 0; k < found.size(); ++k) {
+                EXPECT_EQ(found[k].lo_bin, row.plateaus[k].lo);
+                EXPECT_EQ(found[k].hi_bin, row.plateaus[k].hi);
+                EXPECT_FLOAT_EQ(found[k].snr_db, row.plateaus[k].db - kFloor);
+            }
+        }
+    }
+}
+
 TEST(DetectRuns, GapsOfThreeBridgedFourSplit) {
     struct Row {
         const char* name;
@@ -183,14 +230,24 @@ TEST(DetectGuard, RunCannotStartInsideTheGuardButExtendsThroughIt) {
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].lo_bin, 500);
     EXPECT_EQ(found[0].hi_bin, 520);
-    // A peak inside the guard is not chosen during refinement.
-    std::vector<float> s = spectrum(n, {
-                                           {500, 520, -60.0f}
+    // A peak inside the guard is not chosen during refinement. The run has to begin above the
+    // guarded spike (a run that walks through it takes it as its peak), so the bins below it sit
+    // just under the threshold on a broad pedestal yet within 10 dB of the run's peak.
+    std::vector<float> s =
+        spectrum(n, {
+                        {400, 620, -80.0f},
+                        {505, 514, -70.5f},
+                        {515, 520, -61.0f}
     });
     s[512] = -40.0f;
     const auto guarded = detect(s, c);
     ASSERT_EQ(guarded.size(), 1u);
-    EXPECT_NE(guarded[0].peak_bin, 512);
+    EXPECT_EQ(guarded[0].lo_bin, 505);  // the extent reaches over the spike
+    EXPECT_EQ(guarded[0].peak_bin, 515);
+    c.dc_guard_bins = 0;
+    const auto unguarded = detect(s, c);
+    ASSERT_EQ(unguarded.size(), 1u);
+    EXPECT_EQ(unguarded[0].peak_bin, 512);
 }
 
 TEST(DetectLimits, SearchRangeMaxAndNullArguments) {

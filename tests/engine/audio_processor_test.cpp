@@ -208,3 +208,55 @@ TEST(AudioProcessor, NanSettingCountsAsChange) {
 }
 
 }  // namespace
+// Stored values beyond what the sound panel offers are held to its ranges. A tone of 1e300 once
+// decoded as an infinite float and turned every sample after the tone filters into NaN.
+TEST(AudioSettings, DecodedValuesAreHeldToTheirRanges) {
+    struct Row {
+        const char* name;
+        const char* text;
+        AudioSettings decoded;
+    };
+    const Row rows[] = {
+        {"huge_bass",
+         R"({"lowCut":"off","bass":1e300,"middle":0,"treble":0,"noiseReduction":0})",   {AudioSettings::LowCut::off, 12.0f, 0.0f, 0.0f, 0.0f}  },
+        {"every_key_beyond_range",
+         R"({"lowCut":"hum","bass":0,"middle":-1e300,"treble":40,"noiseReduction":7})", {AudioSettings::LowCut::hum, 0.0f, -12.0f, 12.0f, 1.0f}},
+        {"negative_noise_reduction",
+         R"({"lowCut":"voice","bass":-4,"middle":3,"treble":1,"noiseReduction":-0.5})", {AudioSettings::LowCut::voice, -4.0f, 3.0f, 1.0f, 0.0f}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::optional<AudioSettings> decoded = decodeAudioSettings(row.text);
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(*decoded, row.decoded);
+
+        AudioProcessor p;
+        p.apply(*decoded);
+        std::vector<float> block(4800);
+        for (size_t i = 0; i < block.size(); ++i) {
+            block[i] = 0.5f * std::sin(0.05f * static_cast<float>(i));
+        }
+        p.process(block);
+        for (float x : block) {
+            ASSERT_TRUE(std::isfinite(x));
+        }
+    }
+}
+
+TEST(AudioProcessor, LimiterNeverPassesNonNumbers) {
+    EXPECT_EQ(AudioProcessor::limit(std::nanf("")), 0.0f);
+    EXPECT_EQ(AudioProcessor::limit(-std::nanf("")), 0.0f);
+    EXPECT_EQ(AudioProcessor::limit(HUGE_VALF), 1.0f);
+    EXPECT_EQ(AudioProcessor::limit(-HUGE_VALF), -1.0f);
+
+    // A boosted chain fed a NaN: the limiter is the last stage, so nothing non-finite comes out
+    // even though the filters' state has turned NaN.
+    AudioProcessor p;
+    p.apply(AudioSettings::music);
+    std::vector<float> block(480, 0.25f);
+    block[100] = std::nanf("");
+    p.process(block);
+    for (float x : block) {
+        ASSERT_TRUE(std::isfinite(x));
+    }
+}

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -283,4 +284,19 @@ TEST_F(AudioRecorderTest, UncreatableClipsUseUpNumbersAndReportNothing) {
     recorder.finish();
     EXPECT_EQ(recorder.clipIndex(), 3);
     EXPECT_TRUE(m_clips.empty());
+}
+
+// A link left at the chosen name (pointing nowhere) once made the clip be written wherever it
+// pointed. A link takes its name like a file does.
+TEST_F(AudioRecorderTest, ClipsAreNeverWrittenThroughALink) {
+    const QString stem = folder() + QStringLiteral("/2024-05-01 14.03.07 Radio");
+    ASSERT_TRUE(
+        QFile::link(folder() + QStringLiteral("/elsewhere"), stem + QStringLiteral(".wav")));
+    auto recorder = make(AudioRecorder::Mode::continuous, QStringLiteral("Radio"));
+    recorder->write(std::vector<float>(100, 0.5f), true);
+    recorder->finish();
+    ASSERT_EQ(m_clips.size(), 1u);
+    EXPECT_EQ(m_clips[0].fileName, QStringLiteral("2024-05-01 14.03.07 Radio (2).wav"));
+    EXPECT_FALSE(QFileInfo::exists(folder() + QStringLiteral("/elsewhere")));
+    EXPECT_EQ(wavcheck::read(stem + QStringLiteral(" (2).wav"))->samples.size(), 100u);
 }

@@ -2,12 +2,14 @@
 #include "engine/band_recorder.h"
 
 #include <cstring>
+#include <vector>
 
 #include <QDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include "common/atomic_file.h"
+#include "file_size_limit.h"
 #include "scoped_env.h"
 
 namespace {
@@ -83,4 +85,21 @@ TEST_F(BandRecorderTest, UncreatableFileGivesNoRecorder) {
     BandRecorder::Environment env = environment();
     env.folder += QStringLiteral("/missing");
     EXPECT_EQ(BandRecorder::create(QStringLiteral("x"), 2.4e6, 1e8, env), nullptr);
+}
+
+// Only pairs that reached the file count towards the duration the library shows.
+TEST_F(BandRecorderTest, PairsLostToAFullDiskAreNotCounted) {
+    auto recorder = BandRecorder::create(QStringLiteral("x"), 1'000.0, 1e8, environment());
+    ASSERT_TRUE(recorder);
+    const std::vector<float> block(200, 0.5f);
+    {
+        testsupport::FileSizeLimit full(4 * 30);
+        ASSERT_TRUE(full.isActive());
+        recorder->write(block.data(), block.size());
+        recorder->write(block.data(), block.size());
+    }
+    EXPECT_EQ(recorder->pairs(), 30);
+    const FinishedClip clip = recorder->finish();
+    EXPECT_EQ(clip.bytes, 4 * 30);
+    EXPECT_DOUBLE_EQ(clip.duration, 0.03);
 }

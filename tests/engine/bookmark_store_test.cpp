@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "engine/bookmark_store.h"
 
+#include <QFile>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -81,36 +82,52 @@ TEST_F(BookmarkStoreTest, FileFormAndItsStrictReading) {
         const char* name;
         std::string file;
         size_t loaded;
+        bool damaged;  // moved aside before the good entries are written back
     };
     const std::string entry = kValidEntry;
     const Row rows[] = {
-        {"one_entry",         "[" + entry + "]", 1},
+        {"one_entry",                  "[" + entry + "]", 1, false},
         {"lower_case_id",
          R"([{"id":"e621e1f8-c36c-495a-93fc-0c247a3e6e5f","name":"x","frequency":1,)"
-         R"("mode":"USB","bandwidth":2800}])",   1},
-        {"empty_array",       "[]",              0},
+         R"("mode":"USB","bandwidth":2800}])",            1, false},
+        {"empty_array",                "[]",              0, false},
         {"missing_bandwidth",
          "[" + entry
              + R"(,{"id":"0C4D9A3A-0000-4000-8000-000000000001","name":"x",)"
-               R"("frequency":1,"mode":"AM"}])", 0},
+               R"("frequency":1,"mode":"AM"}])",          1, true },
         {"braced_id",
          R"([{"id":"{E621E1F8-C36C-495A-93FC-0C247A3E6E5F}","name":"x","frequency":1,)"
-         R"("mode":"AM","bandwidth":1}])",       0},
-        {"bad_mode",
-         R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","name":"x","frequency":1,)"
-         R"("mode":"CW","bandwidth":1}])",       0},
-        {"object_not_array",  entry,             0},
-        {"garbage",           "not json",        0},
+         R"("mode":"AM","bandwidth":1}])",                0, true },
+        {"bad_mode_between_good_ones",
+         "[" + entry
+             + R"(,{"id":"0C4D9A3A-0000-4000-8000-000000000002","name":"x","frequency":1,)"
+               R"("mode":"CW","bandwidth":1},)"
+             + entry + "]",
+         2,                                                  true },
+        {"object_not_array",           entry,             0, true },
+        {"garbage",                    "not json",        0, true },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        ASSERT_TRUE(writeFileAtomically(path(), QByteArray::fromStdString(row.file)));
+        const QByteArray bytes = QByteArray::fromStdString(row.file);
+        ASSERT_TRUE(writeFileAtomically(path(), bytes));
         BookmarkStore store(path());
         EXPECT_EQ(static_cast<size_t>(store.items().size()), row.loaded);
-        if (row.loaded == 0) {
-            // An unreadable file is left as it was until the first change replaces it.
-            EXPECT_EQ(readRaw(), QByteArray::fromStdString(row.file));
+        if (!row.damaged) {
+            EXPECT_TRUE(store.setAsidePath().isEmpty());
+            continue;
         }
+        // The damaged file is kept whole beside the store, and what could be read is written
+        // back (or nothing, when nothing could).
+        ASSERT_FALSE(store.setAsidePath().isEmpty());
+        EXPECT_EQ(readWholeFile(store.setAsidePath()), bytes);
+        QFile::remove(store.setAsidePath());
+        if (row.loaded == 0) {
+            EXPECT_FALSE(QFile::exists(path()));
+        } else {
+            EXPECT_EQ(fileFrequencies().size(), row.loaded);
+        }
+        EXPECT_EQ(BookmarkStore(path()).items(), store.items());
     }
 
     ASSERT_TRUE(writeFileAtomically(path(), QByteArray("[") + kValidEntry + "]"));
@@ -124,11 +141,27 @@ TEST_F(BookmarkStoreTest, FileFormAndItsStrictReading) {
     EXPECT_TRUE(readRaw().contains("\"frequency\":118100000"));
 }
 
-TEST_F(BookmarkStoreTest, DamagedFileIsReplacedByTheNextChange) {
-    ASSERT_TRUE(writeFileAtomically(path(), QByteArray("[{\"id\":")));
+// One bad entry once rejected the whole file, and the next change then replaced it: every
+// bookmark was lost, with no copy kept.
+TEST_F(BookmarkStoreTest, OneBadEntryCostsOnlyItself) {
+    const QByteArray damaged =
+        QByteArray("[") + kValidEntry
+        + R"(,{"id":"0C4D9A3A-0000-4000-8000-000000000001","name":"x","frequency":1})" + "]";
+    ASSERT_TRUE(writeFileAtomically(path(), damaged));
     BookmarkStore store(path());
-    EXPECT_TRUE(store.items().isEmpty());
+    ASSERT_EQ(store.items().size(), 1);
     store.add(QStringLiteral("New"), 99e6, DemodMode::wfm, 180e3);
+    EXPECT_EQ(fileFrequencies(), (std::vector<double>{99e6, 118.1e6}));
+    EXPECT_EQ(store.setAsidePath(), path() + QStringLiteral(".damaged"));
+    EXPECT_EQ(readWholeFile(path() + QStringLiteral(".damaged")), damaged);
+
+    // A second damaged file does not replace the first copy.
+    ASSERT_TRUE(writeFileAtomically(path(), QByteArray("[{\"id\":")));
+    BookmarkStore again(path());
+    EXPECT_TRUE(again.items().isEmpty());
+    EXPECT_EQ(again.setAsidePath(), path() + QStringLiteral(".damaged-2"));
+    EXPECT_EQ(readWholeFile(path() + QStringLiteral(".damaged")), damaged);
+    again.add(QStringLiteral("New"), 99e6, DemodMode::wfm, 180e3);
     EXPECT_EQ(fileFrequencies(), (std::vector<double>{99e6}));
 }
 

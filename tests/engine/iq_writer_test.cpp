@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 
 #include "common/atomic_file.h"
 #include "common/json_coding.h"
+#include "file_size_limit.h"
 #include "scoped_env.h"
 
 TEST(IQWriter, WritesPairsAndItsMetadata) {
@@ -46,4 +48,38 @@ TEST(IQWriter, CannotCreateGivesNoWriter) {
     testsupport::TempDir dir;
     EXPECT_EQ(IQWriter::create(QString::fromStdString(dir.file("no/band.sigmf-data")), 2.4e6, 1e8),
               nullptr);
+}
+
+TEST(IQWriter, NeverOpensAnExistingName) {
+    testsupport::TempDir dir;
+    const QString data = QString::fromStdString(dir.file("band.sigmf-data"));
+    ASSERT_TRUE(writeFileAtomically(data, "earlier recording"));
+    EXPECT_EQ(IQWriter::create(data, 2.4e6, 1e8), nullptr);
+    EXPECT_EQ(readWholeFile(data), QByteArray("earlier recording"));
+}
+
+// A full disk cuts a write short; what follows must start on a whole pair again, or I and Q
+// would trade places for the rest of the recording.
+TEST(IQWriter, ShortWritesKeepPairsAligned) {
+    testsupport::TempDir dir;
+    const QString data = QString::fromStdString(dir.file("band.sigmf-data"));
+    auto writer = IQWriter::create(data, 2.4e6, 1e8);
+    ASSERT_TRUE(writer);
+    const std::vector<float> block(100, 0.5f);
+    {
+        testsupport::FileSizeLimit full(4 * 10 + 2);  // ten pairs and half of the eleventh
+        ASSERT_TRUE(full.isActive());
+        EXPECT_EQ(writer->write(block, block.size()), 20u);
+        EXPECT_EQ(writer->write(block, block.size()), 0u);
+    }
+    const float pair[2] = {0.25f, -0.25f};
+    EXPECT_EQ(writer->write(pair, 2), 2u);
+    writer->close();
+    const std::optional<QByteArray> bytes = readWholeFile(data);
+    ASSERT_TRUE(bytes);
+    ASSERT_EQ(bytes->size(), 4 * 11);
+    std::int16_t last[2];
+    std::memcpy(last, bytes->constData() + 40, sizeof last);
+    EXPECT_EQ(last[0], 8192);
+    EXPECT_EQ(last[1], -8192);
 }

@@ -80,62 +80,100 @@ TEST_F(RadioSettingsTest, CalibrationRoundTripsToTheMillisecond) {
     EXPECT_EQ(*back, s);
 }
 
-TEST_F(RadioSettingsTest, DecodingIsStrictAndLeavesTheFileAlone) {
+TEST_F(RadioSettingsTest, DamagedFilesAreKeptAsideAndTheirGoodKeysUsed) {
     struct Row {
         const char* name;
         const char* file;
         bool loads;
+        bool damaged = true;
     };
     const Row rows[] = {
-        {"initial",                  kInitialFile,                                        true },
+        {"initial",                               kInitialFile, true,                            false},
         {"optionals_absent",
          R"({"frequency":1e8,"mode":"NFM","bandwidth":12500,"gain":30,"ppm":1.5,"volume":1,)"
-         R"("squelch":8,"sampleRate":2400000})",                                          true },
+         R"("squelch":8,"sampleRate":2400000})",                                  true,                                                 false},
         {"optional_null",
          R"({"frequency":1e8,"mode":"AM","bandwidth":1e4,"gain":30,"ppm":0,"volume":1,)"
-         R"("squelch":-1,"sampleRate":2400000,"autoGain":null})",                         true },
+         R"("squelch":-1,"sampleRate":2400000,"autoGain":null})",                                              true,               false},
         {"unknown_rate_still_loads",
          R"({"frequency":1e8,"mode":"AM","bandwidth":1e4,"gain":30,"ppm":0,"volume":1,)"
-         R"("squelch":-1,"sampleRate":3000000})",                                         true },
+         R"("squelch":-1,"sampleRate":3000000})",true,              false},
         {"extra_key_ignored",
          R"({"frequency":1e8,"mode":"AM","bandwidth":1e4,"gain":30,"ppm":0,"volume":1,)"
-         R"("squelch":-1,"sampleRate":2400000,"future":1})",                              true },
+         R"("squelch":-1,"sampleRate":2400000,"future":1})",             true,                          false},
         {"mode_not_one_of_five",
          R"({"frequency":1e8,"mode":"FM","bandwidth":1e4,"gain":30,"ppm":0,"volume":1,)"
-         R"("squelch":-1,"sampleRate":2400000})",                                         false},
+         R"("squelch":-1,"sampleRate":2400000})",    true                  },
         {"mode_lower_case",
          R"({"frequency":1e8,"mode":"am","bandwidth":1e4,"gain":30,"ppm":0,"volume":1,)"
-         R"("squelch":-1,"sampleRate":2400000})",                                         false},
+         R"("squelch":-1,"sampleRate":2400000})",                              true                                               },
         {"ppm_missing",
          R"({"frequency":1e8,"mode":"AM","bandwidth":1e4,"gain":30,"volume":1,)"
-         R"("squelch":-1,"sampleRate":2400000})",                                         false},
+         R"("squelch":-1,"sampleRate":2400000})",                                   true                                               },
         {"gain_as_text",
          R"({"frequency":1e8,"mode":"AM","bandwidth":1e4,"gain":"30","ppm":0,"volume":1,)"
-         R"("squelch":-1,"sampleRate":2400000})",                                         false},
+         R"("squelch":-1,"sampleRate":2400000})",                                       true                                               },
         {"volume_as_bool",
          R"({"frequency":1e8,"mode":"AM","bandwidth":1e4,"gain":30,"ppm":0,"volume":true,)"
-         R"("squelch":-1,"sampleRate":2400000})",                                         false},
+         R"("squelch":-1,"sampleRate":2400000})",                                      true                                               },
         {"auto_gain_as_number",
          R"({"frequency":1e8,"mode":"AM","bandwidth":1e4,"gain":30,"ppm":0,"volume":1,)"
-         R"("squelch":-1,"sampleRate":2400000,"autoGain":1})",                            false},
+         R"("squelch":-1,"sampleRate":2400000,"autoGain":1})",                                    true                                               },
         {"calibration_without_date",
          R"({"frequency":1e8,"mode":"AM","bandwidth":1e4,"gain":30,"ppm":0,"volume":1,)"
-         R"("squelch":-1,"sampleRate":2400000,"calibration":{"ppm":1,"frequency":1e8}})", false},
+         R"("squelch":-1,"sampleRate":2400000,"calibration":{"ppm":1,"frequency":1e8}})",                               true                                  },
         {"calibration_date_as_text",
          R"({"frequency":1e8,"mode":"AM","bandwidth":1e4,"gain":30,"ppm":0,"volume":1,)"
          R"("squelch":-1,"sampleRate":2400000,)"
-         R"("calibration":{"ppm":1,"frequency":1e8,"date":"2024-05-01"}})",               false},
-        {"array",                    "[]",                                                false},
-        {"truncated",                R"({"frequency":1e8,"mode":"AM")",                   false},
-        {"empty",                    "",                                                  false},
+         R"("calibration":{"ppm":1,"frequency":1e8,"date":"2024-05-01"}})",                          true       },
+        {"array",                                       "[]",                          false                     },
+        {"truncated",                                       R"({"frequency":1e8,"mode":"AM")",                                             false                          },
+        {"empty",                                       "",                                         false},
     };
+    const QString aside = path() + QStringLiteral(".damaged");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         writeRaw(QByteArray(row.file));
-        EXPECT_EQ(Settings::load(path()).has_value(), row.loads);
-        EXPECT_EQ(readRaw(), QByteArray(row.file));
+        const std::optional<Settings> loaded = Settings::load(path());
+        EXPECT_EQ(loaded.has_value(), row.loads);
+        if (!row.damaged) {
+            EXPECT_EQ(readRaw(), QByteArray(row.file));
+            EXPECT_FALSE(QFile::exists(aside));
+            continue;
+        }
+        // Kept whole for the user; the store then holds what was used (nothing, for a file
+        // that is not an object at all).
+        EXPECT_EQ(readWholeFile(aside), QByteArray(row.file));
+        QFile::remove(aside);
+        EXPECT_EQ(Settings::load(path()), loaded);
+        EXPECT_FALSE(QFile::exists(aside));
     }
     EXPECT_EQ(Settings::load(QString::fromStdString(m_dir.file("missing.json"))), std::nullopt);
+}
+
+// One bad value once made the whole file unreadable: the engine started on its defaults and its
+// next save replaced the file, so the frequency, gain and calibration were lost with no copy.
+TEST_F(RadioSettingsTest, OneBadValueCostsOnlyItself) {
+    const QByteArray damaged =
+        R"({"frequency":145500000,"mode":"FM","bandwidth":12500,"gain":30,"autoGain":false,)"
+        R"("calibration":{"ppm":-1.25,"frequency":98500000,"date":736264987.125},)"
+        R"("volume":"loud","squelch":8,"sampleRate":5760000,"narrowFilter":true})";
+    writeRaw(damaged);
+    const std::optional<Settings> loaded = Settings::load(path());
+    ASSERT_TRUE(loaded);
+    Settings expected = initialSettings();  // mode, volume and the missing ppm: the defaults
+    expected.frequency = 145'500'000.0;
+    expected.bandwidth = 12'500.0;
+    expected.gain = 30.0;
+    expected.autoGain = false;
+    expected.calibration =
+        Calibration{-1.25, 98'500'000.0, *json_coding::dateFromReferenceSeconds(736'264'987.125)};
+    expected.squelch = 8.0;
+    expected.sampleRate = 5'760'000.0;
+    expected.narrowFilter = true;
+    EXPECT_EQ(*loaded, expected);
+    EXPECT_EQ(readWholeFile(path() + QStringLiteral(".damaged")), damaged);
+    EXPECT_EQ(Settings::load(path()), expected);
 }
 
 TEST_F(RadioSettingsTest, FailedSaveKeepsThePreviousFile) {

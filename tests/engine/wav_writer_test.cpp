@@ -4,10 +4,12 @@
 #include <cmath>
 #include <limits>
 
+#include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include "engine/pcm16.h"
+#include "file_size_limit.h"
 #include "scoped_env.h"
 #include "wav_check.h"
 
@@ -114,4 +116,62 @@ TEST_F(WAVWriterTest, CannotCreateGivesNoWriter) {
     EXPECT_EQ(WAVWriter::create(QString::fromStdString(m_dir.file("missing/clip.wav")), 48'000),
               nullptr);
     EXPECT_EQ(WAVWriter::create(QString::fromStdString(m_dir.path()), 48'000), nullptr);
+}
+
+// A clip is created, never opened over something already there: a file (an earlier recording
+// that took the name meanwhile) keeps its bytes, and a link is not written through.
+TEST_F(WAVWriterTest, NeverOpensAnExistingName) {
+    const QString taken = path("taken.wav");
+    {
+        QFile earlier(taken);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier recording");
+    }
+    EXPECT_EQ(WAVWriter::create(taken, 48'000), nullptr);
+    QFile earlier(taken);
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    EXPECT_EQ(earlier.readAll(), QByteArray("earlier recording"));
+
+    const QString link = path("link.wav");
+    ASSERT_TRUE(QFile::link(path("elsewhere.wav"), link));
+    EXPECT_EQ(WAVWriter::create(link, 48'000), nullptr);
+    EXPECT_FALSE(QFileInfo::exists(path("elsewhere.wav")));
+}
+
+// On a full disk the header counts only samples that reached the file, and the data never ends
+// inside a sample.
+TEST_F(WAVWriterTest, FailedWritesAreNotCounted) {
+    struct Row {
+        const char* name;
+        rlim_t limit;  // largest file the process may write
+        std::uint32_t frames;
+    };
+    const Row rows[] = {
+        {"room_for_300_samples",      44 + 600, 300},
+        {"room_ends_inside_a_sample", 44 + 601, 300},
+        {"room_for_the_header_only",  44,       0  },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString file = path(row.name);
+        auto writer = WAVWriter::create(file, 48'000);
+        ASSERT_TRUE(writer);
+        std::vector<float> block(1'000, 0.25f);
+        {
+            testsupport::FileSizeLimit full(static_cast<rlim_t>(row.limit));
+            ASSERT_TRUE(full.isActive());
+            EXPECT_EQ(writer->write(block), block.size());  // taken, though not all written
+            EXPECT_EQ(writer->write(block), block.size());
+        }
+        EXPECT_EQ(writer->frames(), row.frames);
+        // Once there is room again, writing carries on right after the last whole sample.
+        block.assign(10, -0.5f);
+        writer->write(block);
+        writer->close();
+        const auto wav = wavcheck::read(file);
+        ASSERT_TRUE(wav);
+        ASSERT_EQ(wav->samples.size(), row.frames + 10u);
+        EXPECT_EQ(wav->samples[row.frames], toPcm16(-0.5f));
+        EXPECT_EQ(QFileInfo(file).size(), 44 + 2 * (row.frames + 10));
+    }
 }

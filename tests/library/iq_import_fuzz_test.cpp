@@ -29,6 +29,7 @@ bool isImportMessage(const QString& m) {
         "Can't open the file.",
         "This isn't a WAV file.",
         "The WAV file has no audio data.",
+        "The WAV file has too many chunks before its audio data.",
         "This WAV file has ",
         "A raw IQ file doesn't say its sample rate or frequency.",
     };

@@ -423,6 +423,43 @@ TEST_F(IQImportTest, WavChunkWalk) {
     EXPECT_EQ(two.pairs(), 0u);
 }
 
+// The walk runs on the main thread: a file of nothing but empty chunks once held it for seconds
+// (minutes for a large one). Data must be met within kMaxWavChunks chunks.
+TEST_F(IQImportTest, ChunkWalkIsCapped) {
+    struct Row {
+        const char* name;
+        int junkChunks;  // before "fmt " and "data"
+        bool imports;
+    };
+    const Row rows[] = {
+        {"data_is_the_last_chunk_allowed", IQImport::kMaxWavChunks - 2, true },
+        {"one_chunk_too_many",             IQImport::kMaxWavChunks - 1, false},
+        {"a_million_empty_chunks",         1'000'000,                   false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QByteArray chunks;
+        chunks.reserve(row.junkChunks * 8 + 64);
+        for (int i = 0; i < row.junkChunks; ++i) {
+            chunks += chunk("JUNK", {});
+        }
+        chunks += chunk("fmt ", iqtest::fmtBody(1, 2, kRate, 16)) + chunk("data", "1234");
+        writeFile(path("junk.wav"), iqtest::riff("RIFF", chunks));
+        if (row.imports) {
+            EXPECT_EQ(IQImport::open(path("junk.wav")).pairs(), 1u);
+            continue;
+        }
+        try {
+            IQImport::open(path("junk.wav"));
+            ADD_FAILURE() << "imported";
+        } catch (const IQImport::Failure& failure) {
+            EXPECT_EQ(failure.message.toStdString(),
+                      "The WAV file has too many chunks before its audio data. It may be "
+                      "damaged.");
+        }
+    }
+}
+
 TEST(IQImportName, FrequencyInName) {
     struct Row {
         const char* name;

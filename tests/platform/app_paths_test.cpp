@@ -118,3 +118,36 @@ TEST(Recordings, UniqueFileNameNeverReusesAnExistingName) {
     EXPECT_EQ(Recordings::uniqueFileName(folder, QStringLiteral("band"), sigmf),
               QStringLiteral("band (2).sigmf-data"));
 }
+
+// Choosing a name and creating the file are two steps; another recording can take the name in
+// between. Its file is left alone and the next free name is used.
+TEST(Recordings, CreateUniqueFileTakesTheNextNameOnAClash) {
+    testsupport::TempDir dir;
+    const QString folder = QString::fromStdString(dir.path());
+    const QStringList wav{QStringLiteral(".wav")};
+    QStringList tried;
+    const auto createExclusively = [&](const QString& path) {
+        tried << QFileInfo(path).fileName();
+        if (tried.size() == 1) {
+            writeFileAtomically(path, "the other recording");  // wins the race
+        }
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    };
+    EXPECT_EQ(Recordings::createUniqueFile(folder, QStringLiteral("clip"), wav, createExclusively),
+              QStringLiteral("clip (2).wav"));
+    EXPECT_EQ(tried, (QStringList{QStringLiteral("clip.wav"), QStringLiteral("clip (2).wav")}));
+    EXPECT_EQ(readWholeFile(folder + QStringLiteral("/clip.wav")),
+              QByteArray("the other recording"));
+
+    // A failure that is not a clash is not retried.
+    int calls = 0;
+    EXPECT_EQ(Recordings::createUniqueFile(
+                  folder + QStringLiteral("/missing"), QStringLiteral("clip"), wav,
+                  [&](const QString& path) {
+                      ++calls;
+                      return QFile(path).open(QIODevice::WriteOnly | QIODevice::NewOnly);
+                  }),
+              std::nullopt);
+    EXPECT_EQ(calls, 1);
+}

@@ -126,35 +126,25 @@ TEST(Scan, FindsAndConfirmsTheSignalsOfAGeneratedBand) {
     EXPECT_EQ(air->mode, DemodMode::am);
     EXPECT_TRUE(air->confirmed());
 
-    // Each broadcast is tracked as wide FM on its channel or, when a hop caught mostly a flank
-    // of its plateau, on the next channel; every signal of the FM band is voted wide FM.
-    for (double f : {95'500'000.0, 101'100'000.0}) {
-        bool tracked = false;
-        for (const auto& s : snap.activeSignals) {
-            if (std::abs(s.frequency - f) <= 100'000 && s.confirmed()) {
-                tracked = true;
-            }
-        }
-        EXPECT_TRUE(tracked) << f;
-    }
+    // Each broadcast is tracked once, as wide FM on its own channel (its flanks are a part of it,
+    // not signals next to it), and nothing else is confirmed.
+    std::set<double> fmBand;
     for (const auto& s : snap.activeSignals) {
         if (s.presetID == QStringLiteral("fm")) {
+            fmBand.insert(s.frequency);
             EXPECT_EQ(s.mode, DemodMode::wfm) << s.frequency;
             EXPECT_EQ(s.modeReason, QStringLiteral("FM broadcast band"));
-        }
-    }
-    // Outside the FM band nothing else is confirmed. (Within it, the flanks of a broadcast's
-    // plateau may show as separate narrow detections next to the station.)
-    for (const auto& s : snap.activeSignals) {
-        if (s.confirmed() && s.presetID != QStringLiteral("fm")) {
+            EXPECT_TRUE(s.confirmed()) << s.frequency;
+            EXPECT_GT(s.bandwidth, 100'000) << s.frequency;  // the plateau spans +-64.5 kHz
+        } else if (s.confirmed()) {
             EXPECT_TRUE(s.frequency == 145'500'000 || s.frequency == 124'500'000)
                 << "unexpected confirmed signal at " << s.frequency;
         }
     }
+    EXPECT_EQ(fmBand, (std::set<double>{95'500'000, 101'100'000}));
 
-    // Voice signals are heard in every sweep; each station is reported once its smoothed width
-    // shows a broadcast (a sweep that catches only a flank of its plateau narrows it for a while).
-    std::set<double> stations;
+    // Voice signals are heard and both broadcasts reported as stations in every sweep, wherever
+    // a station's plateau falls among the detector's floor segments.
     for (const SweepReport& r : reports) {
         std::set<double> heard;
         for (const auto& h : r.heard) {
@@ -162,16 +152,11 @@ TEST(Scan, FindsAndConfirmsTheSignalsOfAGeneratedBand) {
         }
         EXPECT_TRUE(heard.count(145'500'000));
         EXPECT_TRUE(heard.count(124'500'000));
+        std::set<double> stations;
         for (const auto& st : r.stations) {
             stations.insert(st.frequency);
         }
-    }
-    // A station needs a wide detection with 15 dB; how wide the detector sees a broadcast
-    // depends on where its plateau falls among the floor segments, so at least one, and only
-    // the two, are reported.
-    EXPECT_FALSE(stations.empty());
-    for (double f : stations) {
-        EXPECT_TRUE(f == 95'500'000 || f == 101'100'000) << f;
+        EXPECT_EQ(stations, (std::set<double>{95'500'000, 101'100'000}));
     }
 
     testsupport::TempDir dir;

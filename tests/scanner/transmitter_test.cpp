@@ -155,3 +155,36 @@ TEST(Transmitter, KeyedFormRejectsMissingOrMistypedKeys) {
     nullName["name"] = nullptr;
     EXPECT_FALSE(transmitterFromJson(nullName).name.has_value());
 }
+
+// A damaged file can hold any number that parses. Out-of-range values are clamped, not refused,
+// so the rest of the file still loads and the next sighting cannot make the record unwritable.
+TEST(Transmitter, KeyedFormClampsNumbersOutOfRange) {
+    const nlohmann::json good = toJson(fresh());
+    struct Row {
+        const char* name;
+        const char* key;
+        nlohmann::json stored;
+        double loaded;
+    };
+    const Row rows[] = {
+        {"negative_samples",       "samples",       -1,        0      },
+        {"samples_beyond_bound",   "samples",       INT64_MAX, 1e12   },
+        {"negative_transmissions", "transmissions", -7,        0      },
+        {"negative_offset_var",    "offsetVar",     -4.0,      0      },
+        {"negative_level_var",     "levelVar",      -0.5,      0      },
+        {"huge_offset_var",        "offsetVar",     1e300,     1e16   },
+        {"huge_offset",            "offsetHz",      -1e300,    -1e8   },
+        {"huge_level",             "levelDB",       1e300,     1000   },
+        {"negative_bandwidth",     "bandwidth",     -5.0,      0      },
+        {"negative_longest",       "longest",       -3.0,      0      },
+        {"in_range_kept",          "offsetHz",      -2500.5,   -2500.5},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        nlohmann::json j = good;
+        j[row.key] = row.stored;
+        const Transmitter t = transmitterFromJson(j);
+        const nlohmann::json back = toJson(t);
+        EXPECT_DOUBLE_EQ(back.at(row.key).get<double>(), row.loaded);
+    }
+}

@@ -58,6 +58,7 @@ const char* const kUsedSymbols[] = {
     "largecircle.fill.circle",
     "lightbulb",
     "list.bullet",
+    "magnifyingglass",
     "map.fill",
     "minus",
     "minus.magnifyingglass",
@@ -132,7 +133,7 @@ Ink inkOf(const QImage& image) {
 
 TEST(Icons, EverySymbolTheScreensUseResolvesToAValidGlyph) {
     uiTestApp();
-    EXPECT_EQ(std::size(kUsedSymbols), 88u);
+    EXPECT_EQ(std::size(kUsedSymbols), 89u);
     for (const char* name : kUsedSymbols) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(Icons::exists(QString::fromLatin1(name)));

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "shell/layout_rules.h"
 
+#include <vector>
+
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include "shell/card.h"
 #include "shell/layouts.h"
 #include "ui_test_app.h"
 
@@ -173,4 +176,70 @@ TEST(LayoutWidgets, SplitColumnsAndFlowRowPlaceRealWidgets) {
     EXPECT_EQ(flow->sizeHint(), QSize(196, 20));
     flow->setGeometry(QRect(0, 0, 130, 48));
     EXPECT_EQ(flow->itemAt(2)->widget()->geometry(), QRect(0, 28, 70, 20));
+}
+
+TEST(LayoutWidgets, SplitColumnsAnchorsShorterViewsAtTheTop) {
+    uiTestApp();
+    // A card that hugs its 50-tall content (82 with padding) beside a view that fills.
+    struct Row {
+        const char* name;
+        QRect bounds;
+        QRect card;
+    };
+    const Row rows[] = {
+        {"side_by_side_row_taller_than_the_card", QRect(0, 0, 1000, 400), QRect(0, 0, 624, 82)},
+        {"stacked_share_taller_than_the_card",    QRect(0, 0, 595,  816), QRect(0, 0, 595, 82)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QWidget host;
+        auto* split = new SplitColumns(300, 280, 360);
+        host.setLayout(split);
+        auto* card = new Card;
+        auto* content = new QWidget;
+        content->setFixedHeight(50);
+        card->setContent(content);
+        auto* tall = new QWidget;
+        split->addWidget(card);
+        split->addWidget(tall);
+        host.resize(row.bounds.size());
+        split->activate();
+        split->setGeometry(row.bounds);
+        EXPECT_EQ(card->geometry(), row.card);
+        // The view that can grow still takes its whole cell.
+        EXPECT_EQ(tall->geometry(),
+                  split->isSideBySide() ? QRect(640, 0, 360, 400) : QRect(0, 480, 595, 336));
+    }
+}
+
+TEST(LayoutWidgets, HiddenFlowItemsLeaveNoGap) {
+    uiTestApp();
+    QWidget host;
+    auto* flow = new FlowRow;
+    host.setLayout(flow);
+    std::vector<QWidget*> chips;
+    for (int w : {50, 60, 70}) {
+        auto* chip = new QWidget;
+        chip->setFixedSize(w, 20);
+        flow->addWidget(chip);
+        chips.push_back(chip);
+    }
+    host.resize(400, 100);
+    host.show();
+    chips[1]->hide();
+    QApplication::processEvents();
+    EXPECT_EQ(chips[2]->geometry(), QRect(50 + 8, 0, 70, 20));
+    EXPECT_EQ(flow->sizeHint(), QSize(50 + 8 + 70, 20));
+    // A hidden first item neither, and a wrap happens only for what is shown.
+    chips[1]->show();
+    chips[0]->hide();
+    QApplication::processEvents();
+    EXPECT_EQ(chips[1]->geometry(), QRect(0, 0, 60, 20));
+    EXPECT_EQ(chips[2]->geometry(), QRect(68, 0, 70, 20));
+    EXPECT_EQ(flow->heightForWidth(138), 20);
+    // Nothing shown: no size.
+    for (QWidget* chip : chips) {
+        chip->hide();
+    }
+    EXPECT_EQ(flow->sizeHint(), QSize(0, 0));
 }

@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include <QLabel>
 #include <QMouseEvent>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
-#include "scoped_env.h"
 #include "shell/buttons.h"
 #include "shell/card.h"
 #include "shell/dock_controls.h"
@@ -17,10 +14,10 @@
 #include "shell/layouts.h"
 #include "shell/recording_dot.h"
 #include "shell/screen_header.h"
-#include "shell/scroll.h"
 #include "shell/theme.h"
 #include "shell/type_scale.h"
 #include "ui_test_app.h"
+#include "widget_helpers.h"
 
 namespace {
 
@@ -31,13 +28,6 @@ protected:
         applyAppearance(false);
     }
 };
-
-// A fixed-size stand-in for card content.
-QWidget* block(int w, int h) {
-    auto* widget = new QWidget;
-    widget->setFixedSize(w, h);
-    return widget;
-}
 
 }  // namespace
 
@@ -173,6 +163,36 @@ TEST_F(Widgets, PowerButtonSymbolsAndColours) {
     EXPECT_EQ(custom.currentSymbol(), QStringLiteral("pause.fill"));
 }
 
+TEST_F(Widgets, AccentFacedButtonsKeepTheirLabelsLegible) {
+    struct Row {
+        const char* name;
+        bool dark;
+    };
+    const Row rows[] = {
+        {"light", false},
+        {"dark",  true },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        applyAppearance(row.dark);
+        const Theme& t = Theme::current();
+        // The brand teal stays the accent; only the label (or the light face) moves.
+        EXPECT_EQ(t.accent, t.teal);
+        ActionButton start(QStringLiteral("Start scan"), QStringLiteral("play.fill"), true);
+        const QColor face = start.faceColor();
+        // Body text needs 4.5 : 1 (WCAG AA); the label is drawn opaque.
+        EXPECT_EQ(start.labelColor().alpha(), 255);
+        EXPECT_GE(contrastRatio(start.labelColor(), face), 4.5);
+        // The face really is painted in that colour.
+        start.resize(start.sizeHint());
+        EXPECT_EQ(start.grab().toImage().pixelColor(3, start.height() / 2).rgb(), face.rgb());
+        // The idle power button's glyph sits on the accent disc: 3 : 1 for a graphic.
+        PowerButton power(false);
+        EXPECT_GE(contrastRatio(power.symbolColor(), t.accent), 3.0);
+    }
+    applyAppearance(false);
+}
+
 TEST_F(Widgets, ScreenHeaderActionInfoAndSubtitle) {
     ScreenHeader::Fields fields;
     fields.title = QStringLiteral("Scanner");
@@ -243,23 +263,50 @@ TEST_F(Widgets, IconTileAndEmptyStateSizes) {
     IconTile regular(QStringLiteral("radio"), Theme::light().violet);
     EXPECT_EQ(regular.sizeHint(), QSize(28, 28));
 
-    QWidget host;
-    auto* layout = new QVBoxLayout(&host);
-    auto* empty = new EmptyState(QStringLiteral("waveform"), QStringLiteral("No recordings"),
-                                 QStringLiteral("Clips you record appear here. ").repeated(8));
-    layout->addWidget(empty);
-    host.resize(700, 400);
-    host.show();
-    QApplication::processEvents();
-    EXPECT_GE(empty->height(), 160);
-    EXPECT_GE(empty->minimumSizeHint().height(), 160);
-    EXPECT_LE(empty->textLabel()->width(), 300);
-    // Wrapped over several lines, none cut off.
-    EXPECT_GT(empty->textLabel()->height(), QFontMetrics(TypeScale::callout()).height() * 3);
-    EXPECT_GE(empty->textLabel()->height(),
-              empty->textLabel()->heightForWidth(empty->textLabel()->width()));
-    EXPECT_EQ(empty->textLabel()->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
-    EXPECT_NEAR(empty->textLabel()->geometry().center().x(), empty->width() / 2, 2);
+    // Alone in a tall host, and hugged by a card as a list's placeholder.
+    struct Row {
+        const char* name;
+        bool inCard;
+        QString text;
+    };
+    const Row rows[] = {
+        {"long_text_in_a_tall_host", false,
+         QStringLiteral("Clips you record appear here. ").repeated(8)                 },
+        {"short_text_in_a_card",     true,
+         QStringLiteral("Clips you record while listening appear here, newest first.")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QWidget host;
+        auto* layout = new QVBoxLayout(&host);
+        auto* empty =
+            new EmptyState(QStringLiteral("waveform"), QStringLiteral("No recordings"), row.text);
+        if (row.inCard) {
+            auto* card = new Card;
+            card->setContent(empty);
+            layout->addWidget(card, 0, Qt::AlignTop);
+        } else {
+            layout->addWidget(empty);
+        }
+        host.resize(700, 400);
+        host.show();
+        QApplication::processEvents();
+        EXPECT_GE(empty->height(), 160);
+        EXPECT_GE(empty->minimumSizeHint().height(), 160);
+        ThemedLabel* text = empty->textLabel();
+        EXPECT_LE(text->width(), 300);
+        // Wrapped over the lines it needs and no more.
+        EXPECT_EQ(text->height(), text->heightForWidth(text->width()));
+        if (!row.inCard) {
+            EXPECT_GT(text->height(), QFontMetrics(TypeScale::callout()).height() * 3);
+        }
+        EXPECT_EQ(text->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+        EXPECT_NEAR(text->geometry().center().x(), empty->width() / 2, 2);
+        // The column (symbol to text) sits in the middle, as much room above as below.
+        const int above = empty->symbolView()->y();
+        const int below = empty->height() - text->geometry().bottom() - 1;
+        EXPECT_NEAR(above, below, 1);
+    }
 }
 
 TEST_F(Widgets, DockSliderHandsAutoOverBeforeTheValue) {
@@ -310,35 +357,6 @@ TEST_F(Widgets, DockToggleReportsUserChangesOnly) {
     EXPECT_EQ(toggled, std::vector<bool>{false});
 }
 
-TEST_F(Widgets, ScrollSwitchesToAFixedLayoutForSnapshots) {
-    struct Row {
-        const char* name;
-        std::optional<std::string> value;
-        bool snapshot;
-    };
-    const Row rows[] = {
-        {"unset",              std::nullopt,     false},
-        {"empty_value_counts", std::string(),    true },
-        {"any_value",          std::string("0"), true },
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        testsupport::ScopedEnv env("SONDRELIX_SNAPSHOT", row.value);
-        Scroll scroll(block(200, 900));
-        EXPECT_EQ(scroll.isSnapshotLayout(), row.snapshot);
-        EXPECT_EQ(scroll.scrollArea() == nullptr, row.snapshot);
-        scroll.resize(400, 300);
-        scroll.show();
-        QApplication::processEvents();
-        if (row.snapshot) {
-            // Top-aligned, centred, cut off below.
-            EXPECT_EQ(scroll.content()->geometry(), QRect(100, 0, 200, 900));
-        } else {
-            EXPECT_EQ(scroll.scrollArea()->verticalScrollBar()->maximum(), 600);
-        }
-    }
-}
-
 TEST_F(Widgets, RecordingDotStartsFaintAndPulsesWhileShown) {
     RecordingDot dot;
     EXPECT_EQ(dot.sizeHint(), QSize(8, 8));
@@ -346,21 +364,6 @@ TEST_F(Widgets, RecordingDotStartsFaintAndPulsesWhileShown) {
     RecordingDot::setAnimationsEnabled(false);
     EXPECT_DOUBLE_EQ(dot.opacity(), 1.0);
     RecordingDot::setAnimationsEnabled(true);
-}
-
-TEST_F(Widgets, SearchFieldBindsBothWays) {
-    SearchField field(QStringLiteral("Search recordings"));
-    EXPECT_EQ(field.placeholderText(), QStringLiteral("Search recordings"));
-    QString bound;
-    QObject::connect(&field, &QLineEdit::textEdited, [&](const QString& t) { bound = t; });
-    typeText(&field, QStringLiteral("air"));
-    EXPECT_EQ(bound, QStringLiteral("air"));
-    field.setCursorPosition(1);
-    field.setBoundText(QStringLiteral("air"));  // same text: the caret stays put
-    EXPECT_EQ(field.cursorPosition(), 1);
-    field.setBoundText(QStringLiteral("marine"));
-    EXPECT_EQ(field.text(), QStringLiteral("marine"));
-    EXPECT_EQ(bound, QStringLiteral("air"));  // a change from outside is not echoed back
 }
 
 TEST_F(Widgets, OutsideTextIsNeverReadAsMarkup) {

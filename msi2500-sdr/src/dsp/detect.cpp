@@ -17,6 +17,12 @@ int cmp_float(const void* a, const void* b) {
 }
 
 constexpr int kCrowdedRuns = 12;  // more runs than this make a spectrum crowded
+// A segment's floor may stand no higher than the lowest floor found on each side of it within
+// this many segments. A broadcast 200 kHz wide fills most of one or two 112.5 kHz segments (at
+// 7.2 MS/s and 8192 points), whose 30th percentile is then the broadcast's own level; two such
+// stations side by side raise up to five. A floor that rises or falls across the spectrum, and
+// a raised stretch wider than this, stay as they are.
+constexpr int kFloorReach = 5;
 constexpr float kExtentDropDb = 10.0f;
 constexpr int kMaxGap = 3;  // low bins bridged inside a run
 
@@ -31,7 +37,8 @@ extern "C" int msid_detect(const float* spectrum, int n, const msid_detect_confi
     segments = std::min(segments, n / 8);
     const int seg_len = n / segments;
 
-    float* seg_floor = static_cast<float*>(std::malloc(sizeof(float) * segments));
+    // Segment floors, then the raw percentiles they are taken from.
+    float* seg_floor = static_cast<float*>(std::malloc(sizeof(float) * 2 * segments));
     float* sort_buf = static_cast<float*>(std::malloc(sizeof(float) * seg_len));
     float* own_floor =
         floor_out == nullptr
@@ -48,11 +55,26 @@ extern "C" int msid_detect(const float* spectrum, int n, const msid_detect_confi
         return 0;
     }
 
-    // Noise floor: the 30th percentile of each segment, linear between segment centres.
+    // Noise floor: the 30th percentile of each segment, no higher than the lowest percentile on
+    // either side, linear between segment centres.
+    float* percentile = seg_floor + segments;
     for (int s = 0; s < segments; ++s) {
         std::memcpy(sort_buf, spectrum + static_cast<size_t>(s) * seg_len, sizeof(float) * seg_len);
         std::qsort(sort_buf, static_cast<size_t>(seg_len), sizeof(float), cmp_float);
-        seg_floor[s] = sort_buf[(3 * seg_len) / 10];
+        percentile[s] = sort_buf[(3 * seg_len) / 10];
+    }
+    for (int s = 0; s < segments; ++s) {
+        // The first and last segments have one side only and keep their own value.
+        float left = HUGE_VALF, right = HUGE_VALF;
+        for (int d = 1; d <= kFloorReach; ++d) {
+            if (s - d >= 0) {
+                left = std::min(left, percentile[s - d]);
+            }
+            if (s + d < segments) {
+                right = std::min(right, percentile[s + d]);
+            }
+        }
+        seg_floor[s] = std::min(percentile[s], std::max(left, right));
     }
     for (int i = 0; i < n; ++i) {
         const double x = static_cast<double>(i) / seg_len - 0.5;

@@ -26,6 +26,7 @@
 #include "shell/layouts.h"
 #include "shell/recording_dot.h"
 #include "shell/screen_header.h"
+#include "shell/scroll.h"
 #include "shell/symbol_table.h"
 #include "shell/theme.h"
 #include "shell/tokens.h"
@@ -46,7 +47,8 @@ QWidget* section(const QString& title, QLayout* body) {
 // A stand-in for a plot on the scope ground, reaching into a padding-0 card's corners.
 class ScopeBlock : public QWidget {
 public:
-    ScopeBlock() { setMinimumHeight(90); }
+    // Taller than the text card beside it, which hugs its content at the top of the row.
+    ScopeBlock() { setMinimumHeight(120); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -114,6 +116,10 @@ QWidget* buildPage() {
         new Chip(QStringLiteral("Aircraft"), QStringLiteral("airplane"), t.blue, false));
     chips->addWidget(
         new Chip(QStringLiteral("Marine"), QStringLiteral("ferry"), t.systemTeal, true));
+    // A hidden chip between two shown ones leaves no gap.
+    auto* hiddenChip = new Chip(QStringLiteral("Hidden"), QStringLiteral("bell"), t.amber, false);
+    chips->addWidget(hiddenChip);
+    hiddenChip->hide();
     chips->addWidget(new Chip(QStringLiteral("Two-way radio (VHF)"),
                               QStringLiteral("person.2.wave.2"), t.pink, false));
     chips->addWidget(new Chip(QStringLiteral("Shortwave"), QStringLiteral("globe.europe.africa"),
@@ -146,11 +152,18 @@ QWidget* buildPage() {
     buttons->addWidget(prominent, 0, Qt::AlignVCenter);
     buttons->addWidget(new ActionButton(QStringLiteral("Stop"), QStringLiteral("stop.fill"), false),
                        0, Qt::AlignVCenter);
+    auto* unavailable =
+        new ActionButton(QStringLiteral("Record"), QStringLiteral("record.circle"), true);
+    unavailable->setEnabled(false);
+    buttons->addWidget(unavailable, 0, Qt::AlignVCenter);
     for (TileSize size : {TileSize::Inline, TileSize::Regular, TileSize::Large}) {
         buttons->addWidget(new IconTile(QStringLiteral("airplane"), t.blue, size), 0,
                            Qt::AlignVCenter);
     }
     buttons->addWidget(new SearchField(QStringLiteral("Search recordings")), 1, Qt::AlignVCenter);
+    auto* typed = new SearchField(QStringLiteral("Search recordings"));
+    typed->setBoundText(QStringLiteral("marine"));
+    buttons->addWidget(typed, 1, Qt::AlignVCenter);
     root->addWidget(section(QStringLiteral("Buttons, tiles and fields"), buttons));
 
     // Cards side by side (split columns): text card and a padding-0 plot card.
@@ -199,7 +212,31 @@ QWidget* buildPage() {
                                            QStringLiteral("Bookmark")),
                        0, Qt::AlignVCenter);
     dock->setContent(dockBody);
-    lower->addWidget(dock, 3, Qt::AlignTop);
+    // The dock and a list in the fixed snapshot form of Scroll: full width, cut off below.
+    auto* scrolled = new QWidget;
+    auto* scrolledColumn = new QVBoxLayout(scrolled);
+    scrolledColumn->setContentsMargins(0, 0, 0, 0);
+    scrolledColumn->setSpacing(int(Space::s));
+    scrolledColumn->addWidget(dock);
+    auto* list = new Card;
+    auto* listBody = new QWidget;
+    auto* listColumn = new QVBoxLayout(listBody);
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    listColumn->setSpacing(int(Space::xs));
+    listColumn->addWidget(new MicroLabel(QStringLiteral("SNAPSHOT SCROLL · CUT OFF BELOW")));
+    for (const char* line : {"104.9 MHz · Wide FM · 3 min", "118.275 MHz · AM · 12 s",
+                             "156.800 MHz · Narrow FM · 40 s", "446.006 MHz · Narrow FM · 8 s"}) {
+        listColumn->addWidget(
+            new ThemedLabel(QString::fromUtf8(line), TypeScale::body(), TextRole::Primary));
+    }
+    list->setContent(listBody);
+    scrolledColumn->addWidget(list);
+    scrolledColumn->addStretch(1);
+    qputenv("SONDRELIX_SNAPSHOT", "");
+    auto* snapshot = new Scroll(scrolled);
+    qunsetenv("SONDRELIX_SNAPSHOT");
+    snapshot->setFixedHeight(200);
+    lower->addWidget(snapshot, 3, Qt::AlignTop);
     auto* emptyCard = new Card;
     emptyCard->setContent(new EmptyState(
         QStringLiteral("waveform"), QStringLiteral("No recordings yet"),
