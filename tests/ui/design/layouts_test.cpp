@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "ui/design/layout_rules.h"
+#include "ui/design/layouts.h"
 
 #include <vector>
 
@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/design/card.h"
-#include "ui/design/layouts.h"
+#include "ui/design/layout_rules.h"
 #include "ui_test_app.h"
 
 namespace {
