@@ -10,7 +10,7 @@ read-out does not jitter) in every QFont, QLabel and QPainter::drawText.
 Needs Debian's python3-fonttools (run it with /usr/bin/python3). The generated files are committed,
 so the build itself needs no fontTools.
 
-    /usr/bin/python3 scripts/make_fonts.py [/usr/share/fonts/opentype/inter] [main/shell/resources/fonts]
+    /usr/bin/python3 scripts/make_fonts.py [/usr/share/fonts/opentype/inter] [main/ui/design/resources/fonts]
 """
 import os
 import sys
@@ -93,7 +93,7 @@ def rename(font, family, style):
 def main():
     src = sys.argv[1] if len(sys.argv) > 1 else "/usr/share/fonts/opentype/inter"
     dst = sys.argv[2] if len(sys.argv) > 2 else os.path.join(
-        os.path.dirname(__file__), "..", "main", "shell", "resources", "fonts")
+        os.path.dirname(__file__), "..", "main", "ui", "design", "resources", "fonts")
     os.makedirs(dst, exist_ok=True)
     for filename, style, families in FACES:
         for family in families:

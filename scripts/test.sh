@@ -5,7 +5,8 @@
 #   2. starts the services the tests use (a PulseAudio server with a 48 kHz null sink),
 #   3. builds (Release, -Werror under CI) and runs the whole suite with CTest,
 #   4. rebuilds the receiver library and model tests under AddressSanitizer + UBSan and runs them,
-#   5. rebuilds the receiver library under ThreadSanitizer and runs its threaded tests.
+#   5. rebuilds the receiver library and the engine under ThreadSanitizer and runs their threaded
+#      tests (label tsan).
 # Tests labelled "long" (soaks) are left out; run them with: ctest --test-dir build -L long
 set -euo pipefail
 
@@ -50,14 +51,19 @@ configure build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONDRELIX_SANITIZE=ON -
     "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
 cmake --build build-asan -j "$jobs"
 
-echo "== ThreadSanitizer build (receiver library)"
-configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONDRELIX_TSAN=ON -DSONDRELIX_BUILD_APP=OFF \
-    -DSONDRELIX_BUILD_BENCH=OFF
-cmake --build build-tsan -j "$jobs"
+echo "== ThreadSanitizer build (receiver library, engine)"
+# Only the tests labelled tsan are built (target sondrelix_tsan_tests): the receiver library's and
+# the engine's threaded tests, with sondrelix_core but no widgets and no benchmarks.
+# Line tables only (-g1): reports keep their file:line, the build stays small.
+configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONDRELIX_TSAN=ON -DSONDRELIX_BUILD_UI=OFF \
+    -DSONDRELIX_BUILD_BENCH=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+cmake --build build-tsan -j "$jobs" --target sondrelix_tsan_tests
 
 status=0
 echo "== ThreadSanitizer tests"
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+# Qt is not built with ThreadSanitizer: cmake/tsan.supp says which of its own frames are excused.
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/cmake/tsan.supp" \
     ctest --test-dir build-tsan -L tsan -LE long --output-on-failure -j "$jobs" || status=1
 echo "== Sanitizer tests"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \

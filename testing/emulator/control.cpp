@@ -28,7 +28,9 @@ int addDevice(const DeviceSpec& spec) {
     d->id = nextId++;
     d->spec = spec;
     d->session = 1;
-    d->model.scene.sources.push_back(makeTone(100'100'000.0, -70.0));
+    Scene carrier;
+    carrier.sources.push_back(makeTone(100'100'000.0, -70.0));
+    d->model.setScene(carrier, nowNs());
     Device* raw = d.get();
     w.devices.push_back(std::move(d));
     announce(w, raw, LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED);
@@ -86,8 +88,16 @@ void setScene(int id, const Scene& scene) {
     World& w = world();
     std::lock_guard lock(w.m);
     if (Device* d = findDevice(w, id)) {
-        d->model.scene = scene;
+        d->model.setScene(scene, nowNs());
     }
+}
+
+double sceneSeconds(int id) {
+    World& w = world();
+    std::lock_guard lock(w.m);
+    Device* d = findDevice(w, id);
+    return d ? static_cast<double>(static_cast<int64_t>(nowNs() - d->model.sceneEpochNs)) * 1e-9
+             : 0.0;
 }
 
 void setFaults(int id, const Faults& faults) {

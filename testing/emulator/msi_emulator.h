@@ -19,6 +19,22 @@
 #include <string>
 #include <vector>
 
+// Qt defines `signals` as a keyword macro, which would rename the signal generators' namespace in
+// a file that includes Qt first; it is set aside while their names are brought in here.
+#pragma push_macro("signals")
+#undef signals
+#include "air_traffic.h"
+
+namespace msiemu {
+
+// A scripted flight and where it is at a scene time (the signal generators' types).
+using Flight = sondrelix::signals::Flight;
+using FlightFix = sondrelix::signals::FlightFix;
+using sondrelix::signals::flightAt;
+
+}  // namespace msiemu
+#pragma pop_macro("signals")
+
 namespace msiemu {
 
 // Where a device sits on the bus. Foreign devices (other vendor or product) are listed by libusb
@@ -40,6 +56,13 @@ public:
     virtual ~SignalSource() = default;
     virtual void render(double t0, double rateSps, double tunedHz, std::complex<float>* out,
                         size_t n) = 0;
+    // False when nothing of the source can fall inside the band of a receiver tuned to tunedHz
+    // at rateSps: the receiver then skips it until it is tuned or clocked otherwise.
+    virtual bool reaches(double rateSps, double tunedHz) const {
+        (void)rateSps;
+        (void)tunedHz;
+        return true;
+    }
 };
 
 // A continuous carrier at an absolute frequency. levelDb is its amplitude relative to full scale
@@ -57,6 +80,49 @@ using IqGenerator = std::function<void(float* iq, size_t pairs)>;
 // streams and retunes.
 std::shared_ptr<SignalSource> makeStreamSource(double centreHz, double rateSps,
                                                IqGenerator generate, double levelDb = 0.0);
+
+// Programme signals from the test signal generators. Each is a pure function of the scene's
+// time, so every receiver of the scene hears the same programme at the same moment, and each
+// costs nothing while it lies outside the band the receiver sees.
+
+// An FM broadcast station: programme audio (music, or talk when `speech`), in stereo unless
+// told otherwise, with RDS when it has a name or a text.
+struct BroadcastStation {
+    double freqHz = 100'000'000.0;
+    double levelDb = -60.0;
+    std::string ps;  // programme service name, up to 8 characters
+    std::string rt;  // RadioText, up to 64 characters
+    uint16_t pi = 0xC201;
+    int pty = 10;
+    bool tp = false;
+    bool speech = false;
+    bool stereo = true;
+    uint64_t seed = 1;  // picks the programme
+};
+std::shared_ptr<SignalSource> makeBroadcast(const BroadcastStation& station);
+
+// A push-to-talk voice channel in narrow FM or AM: someone talking while the channel is keyed.
+// Transmissions last onS and pauses offS on average (varying by up to half either way, drawn
+// from the seed); offS 0: always on.
+struct VoiceChannel {
+    double freqHz = 446'006'250.0;
+    double levelDb = -70.0;
+    bool am = false;
+    double deviationHz = 2'500.0;  // peak deviation in narrow FM
+    double depth = 0.8;            // peak modulation depth in AM
+    double onS = 0.0;
+    double offS = 0.0;
+    uint64_t seed = 1;  // picks the voice, what it says and the keying pattern
+};
+std::shared_ptr<SignalSource> makeVoiceChannel(const VoiceChannel& channel);
+
+// An always-on data carrier: a flat, noise-like block widthHz wide.
+std::shared_ptr<SignalSource> makeDigitalCarrier(double freqHz, double levelDb,
+                                                 double widthHz = 20'000.0, uint64_t seed = 1);
+
+// An aircraft flying from where `flight` says at scene time 0, sending extended squitters on
+// 1090 MHz (identification, airborne position, velocity) with pulses of levelDb.
+std::shared_ptr<SignalSource> makeAircraft(const Flight& flight, double levelDb);
 
 struct Scene {
     std::vector<std::shared_ptr<SignalSource>> sources;
@@ -150,7 +216,53 @@ int misuses();
 // threads' time, so benchmarks can take it out.
 uint64_t emulatorCpuNs();
 
-// Loads a scene file (see scene_file.cpp): replaces the world. Returns false with a message.
+// Seconds of scene time at receiver `id`: time 0 is when its scene was set. Programme signals
+// and aircraft follow this clock.
+double sceneSeconds(int id);
+
+// ---- scene files (syntax at the top of scene_file.cpp) ----
+
+struct SceneDevice {
+    DeviceSpec spec;
+    bool receiver = true;  // false: a foreign device, listed but not a receiver
+    Scene scene;
+    std::vector<Flight> aircraft;  // what its aircraft statements fly
+};
+struct SceneAction {
+    double seconds = 0.0;  // after the scene is applied
+    size_t device = 0;     // index in SceneFile::devices
+    std::string action;    // unplug, plug, stall or resume
+};
+struct SceneFile {
+    std::vector<SceneDevice> devices;
+    std::vector<SceneAction> actions;
+};
+
+// Reads a scene without touching the bus. False with "<name>:<line>: <what>" in `error`; the
+// output is then left as it was.
+bool parseSceneText(const std::string& text, const std::string& name, SceneFile* out,
+                    std::string* error);
+bool parseSceneFile(const std::string& path, SceneFile* out, std::string* error);
+// Replaces the world with the scene's devices (receivers get their scenes) and starts its timed
+// actions. Returns the device ids in file order.
+std::vector<int> applySceneFile(const SceneFile& file);
+// parseSceneFile, then applySceneFile; a file that does not parse leaves the world untouched.
 bool loadSceneFile(const std::string& path, std::string* error);
+
+// ---- rendering without a bus, for tests and tools ----
+
+// Adds what a receiver tuned to tunedHz, sampling at rateSps with gainDb of gain, would see of
+// the scene's sources: n samples from scene time t0 (the receiver's imperfections are left out).
+// Rendering goes on from the sources' state, so consecutive calls continue the signals.
+void renderScene(const Scene& scene, double t0, double rateSps, double tunedHz, double gainDb,
+                 std::complex<float>* out, size_t n);
+// Writes `seconds` of the scene from scene time startS as unsigned 8-bit interleaved I/Q
+// (127.5 is zero, full scale 1.0 is 127.5 counts). False with a message on a bad argument or an
+// I/O error; a failed write leaves no file behind.
+bool writeSceneCu8(const Scene& scene, double centreHz, double rateSps, double startS,
+                   double seconds, double gainDb, const std::string& path, std::string* error);
+// The scene's 1090 MHz traffic as 2 MS/s cu8, as Mode S tools read it.
+bool writeModesTrafficCu8(const Scene& scene, double startS, double seconds, double gainDb,
+                          const std::string& path, std::string* error);
 
 }  // namespace msiemu

@@ -26,17 +26,22 @@ uint32_t pairsPerBlock(int format) {
     }
 }
 
-// v / step rounded half away from zero, clamped to lo..hi.
-inline int quantise(int v, int step, int lo, int hi) {
-    int half = step / 2;
-    int q = v >= 0 ? (v + half) / step : -((half - v) / step);
-    return std::clamp(q, lo, hi);
+// v / 2^shift rounded half away from zero, clamped to lo..hi. Every step of the formats is a
+// power of two; shifting instead of dividing halved the cost of packing a block.
+// Branch-free: on noise the sign is a coin toss, and a branch on it mispredicted half the time
+// (a third of the emulator's time went there at 6 MS/s).
+inline int quantise(int v, int shift, int lo, int hi) {
+    const int half = (1 << shift) >> 1;
+    const int sign = v >> 31;  // 0 or -1
+    const int magnitude = (v ^ sign) - sign;
+    const int q = (((magnitude + half) >> shift) ^ sign) - sign;
+    return std::min(std::max(q, lo), hi);
 }
 
 // Full scale 1.0 to signed 16-bit, rounded half away from zero and clamped.
 inline int16_t toInt16(float x) {
-    float v = std::clamp(x * 32768.0f, -32768.0f, 32767.0f);
-    return static_cast<int16_t>(v >= 0.0f ? v + 0.5f : v - 0.5f);
+    const float v = std::min(std::max(x * 32768.0f, -32768.0f), 32767.0f);
+    return static_cast<int16_t>(v + std::copysign(0.5f, v));
 }
 
 // Filter widths by the tuner's 3-bit filter code.
@@ -164,6 +169,14 @@ void ReceiverModel::control(uint8_t request, uint16_t value, uint16_t index, uin
     state.sampleRateSps = nominalRate();
     state.gainDb = gainDb();
     state.streaming = m_running;
+}
+
+void ReceiverModel::setScene(const Scene& next, uint64_t nowNs) {
+    scene = next;
+    sceneEpochNs = nowNs;
+    m_active.clear();
+    m_activeTunedHz = -1.0;
+    m_activeRate = -1.0;
 }
 
 void ReceiverModel::deviceReset() {
@@ -316,8 +329,21 @@ void ReceiverModel::makeBlock(uint64_t index, std::vector<uint8_t>& out) {
     } else {
         m_scratch.assign(n, {0.0f, 0.0f});
         double tuned = m_tunedHz * (1.0 + scene.clockErrorPpm * 1e-6);
-        for (auto& source : scene.sources) {
-            source->render(t0, m_rate, tuned, m_scratch.data(), n);
+        // Sources run on scene time, which goes on across streams and retunes.
+        double sceneT0 =
+            static_cast<double>(static_cast<int64_t>(m_startNs - sceneEpochNs)) * 1e-9 + t0;
+        if (tuned != m_activeTunedHz || m_rate != m_activeRate) {
+            m_active.clear();
+            for (auto& source : scene.sources) {
+                if (source->reaches(m_rate, tuned)) {
+                    m_active.push_back(source.get());
+                }
+            }
+            m_activeTunedHz = tuned;
+            m_activeRate = m_rate;
+        }
+        for (SignalSource* source : m_active) {
+            source->render(sceneT0, m_rate, tuned, m_scratch.data(), n);
         }
         int gain = std::max(0, gainDb());
         float scale = static_cast<float>(std::pow(10.0, gain / 20.0));
@@ -326,13 +352,18 @@ void ReceiverModel::makeBlock(uint64_t index, std::vector<uint8_t>& out) {
         float g = static_cast<float>(scene.iqGain);
         float dcI = static_cast<float>(scene.dcI);
         float dcQ = static_cast<float>(scene.dcQ);
+        // Two plain loops the compiler vectorises: the receiver's imperfections, then the
+        // conversion to 16 bits.
+        float* __restrict f = reinterpret_cast<float*>(m_scratch.data());
         for (size_t k = 0; k < n; ++k) {
-            float i = m_scratch[k].real() * scale;
-            float q = m_scratch[k].imag() * scale;
-            float qi = g * (q * cosP + i * sinP) + dcQ;
-            float ii = i + dcI;
-            m_iq[2 * k] = toInt16(ii);
-            m_iq[2 * k + 1] = toInt16(qi);
+            float i = f[2 * k] * scale;
+            float q = f[2 * k + 1] * scale;
+            f[2 * k] = i + dcI;
+            f[2 * k + 1] = g * (q * cosP + i * sinP) + dcQ;
+        }
+        int16_t* __restrict iq = m_iq.data();
+        for (size_t k = 0; k < 2 * n; ++k) {
+            iq[k] = toInt16(f[k]);
         }
     }
     pack(m_iq, counter, out);
@@ -350,7 +381,7 @@ void ReceiverModel::pack(const std::vector<int16_t>& iq, uint32_t counter,
     switch (m_format) {
         case 1:
             for (size_t k = 0; k < 504; ++k) {
-                int q = quantise(iq[k], 4, -8192, 8191);
+                int q = quantise(iq[k], 2, -8192, 8191);
                 uint16_t w = static_cast<uint16_t>(q) & 0x3FFF;
                 s[2 * k] = static_cast<uint8_t>(w);
                 s[2 * k + 1] = static_cast<uint8_t>(w >> 8);
@@ -360,8 +391,8 @@ void ReceiverModel::pack(const std::vector<int16_t>& iq, uint32_t counter,
             // 336 three-byte groups fill the 1008 sample bytes, one I/Q pair per group: I in
             // bits 0-11, Q in bits 12-23.
             for (size_t k = 0; k < 336 * 2; k += 2) {
-                uint32_t a = static_cast<uint32_t>(quantise(iq[k], 16, -2048, 2047)) & 0xFFF;
-                uint32_t c = static_cast<uint32_t>(quantise(iq[k + 1], 16, -2048, 2047)) & 0xFFF;
+                uint32_t a = static_cast<uint32_t>(quantise(iq[k], 4, -2048, 2047)) & 0xFFF;
+                uint32_t c = static_cast<uint32_t>(quantise(iq[k + 1], 4, -2048, 2047)) & 0xFFF;
                 uint32_t g24 = a | (c << 12);
                 uint8_t* p = s + (k / 2) * 3;
                 p[0] = static_cast<uint8_t>(g24);
@@ -382,11 +413,12 @@ void ReceiverModel::pack(const std::vector<int16_t>& iq, uint32_t counter,
                         peak = std::max(peak, std::abs(static_cast<int>(v[k])));
                     }
                     uint32_t code = peak <= 511 * 16 ? 0 : (peak <= 511 * 32 ? 1 : 2);
-                    int step = 16 << code;
+                    int shift = 4 + static_cast<int>(code);
                     scaleWord |= code << (2 * chunk);
                     unsigned __int128 bits = 0;
                     for (int k = 0; k < 8; ++k) {
-                        uint32_t q = static_cast<uint32_t>(quantise(v[k], step, -512, 511)) & 0x3FF;
+                        uint32_t q =
+                            static_cast<uint32_t>(quantise(v[k], shift, -512, 511)) & 0x3FF;
                         bits |= static_cast<unsigned __int128>(q) << (10 * k);
                     }
                     for (int k = 0; k < 10; ++k) {
@@ -401,7 +433,7 @@ void ReceiverModel::pack(const std::vector<int16_t>& iq, uint32_t counter,
             break;
         case 4:
             for (size_t k = 0; k < 1008; ++k) {
-                s[k] = static_cast<uint8_t>(static_cast<int8_t>(quantise(iq[k], 256, -128, 127)));
+                s[k] = static_cast<uint8_t>(static_cast<int8_t>(quantise(iq[k], 8, -128, 127)));
             }
             break;
         default:

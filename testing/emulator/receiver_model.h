@@ -19,8 +19,11 @@ constexpr uint64_t kFifoBlocks = 64;  // bridge buffer: older blocks are lost wh
 class ReceiverModel {
 public:
     ReceiverState state;
-    Scene scene;
+    Scene scene;                // replaced only through setScene
+    uint64_t sceneEpochNs = 0;  // when the scene was set: its time 0
     Faults faults;
+
+    void setScene(const Scene& next, uint64_t nowNs);
 
     // A vendor request 0x40 arriving at time nowNs.
     void control(uint8_t request, uint16_t value, uint16_t index, uint64_t nowNs);
@@ -68,6 +71,10 @@ private:
     uint64_t m_latchNs = 0;
     double m_tunedHz = 0;  // latched frequency, nominal reference
     std::vector<std::complex<float>> m_scratch;
+    // The sources that reach the band at the tuning and rate they were picked for: most of a
+    // busy scene lies elsewhere, and asking every source every block cost more than rendering.
+    std::vector<SignalSource*> m_active;
+    double m_activeTunedHz = -1.0, m_activeRate = -1.0;
     std::vector<int16_t> m_iq;
     uint64_t m_packetNo = 0;
 };

@@ -20,7 +20,7 @@ public:
     void render(double t0, double rateSps, double tunedHz, std::complex<float>* out,
                 size_t n) override {
         double offset = m_freqHz - tunedHz;
-        if (std::fabs(offset) >= rateSps / 2) {
+        if (!reaches(rateSps, tunedHz)) {
             return;  // outside the band the converter sees
         }
         // Phase from absolute time keeps the carrier continuous across blocks and retunes.
@@ -34,28 +34,48 @@ public:
         }
     }
 
+    bool reaches(double rateSps, double tunedHz) const override {
+        return std::fabs(m_freqHz - tunedHz) < rateSps / 2;
+    }
+
 private:
     double m_freqHz;
     double m_amplitude;
 };
 
+// White Gaussian noise read from a table of 65,536 values at a random place for every block:
+// blocks of a few hundred samples from random places are as white as fresh noise, and cost a
+// fraction of making it (Box-Muller per sample took about 40 ns, a tenth of a core at 2.4 MS/s).
 class Noise final : public SignalSource {
 public:
-    Noise(double levelDb, uint32_t seed)
-        : m_sigma(std::pow(10.0, levelDb / 20.0) / std::sqrt(2.0)), m_state(seed ? seed : 1) {}
-
-    void render(double, double, double, std::complex<float>* out, size_t n) override {
-        for (size_t k = 0; k < n; ++k) {
+    Noise(double levelDb, uint32_t seed) : m_state(seed ? seed : 1), m_table(kTableSize) {
+        const double sigma = std::pow(10.0, levelDb / 20.0) / std::sqrt(2.0);
+        for (auto& v : m_table) {
             // Box-Muller: two uniforms give one complex Gaussian value.
             double u1 = (next() + 1.0) / 4294967297.0;
             double u2 = next() / 4294967296.0;
-            double r = m_sigma * std::sqrt(-2.0 * std::log(u1));
-            out[k] += std::complex<float>(static_cast<float>(r * std::cos(kTwoPi * u2)),
-                                          static_cast<float>(r * std::sin(kTwoPi * u2)));
+            double r = sigma * std::sqrt(-2.0 * std::log(u1));
+            v = {static_cast<float>(r * std::cos(kTwoPi * u2)),
+                 static_cast<float>(r * std::sin(kTwoPi * u2))};
+        }
+    }
+
+    void render(double, double, double, std::complex<float>* out, size_t n) override {
+        size_t k = 0;
+        while (k < n) {
+            const size_t at = next() & (kTableSize - 1);
+            const size_t run = std::min(n - k, kTableSize - at);
+            const std::complex<float>* src = m_table.data() + at;
+            for (size_t i = 0; i < run; ++i) {
+                out[k + i] += src[i];
+            }
+            k += run;
         }
     }
 
 private:
+    static constexpr size_t kTableSize = 65536;
+
     uint32_t next() {
         m_state ^= m_state << 13;
         m_state ^= m_state >> 17;
@@ -63,8 +83,8 @@ private:
         return m_state;
     }
 
-    double m_sigma;
     uint32_t m_state;
+    std::vector<std::complex<float>> m_table;
 };
 
 class StreamSource final : public SignalSource {

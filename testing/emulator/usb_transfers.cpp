@@ -264,10 +264,14 @@ int LIBUSB_CALL libusb_handle_events_timeout_completed(libusb_context* ctx, stru
         }
         libusb_device_handle* next = nullptr;
         uint64_t due = UINT64_MAX;
+        bool bulk = false;
         for (libusb_device_handle* h : w.handles) {
             if (h->ctx != ctx) {
                 continue;
             }
+            bulk = bulk
+                   || (!h->pending.empty()
+                       && h->pending.front().transfer->type == LIBUSB_TRANSFER_TYPE_BULK);
             uint64_t d = headDue(h);
             if (d < due) {
                 due = d;
@@ -289,8 +293,10 @@ int LIBUSB_CALL libusb_handle_events_timeout_completed(libusb_context* ctx, stru
         if (handled || now >= deadline) {
             return LIBUSB_SUCCESS;
         }
-        // Bulk readiness changes with time alone: look again at least every millisecond.
-        uint64_t until = std::min({deadline, due, now + uint64_t{1000000}});
+        // Bulk readiness changes with time alone: look again at least every millisecond. An
+        // isochronous transfer is due at a known time, and waking only then halves the wake-ups
+        // (each a few microseconds of the thread's time).
+        uint64_t until = std::min({deadline, due, bulk ? now + uint64_t{1000000} : UINT64_MAX});
         w.cv.wait_for(lock, std::chrono::nanoseconds(until - now));
     }
 }

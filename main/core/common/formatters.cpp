@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: MIT
+#include "core/common/formatters.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include <QLocale>
+
+#include "core/common/number_text.h"
+
+namespace {
+
+QString twoDigits(int64_t value) {
+    return QString::number(value).rightJustified(2, QLatin1Char('0'));
+}
+
+}  // namespace
+
+QString formatMHz(double hz, int decimals) {
+    decimals = std::clamp(decimals, 0, 9);
+    return formatFixed(hz / 1'000'000.0, decimals) + QStringLiteral(" MHz");
+}
+
+QString formatBW(double hz) {
+    if (hz >= 1'000'000.0) {
+        return formatGeneral(hz / 1'000'000.0, 2) + QStringLiteral(" MHz");
+    }
+    if (hz >= 1'000.0) {
+        return formatFixed(hz / 1'000.0, 1) + QStringLiteral(" kHz");
+    }
+    return formatFixed(hz, 0) + QStringLiteral(" Hz");
+}
+
+QString formatDuration(double seconds) {
+    // 2^62 keeps the rounding and the sign handling below well inside int64_t.
+    constexpr double kLimit = 4.6e18;
+    if (!std::isfinite(seconds) || std::fabs(seconds) >= kLimit) {
+        return QStringLiteral("--:--");
+    }
+    const int64_t total = static_cast<int64_t>(std::round(seconds));
+    // Integer division and remainder truncate towards zero, as printf-era C code did: -61 s
+    // reads "-1:-1". Only a negative duration can get there, and it is shown rather than hidden.
+    if (total < 3'600) {
+        const int64_t minutes = total / 60;
+        const int64_t rest = total % 60;
+        return QString::number(minutes) + QLatin1Char(':') + twoDigits(rest);
+    }
+    const int64_t hours = total / 3'600;
+    const int64_t minutes = (total % 3'600) / 60;
+    const int64_t rest = total % 60;
+    return QString::number(hours) + QLatin1Char(':') + twoDigits(minutes) + QLatin1Char(':')
+           + twoDigits(rest);
+}
+
+QString relativeTime(const QDateTime& date, const QDateTime& now) {
+    const double interval = static_cast<double>(date.msecsTo(now)) / 1000.0;
+    const int64_t n = static_cast<int64_t>(std::trunc(interval));
+    if (n < 5) {
+        return QStringLiteral("just now");
+    }
+    if (n <= 59) {
+        return QString::number(n) + QStringLiteral(" s ago");
+    }
+    if (n <= 3'599) {
+        return QString::number(n / 60) + QStringLiteral(" min ago");
+    }
+    if (n <= 86'399) {
+        return QString::number(n / 3'600) + QStringLiteral(" h ago");
+    }
+    const QLocale locale;
+    const QDateTime local = date.toLocalTime();
+    return locale.toString(local.date(), QStringLiteral("MMM d, yyyy")) + QStringLiteral(", ")
+           + locale.toString(local.time(), QLocale::ShortFormat);
+}

@@ -1,0 +1,172 @@
+// SPDX-License-Identifier: MIT
+// Audio and band recordings, and the clock calibration on a stereo FM pilot.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include <QPointer>
+
+#include "core/common/formatters.h"
+#include "core/common/queued_call.h"
+#include "core/engine/dsp_worker.h"
+#include "core/engine/radio_engine.h"
+#include "core/library/audio_recorder.h"
+#include "core/library/finished_clip.h"
+
+namespace {
+
+// Clips longer than this are not queued for transcription (seconds).
+constexpr double kMaxTranscribedClipS = 120.0;
+
+}  // namespace
+
+QString RadioEngine::currentTitle() const {
+    if (m_mode == DemodMode::wfm && m_rds.stationName) {
+        return *m_rds.stationName + QLatin1Char(' ') + formatMHz(m_frequency, 1);
+    }
+    const ListenPreset* band = Presets::preset(m_frequency);
+    QString name = band ? band->name : QStringLiteral("Manual");
+    return name + QLatin1Char(' ') + formatMHz(m_frequency, m_mode == DemodMode::wfm ? 1 : 3);
+}
+
+void RadioEngine::toggleAudioRecording() {
+    if (m_recordingAudio) {
+        m_dsp->stopAudioRecording();
+        setRecordingAudio(false);
+        return;
+    }
+    if (m_activity != Activity::listening && m_activity != Activity::replaying) {
+        return;
+    }
+    DemodMode mode = m_mode;
+    double frequency = m_frequency;
+    std::optional<QString> presetID;
+    if (const ListenPreset* band = Presets::preset(frequency)) {
+        presetID = band->id;
+    }
+    QString title = currentTitle();
+    RecordMode recordMode = m_recordMode;
+    if (recordMode == RecordMode::transmissions && !m_squelchOn) {
+        setSquelchOn(true);
+    }
+    setClipsThisSession(0);
+    QPointer<RadioEngine> self(this);
+    auto onClip = [self, mode, frequency, presetID, title, recordMode](const FinishedClip& clip) {
+        QObject* context = self.data();
+        if (context == nullptr) {
+            return;
+        }
+        queuedCall(context, [self, clip, mode, frequency, presetID, title, recordMode] {
+            if (self) {
+                self->handleClip(clip, mode, frequency, presetID, title, recordMode);
+            }
+        });
+    };
+    m_dsp->startAudioRecording(recordMode == RecordMode::transmissions
+                                   ? AudioRecorder::Mode::transmissions
+                                   : AudioRecorder::Mode::continuous,
+                               title, onClip);
+    setRecordingAudio(true);
+}
+
+void RadioEngine::handleClip(const FinishedClip& clip, DemodMode mode, double frequency,
+                             std::optional<QString> presetID, QString title,
+                             RecordMode recordMode) {
+    setClipsThisSession(m_clipsThisSession + 1);
+    Recording recording;
+    recording.kind = Recording::Kind::audio;
+    recording.trigger = recordMode == RecordMode::transmissions ? Recording::Trigger::transmission
+                                                                : Recording::Trigger::manual;
+    recording.fileName = clip.fileName;
+    recording.title = std::move(title);
+    recording.frequency = frequency;
+    recording.mode = mode;
+    recording.presetID = std::move(presetID);
+    recording.started = clip.started;
+    recording.duration = clip.duration;
+    recording.bytes = clip.bytes;
+    recording.sampleRate = 48'000;
+    recording.peakDB = clip.peakDB;
+    if (m_library) {
+        m_library->add(recording);
+    }
+    if (m_transcribeClips && recordMode == RecordMode::transmissions && mode != DemodMode::wfm
+        && clip.duration <= kMaxTranscribedClipS && m_transcriber) {
+        m_transcriber->enqueue(recording);
+    }
+}
+
+void RadioEngine::toggleBandRecording() {
+    if (m_recordingIQ) {
+        std::optional<FinishedClip> clip = m_dsp->stopBandRecording();
+        if (clip && m_library) {
+            Recording recording;
+            recording.kind = Recording::Kind::band;
+            recording.trigger = Recording::Trigger::manual;
+            recording.title = QStringLiteral("Band around ") + formatMHz(m_centerFrequency, 1);
+            recording.frequency = m_centerFrequency;
+            recording.mode = m_mode;
+            if (const ListenPreset* band = Presets::preset(m_frequency)) {
+                recording.presetID = band->id;
+            }
+            recording.fileName = clip->fileName;
+            recording.started = clip->started;
+            recording.duration = clip->duration;
+            recording.bytes = clip->bytes;
+            recording.sampleRate = rate(m_viewWidth);
+            recording.iqFormat = IQFormat::ci16;
+            m_library->add(recording);
+        }
+        setRecordingIQ(false);
+        return;
+    }
+    if (m_activity != Activity::listening) {
+        return;
+    }
+    if (m_dsp->startBandRecording(QStringLiteral("Band ") + formatMHz(m_centerFrequency, 1),
+                                  rate(m_viewWidth), m_centerFrequency)) {
+        setRecordingIQ(true);
+    }
+}
+
+void RadioEngine::updatePilotCalibration() {
+    std::optional<PilotMeter::Result> result;
+    if (m_pilot.session && m_pilot.session->frequency == m_frequency) {
+        result = m_dsp->pilotResult();
+    }
+    PilotCalibrationStep step =
+        pilotCalibrationStep(m_pilot, m_mode == DemodMode::wfm, m_frequency, m_ppm, result);
+    if (step.report && result && std::getenv("SONDRELIX_DEBUG_PILOT") != nullptr) {
+        QString line =
+            QString::asprintf("pilot %.1f s: %+.3f ppm, pilot %.1f dB, residual %.2f rad\n",
+                              result->seconds, result->ppm, result->pilotDB, result->residual);
+        std::fputs(line.toUtf8().constData(), stdout);
+        std::fflush(stdout);
+    }
+    if (step.newPpm) {
+        setPpm(*step.newPpm);
+    }
+    if (step.calibrationPpm) {
+        setLastCalibration(Calibration{*step.calibrationPpm, m_frequency, now()});
+    }
+    switch (step.meter) {
+        case PilotCalibrationStep::Meter::start:
+            m_dsp->measurePilot(true);
+            break;
+        case PilotCalibrationStep::Meter::stop:
+            m_dsp->measurePilot(false);
+            break;
+        case PilotCalibrationStep::Meter::keep:
+            break;
+    }
+    if (step.calibrationPpm) {
+        save();
+    }
+}
+
+void RadioEngine::endPilotMeasurement() {
+    if (m_pilot.session) {
+        m_pilot.session.reset();
+        m_dsp->measurePilot(false);
+    }
+}

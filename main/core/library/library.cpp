@@ -1,0 +1,185 @@
+// SPDX-License-Identifier: MIT
+#include "core/library/library.h"
+
+#include <algorithm>
+#include <thread>
+
+#include <QFile>
+#include <QFileInfo>
+#include <pthread.h>
+
+#include "core/common/atomic_file.h"
+#include "core/library/library_file.h"
+#include "core/library/library_writer.h"
+#include "core/library/main_thread_mailbox.h"
+#include "core/library/thumbnail_queue.h"
+
+Library::Library(QObject* parent) : Library(LibraryFile::defaultPath(), true, parent) {}
+
+Library::Library(const QString& path, bool drawThumbnails, QObject* parent)
+    : QObject(parent),
+      m_path(path),
+      m_drawThumbnails(drawThumbnails),
+      m_writer(std::make_unique<LibraryWriter>(path)),
+      m_mailbox(MainThreadMailbox::create()) {
+    load();
+    startCheck();
+}
+
+Library::~Library() {
+    m_mailbox->close();
+    // Pictures still being drawn would race the program's teardown (the image writers are
+    // global state); a few seconds at most, for a file on a mount that no longer answers.
+    ThumbnailQueue::shared().waitFor(m_mailbox.get(), std::chrono::seconds(5));
+    m_writer.reset();  // writes the last snapshot
+}
+
+void Library::load() {
+    if (!QFileInfo::exists(m_path)) {
+        return;
+    }
+    const std::optional<QByteArray> bytes = readWholeFile(m_path);
+    auto decoded = bytes ? LibraryFile::decode(*bytes) : std::nullopt;
+    if (!decoded) {
+        // Start empty, but keep the file until the first save has somewhere else to put it.
+        m_unreadable = true;
+        return;
+    }
+    m_items = std::move(*decoded);
+}
+
+void Library::save() {
+    if (m_unreadable) {
+        const auto aside = LibraryFile::setAside(m_path);
+        if (!aside) {
+            return;  // replacing it would lose it: keep the changes in memory only
+        }
+        m_setAsidePath = *aside;
+        m_unreadable = false;
+    }
+    m_writer->submit(m_items);
+}
+
+void Library::flush() {
+    m_writer->flush();
+}
+
+void Library::setSelection(std::optional<QUuid> id) {
+    m_selection = id;
+    Q_EMIT selectionChanged();
+}
+
+std::int64_t Library::totalBytes() const {
+    std::int64_t total = 0;
+    for (const Recording& r : m_items) {
+        total += r.bytes;
+    }
+    return total;
+}
+
+void Library::add(const Recording& recording) {
+    m_items.insert(m_items.begin(), recording);
+    m_missing.remove(recording.id);
+    Q_EMIT itemsChanged();
+    save();
+    drawThumbnail(recording);
+}
+
+void Library::update(const Recording& recording) {
+    const auto it = std::find_if(m_items.begin(), m_items.end(),
+                                 [&](const Recording& r) { return r.id == recording.id; });
+    if (it == m_items.end()) {
+        return;
+    }
+    *it = recording;
+    Q_EMIT itemsChanged();
+    save();
+}
+
+void Library::remove(const Recording& recording) {
+    QFile::remove(recording.thumbnailURL());
+    if (!recording.isExternal()) {
+        const QString file = recording.url();
+        QFile::moveToTrash(file);
+        const QFileInfo info(file);
+        const QString stem = info.path() + QLatin1Char('/') + info.completeBaseName();
+        for (const char* companion : {".json", ".sigmf-meta"}) {
+            const QString path = stem + QLatin1String(companion);
+            if (QFileInfo::exists(path)) {
+                QFile::moveToTrash(path);
+            }
+        }
+    }
+    std::erase_if(m_items, [&](const Recording& r) { return r.id == recording.id; });
+    if (m_missing.remove(recording.id)) {
+        Q_EMIT missingChanged();
+    }
+    Q_EMIT itemsChanged();
+    if (m_selection == recording.id) {
+        setSelection(std::nullopt);
+    }
+    save();
+}
+
+void Library::drawThumbnail(const Recording& recording) {
+    if (!m_drawThumbnails) {
+        return;
+    }
+    const QUuid id = recording.id;
+    ThumbnailQueue::shared().enqueue(recording, m_mailbox,
+                                     [this, id] { Q_EMIT thumbnailChanged(id); });
+}
+
+void Library::checkFiles() {
+    if (m_checkRunning) {
+        m_checkAgain = true;
+        return;
+    }
+    startCheck();
+}
+
+void Library::startCheck() {
+    if (m_items.empty()) {
+        return;
+    }
+    m_checkRunning = true;
+    std::vector<Recording> snapshot = m_items;
+    // A thread of its own, not the pool: a stat() on a dead mount may never return, and it must
+    // not hold up thumbnails or the application's exit.
+    std::thread([snapshot = std::move(snapshot), mailbox = m_mailbox, this]() mutable {
+        pthread_setname_np(pthread_self(), "Library check");
+        QSet<QUuid> checked;
+        QSet<QUuid> missing;
+        for (const Recording& r : snapshot) {
+            checked.insert(r.id);
+            if (!QFileInfo::exists(r.url())) {
+                missing.insert(r.id);
+            }
+        }
+        snapshot.clear();
+        mailbox->post([this, checked = std::move(checked), missing = std::move(missing)] {
+            applyCheck(checked, missing);
+        });
+    }).detach();
+}
+
+void Library::applyCheck(const QSet<QUuid>& checked, const QSet<QUuid>& missing) {
+    m_checkRunning = false;
+    QSet<QUuid> next = m_missing;
+    for (const QUuid& id : checked) {
+        next.remove(id);
+    }
+    for (const Recording& r : m_items) {
+        if (missing.contains(r.id)) {
+            next.insert(r.id);
+        }
+    }
+    if (next != m_missing) {
+        m_missing = std::move(next);
+        Q_EMIT missingChanged();
+    }
+    if (m_checkAgain) {
+        m_checkAgain = false;
+        startCheck();
+    }
+}

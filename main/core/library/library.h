@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include "core/engine/radio_engine.h"
+#include "core/library/recording.h"
+
+class LibraryWriter;
+class MainThreadMailbox;
+
+// The store of every recording, newest first, kept in library.json. Lives on the main thread.
+//
+// Nothing here waits on a disk: saving snapshots the list and hands it to a writer thread (the
+// newest snapshot wins, and the destructor writes the last one), thumbnails are drawn on
+// background threads, and whether each entry's file is still there is checked on a thread of its
+// own, so a dead network mount cannot freeze the window. An entry whose file is missing stays in
+// the list and in the file with its notes, star and transcript, flagged in missing() until the file
+// comes back. A library.json that cannot be read is set aside before the first save replaces
+// it. Deleting moves the program's own files to the Trash; files of other programs are never
+// touched.
+class Library : public QObject, public RecordingLibrary {
+    Q_OBJECT
+
+public:
+    explicit Library(QObject* parent = nullptr);  // $XDG_DATA_HOME/Sondrelix/library.json
+    // `drawThumbnails` false leaves thumbnails alone (tests of the store alone).
+    Library(const QString& path, bool drawThumbnails, QObject* parent = nullptr);
+    // Writes the last snapshot before it returns; thumbnails and checks still running finish on
+    // their own and report to no one.
+    ~Library() override;
+
+    // ---- published ----
+    const std::vector<Recording>& items() const { return m_items; }
+    std::optional<QUuid> selection() const { return m_selection; }
+    void setSelection(std::optional<QUuid> id);
+    // Entries whose file was not found by the last check; never stored.
+    const QSet<QUuid>& missing() const { return m_missing; }
+    bool isMissing(const QUuid& id) const { return m_missing.contains(id); }
+    std::int64_t totalBytes() const;
+
+    // ---- operations ----
+    void add(const Recording& recording) override;
+    // Replaces the first entry with the same id as a whole and saves; an unknown id changes and
+    // writes nothing.
+    void update(const Recording& recording);
+    // Removes the thumbnail, moves the program's own files (the file and its .json and
+    // .sigmf-meta companions) to the Trash, removes every entry with that id, clears the
+    // selection when it pointed there, and saves.
+    void remove(const Recording& recording);
+    std::vector<Recording> recordingItems() const override { return m_items; }
+    // Checks again, off the main thread, which files are missing (the library screen calls it
+    // when it is shown). A check already running is followed by one more.
+    void checkFiles();
+
+    // Blocks until every change so far is on disk.
+    void flush();
+    // Where an unreadable library.json was moved to; empty when none was.
+    QString setAsidePath() const { return m_setAsidePath; }
+    QString path() const { return m_path; }
+
+Q_SIGNALS:
+    void itemsChanged();
+    void selectionChanged();
+    void missingChanged();
+    // A thumbnail task for this entry ended (with or without a new picture).
+    void thumbnailChanged(const QUuid& id);
+
+private:
+    void load();
+    void save();
+    void drawThumbnail(const Recording& recording);
+    void startCheck();
+    void applyCheck(const QSet<QUuid>& checked, const QSet<QUuid>& missing);
+
+    QString m_path;
+    bool m_drawThumbnails = true;
+    std::vector<Recording> m_items;
+    std::optional<QUuid> m_selection;
+    QSet<QUuid> m_missing;
+    bool m_unreadable = false;  // the file on disk did not decode and has not been set aside
+    QString m_setAsidePath;
+    bool m_checkRunning = false;
+    bool m_checkAgain = false;
+    std::unique_ptr<LibraryWriter> m_writer;
+    std::shared_ptr<MainThreadMailbox> m_mailbox;
+};

@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: MIT
+#include "core/library/library_writer.h"
+
+#include <pthread.h>
+
+#include "core/common/atomic_file.h"
+#include "core/library/library_file.h"
+
+LibraryWriter::LibraryWriter(QString path) : m_path(std::move(path)) {
+    m_thread = std::thread([this] { run(); });
+}
+
+LibraryWriter::~LibraryWriter() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_one();
+    m_thread.join();
+}
+
+void LibraryWriter::submit(std::vector<Recording> snapshot) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_pending = std::move(snapshot);
+    }
+    m_wake.notify_one();
+}
+
+void LibraryWriter::flush() {
+    std::unique_lock lock(m_mutex);
+    m_idle.wait(lock, [this] { return !m_pending && !m_writing; });
+}
+
+int LibraryWriter::failures() const {
+    std::lock_guard lock(m_mutex);
+    return m_failures;
+}
+
+void LibraryWriter::run() {
+    pthread_setname_np(pthread_self(), "Library save");
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_pending || m_stopping; });
+        if (!m_pending) {
+            return;  // stopping with nothing left to write
+        }
+        std::vector<Recording> snapshot = std::move(*m_pending);
+        m_pending.reset();
+        m_writing = true;
+        lock.unlock();
+        const bool written = writeFileAtomically(m_path, LibraryFile::encode(snapshot));
+        snapshot.clear();
+        lock.lock();
+        m_writing = false;
+        if (!written) {
+            ++m_failures;
+        }
+        if (!m_pending) {
+            m_idle.notify_all();
+        }
+    }
+}

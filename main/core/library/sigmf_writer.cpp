@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: MIT
+#include "core/library/sigmf_writer.h"
+
+#include <cmath>
+
+#include <QFileInfo>
+
+#include "core/common/atomic_file.h"
+#include "core/common/json_coding.h"
+#include "core/library/iso8601.h"
+#include "core/platform/app_paths.h"
+
+namespace SigMF {
+
+QByteArray metaDocument(double sampleRate, double centerHz, const QDateTime& started) {
+    Description description;
+    description.sampleRate = sampleRate;
+    description.centerHz = centerHz;
+    description.started = started;
+    return metaDocument(description);
+}
+
+QByteArray metaDocument(const Description& d) {
+    if (!std::isfinite(d.sampleRate) || !std::isfinite(d.centerHz)) {
+        return {};
+    }
+    using json_coding::Json;
+    using json_coding::number;
+    using json_coding::string;
+    // nlohmann's default object keeps its keys sorted at every level.
+    const Json document = {
+        {"global",
+         {
+             {"core:datatype", string(d.datatype)},
+             {"core:sample_rate", number(d.sampleRate)},
+             {"core:version", "1.0.0"},
+             {"core:hw", string(d.hw)},
+             {"core:recorder",
+              string(d.recorder.isEmpty() ? QStringLiteral("Sondrelix ") + AppInfo::version()
+                                          : d.recorder)},
+             {"core:description", string(d.description)},
+         }                                  },
+        {"captures",    Json::array({{
+                         {"core:sample_start", 0},
+                         {"core:frequency", number(d.centerHz)},
+                         {"core:datetime", string(d.startedWithMs ? isoDateTextWithMs(d.started)
+                                                                  : isoDateText(d.started))},
+                     }})},
+        {"annotations", Json::array()       },
+    };
+    // The metadata has always escaped "/" inside strings; outside strings JSON has no "/", so
+    // the replacement touches string contents only.
+    QByteArray text = json_coding::dumpPretty(document, 2);
+    text.replace("/", "\\/");
+    return text;
+}
+
+QString metaPath(const QString& dataPath) {
+    const QFileInfo info(dataPath);
+    const QString base = info.suffix().isEmpty() ? info.fileName() : info.completeBaseName();
+    return info.path() + QLatin1Char('/') + base + QStringLiteral(".sigmf-meta");
+}
+
+void writeMeta(const QString& dataPath, double sampleRate, double centerHz,
+               const QDateTime& started) {
+    Description description;
+    description.sampleRate = sampleRate;
+    description.centerHz = centerHz;
+    description.started = started;
+    writeMeta(dataPath, description);
+}
+
+void writeMeta(const QString& dataPath, const Description& description) {
+    const QByteArray document = metaDocument(description);
+    if (document.isEmpty()) {
+        return;
+    }
+    writeFileAtomically(metaPath(dataPath), document);
+}
+
+}  // namespace SigMF

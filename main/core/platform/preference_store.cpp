@@ -1,0 +1,252 @@
+// SPDX-License-Identifier: MIT
+#include "core/platform/preference_store.h"
+
+#include <cmath>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include "core/common/atomic_file.h"
+#include "core/common/json_coding.h"
+
+namespace {
+
+bool isBool(const PreferenceStore::Json& v) {
+    return v.is_boolean();
+}
+bool isNumber(const PreferenceStore::Json& v) {
+    return v.is_number();
+}
+bool isString(const PreferenceStore::Json& v) {
+    return v.is_string();
+}
+bool isAny(const PreferenceStore::Json&) {
+    return true;
+}
+
+bool isInteger(const PreferenceStore::Json& v) {
+    if (v.is_number_integer()) {
+        return !v.is_number_unsigned() || v.get<std::uint64_t>() <= INT64_MAX;
+    }
+    if (v.is_number_float()) {
+        const double d = v.get<double>();
+        return d == std::trunc(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0;
+    }
+    return false;
+}
+
+bool isStringList(const PreferenceStore::Json& v) {
+    if (!v.is_array()) {
+        return false;
+    }
+    for (const auto& element : v) {
+        if (!element.is_string()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string keyString(std::string_view key) {
+    return std::string(key);
+}
+
+}  // namespace
+
+PreferenceStore::PreferenceStore(QString filePath) : m_filePath(std::move(filePath)) {}
+
+QString PreferenceStore::defaultFilePath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+           + QStringLiteral("/Sondrelix/preferences.json");
+}
+
+PreferenceStore& PreferenceStore::shared() {
+    static PreferenceStore store(defaultFilePath());
+    return store;
+}
+
+std::optional<PreferenceStore::Json> PreferenceStore::readFile(const QString& path) {
+    const std::optional<QByteArray> bytes = readWholeFile(path);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    std::optional<Json> parsed = json_coding::parse(*bytes);
+    if (!parsed || !parsed->is_object()) {
+        return std::nullopt;
+    }
+    return parsed;
+}
+
+void PreferenceStore::loadLocked() const {
+    if (m_loaded) {
+        return;
+    }
+    m_loaded = true;
+    m_damaged = false;
+    if (std::optional<Json> values = readFile(m_filePath)) {
+        m_values = std::move(*values);
+    } else {
+        m_values = Json::object();
+        m_damaged = QFileInfo::exists(m_filePath);
+    }
+}
+
+const PreferenceStore::Json* PreferenceStore::lookupLocked(std::string_view key,
+                                                           bool (*accepts)(const Json&)) const {
+    loadLocked();
+    const std::string k = keyString(key);
+    if (auto it = m_values.find(k); it != m_values.end() && accepts(*it)) {
+        return &*it;
+    }
+    if (auto it = m_defaults.find(k); it != m_defaults.end() && accepts(*it)) {
+        return &*it;
+    }
+    return nullptr;
+}
+
+void PreferenceStore::registerDefaults(const Json& defaults) {
+    if (!defaults.is_object()) {
+        return;
+    }
+    std::lock_guard lock(m_mutex);
+    for (auto it = defaults.begin(); it != defaults.end(); ++it) {
+        m_defaults[it.key()] = it.value();
+    }
+}
+
+std::optional<bool> PreferenceStore::boolValue(std::string_view key) const {
+    std::lock_guard lock(m_mutex);
+    const Json* v = lookupLocked(key, isBool);
+    return v ? std::optional<bool>(v->get<bool>()) : std::nullopt;
+}
+
+std::optional<double> PreferenceStore::doubleValue(std::string_view key) const {
+    std::lock_guard lock(m_mutex);
+    const Json* v = lookupLocked(key, isNumber);
+    return v ? std::optional<double>(v->get<double>()) : std::nullopt;
+}
+
+std::optional<std::int64_t> PreferenceStore::intValue(std::string_view key) const {
+    std::lock_guard lock(m_mutex);
+    const Json* v = lookupLocked(key, isInteger);
+    if (!v) {
+        return std::nullopt;
+    }
+    if (v->is_number_float()) {
+        return static_cast<std::int64_t>(v->get<double>());
+    }
+    return v->get<std::int64_t>();
+}
+
+std::optional<QString> PreferenceStore::stringValue(std::string_view key) const {
+    std::lock_guard lock(m_mutex);
+    const Json* v = lookupLocked(key, isString);
+    return v ? std::optional<QString>(QString::fromStdString(v->get_ref<const std::string&>()))
+             : std::nullopt;
+}
+
+std::optional<QStringList> PreferenceStore::stringListValue(std::string_view key) const {
+    std::lock_guard lock(m_mutex);
+    const Json* v = lookupLocked(key, isStringList);
+    if (!v) {
+        return std::nullopt;
+    }
+    QStringList list;
+    for (const auto& element : *v) {
+        list.append(QString::fromStdString(element.get_ref<const std::string&>()));
+    }
+    return list;
+}
+
+std::optional<PreferenceStore::Json> PreferenceStore::value(std::string_view key) const {
+    std::lock_guard lock(m_mutex);
+    const Json* v = lookupLocked(key, isAny);
+    return v ? std::optional<Json>(*v) : std::nullopt;
+}
+
+bool PreferenceStore::hasStoredValue(std::string_view key) const {
+    std::lock_guard lock(m_mutex);
+    loadLocked();
+    return m_values.contains(keyString(key));
+}
+
+PreferenceStore::Json PreferenceStore::storedValues() const {
+    std::lock_guard lock(m_mutex);
+    loadLocked();
+    return m_values;
+}
+
+bool PreferenceStore::saveLocked() {
+    if (m_damaged) {
+        // Keep what could not be read for the user to recover; never overwrite it.
+        const QString aside = m_filePath + QStringLiteral(".damaged");
+        QFile::remove(aside);
+        QFile::rename(m_filePath, aside);
+        m_damaged = false;
+    }
+    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    return writeFileAtomically(m_filePath, json_coding::dumpPretty(m_values));
+}
+
+bool PreferenceStore::setValue(std::string_view key, Json value) {
+    std::lock_guard lock(m_mutex);
+    loadLocked();
+    m_values[keyString(key)] = std::move(value);
+    return saveLocked();
+}
+
+bool PreferenceStore::setValues(const Json& object) {
+    if (!object.is_object()) {
+        return false;
+    }
+    std::lock_guard lock(m_mutex);
+    loadLocked();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        m_values[it.key()] = it.value();
+    }
+    return saveLocked();
+}
+
+bool PreferenceStore::setBool(std::string_view key, bool value) {
+    return setValue(key, value);
+}
+
+bool PreferenceStore::setDouble(std::string_view key, double value) {
+    if (!std::isfinite(value)) {
+        return false;
+    }
+    return setValue(key, json_coding::number(value));
+}
+
+bool PreferenceStore::setInt(std::string_view key, std::int64_t value) {
+    return setValue(key, value);
+}
+
+bool PreferenceStore::setString(std::string_view key, const QString& value) {
+    return setValue(key, value.toStdString());
+}
+
+bool PreferenceStore::setStringList(std::string_view key, const QStringList& value) {
+    Json array = Json::array();
+    for (const QString& element : value) {
+        array.push_back(element.toStdString());
+    }
+    return setValue(key, std::move(array));
+}
+
+bool PreferenceStore::remove(std::string_view key) {
+    std::lock_guard lock(m_mutex);
+    loadLocked();
+    if (m_values.erase(keyString(key)) == 0) {
+        return true;
+    }
+    return saveLocked();
+}
+
+void PreferenceStore::reload() {
+    std::lock_guard lock(m_mutex);
+    m_loaded = false;
+    m_values = Json::object();
+}

@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: MIT
+#include "core/radio/bookmark_store.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/common/atomic_file.h"
+#include "core/platform/app_paths.h"
+#include "core/radio/radio_settings.h"
+
+using namespace json_coding;
+
+namespace {
+
+std::optional<QUuid> uuidFromText(const QString& text) {
+    // Exactly 8-4-4-4-12 hexadecimal digits: no braces, no "urn:uuid:".
+    if (text.size() != 36) {
+        return std::nullopt;
+    }
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        const char16_t c = text.at(i).unicode();
+        const bool hex =
+            (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+        if (dash ? c != u'-' : !hex) {
+            return std::nullopt;
+        }
+    }
+    return QUuid::fromString(text);
+}
+
+}  // namespace
+
+size_t qHash(const Bookmark& b, size_t seed) noexcept {
+    return qHashMulti(seed, b.id, b.name, b.frequency, b.mode, b.bandwidth);
+}
+
+Json toJson(const Bookmark& b) {
+    return Json{
+        {"id",        b.id.toString(QUuid::WithoutBraces).toUpper().toStdString()},
+        {"name",      b.name.toStdString()                                       },
+        {"frequency", number(b.frequency)                                        },
+        {"mode",      b.mode.rawCString()                                        },
+        {"bandwidth", number(b.bandwidth)                                        },
+    };
+}
+
+Bookmark bookmarkFromJson(const Json& object) {
+    expectObject(object, "bookmark");
+    Bookmark b;
+    const std::optional<QUuid> id = uuidFromText(requireString(object, "id"));
+    if (!id) {
+        throw JsonDecodeError("key \"id\": not a UUID");
+    }
+    b.id = *id;
+    b.name = requireString(object, "name");
+    b.frequency = requireNumber(object, "frequency");
+    b.mode = demodModeFromJson(object, "mode");
+    b.bandwidth = requireNumber(object, "bandwidth");
+    return b;
+}
+
+BookmarkStore::BookmarkStore(QObject* parent)
+    : BookmarkStore(AppPaths::support() + QStringLiteral("/bookmarks.json"), parent) {}
+
+BookmarkStore::BookmarkStore(QString filePath, QObject* parent)
+    : QObject(parent), m_filePath(std::move(filePath)) {
+    load();
+}
+
+void BookmarkStore::load() {
+    const std::optional<QByteArray> bytes = readWholeFile(m_filePath);
+    if (!bytes) {
+        return;  // missing or unreadable: an empty list, and the file (if any) is left alone
+    }
+    const std::optional<Json> parsed = parse(*bytes);
+    QList<Bookmark> items;
+    bool damaged = !parsed || !parsed->is_array();
+    if (!damaged) {
+        for (const Json& element : *parsed) {
+            try {
+                items.append(bookmarkFromJson(element));
+            } catch (const JsonDecodeError&) {
+                damaged = true;
+            }
+        }
+    }
+    if (damaged) {
+        const std::optional<QString> aside = setAsideDamaged(m_filePath);
+        if (!aside) {
+            // The damaged file could not be moved: show what decoded but write nothing yet, so
+            // the file is not replaced by this start alone.
+            m_items = std::move(items);
+            return;
+        }
+        m_setAsidePath = *aside;
+    }
+    if (!damaged || !items.isEmpty()) {
+        setItems(std::move(items));
+    }
+}
+
+void BookmarkStore::setItems(QList<Bookmark> items) {
+    m_items = std::move(items);
+    emit itemsChanged();
+    save();
+}
+
+void BookmarkStore::add(const QString& name, double frequency, DemodMode mode, double bandwidth) {
+    if (!std::isfinite(frequency) || !std::isfinite(bandwidth)) {
+        return;  // JSON has no form for it: saving it would make the whole file unreadable
+    }
+    QList<Bookmark> items = m_items;
+    items.append(Bookmark{QUuid::createUuid(), name, frequency, mode, bandwidth});
+    setItems(items);
+    std::stable_sort(items.begin(), items.end(), [](const Bookmark& a, const Bookmark& b) {
+        // NaN (only possible through setItems) sorts last instead of breaking the ordering.
+        const auto key = [](double f) { return std::isnan(f) ? HUGE_VAL : f; };
+        return key(a.frequency) < key(b.frequency);
+    });
+    setItems(std::move(items));
+}
+
+void BookmarkStore::remove(const QUuid& id) {
+    QList<Bookmark> items = m_items;
+    const auto removed = items.removeIf([&](const Bookmark& b) { return b.id == id; });
+    if (removed > 0) {
+        setItems(std::move(items));
+    }
+}
+
+void BookmarkStore::save() {
+    Json array = Json::array();
+    for (const Bookmark& b : m_items) {
+        if (!std::isfinite(b.frequency) || !std::isfinite(b.bandwidth)) {
+            return;  // would not decode again: keep the previous file instead
+        }
+        array.push_back(toJson(b));
+    }
+    // A failed write is dropped; the next change writes the whole list again.
+    writeFileAtomically(m_filePath, dumpCompact(array));
+}

@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include "core/common/json_coding.h"
+#include "core/radio/demod_mode.h"
+
+// One saved frequency.
+struct Bookmark {
+    QUuid id;
+    QString name;
+    double frequency = 0.0;  // Hz
+    DemodMode mode;
+    double bandwidth = 0.0;  // Hz
+
+    friend bool operator==(const Bookmark&, const Bookmark&) = default;
+};
+
+size_t qHash(const Bookmark& bookmark, size_t seed = 0) noexcept;
+
+// {"id": "E621E1F8-C36C-495A-93FC-0C247A3E6E5F", "name", "frequency", "mode", "bandwidth"}.
+json_coding::Json toJson(const Bookmark& bookmark);
+// All five keys are required; the id must be a UUID in the 8-4-4-4-12 form (either case).
+// Throws json_coding::JsonDecodeError otherwise.
+Bookmark bookmarkFromJson(const json_coding::Json& object);
+
+// The user's bookmarks, kept in step with bookmarks.json (a compact JSON array in list order) in
+// the support folder. Main thread only.
+//
+// Reading keeps every entry that decodes. A file that is not a JSON array, or that holds an entry
+// that does not decode, is first moved aside to "bookmarks.json.damaged" (see setAsideDamaged) and
+// the good entries are written back, so one bad entry never costs the others and nothing the
+// user had is destroyed.
+class BookmarkStore : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QList<Bookmark> items READ items WRITE setItems NOTIFY itemsChanged)
+
+public:
+    // Reads AppPaths::support() + "/bookmarks.json".
+    explicit BookmarkStore(QObject* parent = nullptr);
+    // Reads and keeps the given file (tests, other folders).
+    explicit BookmarkStore(QString filePath, QObject* parent = nullptr);
+
+    const QList<Bookmark>& items() const { return m_items; }
+    // Publishes the list as given (no sorting) and saves it.
+    void setItems(QList<Bookmark> items);
+
+    // Appends a bookmark with a new random id, publishes and saves; then sorts the list by
+    // frequency (stable: equal frequencies keep the older first), publishes and saves again.
+    void add(const QString& name, double frequency, DemodMode mode, double bandwidth);
+    // Removes the bookmark with this id, if present, publishes and saves.
+    void remove(const QUuid& id);
+
+    QString filePath() const { return m_filePath; }
+    // Where a damaged file was moved at load; empty when none was.
+    QString setAsidePath() const { return m_setAsidePath; }
+
+signals:
+    void itemsChanged();
+
+private:
+    void load();
+    void save();
+
+    QString m_filePath;
+    QString m_setAsidePath;
+    QList<Bookmark> m_items;
+};

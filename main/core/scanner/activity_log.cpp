@@ -1,0 +1,480 @@
+// SPDX-License-Identifier: MIT
+#include "core/scanner/activity_log.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QPointer>
+
+#include "core/common/atomic_file.h"
+#include "core/common/formatters.h"
+#include "core/platform/app_paths.h"
+#include "core/platform/notifier.h"
+#include "core/radio/presets.h"
+#include "core/scanner/activity_file.h"
+#include "core/scanner/week_hour.h"
+
+Q_LOGGING_CATEGORY(lcActivity, "sondrelix.activity")
+
+namespace {
+
+std::vector<double> zeroWeek() {
+    return std::vector<double>(WeekHour::kCount, 0.0);
+}
+
+bool isFiniteNumber(double v) {
+    return std::isfinite(v);
+}
+
+bool isFinite(const SweepReport::Heard& h) {
+    return isFiniteNumber(h.frequency) && isFiniteNumber(h.snrDB) && isFiniteNumber(h.offsetHz)
+           && isFiniteNumber(h.channelSNR) && isFiniteNumber(h.bandwidth);
+}
+
+// Index into a week array that may have been read short from an old file.
+double& slotOf(std::vector<double>& week, int hour) {
+    if (week.size() < static_cast<size_t>(WeekHour::kCount)) {
+        week.resize(WeekHour::kCount, 0.0);
+    }
+    return week[static_cast<size_t>(hour)];
+}
+
+double slotValue(const std::vector<double>& week, int hour) {
+    return static_cast<size_t>(hour) < week.size() ? week[static_cast<size_t>(hour)] : 0.0;
+}
+
+}  // namespace
+
+ActivityLog::ActivityLog(const QString& path, Environment env, std::unique_ptr<Notifier> notifier,
+                         QObject* parent)
+    : QObject(parent), m_path(path), m_env(std::move(env)), m_notifier(std::move(notifier)) {
+    if (!m_env.clock) {
+        m_env.clock = &systemNow;
+    }
+    if (!m_env.newId) {
+        m_env.newId = &QUuid::createUuid;
+    }
+    if (!m_notifier) {
+        m_notifier = std::make_unique<Notifier>();
+    }
+    m_lastSave = m_env.clock();
+    load();
+    QPointer<ActivityLog> self(this);
+    m_notifier->onOpen = [self](double frequency) {
+        if (self) {
+            self->openChannel(frequency);
+        }
+    };
+}
+
+ActivityLog::~ActivityLog() = default;
+
+QString ActivityLog::defaultPath() {
+    const QByteArray env = qgetenv("SONDRELIX_ACTIVITY_FILE");
+    if (qEnvironmentVariableIsSet("SONDRELIX_ACTIVITY_FILE")) {
+        return QString::fromLocal8Bit(env);
+    }
+    return QDir(AppPaths::support()).filePath(QStringLiteral("activity.json"));
+}
+
+void ActivityLog::load() {
+    const std::optional<QByteArray> bytes = m_path.isEmpty() ? std::nullopt : readWholeFile(m_path);
+    if (!bytes) {
+        return;  // missing or unreadable: an empty log
+    }
+    auto stored = decodeActivity(*bytes);
+    if (!stored) {
+        // Keep the undecodable file: the first save would otherwise replace it for good.
+        const QString stamp = QString::fromStdString(toIso8601(m_env.clock()))
+                                  .remove(QLatin1Char(':'))
+                                  .remove(QLatin1Char('-'));
+        QString aside = m_path + QStringLiteral(".unreadable-") + stamp;
+        for (int n = 1; QFileInfo::exists(aside); ++n) {
+            aside = m_path + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-')
+                    + QString::number(n);
+        }
+        if (QFile::rename(m_path, aside)) {
+            m_setAsidePath = aside;
+        }
+        return;
+    }
+    m_channels = std::move(stored->channels);
+    m_bands = std::move(stored->bands);
+    m_stations = std::move(stored->stations);
+    m_lastSweep = stored->lastScan;
+    m_transmitters = std::move(stored->transmitters);
+}
+
+bool ActivityLog::save() {
+    if (!m_dirty) {
+        return true;
+    }
+    m_lastSave = m_env.clock();
+    ActivityStored stored{m_channels, m_bands, m_stations, m_lastSweep, m_transmitters};
+    // A refused save stays unsaved and leaves the old file untouched; it is always logged, since
+    // every later save would be refused the same way and the run's changes lost at exit.
+    const auto bytes = encodeActivity(stored);
+    if (!bytes) {
+        qCWarning(lcActivity).noquote()
+            << "activity log not saved to" << m_path << "- it holds a value that is not a number";
+        return false;
+    }
+    QString error;
+    if (!writeFileAtomically(m_path, *bytes, &error)) {
+        qCWarning(lcActivity).noquote() << "activity log not saved to" << m_path << "-" << error;
+        return false;  // the next save writes the whole state again
+    }
+    m_dirty = false;
+    return true;
+}
+
+void ActivityLog::record(const SweepReport& report) {
+    const double dt = std::min(kMaxSweepS, report.duration > 0 ? report.duration : 0.0);
+    if (!(dt > 0)) {
+        return;
+    }
+    const int hour = WeekHour::index(report.date, m_env.zone);
+    m_lastSweep = report.date;
+
+    // Stations.
+    bool stationsTouched = false;
+    for (const auto& pair : report.stations) {
+        if (!isFiniteNumber(pair.frequency) || !isFiniteNumber(pair.snrDB)) {
+            continue;
+        }
+        auto it = m_stations.find(pair.frequency);
+        if (it == m_stations.end()) {
+            m_stations.emplace(pair.frequency,
+                               ActivityStation{pair.frequency, pair.snrDB, report.date, {}});
+        } else {
+            const float stored = it->second.snrDB;
+            const float smoothed = 0.9f * stored + 0.1f * pair.snrDB;
+            it->second.snrDB = std::max(smoothed, std::min(stored, pair.snrDB));
+            it->second.lastHeard = report.date;
+        }
+        stationsTouched = true;
+    }
+
+    // Unwatched channels flagged as interference leave the log (their fingerprints stay).
+    bool channelsTouched = false;
+    for (double f : report.interference) {
+        const auto it = m_channels.find(f);
+        if (it != m_channels.end() && !it->second.alert) {
+            m_channels.erase(it);
+            channelsTouched = true;
+        }
+    }
+
+    // Heard signals.
+    std::set<QString> busy;
+    bool transmittersTouched = false;
+    for (const auto& h : report.heard) {
+        if (!isFinite(h)) {
+            continue;  // a measurement that is not a number never enters the log
+        }
+        busy.insert(h.presetID);
+        auto it = m_channels.find(h.frequency);
+        if (it == m_channels.end()) {
+            ChannelActivity c;
+            c.frequency = h.frequency;
+            c.presetID = h.presetID;
+            c.mode = h.mode;
+            c.onAir = zeroWeek();
+            c.firstHeard = report.date;
+            c.lastHeard = report.date;
+            it = m_channels.emplace(h.frequency, std::move(c)).first;
+        }
+        ChannelActivity& c = it->second;
+        c.mode = h.mode;
+        slotOf(c.onAir, hour) += dt;
+        const double joinWindow = std::max(2.5 * dt, kJoinGapS);
+        if (!c.transmissions.empty()
+            && secondsBetween(c.transmissions.back().end, report.date) <= joinWindow) {
+            c.transmissions.back().end = report.date;
+        } else {
+            c.transmissions.push_back(Transmission{report.date, report.date});
+            c.count += 1;
+            if (c.alert) {
+                raiseAlert(c);
+            }
+        }
+        c.lastHeard = report.date;
+        channelsTouched = true;
+        m_transmitters.observe(h, report.date, dt, m_env.zone, m_env.newId);
+        transmittersTouched = true;
+    }
+
+    // Bands, and "*" for all of them.
+    std::set<QString> swept = report.presetIDs;
+    swept.insert(kAllBands);
+    for (const QString& id : swept) {
+        auto it = m_bands.find(id);
+        if (it == m_bands.end()) {
+            it = m_bands.emplace(id, BandActivity{id, zeroWeek(), zeroWeek()}).first;
+        }
+        slotOf(it->second.observed, hour) += dt;
+        const bool isBusy = id == kAllBands ? !busy.empty() : busy.count(id) > 0;
+        if (isBusy) {
+            slotOf(it->second.busy, hour) += dt;
+        }
+    }
+
+    if (stationsTouched) {
+        emit stationsChanged();
+    }
+    if (channelsTouched) {
+        emit channelsChanged();
+    }
+    if (transmittersTouched) {
+        emit transmittersChanged();
+    }
+    emit bandsChanged();
+
+    m_dirty = true;
+    if (secondsBetween(m_lastSave, m_env.clock()) > kSaveIntervalS) {
+        prune();
+        save();
+    }
+}
+
+void ActivityLog::prune() {
+    const Timestamp cutoff = addSeconds(m_env.clock(), -kKeepTransmissionsS);
+    bool changed = false;
+    for (auto& [f, c] : m_channels) {
+        if (!c.transmissions.empty() && c.transmissions.front().end < cutoff) {
+            std::erase_if(c.transmissions, [&](const Transmission& t) { return t.end < cutoff; });
+            changed = true;
+        }
+    }
+    if (static_cast<int>(m_channels.size()) > kMaxChannels) {
+        std::vector<ChannelActivity> ranked;
+        ranked.reserve(m_channels.size());
+        for (auto& [f, c] : m_channels) {
+            ranked.push_back(std::move(c));
+        }
+        std::stable_sort(ranked.begin(), ranked.end(),
+                         [](const ChannelActivity& a, const ChannelActivity& b) {
+                             if (a.alert != b.alert) {
+                                 return a.alert;
+                             }
+                             return a.totalOnAir() > b.totalOnAir();
+                         });
+        ranked.resize(kMaxChannels);
+        m_channels.clear();
+        for (auto& c : ranked) {
+            const double key = c.frequency;
+            m_channels.emplace(key, std::move(c));
+        }
+        changed = true;
+    }
+    if (changed) {
+        emit channelsChanged();
+    }
+}
+
+ActivityLog::Profile ActivityLog::profileForChannel(double frequency) const {
+    Profile out(WeekHour::kCount);
+    const auto c = m_channels.find(frequency);
+    if (c == m_channels.end()) {
+        return out;
+    }
+    const auto b = m_bands.find(c->second.presetID);
+    if (b == m_bands.end()) {
+        return out;
+    }
+    for (int h = 0; h < WeekHour::kCount; ++h) {
+        const double observed = slotValue(b->second.observed, h);
+        if (observed >= kMinObservedS) {
+            out[static_cast<size_t>(h)] = std::min(1.0, slotValue(c->second.onAir, h) / observed);
+        }
+    }
+    return out;
+}
+
+ActivityLog::Profile ActivityLog::profileForBands(
+    const std::optional<std::set<QString>>& bands) const {
+    Profile out(WeekHour::kCount);
+    std::vector<const BandActivity*> selected;
+    for (const auto& [id, b] : m_bands) {
+        if (bands ? bands->count(b.presetID) > 0 : b.presetID == kAllBands) {
+            selected.push_back(&b);
+        }
+    }
+    if (selected.empty()) {
+        return out;
+    }
+    for (int h = 0; h < WeekHour::kCount; ++h) {
+        double observed = 0, busy = 0;
+        for (const BandActivity* b : selected) {
+            observed += slotValue(b->observed, h);
+            busy += slotValue(b->busy, h);
+        }
+        if (observed >= kMinObservedS) {
+            out[static_cast<size_t>(h)] = std::min(1.0, busy / observed);
+        }
+    }
+    return out;
+}
+
+double ActivityLog::scannedSeconds(const std::optional<std::set<QString>>& bands) const {
+    double total = 0;
+    for (const auto& [id, b] : m_bands) {
+        if (bands ? bands->count(b.presetID) > 0 : b.presetID == kAllBands) {
+            for (double s : b.observed) {
+                total += s;
+            }
+        }
+    }
+    return total;
+}
+
+std::vector<ActivityLog::HourValue> ActivityLog::busiest(const Profile& profile, int top) {
+    std::vector<HourValue> pairs;
+    for (size_t h = 0; h < profile.size(); ++h) {
+        if (profile[h] && *profile[h] > 0) {
+            pairs.push_back(HourValue{static_cast<int>(h), *profile[h]});
+        }
+    }
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const HourValue& a, const HourValue& b) { return a.value > b.value; });
+    pairs.resize(std::min(pairs.size(), static_cast<size_t>(std::max(top, 0))));
+    return pairs;
+}
+
+ActivityLog::Profile ActivityLog::byHourOfDay(const Profile& profile) {
+    Profile out(24);
+    for (int h = 0; h < 24; ++h) {
+        double sum = 0;
+        int n = 0;
+        for (int day = 0; day < 7; ++day) {
+            const size_t slot = static_cast<size_t>(day * 24 + h);
+            if (slot < profile.size() && profile[slot]) {
+                sum += *profile[slot];
+                ++n;
+            }
+        }
+        if (n > 0) {
+            out[static_cast<size_t>(h)] = sum / n;
+        }
+    }
+    return out;
+}
+
+double ActivityLog::score(const ChannelActivity& c, Timestamp now) const {
+    return std::log(c.totalOnAir() + 1) + 2 * std::log(static_cast<double>(c.count) + 1)
+           + 4 * std::exp(-secondsBetween(c.lastHeard, now) / 86400.0);
+}
+
+std::vector<ChannelActivity> ActivityLog::suggestions(int limit) const {
+    const Timestamp now = m_env.clock();
+    std::vector<std::pair<double, const ChannelActivity*>> scored;
+    for (const auto& [f, c] : m_channels) {
+        if (c.count > 1) {
+            scored.emplace_back(score(c, now), &c);
+        }
+    }
+    std::stable_sort(scored.begin(), scored.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<ChannelActivity> out;
+    for (size_t i = 0; i < scored.size() && i < static_cast<size_t>(std::max(limit, 0)); ++i) {
+        out.push_back(*scored[i].second);
+    }
+    return out;
+}
+
+void ActivityLog::nameStation(double frequency, const QString& name) {
+    if (m_stations.empty() || !isFiniteNumber(frequency)) {
+        return;
+    }
+    auto nearest = m_stations.end();
+    double best = std::numeric_limits<double>::infinity();
+    for (auto it = m_stations.begin(); it != m_stations.end(); ++it) {
+        const double d = std::abs(it->first - frequency);
+        if (d < best) {
+            best = d;
+            nearest = it;
+        }
+    }
+    if (!(best < kNamingRadiusHz) || nearest->second.name == name) {
+        return;
+    }
+    nearest->second.name = name;
+    m_dirty = true;
+    emit stationsChanged();
+}
+
+void ActivityLog::forget(double frequency) {
+    if (m_channels.erase(frequency) > 0) {
+        emit channelsChanged();
+    }
+    m_transmitters.forgetChannel(frequency);
+    emit transmittersChanged();
+    m_dirty = true;
+    save();
+}
+
+void ActivityLog::renameTransmitter(const QUuid& id, const std::optional<QString>& name) {
+    m_transmitters.rename(id, name);
+    emit transmittersChanged();
+    m_dirty = true;
+    save();
+}
+
+void ActivityLog::forgetTransmitter(const QUuid& id) {
+    m_transmitters.forget(id);
+    emit transmittersChanged();
+    m_dirty = true;
+    save();
+}
+
+void ActivityLog::clear() {
+    m_channels.clear();
+    m_bands.clear();
+    m_stations.clear();
+    m_transmitters.clear();
+    emit channelsChanged();
+    emit bandsChanged();
+    emit stationsChanged();
+    emit transmittersChanged();
+    m_dirty = true;
+    save();
+}
+
+void ActivityLog::setAlert(bool on, double frequency) {
+    const auto it = m_channels.find(frequency);
+    if (it == m_channels.end()) {
+        return;
+    }
+    it->second.alert = on;
+    emit channelsChanged();
+    if (on) {
+        m_notifier->requestPermission();
+    }
+    m_dirty = true;
+    save();
+}
+
+void ActivityLog::raiseAlert(const ChannelActivity& channel) {
+    m_lastAlert = channel;
+    emit lastAlertChanged();
+    const ListenPreset* preset = Presets::byID(channel.presetID);
+    const QString band = preset ? preset->name : QStringLiteral("Channel");
+    // Alerts name the channel to the tenth of a kilohertz: "145.5000 MHz is on air".
+    const QString title = formatMHz(channel.frequency, 4) + QStringLiteral(" is on air");
+    const QString body = band + QStringLiteral(" \u00B7 ") + channel.mode.friendlyName()
+                         + QStringLiteral(". Click to listen.");
+    m_notifier->post(title, body, channel.frequency);
+}
+
+void ActivityLog::openChannel(double frequency) {
+    const auto it = m_channels.find(frequency);
+    if (it == m_channels.end() || !onOpenChannel) {
+        return;
+    }
+    onOpenChannel(it->second);
+}

@@ -1,0 +1,110 @@
+// SPDX-License-Identifier: MIT
+#include "core/scanner/scan_worker.h"
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+#include <pthread.h>
+
+ScanWorker::ScanWorker(Client& client, int fftSize, int averages)
+    : m_client(client), m_fftSize(fftSize), m_averages(averages) {}
+
+ScanWorker::~ScanWorker() {
+    stop();
+}
+
+void ScanWorker::setRadio(std::shared_ptr<ScanRadio> radio) {
+    if (!m_thread.joinable()) {
+        m_radio = std::move(radio);
+    }
+}
+
+bool ScanWorker::start() {
+    if (m_thread.joinable()) {
+        return true;
+    }
+    if (!m_radio || m_fftSize <= 0 || m_averages <= 0) {
+        return false;
+    }
+    m_running.store(true, std::memory_order_release);
+    m_thread = std::thread([this] {
+        pthread_setname_np(pthread_self(), "Scanner");
+        loop();
+    });
+    return true;
+}
+
+void ScanWorker::stop() {
+    m_running.store(false, std::memory_order_release);
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
+}
+
+unsigned ScanWorker::collect(ScanRadio& radio) {
+    using clock = std::chrono::steady_clock;
+    const std::size_t frameFloats = 2 * static_cast<std::size_t>(m_fftSize);
+
+    // Whatever was sampled before the retune is of no use.
+    while (radio.available() > 0) {
+        if (radio.read(m_drain.data(), m_drain.size()) == 0) {
+            break;
+        }
+    }
+
+    const auto deadline =
+        clock::now()
+        + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(kHopWaitS));
+    unsigned frames = 0;
+    while (frames < static_cast<unsigned>(m_averages) && clock::now() < deadline && isRunning()) {
+        if (radio.available() >= frameFloats) {
+            float* slot = m_frames.data() + frames * frameFloats;
+            std::size_t got = 0;
+            while (got < frameFloats) {
+                const std::size_t n = radio.read(slot + got, frameFloats - got);
+                if (n == 0) {
+                    break;
+                }
+                got += n;
+            }
+            if (got == frameFloats) {
+                ++frames;
+            }
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    return frames;
+}
+
+void ScanWorker::loop() {
+    // Allocated once per run; per hop nothing is allocated.
+    m_frames.assign(static_cast<std::size_t>(m_averages) * 2 * m_fftSize, 0.0f);
+    m_drain.assign(kDrainChunk, 0.0f);
+    ScanRadio& radio = *m_radio;  // fixed while the thread runs
+
+    while (isRunning()) {
+        const std::vector<double> hops = m_client.beginSweep();
+        if (hops.empty()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            continue;
+        }
+        for (double centre : hops) {
+            if (!isRunning()) {
+                break;
+            }
+            const double whole = std::trunc(centre);
+            const bool tunable = whole >= 0 && whole < 1.8e19;
+            radio.tune(tunable ? static_cast<std::uint64_t>(whole) : 0);
+            m_client.hopTuned(whole);
+            const unsigned frames = collect(radio);
+            if (frames > 0 && isRunning()) {
+                m_client.analyseHop(m_frames.data(), frames, centre);
+            }
+        }
+        if (isRunning()) {
+            m_client.finishSweep();
+        }
+    }
+}

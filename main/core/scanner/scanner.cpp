@@ -1,0 +1,465 @@
+// SPDX-License-Identifier: MIT
+#include "core/scanner/scanner.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "core/common/number_text.h"
+#include "core/scanner/occupied_extent.h"
+
+namespace {
+
+void note(const char* name, const char* text, const char* why, const std::string& fallback) {
+    std::fprintf(stderr, "sondrelix: %s=\"%s\" %s; using %s\n", name, text, why, fallback.c_str());
+}
+
+}  // namespace
+
+// ---- configuration -------------------------------------------------------------------------
+
+double ScanConfig::rateFromText(const char* text) {
+    if (!text) {
+        return kDefaultRate;
+    }
+    // The receiver streams 1.3 to 12.096 MS/s; a rate outside would also leave the planner with
+    // a useless (or, at 0, endless) hop step.
+    const auto rate = parseNumber(std::string_view(text), 1'300'000.0, 12'096'000.0);
+    if (!rate) {
+        note("SONDRELIX_SCAN_RATE", text, "is not a sample rate from 1300000 to 12096000",
+             "7200000");
+        return kDefaultRate;
+    }
+    return *rate;
+}
+
+int ScanConfig::fftFromText(const char* text) {
+    if (!text) {
+        return kDefaultFft;
+    }
+    const auto n = parseInteger(std::string_view(text), 64, 65536);
+    if (!n || (*n & (*n - 1)) != 0) {
+        note("SONDRELIX_SCAN_FFT", text, "is not a power of two from 64 to 65536", "8192");
+        return kDefaultFft;
+    }
+    return static_cast<int>(*n);
+}
+
+std::uint32_t ScanConfig::settleFromText(const char* text) {
+    if (!text) {
+        return 0;
+    }
+    // The driver refuses more than one second.
+    const auto us = parseInteger(std::string_view(text), 0, 1'000'000);
+    if (!us) {
+        note("SONDRELIX_SCAN_SETTLE_US", text, "is not a time from 0 to 1000000 microseconds",
+             "0 (automatic)");
+        return 0;
+    }
+    return static_cast<std::uint32_t>(*us);
+}
+
+double ScanConfig::processSampleRate() {
+    static const double rate = rateFromText(std::getenv("SONDRELIX_SCAN_RATE"));
+    return rate;
+}
+
+// ---- construction, plan, thread ------------------------------------------------------------
+
+namespace {
+
+// A configuration the spectrum engine and the planner can work with: a power of two from 64 to
+// 65,536 points (what the spectrum engine accepts) and a positive, finite rate.
+ScanConfig validated(ScanConfig c) {
+    const bool powerOfTwo =
+        c.fftSize >= 64 && c.fftSize <= 65536 && (c.fftSize & (c.fftSize - 1)) == 0;
+    if (!powerOfTwo) {
+        std::fprintf(stderr, "sondrelix: the spectrum engine refuses %d points; using %d\n",
+                     c.fftSize, ScanConfig::kDefaultFft);
+        c.fftSize = ScanConfig::kDefaultFft;
+    }
+    if (!(c.sampleRate > 0) || !std::isfinite(c.sampleRate)) {
+        c.sampleRate = ScanConfig::kDefaultRate;
+    }
+    return c;
+}
+
+}  // namespace
+
+Scanner::Scanner(ScanConfig config, WallClock clock)
+    : m_config(validated(std::move(config))),
+      m_clock(clock ? std::move(clock) : WallClock(&systemNow)),
+      m_spectrum(msid_spectrum_new(static_cast<unsigned>(m_config.fftSize)), &msid_spectrum_free),
+      m_worker(*this, m_config.fftSize, kAverages) {
+    // Without a spectrum engine (memory exhausted) start() refuses; nothing else needs it.
+    const auto n = static_cast<size_t>(m_config.fftSize);
+    m_db.assign(n, 0.0f);
+    m_floor.assign(n, 0.0f);
+    m_detections.assign(kMaxDetections, msid_signal_t{});
+}
+
+Scanner::~Scanner() {
+    m_worker.stop();
+}
+
+void Scanner::attach(std::shared_ptr<ScanRadio> radio) {
+    m_worker.setRadio(std::move(radio));
+}
+
+bool Scanner::start() {
+    if (!m_spectrum) {
+        return false;
+    }
+    return m_worker.start();
+}
+
+void Scanner::stop() {
+    m_worker.stop();
+}
+
+void Scanner::plan(const std::vector<ListenPreset>& presets) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    const double rate = m_config.sampleRate;
+    const double usable = rate * kUsableFraction;
+    const double half = usable / 2;
+    m_ranges.clear();
+    std::vector<Hop> hops;
+    for (const ListenPreset& preset : presets) {
+        const double halfStep = preset.step / 2;
+        for (size_t r = 0; r < preset.bands.size(); ++r) {
+            const ClosedRange range = preset.bands[r];
+            m_ranges.push_back(PlannedRange{preset.id, range});
+            const QString id = preset.id + QLatin1Char('#') + QString::number(r);
+            if (m_panoramas.find(id) == m_panoramas.end()) {
+                m_panoramas.emplace(id, BandPanorama::make(preset.id, static_cast<int>(r), range));
+            }
+            if (!(range.upper >= range.lower) || !std::isfinite(range.lower)
+                || !std::isfinite(range.upper)) {
+                continue;
+            }
+            double c = range.lower + half;
+            do {
+                const double f = c + halfStep;
+                const double whole = std::trunc(f);
+                const bool reachable =
+                    whole >= 0 && whole < 1.8e19
+                    && (!m_config.canTune || m_config.canTune(static_cast<std::uint64_t>(whole)));
+                if (reachable) {
+                    hops.push_back(Hop{f, QStringList{preset.id}});
+                }
+                c += usable;
+            } while (c - half < range.upper);
+        }
+    }
+    std::stable_sort(hops.begin(), hops.end(),
+                     [](const Hop& a, const Hop& b) { return a.center < b.center; });
+    m_hops = std::move(hops);
+    m_hopsPerSweep = static_cast<int>(m_hops.size());
+}
+
+Scanner::Snapshot Scanner::snapshot() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    Snapshot s;
+    s.activeSignals.reserve(m_signals.size());
+    for (const auto& [f, sig] : m_signals) {
+        s.activeSignals.push_back(sig);
+    }
+    for (const auto& [id, p] : m_panoramas) {
+        s.panoramas.push_back(p);
+    }
+    s.hop = m_currentHop;
+    s.sweeps = m_sweeps;
+    return s;
+}
+
+void Scanner::clear() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_signals.clear();
+    for (auto& [id, p] : m_panoramas) {
+        std::fill(p.levels.begin(), p.levels.end(), BandPanorama::kUnmeasuredDB);
+    }
+}
+
+void Scanner::seedSignal(const ActiveSignal& signal) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_signals[signal.frequency] = signal;
+}
+
+int Scanner::sweeps() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_sweeps;
+}
+
+int Scanner::hopsPerSweep() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_hopsPerSweep;
+}
+
+std::vector<double> Scanner::plannedHops() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    std::vector<double> out;
+    for (const Hop& h : m_hops) {
+        out.push_back(h.center);
+    }
+    return out;
+}
+
+// ---- the scan thread's side ----------------------------------------------------------------
+
+std::vector<double> Scanner::beginSweep() {
+    std::vector<double> centres;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_sweepPresets.clear();
+        for (const Hop& h : m_hops) {
+            centres.push_back(h.center);
+            for (const QString& id : h.presetIDs) {
+                m_sweepPresets.insert(id);
+            }
+        }
+    }
+    m_seen.clear();
+    m_sweepStarted = m_clock();
+    return centres;
+}
+
+void Scanner::hopTuned(double centreHz) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_currentHop = centreHz;
+}
+
+void Scanner::analyseHop(const float* iq, unsigned frames, double centreHz) {
+    for (double c : analyseFrames(iq, frames, centreHz)) {
+        m_seen.insert(c);
+    }
+}
+
+std::vector<double> Scanner::analyseFrames(const float* iq, unsigned frames, double centreHz) {
+    if (!m_spectrum || !msid_spectrum_average(m_spectrum.get(), iq, frames, m_db.data())) {
+        return {};
+    }
+    return analyse(m_db.data(), centreHz);
+}
+
+void Scanner::finishSweep() {
+    const SweepReport report = finishSweep(m_seen, m_sweepStarted, m_sweepPresets);
+    if (onSweep) {
+        onSweep(report);
+    }
+}
+
+// ---- hop analysis --------------------------------------------------------------------------
+
+std::vector<double> Scanner::analyse(const float* db, double centre) {
+    const int n = m_config.fftSize;
+    const double rate = m_config.sampleRate;
+    const double binHz = rate / n;
+    const int guard = static_cast<int>(std::trunc((1 - kUsableFraction) * n * 0.5));
+    const int hiBin = n - guard;
+    const int dcGuard = static_cast<int>(std::trunc(20'000 / binHz));
+    const auto freqOf = [&](double bin) { return (bin - n * 0.5) * binHz + centre; };
+
+    msid_detect_config_t cfg{};
+    cfg.bin_hz = binHz;
+    cfg.lo_bin = guard;
+    cfg.hi_bin = hiBin;
+    cfg.dc_guard_bins = dcGuard;
+    cfg.threshold_db = threshold.load(std::memory_order_relaxed);
+    cfg.floor_segments = 64;
+    cfg.crowded_extra_db = 6;
+    std::fill(m_detections.begin(), m_detections.end(), msid_signal_t{});
+    const int count =
+        std::clamp(msid_detect(db, n, &cfg, m_floor.data(), m_detections.data(), kMaxDetections), 0,
+                   kMaxDetections);
+
+    // Median of the detector's floor over the usable bins (the upper one of an even count).
+    // (nth_element picks the element a full sort would put there.)
+    m_sortScratch.assign(m_floor.begin() + guard, m_floor.begin() + std::max(guard, hiBin));
+    float hopFloor = -100.0f;
+    if (!m_sortScratch.empty()) {
+        const auto mid = m_sortScratch.begin() + static_cast<long>(m_sortScratch.size() / 2);
+        std::nth_element(m_sortScratch.begin(), mid, m_sortScratch.end());
+        hopFloor = *mid;
+    }
+
+    const Timestamp now = m_clock();
+    std::vector<double> accepted;
+    std::lock_guard<std::mutex> lockGuard(m_lock);
+
+    // Band pictures.
+    const double spanLo = centre - rate / 2;
+    const double spanHi = centre + rate / 2;
+    for (auto& [id, p] : m_panoramas) {
+        if (!(p.range.lower <= spanHi && p.range.upper >= spanLo)) {
+            continue;
+        }
+        // Bins rise in frequency, so each cell's bins come in one run: keep the largest value of
+        // the run and blend it in when the run ends.
+        bool touched = false;
+        size_t runCell = 0;
+        float runMax = -200.0f;
+        const auto flush = [&] {
+            if (runCell < p.levels.size()) {
+                float& level = p.levels[runCell];
+                level = level < -139.0f ? runMax : 0.6f * runMax + 0.4f * level;
+            }
+        };
+        for (int i = guard; i < hiBin; ++i) {
+            const double f = freqOf(i);
+            if (!p.range.contains(f)) {
+                continue;
+            }
+            const auto cell = static_cast<size_t>(std::trunc((f - p.range.lower) / p.resolution));
+            // Next to the centre the spectrum holds the receiver's DC spike: draw the floor.
+            const float v = std::abs(i - n / 2) < dcGuard ? m_floor[static_cast<size_t>(i)] : db[i];
+            if (!touched || cell != runCell) {
+                if (touched) {
+                    flush();
+                }
+                touched = true;
+                runCell = cell;
+                runMax = -200.0f;
+            }
+            runMax = std::max(runMax, v);
+        }
+        if (!touched) {
+            continue;
+        }
+        flush();
+        p.noiseFloor = hopFloor;
+        p.updated = now;
+    }
+
+    // Detections. In the FM broadcast band each station is sized by the band it occupies and
+    // counted once, however ragged its short-time spectrum.
+    const auto presetAt = [&](double f) -> const ListenPreset* {
+        for (const PlannedRange& r : m_ranges) {
+            if (r.range.contains(f)) {
+                return Presets::byID(r.presetID);
+            }
+        }
+        return nullptr;
+    };
+    const QString fm = QStringLiteral("fm");
+    // A station on the seam between two hops lies partly outside the usable bins of both; its
+    // width is still read from the whole spectrum, so both see it whole.
+    OccupiedRule broadcast;
+    broadcast.lo = 0;
+    broadcast.hi = n;
+    broadcast.thresholdDb = cfg.threshold_db;
+    broadcast.bridgeBins = static_cast<int>(std::trunc(kBroadcastGapHz / binHz));
+    broadcast.reachBins = static_cast<int>(std::trunc(kBroadcastReachHz / binHz));
+    const int sized = sizeBroadcasts(
+        m_detections.data(), count, db, m_floor.data(), binHz, broadcast,
+        [&](const msid_signal_t& d) {
+            const ListenPreset* p =
+                d.peak_bin >= guard && d.peak_bin < hiBin ? presetAt(freqOf(d.peak_bin)) : nullptr;
+            return p && p->id == fm;
+        });
+    for (int k = 0; k < sized; ++k) {
+        const msid_signal_t& d = m_detections[static_cast<size_t>(k)];
+        if (d.lo_bin < 0 || d.hi_bin >= n || d.peak_bin < d.lo_bin || d.peak_bin > d.hi_bin) {
+            continue;
+        }
+        const double peakF = freqOf(d.peak_bin);
+        const ListenPreset* preset = presetAt(peakF);
+        if (!preset) {
+            continue;
+        }
+        const int w = d.hi_bin - d.lo_bin;
+        const double position = w < 4 ? peakF : freqOf((d.lo_bin + d.hi_bin) / 2.0);
+        const double channel = preset->snap(position);
+        const ModeGuess guess = guessMode(*preset, channel, d, db, binHz, [&] {
+            return m_spectrum ? msid_spectrum_envelope_cv(m_spectrum.get(), d.lo_bin, d.hi_bin)
+                              : 1.0f;
+        });
+        const double offset = freqOf(d.centre_bin) - channel;
+
+        auto it = m_signals.find(channel);
+        if (it != m_signals.end()) {
+            ActiveSignal& s = it->second;
+            s.lastSeen = now;
+            s.lastDB = d.peak_db;
+            s.peakDB = std::max(s.peakDB, d.peak_db);
+            s.snrDB = d.snr_db;
+            s.bandwidth = 0.8 * s.bandwidth + 0.2 * d.bandwidth_hz;
+            s.vote(guess);
+            s.offsetHz = offset;
+            s.channelSNR = d.channel_snr_db;
+        } else {
+            ActiveSignal s;
+            s.frequency = channel;
+            s.presetID = preset->id;
+            s.mode = guess.mode;
+            s.bandwidth = d.bandwidth_hz;
+            s.firstSeen = now;
+            s.lastSeen = now;
+            s.peakDB = d.peak_db;
+            s.lastDB = d.peak_db;
+            s.snrDB = d.snr_db;
+            s.isInterference = d.bandwidth_hz < 3 * binHz && isReferenceHarmonic(channel);
+            s.vote(guess);
+            s.offsetHz = offset;
+            s.channelSNR = d.channel_snr_db;
+            m_signals.emplace(channel, std::move(s));
+        }
+        accepted.push_back(channel);
+    }
+    return accepted;
+}
+
+// ---- sweep end -----------------------------------------------------------------------------
+
+SweepReport Scanner::finishSweep(const std::set<double>& seen, Timestamp started,
+                                 const std::set<QString>& presetIDs) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    const double narrowHz = 4.5 * m_config.sampleRate / m_config.fftSize;
+    m_sweeps += 1;
+    for (auto& [f, s] : m_signals) {
+        const bool detected = seen.count(s.frequency) > 0;
+        if (detected) {
+            s.hits += 1;
+        }
+        s.sweepsSinceFirst += 1;
+        s.recent.push_back(detected);
+        if (s.recent.size() > ActiveSignal::kRecentLength) {
+            s.recent.erase(s.recent.begin(),
+                           s.recent.end() - static_cast<long>(ActiveSignal::kRecentLength));
+        }
+        if (s.bandwidth < narrowHz) {
+            const double r = std::fmod(s.frequency, 500'000.0);
+            const bool busyCarrier = s.recent.size() > 9 && s.dutyCycle() > 0.6;
+            const bool roundFrequency = (r < 3000 || r > 497'000) && s.hits > 2;
+            if (busyCarrier || roundFrequency) {
+                s.isInterference = true;
+            }
+        }
+    }
+
+    const Timestamp cutoff = addSeconds(m_clock(), -kAgeOutS);
+    std::erase_if(m_signals, [&](const auto& entry) {
+        return !(entry.second.hits > 1 || entry.second.lastSeen > cutoff);
+    });
+
+    SweepReport report;
+    report.date = m_clock();
+    report.duration = secondsBetween(started, report.date);
+    report.presetIDs = presetIDs;
+    const QString fm = QStringLiteral("fm");
+    for (const auto& [f, s] : m_signals) {
+        const bool detected = seen.count(s.frequency) > 0;
+        if (s.isInterference || s.isLikelyDigital()) {
+            report.interference.push_back(s.frequency);
+        } else if (detected && s.bandwidth >= 4000 && s.mode != DemodMode::wfm
+                   && s.presetID != fm) {
+            report.heard.push_back(SweepReport::Heard{s.frequency, s.presetID, s.mode, s.snrDB,
+                                                      s.offsetHz, s.channelSNR, s.bandwidth});
+        }
+        if (s.presetID == fm && detected && s.snrDB >= 15 && s.bandwidth > 60'000) {
+            report.stations.push_back(SweepReport::Station{s.frequency, s.snrDB});
+        }
+    }
+    return report;
+}

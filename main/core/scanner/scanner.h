@@ -1,0 +1,181 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// The band scanner. While the engine scans, the scanner owns the receiver's tuning and is the only
+// reader of the sample ring: its thread (ScanWorker) steps through the hops that cover the chosen
+// bands, averages a burst of spectra at each hop, finds and classifies the signals there, and
+// after the last hop closes the sweep and hands a SweepReport to onSweep. The owner reads the
+// findings by taking copies (snapshot) and may change the plan and the threshold, or clear the
+// findings, while the thread runs.
+//
+// Threads: the owner (main thread) calls everything public; the scan thread runs the analysis and
+// the sweep end. m_lock guards the plan, the signal table, the band pictures, the current hop and
+// the sweep count; the threshold and the running flag are atomics. onSweep is called on the scan
+// thread, outside the lock, and is set only while no scan runs.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include <QStringList>
+
+#include "core/radio/presets.h"
+#include "core/scanner/scan_records.h"
+#include "core/scanner/scan_worker.h"
+#include "msid.h"
+
+struct msi_device;
+struct td_ring;
+
+// The scan's numbers: the sample rate (also the width of one hop), the spectrum size and the
+// settle time after a retune, plus which frequencies the tuner can reach.
+struct ScanConfig {
+    static constexpr double kDefaultRate = 7'200'000;
+    static constexpr int kDefaultFft = 8192;
+
+    double sampleRate = kDefaultRate;
+    int fftSize = kDefaultFft;
+    std::uint32_t settleUS = 0;  // 0: the driver's automatic settle time
+    // Whether the tuner reaches a frequency (whole hertz); the driver's answer by default.
+    std::function<bool(std::uint64_t)> canTune;
+
+    // SONDRELIX_SCAN_RATE (1.3 to 12.096 MS/s), SONDRELIX_SCAN_FFT (a power of two from 64 to
+    // 65,536) and SONDRELIX_SCAN_SETTLE_US (0 to 1,000,000); a value that is not a number, out of
+    // range or not accepted falls back to the default with a note on standard error.
+    static ScanConfig fromEnvironment();
+    // The scan rate, read from the environment once per process.
+    static double processSampleRate();
+    // The rate or FFT size an environment text gives, or the default (with a note) when the text
+    // is not acceptable; nullopt text means unset.
+    static double rateFromText(const char* text);
+    static int fftFromText(const char* text);
+    static std::uint32_t settleFromText(const char* text);
+};
+
+class Scanner : private ScanWorker::Client {
+public:
+    using ModeGuess = ::ModeGuess;
+
+    static constexpr int kAverages = 16;
+    static constexpr double kUsableFraction = 0.78;
+    static constexpr int kMaxDetections = 256;
+    static constexpr double kAgeOutS = 900;
+    // Sizing a broadcast in the FM band: gaps up to 20 kHz are bridged (a carrier and its pilot
+    // sidebands 19 kHz away in a programme pause are one station), and nothing further than
+    // 100 kHz from the peak is taken (half the spacing of neighbouring stations).
+    static constexpr double kBroadcastGapHz = 20'000;
+    static constexpr double kBroadcastReachHz = 100'000;
+
+    struct Snapshot {
+        std::vector<ActiveSignal> activeSignals;  // "signals" is taken by Qt
+        std::vector<BandPanorama> panoramas;
+        double hop = 0;
+        int sweeps = 0;
+    };
+
+    // From the environment and the driver.
+    Scanner();
+    explicit Scanner(ScanConfig config, WallClock clock = &systemNow);
+    ~Scanner() override;
+
+    Scanner(const Scanner&) = delete;
+    Scanner& operator=(const Scanner&) = delete;
+
+    static double sampleRate() { return ScanConfig::processSampleRate(); }
+
+    const ScanConfig& config() const { return m_config; }
+    int fftSize() const { return m_config.fftSize; }
+
+    // The engine's receiver and sample ring; turns the driver's settle hold on. Only while no scan
+    // runs. A missing device or ring leaves the scanner without a radio, and start() refuses.
+    void attach(msi_device* device, td_ring* ring);
+    // Any other source of samples (tests, replays).
+    void attach(std::shared_ptr<ScanRadio> radio);
+
+    // Replaces the sweep plan with hops covering every range of the presets, in the order given.
+    void plan(const std::vector<ListenPreset>& presets);
+
+    // Starts the scan thread; false when no radio is attached or the spectrum engine is missing.
+    bool start();
+    void stop();
+    bool isRunning() const { return m_worker.isRunning(); }
+
+    Snapshot snapshot() const;
+    // Empties the signal table and blanks every band picture; the plan and counters stay.
+    void clear();
+
+    std::function<void(const SweepReport&)> onSweep;
+    std::atomic<float> threshold{12.0f};
+
+    int sweeps() const;
+    int hopsPerSweep() const;
+    std::vector<double> plannedHops() const;
+
+    // The hop analysis and the sweep end, exposed for tests; the scan thread calls them.
+    // analyse: db holds fftSize levels (bin fftSize/2 at centreHz); returns the channel of every
+    // accepted detection, in detection order.
+    std::vector<double> analyse(const float* db, double centreHz);
+    // One hop as the scan thread does it: the average of `frames` frames of fftSize interleaved
+    // pairs, then analyse(). Returns the channels seen (empty when nothing was averaged).
+    std::vector<double> analyseFrames(const float* iq, unsigned frames, double centreHz);
+    SweepReport finishSweep(const std::set<double>& seen, Timestamp started,
+                            const std::set<QString>& presetIDs);
+
+    // Puts a signal into the table as it stands (tests of the sweep end).
+    void seedSignal(const ActiveSignal& signal);
+
+    // Within 50 kHz of a multiple of 24 MHz (the receiver's reference clock).
+    static bool isReferenceHarmonic(double frequencyHz);
+
+    // The guess for one detection. envelopeCV is asked only when the shape rules need it.
+    static ModeGuess guessMode(const ListenPreset& preset, double channelHz,
+                               const msid_signal_t& detection, const float* db, double binHz,
+                               const std::function<float()>& envelopeCV);
+    // The mode the band plan prescribes at a channel (sidebands by frequency on "hamhf").
+    static DemodMode bandPlanMode(const ListenPreset& preset, double channelHz);
+
+private:
+    struct Hop {
+        double center = 0;
+        QStringList presetIDs;
+    };
+    struct PlannedRange {
+        QString presetID;
+        ClosedRange range;
+    };
+
+    // ScanWorker::Client, on the scan thread.
+    std::vector<double> beginSweep() override;
+    void hopTuned(double centreHz) override;
+    void analyseHop(const float* iq, unsigned frames, double centreHz) override;
+    void finishSweep() override;
+
+    ScanConfig m_config;
+    WallClock m_clock;
+
+    mutable std::mutex m_lock;
+    std::vector<Hop> m_hops;
+    std::vector<PlannedRange> m_ranges;
+    std::map<double, ActiveSignal> m_signals;
+    std::map<QString, BandPanorama> m_panoramas;
+    double m_currentHop = 0;
+    int m_sweeps = 0;
+    int m_hopsPerSweep = 0;
+
+    // The scan thread's own: spectrum engine, buffers and the sweep in progress.
+    std::unique_ptr<msid_spectrum_t, void (*)(msid_spectrum_t*)> m_spectrum;
+    std::vector<float> m_db;
+    std::vector<float> m_floor;
+    std::vector<float> m_sortScratch;
+    std::vector<msid_signal_t> m_detections;
+    std::set<double> m_seen;
+    std::set<QString> m_sweepPresets;
+    Timestamp m_sweepStarted{};
+
+    ScanWorker m_worker;  // last: stopped before the rest goes
+};

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+// The scanner's link to the receiver library's driver: the tuner's reach, the settle hold and a
+// ScanRadio over the device and the engine's sample ring. Kept apart so the model and its tests
+// link without the driver.
+#include <cstdlib>
+
+#include "core/scanner/scanner.h"
+#include "msi2500.h"
+#include "td_ring.h"
+
+namespace {
+
+class DriverScanRadio : public ScanRadio {
+public:
+    DriverScanRadio(msi_device_t* device, td_ring_t* ring) : m_device(device), m_ring(ring) {}
+    void tune(std::uint64_t freqHz) override { msi_set_frequency(m_device, freqHz); }
+    std::size_t available() override { return static_cast<std::size_t>(td_ring_available(m_ring)); }
+    std::size_t read(float* dst, std::size_t n) override { return td_ring_read(m_ring, dst, n); }
+
+private:
+    msi_device_t* m_device;
+    td_ring_t* m_ring;
+};
+
+}  // namespace
+
+ScanConfig ScanConfig::fromEnvironment() {
+    ScanConfig c;
+    c.sampleRate = processSampleRate();
+    c.fftSize = fftFromText(std::getenv("SONDRELIX_SCAN_FFT"));
+    c.settleUS = settleFromText(std::getenv("SONDRELIX_SCAN_SETTLE_US"));
+    c.canTune = [](std::uint64_t hz) { return msi_frequency_supported(hz) == 1; };
+    return c;
+}
+
+Scanner::Scanner() : Scanner(ScanConfig::fromEnvironment()) {}
+
+void Scanner::attach(msi_device* device, td_ring* ring) {
+    if (!device || !ring) {
+        m_worker.setRadio(nullptr);
+        return;
+    }
+    // The driver drops the samples of the settling time after every retune; its answer is not
+    // needed (a refused settle time leaves the hold off and the drain still applies).
+    msi_set_settle_hold(device, 1, m_config.settleUS);
+    m_worker.setRadio(std::make_shared<DriverScanRadio>(device, ring));
+}

@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QLabel>
+#include <QWidget>
+
+#include "ui/design/icons.h"
+
+// Which theme colour a piece of text or a symbol takes; resolved at paint time so a theme swap
+// recolours it.
+enum class TextRole { Primary, Dim, Faint, Accent };
+QColor colorForRole(TextRole role, const QWidget* widget = nullptr);
+
+// A QLabel in a theme colour. Text is always plain (never read as markup), since much of what
+// labels show comes from outside (station data, RDS, file names).
+class ThemedLabel : public QLabel {
+    Q_OBJECT
+
+public:
+    ThemedLabel(const QString& text, const QFont& font, TextRole role, QWidget* parent = nullptr);
+
+    void setRole(TextRole role);
+    TextRole role() const { return m_role; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void applyColor();
+
+    TextRole m_role;
+};
+
+// MicroLabel: the caption font in textDim.
+class MicroLabel : public ThemedLabel {
+    Q_OBJECT
+
+public:
+    explicit MicroLabel(const QString& text, QWidget* parent = nullptr);
+};
+
+// One line of text that is cut at the end with an ellipsis when it does not fit. Its size hint is
+// the whole text; it may shrink to nothing.
+class ElidedLabel : public QWidget {
+    Q_OBJECT
+
+public:
+    ElidedLabel(const QString& text, const QFont& font, TextRole role, QWidget* parent = nullptr);
+
+    void setText(const QString& text);
+    QString text() const { return m_text; }
+    // What is drawn at the current width.
+    QString displayedText() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_text;
+    TextRole m_role;
+};
+
+// A symbol drawn at a point size in a fixed frame, in a theme colour or a given colour.
+class SymbolView : public QWidget {
+    Q_OBJECT
+
+public:
+    SymbolView(const QString& symbol, double symbolPoints, QSizeF frame, TextRole role,
+               IconWeight weight = IconWeight::Regular, QWidget* parent = nullptr);
+
+    void setSymbol(const QString& symbol);
+    QString symbol() const { return m_symbol; }
+    void setColor(const QColor& color);  // overrides the role until reset with an invalid colour
+    QRectF glyphBox() const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_symbol;
+    double m_points;
+    QSizeF m_frame;
+    TextRole m_role;
+    IconWeight m_weight;
+    QColor m_color;
+};

@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: MIT
+// When a push-to-talk channel is on the air: transmissions and pauses whose lengths vary around
+// set means, drawn from a seed, as a pure function of time (a fixed pattern of 32 transmissions
+// that repeats, entered at a seeded point so channels do not key together).
+#ifndef SONDRELIX_TESTING_KEYING_H
+#define SONDRELIX_TESTING_KEYING_H
+
+#include <cstdint>
+#include <vector>
+
+namespace sondrelix::signals {
+
+class KeyingSchedule {
+public:
+    // Transmissions last onMeanS and pauses offMeanS on average (each between half and one and
+    // a half times its mean). offMeanS <= 0: always on.
+    KeyingSchedule(double onMeanS, double offMeanS, uint64_t seed);
+
+    struct Span {
+        double start = 0.0;  // seconds
+        double end = 0.0;
+    };
+    // The transmission going on at time t, or else the next one.
+    Span spanAround(double t) const;
+    // 0 .. 1: the carrier's level at time t, rising and falling over kRampS at each end of a
+    // transmission as a transmitter's power stage does.
+    double level(double t) const;
+    bool alwaysOn() const { return m_spans.empty(); }
+
+    static constexpr double kRampS = 0.005;
+
+private:
+    std::vector<Span> m_spans;  // within one period, from 0
+    double m_period = 1.0;
+    double m_shift = 0.0;
+};
+
+}  // namespace sondrelix::signals
+
+#endif  // SONDRELIX_TESTING_KEYING_H

@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: MIT
+#include "core/common/formatters.h"
+
+#include <clocale>
+#include <limits>
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct NumberRow {
+    const char* name;
+    double value;
+    int decimals;
+    const char* text;
+};
+
+const NumberRow kMHzRows[] = {
+    {"default_three_decimals", 98'500'000.0,    3, "98.500 MHz"   },
+    {"one_decimal",            98'500'000.0,    1, "98.5 MHz"     },
+    {"four_decimals",          1'090'000'000.0, 4, "1090.0000 MHz"},
+    {"no_decimals",            100'000'000.0,   0, "100 MHz"      },
+};
+
+const NumberRow kBWRows[] = {
+    {"hertz",                       500.0,         0, "500 Hz"     },
+    {"rule_chosen_before_rounding", 999.6,         0, "1000 Hz"    },
+    {"kilohertz_threshold",         1'000.0,       0, "1.0 kHz"    },
+    {"nfm_channel",                 12'500.0,      0, "12.5 kHz"   },
+    {"wfm_channel",                 180'000.0,     0, "180.0 kHz"  },
+    {"just_under_a_megahertz",      999'999.0,     0, "1000.0 kHz" },
+    {"megahertz_threshold",         1'000'000.0,   0, "1 MHz"      },
+    {"view_width",                  2'400'000.0,   0, "2.4 MHz"    },
+    {"twelve_megahertz",            12'000'000.0,  0, "12 MHz"     },
+    {"exponent_form",               150'000'000.0, 0, "1.5e+02 MHz"},
+    {"tie_goes_to_even",            1'250'000.0,   0, "1.2 MHz"    },
+};
+
+const NumberRow kDurationRows[] = {
+    {"zero",              0.0,                                      0, "0:00"    },
+    {"half_rounds_up",    59.5,                                     0, "1:00"    },
+    {"below_an_hour",     3'599.4,                                  0, "59:59"   },
+    {"rounds_into_hours", 3'599.5,                                  0, "1:00:00" },
+    {"almost_a_day",      86'399.0,                                 0, "23:59:59"},
+    {"hours_do_not_wrap", 90'061.0,                                 0, "25:01:01"},
+    {"not_a_number",      std::numeric_limits<double>::quiet_NaN(), 0, "--:--"   },
+    {"infinite",          std::numeric_limits<double>::infinity(),  0, "--:--"   },
+    {"too_large",         1e30,                                     0, "--:--"   },
+};
+
+}  // namespace
+
+TEST(Formatters, MHz) {
+    for (const NumberRow& row : kMHzRows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(formatMHz(row.value, row.decimals).toStdString(), row.text);
+    }
+    EXPECT_EQ(formatMHz(104'900'000.0).toStdString(), "104.900 MHz");
+}
+
+TEST(Formatters, Bandwidth) {
+    for (const NumberRow& row : kBWRows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(formatBW(row.value).toStdString(), row.text);
+    }
+    // NaN fails every comparison and lands in the hertz rule.
+    EXPECT_EQ(formatBW(std::numeric_limits<double>::quiet_NaN()).toStdString(), "nan Hz");
+}
+
+TEST(Formatters, Duration) {
+    for (const NumberRow& row : kDurationRows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(formatDuration(row.value).toStdString(), row.text);
+    }
+}
+
+TEST(Formatters, RelativeTime) {
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000);
+    struct Row {
+        const char* name;
+        qint64 agoMs;
+        const char* text;
+    };
+    const Row rows[] = {
+        {"under_five_seconds", 4'900,      "just now"  },
+        {"five_seconds",       5'000,      "5 s ago"   },
+        {"truncated_seconds",  59'900,     "59 s ago"  },
+        {"one_minute",         60'000,     "1 min ago" },
+        {"last_minute",        3'599'000,  "59 min ago"},
+        {"one_hour",           3'600'000,  "1 h ago"   },
+        {"last_hour",          86'399'000, "23 h ago"  },
+        {"future",             -10'000,    "just now"  },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(relativeTime(now.addMSecs(-row.agoMs), now).toStdString(), row.text);
+    }
+    const QString longForm = relativeTime(now.addSecs(-86'400), now);
+    EXPECT_FALSE(longForm.endsWith(QStringLiteral("ago")));
+    EXPECT_TRUE(
+        longForm.contains(QString::number(now.addSecs(-86'400).toLocalTime().date().year())));
+}
+
+TEST(Formatters, IgnoreTheNumericLocale) {
+    // A QCoreApplication switches the C library to the user's locale; "," must not appear.
+    int argc = 1;
+    char name[] = "formatters_test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
+        GTEST_SKIP() << "de_DE.UTF-8 locale is not installed (scripts/install-deps.sh makes it)";
+    }
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(formatMHz(100'600'000.0, 1).toStdString(), "100.6 MHz");
+    EXPECT_EQ(formatBW(12'500.0).toStdString(), "12.5 kHz");
+    EXPECT_EQ(formatBW(2'400'000.0).toStdString(), "2.4 MHz");
+    std::setlocale(LC_ALL, "C");
+    QLocale::setDefault(QLocale::c());
+}

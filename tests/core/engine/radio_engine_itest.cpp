@@ -1,0 +1,629 @@
+// SPDX-License-Identifier: MIT
+// The radio engine end to end: the real driver on the emulated receiver, the real kernels and
+// DSP thread, and the null sound output, under a bare QCoreApplication.
+#define QT_NO_KEYWORDS
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <libusb.h>
+
+#include "core/engine/dsp_worker.h"
+#include "core/engine/radio_engine.h"
+#include "core/library/sigmf_writer.h"
+#include "core/platform/app_paths.h"
+#include "core/platform/notifier.h"
+#include "core/platform/null_audio_backend.h"
+#include "core/radio/radio_settings.h"
+#include "core/scanner/activity_log.h"
+#include "core/scanner/scanner.h"
+#include "msi_emulator.h"
+#include "radio_engine_fixture.h"
+#include "signals.h"
+#include "td_ring.h"
+
+using namespace enginetest;
+
+namespace {
+
+using RadioEngineTest = EngineTest;
+
+TEST_F(RadioEngineTest, FirstStartWithoutReceiverHasDefaultsAndSaysWhy) {
+    makeEngine({}, true);
+    EXPECT_EQ(engine->status(), QStringLiteral("Plug in your receiver"));
+    EXPECT_EQ(engine->activity(), RadioEngine::Activity::idle);
+    EXPECT_EQ(engine->frequency(), 104'900'000.0);
+    EXPECT_EQ(engine->mode(), DemodMode::wfm);
+    EXPECT_EQ(engine->bandwidth(), 180'000.0);
+    EXPECT_EQ(engine->gain(), 60.0);
+    EXPECT_TRUE(engine->autoGain());
+    EXPECT_EQ(engine->centerFrequency(), 104'300'000.0);
+    EXPECT_EQ(engine->viewWidth(), RadioEngine::ViewWidth::narrow);
+    EXPECT_TRUE(engine->devices().empty());
+    EXPECT_EQ(engine->waterfall().width(), 2048);
+    EXPECT_EQ(engine->waterfall().height(), 520);
+    EXPECT_TRUE(engine->hasPlugMonitor());
+
+    engine->listen();
+    EXPECT_EQ(engine->status(), QStringLiteral("Can't open the receiver (device not found)"));
+    EXPECT_EQ(engine->activity(), RadioEngine::Activity::idle);
+    EXPECT_EQ(engine->device(), nullptr);
+}
+
+TEST_F(RadioEngineTest, ReceiverInUseElsewhereIsNamed) {
+    int id = addReceiver();
+    msiemu::Faults faults;
+    faults.claimError = LIBUSB_ERROR_BUSY;
+    msiemu::setFaults(id, faults);
+    makeEngine();
+    EXPECT_EQ(engine->status(), QStringLiteral("Ready"));
+    ASSERT_EQ(engine->devices().size(), 1u);
+
+    engine->toggle();
+    EXPECT_EQ(engine->status(), QStringLiteral("The receiver is in use by another app"));
+    EXPECT_EQ(engine->activity(), RadioEngine::Activity::idle);
+}
+
+TEST_F(RadioEngineTest, ListensToBroadcastThroughTheDriver) {
+    int id = listenToBroadcast();
+    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    EXPECT_EQ(engine->status(), QStringLiteral("Listening"));
+    msiemu::ReceiverState state = msiemu::state(id);
+    EXPECT_TRUE(state.streaming);
+    EXPECT_NEAR(state.tunedHz, 104'300'000.0, 1'000.0);
+    EXPECT_NEAR(state.sampleRateSps, 2'400'000.0, 1.0);
+
+    quint64 revision = engine->waterfallRevision();
+    ASSERT_TRUE(waitUntil([&] { return engine->waterfallRevision() >= revision + 5; }));
+    EXPECT_EQ(engine->spectrum().size(), 4096u);
+    EXPECT_GT(engine->noiseFloor(), -199.0f);
+
+    // Sound reaches the output: the null backend plays the part of the audio thread.
+    std::vector<float> out(4800);
+    double energy = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        if (!audio->pull(out.data(), out.size())) {
+            return false;
+        }
+        for (float v : out) {
+            energy += double(v) * v;
+        }
+        return energy > 1.0;
+    }));
+
+    // Settings reach the receiver and the chain.
+    engine->setFrequency(105'300'000.0);
+    EXPECT_EQ(engine->centerFrequency(), 104'700'000.0);
+    EXPECT_NEAR(msiemu::state(id).tunedHz, 104'700'000.0, 1'000.0);
+    engine->setAutoGain(false);
+    engine->setGain(30.4);
+    EXPECT_EQ(msi_get_gain(engine->device()), 30);
+    EXPECT_EQ(msi_get_agc(engine->device()), 0);
+    engine->setMode(DemodMode::nfm);
+    EXPECT_EQ(engine->bandwidth(), DemodMode(DemodMode::nfm).defaultBandwidth());
+    ASSERT_TRUE(waitUntil([&] {
+        auto current = engine->dsp().currentMode();
+        return current && current->first == DemodMode::nfm;
+    }));
+
+    engine->stop();
+    EXPECT_EQ(engine->status(), QStringLiteral("Stopped"));
+    EXPECT_FALSE(msiemu::state(id).streaming);
+    auto saved = Settings::load();
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->frequency, 105'300'000.0);
+    EXPECT_EQ(saved->mode, DemodMode::nfm);
+}
+
+TEST_F(RadioEngineTest, ReadsTheStationNameFromRds) {
+    if (kBelowRealTime) {
+        GTEST_SKIP() << "needs the signal chain at real-time speed";
+    }
+    listenToBroadcast("CITY FM");
+    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    ASSERT_TRUE(waitUntil([&] { return engine->rds().stationName.has_value(); }, 8000));
+    EXPECT_EQ(*engine->rds().stationName, QStringLiteral("CITY FM"));
+    EXPECT_EQ(engine->currentTitle(), QStringLiteral("CITY FM 104.9 MHz"));
+}
+
+TEST_F(RadioEngineTest, UnpluggedReceiverStopsListeningAndLeavesTheList) {
+    int id = listenToBroadcast();
+    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    engine->setFrequency(101'000'000.0);
+    msiemu::unplug(id);
+    ASSERT_TRUE(
+        waitUntil([&] { return engine->status() == QStringLiteral("Receiver unplugged"); }));
+    EXPECT_EQ(engine->activity(), RadioEngine::Activity::idle);
+    EXPECT_EQ(engine->device(), nullptr);
+    EXPECT_TRUE(engine->devices().empty());
+    auto saved = Settings::load();
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->frequency, 101'000'000.0);
+}
+
+TEST_F(RadioEngineTest, SilentOutputStaysVisibleWhileListening) {
+    addReceiver();
+    makeEngine(QStringLiteral("No output device"));
+    engine->listen();
+    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    EXPECT_EQ(engine->status(), QStringLiteral("Audio: No output device"));
+    engine->pollNow();
+    EXPECT_EQ(engine->status(), QStringLiteral("Audio: No output device"));
+    // The next run with working sound says "Listening" again.
+    engine->stop();
+}
+
+TEST_F(RadioEngineTest, TeardownWhileListeningEndsThreadsAndSaves) {
+    listenToBroadcast();
+    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    engine->setFrequency(99'000'000.0);
+    ASSERT_TRUE(waitUntil([&] { return engine->waterfallRevision() > 2; }));
+    engine.reset();
+    auto saved = Settings::load();
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->frequency, 99'000'000.0);
+}
+
+TEST_F(RadioEngineTest, FramesOfAnEarlierRunAreNotApplied) {
+    listenToBroadcast();
+    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    // The DSP thread queues about seven frames in 300 ms while the main thread is busy; a restart
+    // follows before any of them runs. Only frames of the new run may reach the waterfall, and
+    // that run has had a few milliseconds to make at most one.
+    QThread::msleep(300);
+    engine->stop();
+    engine->listen();
+    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    quint64 revision = engine->waterfallRevision();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    EXPECT_LE(engine->waterfallRevision(), revision + 1);
+}
+
+TEST_F(RadioEngineTest, SettingsAreRestoredAtConstruction) {
+    Settings stored;
+    stored.frequency = 145'500'000.0;
+    stored.mode = DemodMode::nfm;
+    stored.bandwidth = 12'500.0;
+    stored.gain = 40;
+    stored.ppm = 1.5;
+    stored.volume = 0.3;
+    stored.squelch = 8;
+    stored.sampleRate = 3'000'000.0;  // no width has it
+    ASSERT_TRUE(stored.save());
+    makeEngine();
+    EXPECT_EQ(engine->frequency(), 145'500'000.0);
+    EXPECT_EQ(engine->mode(), DemodMode::nfm);
+    EXPECT_EQ(engine->bandwidth(), 12'500.0);
+    EXPECT_TRUE(engine->autoGain());  // absent: on
+    EXPECT_EQ(engine->ppm(), 1.5);
+    EXPECT_TRUE(engine->squelchOn());
+    EXPECT_EQ(engine->squelchLevel(), 8.0);
+    EXPECT_EQ(engine->viewWidth(), RadioEngine::ViewWidth::narrow);
+    EXPECT_FALSE(engine->narrowFilter());
+}
+
+TEST_F(RadioEngineTest, ReplaysAGeneratedFileAtItsOwnCentre) {
+    makeEngine();
+    FakeLibrary library;
+    engine->setLibrary(&library);
+    QString folder = AppPaths::support();
+    QString meta = writeSigmf(folder, QStringLiteral("pass"), 2'400'000.0, 100'000'000.0, 0.6);
+    // With the narrow filter's plan a listening-time placement would move the centre off the
+    // file's: the replay must not.
+    engine->setNarrowFilter(true);
+
+    EXPECT_EQ(engine->openIQFile(meta), std::nullopt);
+    ASSERT_EQ(engine->activity(), RadioEngine::Activity::replaying);
+    ASSERT_EQ(library.items.size(), 1u);
+    EXPECT_EQ(engine->status(), QStringLiteral("Replaying pass"));
+    // The tuned 104.9 MHz lies outside the file: the channel moves a quarter of the width above
+    // the file's centre, and the centre stays the file's.
+    EXPECT_EQ(engine->centerFrequency(), 100'000'000.0);
+    EXPECT_EQ(engine->frequency(), 100'600'000.0);
+    EXPECT_EQ(engine->sampleRate(), 2'400'000.0);
+    quint64 revision = engine->waterfallRevision();
+    ASSERT_TRUE(waitUntil([&] { return engine->status() == QStringLiteral("Replay finished"); }));
+    EXPECT_EQ(engine->activity(), RadioEngine::Activity::idle);
+    EXPECT_GT(engine->waterfallRevision(), revision);
+    EXPECT_GT(engine->replayPosition(), 0.5);
+    EXPECT_FALSE(engine->replaying().has_value());
+
+    // Opening the same file again replays the entry already listed.
+    EXPECT_EQ(engine->openIQFile(meta), std::nullopt);
+    EXPECT_EQ(library.items.size(), 1u);
+    EXPECT_EQ(engine->activity(), RadioEngine::Activity::replaying);
+    engine->stop();
+    EXPECT_EQ(engine->status(), QStringLiteral("Replay finished"));
+    engine->setLibrary(nullptr);
+}
+
+TEST_F(RadioEngineTest, OpenIQFileRefusesWhatItCannotPlay) {
+    makeEngine();
+    FakeLibrary library;
+    engine->setLibrary(&library);
+    QString folder = AppPaths::support();
+    struct Row {
+        const char* name;
+        QString path;
+        QString message;  // empty: any message
+    };
+    const Row rows[] = {
+        {"missing_file", folder + QStringLiteral("/nothing.sigmf-meta"), QString()},
+        { "too_wide", writeSigmf(folder, QStringLiteral("wide"),  20'000'000.0, 100e6, 0.001),
+         QStringLiteral("This recording is 20 MHz wide. Sondrelix plays recordings from 100 kHz "
+                        "to 12 MHz wide.")},
+        {                                         "empty",    writeSigmf(folder, QStringLiteral("empty"), 2'400'000.0, 100e6, 0.0),
+         QStringLiteral("The recording is empty.")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::optional<QString> message = engine->openIQFile(row.path);
+        ASSERT_TRUE(message.has_value());
+        EXPECT_FALSE(message->isEmpty());
+        if (!row.message.isEmpty()) {
+            EXPECT_EQ(*message, row.message);
+        }
+        EXPECT_EQ(engine->activity(), RadioEngine::Activity::idle);
+        EXPECT_TRUE(library.items.empty());
+    }
+    engine->setLibrary(nullptr);
+}
+
+TEST_F(RadioEngineTest, ScanAndAircraftWatchRunTheirThreads) {
+    int id = addReceiver();
+    makeEngine();
+    engine->listen();
+    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+
+    engine->toggleScan();  // stops listening first
+    ASSERT_EQ(engine->activity(), RadioEngine::Activity::scanning);
+    EXPECT_EQ(engine->status(), QStringLiteral("Scanning"));
+    EXPECT_TRUE(engine->scannerRunning());
+    EXPECT_EQ(engine->sampleRate(), Scanner::sampleRate());
+    engine->toggleScan();
+    EXPECT_EQ(engine->activity(), RadioEngine::Activity::idle);
+    EXPECT_EQ(engine->status(), QStringLiteral("Scan paused"));
+    EXPECT_FALSE(engine->scannerRunning());
+
+    engine->toggleAircraft();
+    ASSERT_EQ(engine->activity(), RadioEngine::Activity::tracking);
+    EXPECT_EQ(engine->status(), QStringLiteral("Watching for aircraft on 1090 MHz"));
+    EXPECT_TRUE(engine->trackerRunning());
+    EXPECT_NEAR(msiemu::state(id).tunedHz, 1'090'000'000.0, 1'000.0);
+    EXPECT_NEAR(msiemu::state(id).sampleRateSps, 6'000'000.0, 1.0);
+    engine->pollNow();
+    EXPECT_EQ(engine->status(), QStringLiteral("Watching for aircraft on 1090 MHz"));
+
+    engine->toggle();  // from the watch straight to listening
+    EXPECT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    EXPECT_FALSE(engine->trackerRunning());
+    engine->stop();
+}
+
+TEST_F(RadioEngineTest, BandRecordingHoldsTheCentreAndIsListed) {
+    listenToBroadcast();
+    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    FakeLibrary library;
+    engine->setLibrary(&library);
+    engine->toggleBandRecording();
+    ASSERT_TRUE(engine->recordingIQ());
+    // Far enough to move the centre when not recording; the file's centre stays put instead and
+    // the channel stays inside the recorded band.
+    engine->setFrequency(105'300'000.0);
+    EXPECT_EQ(engine->centerFrequency(), 104'300'000.0);
+    engine->setFrequency(106'000'000.0);
+    EXPECT_EQ(engine->centerFrequency(), 104'300'000.0);
+    EXPECT_EQ(engine->frequency(), 104'300'000.0 + 0.45 * 2'400'000.0);
+    QThread::msleep(100);
+    engine->stop();  // ends and lists the recording
+    EXPECT_FALSE(engine->recordingIQ());
+    ASSERT_EQ(library.items.size(), 1u);
+    const Recording& entry = library.items.front();
+    EXPECT_EQ(entry.kind, Recording::Kind::band);
+    EXPECT_EQ(entry.frequency, 104'300'000.0);
+    EXPECT_EQ(entry.title, QStringLiteral("Band around 104.3 MHz"));
+    EXPECT_EQ(entry.sampleRate, 2'400'000.0);
+    EXPECT_GT(entry.duration, 0.0);
+    engine->setLibrary(nullptr);
+}
+
+TEST_F(RadioEngineTest, AudioRecordingOfTransmissionsTurnsTheSquelchOn) {
+    makeEngine();
+    engine->toggleAudioRecording();  // idle: nothing
+    EXPECT_FALSE(engine->recordingAudio());
+    addReceiver();
+    engine->refreshDevices();
+    engine->listen();
+    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    EXPECT_FALSE(engine->squelchOn());
+    engine->toggleAudioRecording();
+    EXPECT_TRUE(engine->recordingAudio());
+    EXPECT_TRUE(engine->squelchOn());
+    engine->stop();
+    EXPECT_FALSE(engine->recordingAudio());
+}
+
+TEST_F(RadioEngineTest, ArrivingReceiverIsListed) {
+    makeEngine({}, true);
+    EXPECT_EQ(engine->status(), QStringLiteral("Plug in your receiver"));
+    addReceiver();
+    ASSERT_TRUE(waitUntil([&] { return engine->devices().size() == 1; }));
+    EXPECT_EQ(engine->status(), QStringLiteral("Ready"));
+}
+
+TEST_F(RadioEngineTest, StalledStreamIsReportedThenRecoveredOrGivenUp) {
+    int id = listenToBroadcast();
+    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    // Short watchdog times keep the test quick; the engine leaves the driver's own otherwise.
+    ASSERT_EQ(msi_set_watchdog(engine->device(), 300, 50), MSI_OK);
+    msiemu::stall(id, false);
+    ASSERT_TRUE(waitUntil(
+        [&] { return engine->status() == QStringLiteral("Reconnecting to the receiver..."); }));
+    msiemu::resume(id);
+    ASSERT_TRUE(waitUntil([&] { return engine->status() == QStringLiteral("Listening"); }));
+    EXPECT_EQ(engine->activity(), RadioEngine::Activity::listening);
+
+    ASSERT_EQ(msi_set_watchdog(engine->device(), 100, 1), MSI_OK);
+    msiemu::stall(id, false);
+    ASSERT_TRUE(waitUntil(
+        [&] { return engine->status() == QStringLiteral("The receiver stopped sending data"); }));
+    EXPECT_EQ(engine->activity(), RadioEngine::Activity::idle);
+    EXPECT_EQ(engine->device(), nullptr);
+}
+
+TEST_F(RadioEngineTest, ReplayYieldsOnlyToTheAircraftWatch) {
+    int id = addReceiver();
+    makeEngine();
+    engine->setReplayLoops(true);
+    QString meta =
+        writeSigmf(AppPaths::support(), QStringLiteral("loop"), 2'400'000.0, 145'000'000.0, 0.2);
+    engine->setFrequency(145'500'000.0);  // inside the file's band: stays
+    EXPECT_EQ(engine->openIQFile(meta), std::nullopt);
+    ASSERT_EQ(engine->activity(), RadioEngine::Activity::replaying);
+    EXPECT_EQ(engine->frequency(), 145'500'000.0);
+
+    engine->listen();
+    engine->toggle();
+    engine->startScan();
+    EXPECT_EQ(engine->activity(), RadioEngine::Activity::replaying);
+    EXPECT_FALSE(msiemu::state(id).streaming);
+
+    engine->startAircraft();
+    EXPECT_EQ(engine->activity(), RadioEngine::Activity::tracking);
+    EXPECT_FALSE(engine->replaying().has_value());
+    engine->stop();
+    EXPECT_EQ(engine->status(), QStringLiteral("Stopped"));
+}
+
+TEST_F(RadioEngineTest, DebugAidsPretendAReceiverAndShowAircraft) {
+    makeEngine();
+    engine->debugPretendReceiver();
+    EXPECT_EQ(engine->devices().size(), 1u);
+    EXPECT_EQ(engine->status(), QStringLiteral("Ready"));
+    Aircraft a;
+    a.icao = 0xABC123;
+    a.messages = 3;
+    Aircraft b;
+    b.icao = 0x400000;
+    b.messages = 4;
+    engine->debugShowAircraft({a, b});
+    ASSERT_EQ(engine->aircraft().size(), 2u);
+    EXPECT_EQ(engine->aircraft()[0].icao, 0xABC123u);
+    EXPECT_EQ(engine->aircraftMessages(), 7);
+}
+
+TEST_F(RadioEngineTest, NoiseFloorFollowsFramesAndTheSquelchFollowsTheFloor) {
+    addReceiver();
+    makeEngine();
+    engine->setMode(DemodMode::nfm);
+    engine->setFrequency(145'500'000.0);
+    engine->setSquelchOn(true);
+    engine->setSquelchLevel(8.0);
+    engine->listen();
+    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    ASSERT_EQ(engine->noiseFloor(), -75.0f);  // no frame has run on this thread yet
+    quint64 revision = engine->waterfallRevision();
+    engine->deliverFrameNow(std::vector<float>(4096, -95.0f), -60.0f);
+    EXPECT_FLOAT_EQ(engine->noiseFloor(), -76.0f);
+    EXPECT_EQ(engine->signalDB(), -60.0f);
+    EXPECT_EQ(engine->waterfallRevision(), revision + 1);
+    EXPECT_NEAR(engine->squelchDB(), -76.0 + 10.0 * std::log10(12'500.0 / 585.9375) + 8.0, 1e-3);
+
+    engine->stop();
+    revision = engine->waterfallRevision();
+    engine->deliverFrameNow(std::vector<float>(4096, -20.0f), -10.0f);
+    EXPECT_EQ(engine->waterfallRevision(), revision);
+    EXPECT_FLOAT_EQ(engine->noiseFloor(), -76.0f);
+}
+
+// Counts what reaches the transcription queue.
+class FakeTranscriber : public ClipTranscriber {
+public:
+    void enqueue(const Recording& recording) override { queued.push_back(recording); }
+    std::vector<Recording> queued;
+};
+
+TEST_F(RadioEngineTest, ContinuousAudioRecordingListsOneClip) {
+    listenToBroadcast("CITY FM");
+    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    FakeLibrary library;
+    FakeTranscriber transcriber;
+    engine->setLibrary(&library);
+    engine->setTranscriber(&transcriber);
+    engine->setRecordMode(RadioEngine::RecordMode::continuous);
+    engine->toggleAudioRecording();
+    ASSERT_TRUE(engine->recordingAudio());
+    EXPECT_FALSE(engine->squelchOn());
+    QString title = engine->currentTitle();
+    waitUntil([] { return false; }, 600);  // let 0.6 s of audio through
+    engine->toggleAudioRecording();
+    EXPECT_FALSE(engine->recordingAudio());
+    ASSERT_TRUE(waitUntil([&] { return library.items.size() == 1; }));
+    const Recording& clip = library.items.front();
+    EXPECT_EQ(clip.kind, Recording::Kind::audio);
+    EXPECT_EQ(clip.trigger, Recording::Trigger::manual);
+    EXPECT_EQ(clip.title, title);
+    EXPECT_EQ(clip.frequency, 104'900'000.0);
+    EXPECT_EQ(clip.presetID, QStringLiteral("fm"));
+    EXPECT_EQ(clip.sampleRate, 48'000.0);
+    EXPECT_GT(clip.duration, 0.1);
+    EXPECT_EQ(engine->clipsThisSession(), 1);
+    EXPECT_TRUE(transcriber.queued.empty());  // continuous clips are not transcribed
+    engine->stop();
+    engine->setLibrary(nullptr);
+    engine->setTranscriber(nullptr);
+}
+
+// Keeps the activity log off the desktop's notification service.
+class QuietNotifier : public Notifier {
+public:
+    void requestPermission() override {}
+    void post(const QString&, const QString&, double) override {}
+    void notify(const QString&, const QString&, const QString&, std::optional<double>) override {}
+};
+
+TEST_F(RadioEngineTest, RdsStationNameReachesTheActivityLog) {
+    if (kBelowRealTime) {
+        GTEST_SKIP() << "needs the signal chain at real-time speed";
+    }
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ActivityLog log(folder.filePath(QStringLiteral("activity.json")), {},
+                    std::make_unique<QuietNotifier>());
+    // A sweep heard the broadcast and a neighbour 400 kHz up, both still nameless.
+    SweepReport sweep;
+    sweep.date = ActivityLog::Environment{}.clock();
+    sweep.duration = 10;
+    sweep.stations = {
+        {104'900'000.0, 30.0f},
+        {105'300'000.0, 20.0f},
+    };
+    log.record(sweep);
+    ASSERT_EQ(log.stations().size(), 2u);
+
+    listenToBroadcast("CITY FM");
+    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    engine->setActivityLog(&log);
+    struct Detach {
+        RadioEngine* engine;
+        ~Detach() { engine->setActivityLog(nullptr); }
+    } detach{engine.get()};
+
+    // The poll timer hands the decoded name over; no test call drives it.
+    ASSERT_TRUE(waitUntil([&] { return log.stations().at(104'900'000.0).name.has_value(); }));
+    EXPECT_EQ(*log.stations().at(104'900'000.0).name, QStringLiteral("CITY FM"));
+    EXPECT_FALSE(log.stations().at(105'300'000.0).name.has_value());
+    EXPECT_TRUE(log.hasUnsavedChanges());
+    engine->stop();
+}
+
+TEST_F(RadioEngineTest, ListenToAnEntryStopsTheScanAndTakesItsSettings) {
+    int id = addReceiver();
+    makeEngine();
+    auto channel = [](double hz, const char* preset, DemodMode mode) {
+        ChannelActivity c;
+        c.frequency = hz;
+        c.presetID = QString::fromLatin1(preset);
+        c.mode = mode;
+        return c;
+    };
+    auto signal = [](double hz, const char* preset, DemodMode mode) {
+        ActiveSignal s;
+        s.frequency = hz;
+        s.presetID = QString::fromLatin1(preset);
+        s.mode = mode;
+        s.bandwidth = 3'000.0;  // a measurement, not the channel's width
+        return s;
+    };
+    struct Row {
+        const char* name;
+        std::function<void(RadioEngine&)> open;
+        double frequency;
+        DemodMode mode;
+        double bandwidth;  // the band's width, else the mode's default
+    };
+    const Row rows[] = {
+        {"watched_channel",
+         [&](RadioEngine& e) { e.listen(channel(156'800'000.0, "marine", DemodMode::nfm)); },
+         156'800'000.0, DemodMode::nfm, 12'500.0                                   },
+        {"scan_hit",               [&](RadioEngine& e) { e.listen(signal(118'100'000.0, "air", DemodMode::am)); },
+         118'100'000.0, DemodMode::am,  8'000.0                                    },
+        {"band_no_longer_planned",
+         [&](RadioEngine& e) { e.listen(channel(433'920'000.0, "gone", DemodMode::am)); },
+         433'920'000.0, DemodMode::am,  DemodMode(DemodMode::am).defaultBandwidth()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        engine->startScan();
+        ASSERT_EQ(engine->activity(), RadioEngine::Activity::scanning);
+        row.open(*engine);
+        EXPECT_EQ(engine->activity(), RadioEngine::Activity::listening);
+        EXPECT_FALSE(engine->scannerRunning());
+        EXPECT_EQ(engine->frequency(), row.frequency);
+        EXPECT_EQ(engine->mode(), row.mode);
+        EXPECT_EQ(engine->bandwidth(), row.bandwidth);
+        // The receiver is tuned so the channel lies inside the captured band.
+        ASSERT_NE(engine->device(), nullptr);
+        EXPECT_LT(std::abs(msiemu::state(id).tunedHz - row.frequency), 0.5 * engine->sampleRate());
+        ASSERT_TRUE(waitUntil([&] {
+            auto current = engine->dsp().currentMode();
+            return current && current->first == row.mode;
+        }));
+    }
+    engine->stop();
+}
+
+TEST_F(RadioEngineTest, ReplaySeeksPausesAndResumes) {
+    makeEngine();
+    // Without a replay a seek only moves the published position, and pausing does nothing.
+    engine->seekReplay(30.0);
+    EXPECT_EQ(engine->replayPosition(), 30.0);
+    engine->toggleReplayPause();
+    EXPECT_FALSE(engine->replayPaused());
+    EXPECT_EQ(engine->activity(), RadioEngine::Activity::idle);
+
+    QString meta =
+        writeSigmf(AppPaths::support(), QStringLiteral("long"), 2'400'000.0, 100'000'000.0, 2.0);
+    ASSERT_EQ(engine->openIQFile(meta), std::nullopt);
+    ASSERT_EQ(engine->activity(), RadioEngine::Activity::replaying);
+    // A new replay starts from the top, not at the position left by an earlier seek.
+    EXPECT_EQ(engine->replayPosition(), 0.0);
+    ASSERT_TRUE(waitUntil([&] { return engine->replayPosition() > 0.05; }));
+    EXPECT_LT(engine->replayPosition(), 1.0);
+
+    // Forward: the feeder reads on from the new place.
+    engine->seekReplay(1.2);
+    EXPECT_EQ(engine->replayPosition(), 1.2);
+    ASSERT_TRUE(waitUntil([&] { return engine->replayPosition() > 1.25; }));
+
+    // Paused: once the reports already on their way have landed, the position holds and the
+    // replay does not run out.
+    engine->toggleReplayPause();
+    EXPECT_TRUE(engine->replayPaused());
+    waitUntil([] { return false; }, 400);
+    const double held = engine->replayPosition();
+    waitUntil([] { return false; }, 600);
+    EXPECT_EQ(engine->replayPosition(), held);
+    EXPECT_EQ(engine->activity(), RadioEngine::Activity::replaying);
+
+    // A seek while paused takes effect on resuming, which continues from there.
+    engine->seekReplay(0.3);
+    engine->toggleReplayPause();
+    EXPECT_FALSE(engine->replayPaused());
+    ASSERT_TRUE(waitUntil([&] {
+        double p = engine->replayPosition();
+        return p > 0.35 && p < 1.0;
+    }));
+    ASSERT_TRUE(waitUntil([&] { return engine->status() == QStringLiteral("Replay finished"); }));
+    EXPECT_EQ(engine->activity(), RadioEngine::Activity::idle);
+    EXPECT_GT(engine->replayPosition(), 1.9);
+}
+
+}  // namespace

@@ -1,0 +1,215 @@
+// SPDX-License-Identifier: MIT
+#include "core/library/library.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include "clip_test_files.h"
+#include "core/common/json_coding.h"
+#include "core/library/library_file.h"
+#include "core/platform/app_paths.h"
+#include "scoped_env.h"
+
+namespace {
+
+using namespace cliptest;
+
+Recording clip(const QString& fileName, std::int64_t bytes = 1'000) {
+    Recording r;
+    r.kind = Recording::Kind::audio;
+    r.trigger = Recording::Trigger::transmission;
+    r.fileName = fileName;
+    r.title = QStringLiteral("Airband 118.100 MHz");
+    r.frequency = 118'100'000;
+    r.mode = DemodMode::am;
+    r.started = QDateTime(QDate(2025, 3, 1), QTime(18, 4, 5), Qt::UTC);
+    r.duration = 4;
+    r.bytes = bytes;
+    r.sampleRate = 48'000;
+    return r;
+}
+
+class LibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override { app(); }
+
+    QString path() const { return QString::fromStdString(m_dir.file("library.json")); }
+    QString recordings() const { return AppPaths::recordings(); }
+    QString trash() const {
+        return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash/files");
+    }
+    std::vector<Recording> stored() const {
+        return LibraryFile::decode(readFile(path())).value_or(std::vector<Recording>{});
+    }
+    // An own clip with its file present.
+    Recording ownClip(const QString& name, std::int64_t bytes = 1'000) {
+        writeFile(recordings() + QLatin1Char('/') + name, QByteArray("RIFF"));
+        return clip(name, bytes);
+    }
+    void writeLibrary(const std::vector<Recording>& items) {
+        writeFile(path(), LibraryFile::encode(items));
+    }
+
+    testsupport::TempDir m_dir;
+};
+
+TEST_F(LibraryTest, RecordLackingNotesStartsEmptyAndIsSetAsideBeforeTheFirstSave) {
+    json_coding::Json array = json_coding::Json::array();
+    array.push_back(toJson(ownClip(QStringLiteral("a.wav"))));
+    json_coding::Json broken = toJson(ownClip(QStringLiteral("b.wav")));
+    broken.erase("notes");
+    array.push_back(broken);
+    const QByteArray original = json_coding::dumpPretty(array);
+    writeFile(path(), original);
+
+    Library library(path(), false);
+    EXPECT_TRUE(library.items().empty());
+    EXPECT_EQ(readFile(path()), original) << "loading never writes";
+
+    library.add(ownClip(QStringLiteral("c.wav")));
+    library.flush();
+    ASSERT_FALSE(library.setAsidePath().isEmpty());
+    EXPECT_TRUE(library.setAsidePath().startsWith(path() + QStringLiteral(".unreadable-")));
+    EXPECT_EQ(readFile(library.setAsidePath()), original);
+    ASSERT_EQ(stored().size(), 1u);
+    EXPECT_EQ(stored()[0].fileName, QStringLiteral("c.wav"));
+}
+
+TEST_F(LibraryTest, MissingFileIsKeptFlaggedAndStaysInTheFile) {
+    Recording present = ownClip(QStringLiteral("present.wav"));
+    Recording gone = clip(QStringLiteral("gone.wav"));
+    gone.notes = QStringLiteral("the pilot repeats the squawk");
+    gone.starred = true;
+    gone.transcript = QStringLiteral("squawk seven seven zero zero");
+    gone.transcriptState = Recording::TranscriptState::done;
+    Recording external = clip(QStringLiteral("capture.sigmf-data"));
+    external.externalPath = QStringLiteral("/media/unplugged/capture.sigmf-data");
+    writeLibrary({present, gone, external});
+
+    Library library(path(), false);
+    ASSERT_EQ(library.items().size(), 3u);
+    ASSERT_TRUE(waitUntil([&] { return library.missing().size() == 2; }));
+    EXPECT_FALSE(library.isMissing(present.id));
+    EXPECT_TRUE(library.isMissing(gone.id));
+    EXPECT_TRUE(library.isMissing(external.id));
+
+    // An unrelated save keeps both, with everything the user added.
+    Recording edited = present;
+    edited.notes = QStringLiteral("edited");
+    library.update(edited);
+    library.flush();
+    const auto onDisk = stored();
+    ASSERT_EQ(onDisk.size(), 3u);
+    EXPECT_EQ(onDisk[1], gone);
+    EXPECT_EQ(onDisk[2], external);
+
+    // The file comes back: the next check clears the flag.
+    writeFile(recordings() + QStringLiteral("/gone.wav"), QByteArray("RIFF"));
+    library.checkFiles();
+    ASSERT_TRUE(waitUntil([&] { return !library.isMissing(gone.id); }));
+    EXPECT_TRUE(library.isMissing(external.id));
+}
+
+TEST_F(LibraryTest, UpdateOfAnUnknownIdWritesNothing) {
+    const Recording a = ownClip(QStringLiteral("a.wav"));
+    writeLibrary({a});
+    const QByteArray before = readFile(path());
+    Library library(path(), false);
+    int changed = 0;
+    QObject::connect(&library, &Library::itemsChanged, [&] { ++changed; });
+    library.update(clip(QStringLiteral("stranger.wav")));
+    library.flush();
+    EXPECT_EQ(changed, 0);
+    ASSERT_EQ(library.items().size(), 1u);
+    EXPECT_EQ(library.items()[0], a);
+    EXPECT_EQ(readFile(path()), before);
+}
+
+TEST_F(LibraryTest, DeletingOwnFilesMovesThemToTheTrashAndExternalFilesStay) {
+    const QString folder = recordings();
+    Recording band = ownClip(QStringLiteral("band.sigmf-data"));
+    band.kind = Recording::Kind::band;
+    writeFile(folder + QStringLiteral("/band.sigmf-meta"), QByteArray("{}"));
+    writeFile(folder + QStringLiteral("/band.json"), QByteArray("{}"));
+    Recording audio = ownClip(QStringLiteral("voice.wav"));
+    const QString externalFile = AppPaths::pictures() + QStringLiteral("/theirs.wav");
+    QDir().mkpath(AppPaths::pictures());
+    writeFile(externalFile, QByteArray("RIFF"));
+    Recording external = clip(QStringLiteral("theirs.wav"));
+    external.externalPath = externalFile;
+    for (const Recording* r : {&band, &audio, &external}) {
+        writeFile(r->thumbnailURL(), QByteArray("PNG"));
+    }
+
+    Library library(path(), false);
+    library.add(external);
+    library.add(audio);
+    library.add(band);
+
+    library.remove(band);
+    for (const char* name : {"band.sigmf-data", "band.sigmf-meta", "band.json"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(QFileInfo::exists(folder + QLatin1Char('/') + QLatin1String(name)));
+        EXPECT_TRUE(QFileInfo::exists(trash() + QLatin1Char('/') + QLatin1String(name)));
+    }
+    EXPECT_FALSE(QFileInfo::exists(band.thumbnailURL()));
+
+    library.remove(external);
+    EXPECT_TRUE(QFileInfo::exists(externalFile)) << "another program's file is never touched";
+    EXPECT_FALSE(QFileInfo::exists(external.thumbnailURL()));
+
+    library.remove(audio);
+    EXPECT_TRUE(QFileInfo::exists(trash() + QStringLiteral("/voice.wav")));
+    library.flush();
+    EXPECT_TRUE(library.items().empty());
+    EXPECT_TRUE(stored().empty());
+    EXPECT_EQ(readFile(path()).trimmed(), QByteArray("[]"));
+}
+
+TEST_F(LibraryTest, SelectionTotalsAndOrder) {
+    Library library(path(), false);
+    Recording small = ownClip(QStringLiteral("small.wav"), 1'000);
+    Recording large = ownClip(QStringLiteral("large.wav"), 2'500);
+    large.started = small.started.addDays(-30);  // older, still first: the store never sorts
+    library.add(small);
+    library.add(large);
+    EXPECT_EQ(library.totalBytes(), 3'500);
+    EXPECT_EQ(library.items()[0].id, large.id);
+
+    library.setSelection(small.id);
+    library.remove(large);
+    EXPECT_EQ(library.selection(), std::optional<QUuid>(small.id)) << "another entry went";
+    library.remove(small);
+    EXPECT_EQ(library.selection(), std::nullopt);
+    EXPECT_EQ(library.totalBytes(), 0);
+}
+
+TEST_F(LibraryTest, FractionOfASecondComesBackAsWholeSeconds) {
+    Recording r = ownClip(QStringLiteral("a.wav"));
+    r.started = QDateTime(QDate(2025, 3, 1), QTime(18, 4, 5, 750), Qt::UTC);
+    {
+        Library library(path(), false);
+        library.add(r);
+    }  // the destructor writes the last snapshot
+    Library reloaded(path(), false);
+    ASSERT_EQ(reloaded.items().size(), 1u);
+    EXPECT_EQ(reloaded.items()[0].started, QDateTime(QDate(2025, 3, 1), QTime(18, 4, 5), Qt::UTC));
+    EXPECT_NE(reloaded.items()[0], r);
+}
+
+TEST_F(LibraryTest, ManyChangesEndWithTheNewestList) {
+    Library library(path(), false);
+    for (int i = 0; i < 200; ++i) {
+        library.add(ownClip(QStringLiteral("clip %1.wav").arg(i)));
+    }
+    Recording first = library.items().back();
+    first.starred = true;
+    library.update(first);
+    library.flush();
+    const auto onDisk = stored();
+    ASSERT_EQ(onDisk.size(), 200u);
+    EXPECT_EQ(onDisk, library.items());
+}
+
+}  // namespace

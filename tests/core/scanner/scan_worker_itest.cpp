@@ -1,0 +1,141 @@
+// SPDX-License-Identifier: MIT
+// The scan thread's life cycle without Qt: built in the ThreadSanitizer configuration too, so
+// start, stop, the hand-over of each hop's frames and the receiver's producer thread are checked
+// for races.
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include "core/scanner/scan_worker.h"
+#include "td_ring.h"
+
+namespace {
+
+constexpr int kFft = 256;
+constexpr int kAverages = 4;
+
+// A receiver streaming constant samples into a ring from its own thread; tune() only counts.
+class RingRadio : public ScanRadio {
+public:
+    explicit RingRadio(bool streaming) : m_ring(td_ring_create(1 << 14)), m_streaming(streaming) {
+        m_producer = std::thread([this] {
+            std::vector<float> block(2 * kFft, 0.25f);
+            while (!m_quit.load(std::memory_order_acquire)) {
+                if (m_streaming) {
+                    td_ring_write(m_ring, block.data(), block.size());
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+    }
+    ~RingRadio() override {
+        m_quit.store(true, std::memory_order_release);
+        m_producer.join();
+        td_ring_destroy(m_ring);
+    }
+    void tune(std::uint64_t hz) override {
+        m_tunes.fetch_add(1, std::memory_order_relaxed);
+        m_last.store(hz, std::memory_order_relaxed);
+    }
+    std::size_t available() override { return static_cast<std::size_t>(td_ring_available(m_ring)); }
+    std::size_t read(float* dst, std::size_t n) override { return td_ring_read(m_ring, dst, n); }
+
+    std::atomic<int> m_tunes{0};
+    std::atomic<std::uint64_t> m_last{0};
+
+private:
+    td_ring_t* m_ring;
+    const bool m_streaming;
+    std::atomic<bool> m_quit{false};
+    std::thread m_producer;
+};
+
+// Counts what the scan thread does; the owner reads the counts after stop().
+class CountingClient : public ScanWorker::Client {
+public:
+    std::vector<double> beginSweep() override {
+        std::lock_guard<std::mutex> g(planLock);  // the owner may change the plan meanwhile
+        ++sweepsBegun;
+        char name[16] = {};
+        pthread_getname_np(pthread_self(), name, sizeof name);
+        threadName = name;
+        return plan;
+    }
+    void hopTuned(double) override { ++hops; }
+    void analyseHop(const float* iq, unsigned frames, double) override {
+        ++analysed;
+        framesSeen += frames;
+        lastSample = iq[2 * kFft * frames - 1];
+    }
+    void finishSweep() override { ++sweepsFinished; }
+
+    std::mutex planLock;
+    std::vector<double> plan{100e6, 110e6, 120e6};
+    std::atomic<int> sweepsBegun{0}, hops{0}, analysed{0}, sweepsFinished{0};
+    unsigned framesSeen = 0;
+    float lastSample = 0;
+    std::string threadName;
+};
+
+}  // namespace
+
+TEST(ScanWorker, StartStopCyclesAreClean) {
+    auto radio = std::make_shared<RingRadio>(true);
+    CountingClient client;
+    ScanWorker worker(client, kFft, kAverages);
+    worker.setRadio(radio);
+    for (int cycle = 0; cycle < 40; ++cycle) {
+        ASSERT_TRUE(worker.start());
+        EXPECT_TRUE(worker.start());  // already running: nothing new
+        if (cycle % 4 == 0) {
+            std::lock_guard<std::mutex> g(client.planLock);
+            client.plan.push_back(130e6 + cycle);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(300 * (cycle % 5)));
+        worker.stop();
+        EXPECT_FALSE(worker.isRunning());
+    }
+    worker.stop();  // without a thread: only clears the flag
+    // One longer run, so that whole hops get analysed even on a slow (sanitised) build.
+    ASSERT_TRUE(worker.start());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (client.sweepsFinished.load() < 2 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    worker.stop();
+    EXPECT_GT(client.sweepsBegun, 0);
+    EXPECT_GT(client.analysed, 0);
+    EXPECT_LE(client.framesSeen, static_cast<unsigned>(client.analysed.load() * kAverages));
+    EXPECT_FLOAT_EQ(client.lastSample, 0.25f);
+    EXPECT_EQ(client.threadName, "Scanner");
+    EXPECT_GE(client.sweepsFinished.load(), 2);
+    EXPECT_EQ(radio->m_tunes.load(), client.hops.load());
+}
+
+TEST(ScanWorker, StopWhileWaitingForSamplesReturnsAndAbandonsTheSweep) {
+    auto radio = std::make_shared<RingRadio>(false);  // never delivers
+    CountingClient client;
+    ScanWorker worker(client, kFft, kAverages);
+    worker.setRadio(radio);
+    ASSERT_TRUE(worker.start());
+    while (radio->m_tunes.load() < 1) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    worker.stop();
+    EXPECT_EQ(client.sweepsFinished, 0);
+    EXPECT_EQ(client.analysed, 0);
+}
+
+TEST(ScanWorker, NoRadioNoThread) {
+    CountingClient client;
+    ScanWorker worker(client, kFft, kAverages);
+    EXPECT_FALSE(worker.start());
+    EXPECT_FALSE(worker.isRunning());
+    worker.stop();
+}

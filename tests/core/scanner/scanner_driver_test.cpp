@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: MIT
+// The scanner on the real driver and sample ring, with the emulated receiver behind libusb: what
+// the engine does when it starts a scan.
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "core/scanner/scanner.h"
+#include "msi2500.h"
+#include "msi_emulator.h"
+#include "scanner_fixtures_scan.h"
+#include "td_ring.h"
+
+TEST(ScanOnTheDriver, FindsACarrierThroughTheEmulatedReceiver) {
+    msiemu::reset();
+    const int id = msiemu::addDevice(msiemu::DeviceSpec{});
+    msiemu::Scene scene;
+    scene.sources.push_back(msiemu::makeTone(145'500'000.0, -30.0));
+    scene.sources.push_back(msiemu::makeNoise(-75.0, 3));
+    msiemu::setScene(id, scene);
+
+    msi_device_t* dev = nullptr;
+    ASSERT_EQ(msi_open(&dev, 0), MSI_OK);
+    ASSERT_EQ(msi_set_sample_rate(dev, 7'200'000), MSI_OK);
+    msi_set_gain(dev, 0);
+    td_ring_t* ring = td_ring_create(1u << 22);
+    ASSERT_NE(ring, nullptr);
+
+    Scanner scan;  // from the environment and the driver, as the engine makes it
+    scan.attach(dev, ring);
+    scan.plan(scannertest::presets({QStringLiteral("ham2m")}));
+    ASSERT_EQ(scan.hopsPerSweep(), 1);
+    std::atomic<int> sweeps{0};
+    scan.onSweep = [&](const SweepReport&) { sweeps.fetch_add(1); };
+    ASSERT_EQ(msi_start_rx(dev, td_ring_rx_callback, ring), MSI_OK);
+    ASSERT_TRUE(scan.start());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (sweeps.load() < 2 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    scan.stop();
+    msi_stop_rx(dev);
+    msi_close(dev);
+    td_ring_destroy(ring);
+
+    ASSERT_GE(sweeps.load(), 2);
+    const auto snap = scan.snapshot();
+    EXPECT_NEAR(snap.hop, 146'814'250, 1);
+    bool found = false;
+    for (const ActiveSignal& s : snap.activeSignals) {
+        if (s.frequency == 145'500'000) {
+            found = true;
+            EXPECT_EQ(s.presetID, QStringLiteral("ham2m"));
+            EXPECT_GE(s.hits, 2);
+            EXPECT_GT(s.snrDB, 30);
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST(ScanOnTheDriver, MissingHandlesLeaveTheScannerIdle) {
+    Scanner scan;
+    scan.attach(nullptr, nullptr);
+    scan.plan(scannertest::presets(scannertest::defaultBands()));
+    EXPECT_FALSE(scan.start());
+    EXPECT_FALSE(scan.isRunning());
+    scan.stop();
+}

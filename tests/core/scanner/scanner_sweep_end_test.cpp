@@ -1,0 +1,226 @@
+// SPDX-License-Identifier: MIT
+#include <gtest/gtest.h>
+
+#include "core/scanner/scanner.h"
+#include "scanner_fixtures.h"
+#include "scanner_fixtures_scan.h"
+
+namespace {
+
+ActiveSignal tracked(double f, double bandwidth, const char* preset = "ham2m",
+                     DemodMode mode = DemodMode::nfm) {
+    ActiveSignal s;
+    s.frequency = f;
+    s.presetID = QString::fromLatin1(preset);
+    s.mode = mode;
+    s.bandwidth = bandwidth;
+    s.snrDB = 20;
+    return s;
+}
+
+// One scanner for the whole suite (its spectrum engine is costly to plan); each test starts
+// from a cleared table and the same clock time.
+class SweepEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        shared = new Scanner(scannertest::defaultConfig(), sharedClock.clock());
+    }
+    static void TearDownTestSuite() {
+        delete shared;
+        shared = nullptr;
+    }
+    SweepEnd() : clock(sharedClock), scan(*shared) {
+        clock.set(scannertest::at("2026-03-02T10:00:00Z"));
+        scan.clear();
+        sweepsBefore = scan.sweeps();
+    }
+
+    // n sweeps; `on(k)` says whether the signal is detected in sweep k.
+    SweepReport sweeps(int n, double f, const std::function<bool(int)>& on) {
+        SweepReport last;
+        for (int k = 0; k < n; ++k) {
+            std::set<double> seen;
+            if (on(k)) {
+                seen.insert(f);
+            }
+            last = scan.finishSweep(seen, *clock.now, {QStringLiteral("ham2m")});
+        }
+        return last;
+    }
+    const ActiveSignal* find(double f) {
+        snap = scan.snapshot();
+        for (const auto& s : snap.activeSignals) {
+            if (s.frequency == f) {
+                return &s;
+            }
+        }
+        return nullptr;
+    }
+
+    static inline scannertest::FakeClock sharedClock;
+    static inline Scanner* shared = nullptr;
+    scannertest::FakeClock clock;
+    Scanner& scan;
+    int sweepsBefore = 0;
+    Scanner::Snapshot snap;
+};
+
+}  // namespace
+
+TEST_F(SweepEnd, EmptySweepStillCounts) {
+    ActiveSignal marked = tracked(145'500'000, 2000);
+    marked.isInterference = true;
+    marked.lastSeen = *clock.now;
+    scan.seedSignal(marked);
+    const SweepReport r = scan.finishSweep({}, *clock.now, {QStringLiteral("ham2m")});
+    EXPECT_EQ(scan.sweeps(), sweepsBefore + 1);
+    EXPECT_TRUE(r.heard.empty());
+    EXPECT_TRUE(r.stations.empty());
+    EXPECT_EQ(r.interference, std::vector<double>{145'500'000});
+    EXPECT_EQ(find(145'500'000)->recent, std::vector<bool>{false});
+}
+
+TEST_F(SweepEnd, FirstSweepCountsTheNewSignal) {
+    ActiveSignal s = tracked(145'512'500, 11000);
+    s.lastSeen = *clock.now;
+    scan.seedSignal(s);
+    clock.advance(3);
+    const SweepReport r = scan.finishSweep({145'512'500}, scannertest::at("2026-03-02T10:00:00Z"),
+                                           {QStringLiteral("ham2m")});
+    const ActiveSignal* after = find(145'512'500);
+    EXPECT_EQ(after->hits, 1);
+    EXPECT_EQ(after->sweepsSinceFirst, 1);
+    EXPECT_EQ(after->recent, std::vector<bool>{true});
+    EXPECT_DOUBLE_EQ(r.duration, 3);
+    ASSERT_EQ(r.heard.size(), 1u);
+    EXPECT_EQ(r.heard[0].presetID, QStringLiteral("ham2m"));
+}
+
+TEST_F(SweepEnd, AgeingKeepsSignalsHeardInTwoSweeps) {
+    ActiveSignal once = tracked(145'512'500, 11000);
+    once.lastSeen = *clock.now;
+    ActiveSignal twice = tracked(145'525'000, 11000);
+    twice.lastSeen = *clock.now;
+    twice.hits = 1;
+    scan.seedSignal(once);
+    scan.seedSignal(twice);
+    scan.finishSweep({145'525'000}, *clock.now, {});
+    clock.advance(899);
+    scan.finishSweep({}, *clock.now, {});
+    EXPECT_NE(find(145'512'500), nullptr);
+    clock.advance(2);
+    scan.finishSweep({}, *clock.now, {});
+    EXPECT_EQ(find(145'512'500), nullptr);
+    clock.advance(100'000);
+    scan.finishSweep({}, *clock.now, {});
+    EXPECT_NE(find(145'525'000), nullptr);
+}
+
+TEST_F(SweepEnd, RecentHoldsTheLastSixty) {
+    ActiveSignal s = tracked(145'512'500, 11000);
+    s.lastSeen = *clock.now;
+    s.hits = 5;
+    scan.seedSignal(s);
+    sweeps(61, 145'512'500, [](int k) { return k == 60; });
+    const ActiveSignal* after = find(145'512'500);
+    ASSERT_EQ(after->recent.size(), 60u);
+    EXPECT_TRUE(after->recent.back());
+    EXPECT_FALSE(after->recent.front());
+}
+
+TEST_F(SweepEnd, BusyNarrowCarriersBecomeInterference) {
+    struct Row {
+        const char* name;
+        int sweeps;
+        int detectedOf10;  // detected in the first n of the sweeps
+        bool marked;
+    };
+    const Row rows[] = {
+        {"seven_of_ten", 10, 7, true },
+        {"six_of_ten",   10, 6, false},
+        {"nine_entries", 9,  9, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        scan.clear();
+        ActiveSignal s = tracked(145'512'500 + 3000.0, 3000);  // off the round frequencies
+        s.lastSeen = *clock.now;
+        scan.seedSignal(s);
+        sweeps(row.sweeps, s.frequency, [&](int k) { return k < row.detectedOf10; });
+        EXPECT_EQ(find(s.frequency)->isInterference, row.marked);
+    }
+}
+
+TEST_F(SweepEnd, RoundFrequencyCarriersBecomeInterference) {
+    struct Row {
+        const char* name;
+        double f;
+        double bandwidth;
+        bool marked;
+    };
+    const Row rows[] = {
+        {"on_the_half_megahertz", 145'500'000, 2000, true },
+        {"2999_hz_above",         145'502'999, 2000, true },
+        {"exactly_3000_hz_above", 145'503'000, 2000, false},
+        {"2999_hz_below",         145'497'001, 2000, true },
+        {"voice_width_never",     145'500'000, 4000, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        scan.clear();
+        ActiveSignal s = tracked(row.f, row.bandwidth);
+        s.lastSeen = *clock.now;
+        scan.seedSignal(s);
+        sweeps(2, row.f, [](int) { return true; });
+        EXPECT_FALSE(find(row.f)->isInterference);  // two hits are not enough
+        sweeps(1, row.f, [](int) { return true; });
+        EXPECT_EQ(find(row.f)->isInterference, row.marked);
+    }
+}
+
+TEST_F(SweepEnd, WhatTheReportHoldsForEachSignal) {
+    ActiveSignal digital = tracked(145'600'000, 25000);
+    digital.recent = std::vector<bool>(6, true);
+    ActiveSignal hidden = tracked(145'650'000, 11000);  // not detected this sweep
+    ActiveSignal narrow = tracked(156'800'000, 3999, "marine");
+    ActiveSignal voice = tracked(156'825'000, 4000, "marine");
+    ActiveSignal wide = tracked(118'100'000, 11000, "air", DemodMode::wfm);
+    ActiveSignal station = tracked(98'200'000, 60'001, "fm", DemodMode::wfm);
+    ActiveSignal notStation = tracked(98'400'000, 60'000, "fm", DemodMode::wfm);
+    ActiveSignal markedStation = tracked(98'600'000, 200'000, "fm", DemodMode::wfm);
+    markedStation.isInterference = true;
+    for (ActiveSignal* s :
+         {&digital, &hidden, &narrow, &voice, &wide, &station, &notStation, &markedStation}) {
+        s->lastSeen = *clock.now;
+        scan.seedSignal(*s);
+    }
+    const SweepReport r = scan.finishSweep(
+        {145'600'000, 156'800'000, 156'825'000, 118'100'000, 98'200'000, 98'400'000, 98'600'000},
+        *clock.now, {});
+    std::vector<double> heard;
+    for (const auto& h : r.heard) {
+        heard.push_back(h.frequency);
+    }
+    EXPECT_EQ(heard, std::vector<double>{156'825'000});
+    EXPECT_EQ(r.interference, (std::vector<double>{98'600'000, 145'600'000}));
+    std::vector<double> stations;
+    for (const auto& s : r.stations) {
+        stations.push_back(s.frequency);
+    }
+    EXPECT_EQ(stations, (std::vector<double>{98'200'000, 98'600'000}));
+}
+
+TEST_F(SweepEnd, ClearKeepsPlanAndCounters) {
+    scan.plan(scannertest::presets({QStringLiteral("air")}));
+    ActiveSignal s = tracked(118'100'000, 8000, "air", DemodMode::am);
+    s.lastSeen = *clock.now;
+    scan.seedSignal(s);
+    scan.finishSweep({}, *clock.now, {});
+    scan.clear();
+    const auto snap2 = scan.snapshot();
+    EXPECT_TRUE(snap2.activeSignals.empty());
+    EXPECT_EQ(snap2.sweeps, sweepsBefore + 1);
+    EXPECT_EQ(scan.hopsPerSweep(), 4);
+    ASSERT_EQ(snap2.panoramas.size(), 1u);
+    EXPECT_EQ(snap2.panoramas[0].levels.size(), 3801u);
+}

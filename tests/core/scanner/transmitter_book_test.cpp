@@ -1,0 +1,313 @@
+// SPDX-License-Identifier: MIT
+#include "core/scanner/transmitter_book.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "core/scanner/json_read.h"
+#include "core/scanner/week_hour.h"
+#include "scanner_fixtures.h"
+
+using scannertest::at;
+
+namespace {
+
+constexpr double kChannel = 145'500'000;
+const QTimeZone kZone(0);
+
+SweepReport::Heard heard(double offset, float level, double channel = kChannel) {
+    SweepReport::Heard h;
+    h.frequency = channel;
+    h.presetID = QStringLiteral("ham2m");
+    h.mode = DemodMode::nfm;
+    h.snrDB = 30;
+    h.offsetHz = offset;
+    h.channelSNR = level;
+    h.bandwidth = 11000;
+    return h;
+}
+
+class Book : public ::testing::Test {
+protected:
+    void observe(const SweepReport::Heard& h, Timestamp t, double dt) {
+        book.observe(h, t, dt, kZone, ids);
+    }
+    TransmitterBook book;
+    IdSource ids = scannertest::countingIds();
+    const Timestamp t0 = at("2026-03-02T10:00:00Z");  // Monday, slot 10
+};
+
+}  // namespace
+
+TEST_F(Book, FirstSightingMakesTransmitterA) {
+    observe(heard(100, 20), t0, 4);
+    const auto list = book.on(kChannel);
+    ASSERT_EQ(list.size(), 1u);
+    const Transmitter& a = list[0];
+    EXPECT_EQ(a.tag, QStringLiteral("A"));
+    EXPECT_EQ(a.samples, 1);
+    EXPECT_EQ(a.transmissions, 1);
+    EXPECT_DOUBLE_EQ(a.onAir[10], 4);
+    EXPECT_DOUBLE_EQ(a.totalOnAir(), 4);
+    EXPECT_EQ(a.days, QStringList{QStringLiteral("2026-03-02")});
+    const auto cur = book.current().at(kChannel);
+    EXPECT_EQ(cur.id, a.id);
+    EXPECT_EQ(cur.started, t0);
+    EXPECT_EQ(cur.last, t0);
+}
+
+TEST_F(Book, CloseResightingContinuesTheTransmission) {
+    observe(heard(100, 20), t0, 4);
+    observe(heard(400, 20), addSeconds(t0, 5), 4);  // distance 300/220
+    const Transmitter a = book.on(kChannel).at(0);
+    EXPECT_EQ(book.all().size(), 1u);
+    EXPECT_EQ(a.samples, 2);
+    EXPECT_EQ(a.transmissions, 1);
+    EXPECT_DOUBLE_EQ(a.offsetHz, 250);
+    EXPECT_DOUBLE_EQ(a.offsetVar, 22500);
+    EXPECT_DOUBLE_EQ(a.longest, 5);
+}
+
+TEST_F(Book, LaterSightingMatchesOrStartsAnother) {
+    struct Row {
+        const char* name;
+        double offset;
+        size_t transmitters;
+        std::int64_t transmissionsOfA;
+    };
+    const Row rows[] = {
+        {"near_after_gap_is_a_new_call_of_A", 400, 1, 2}, // distance 1.36 < 2
+        {"far_after_gap_is_B",                600, 2, 1}, // distance 2.27
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TransmitterBook fresh;
+        book = fresh;
+        observe(heard(100, 20), t0, 4);
+        observe(heard(row.offset, 20), addSeconds(t0, 20), 4);  // window max(10, 8)
+        EXPECT_EQ(book.all().size(), row.transmitters);
+        const auto list = book.on(kChannel);
+        EXPECT_EQ(list.at(0).transmissions, row.transmissionsOfA);
+        EXPECT_DOUBLE_EQ(list.at(0).longest, 0);
+        if (row.transmitters == 2) {
+            EXPECT_EQ(list.at(1).tag, QStringLiteral("B"));
+        }
+    }
+}
+
+TEST_F(Book, ContinuationWindowIsTwoAndAHalfSweeps) {
+    observe(heard(100, 20), t0, 10);
+    observe(heard(100, 20), addSeconds(t0, 25), 10);
+    EXPECT_EQ(book.on(kChannel).at(0).transmissions, 1);
+    observe(heard(100, 20), addSeconds(t0, 51), 10);  // 26 s after the last sighting
+    EXPECT_EQ(book.on(kChannel).at(0).transmissions, 2);
+}
+
+TEST_F(Book, EqualDistanceGoesToTheFirstTag) {
+    observe(heard(0, 20), t0, 4);
+    observe(heard(600, 20), addSeconds(t0, 100), 4);  // 2.73 from A: B
+    observe(heard(300, 20), addSeconds(t0, 200), 4);  // 1.36 from each
+    const auto list = book.on(kChannel);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].transmissions, 2);
+    EXPECT_EQ(list[1].transmissions, 1);
+}
+
+TEST_F(Book, FullChannelFoldsIntoTheNearest) {
+    for (int i = 0; i < 8; ++i) {
+        observe(heard(i * 1000.0, 20), addSeconds(t0, i * 100.0), 4);
+    }
+    ASSERT_EQ(book.on(kChannel).size(), 8u);
+    observe(heard(50'000, 20), addSeconds(t0, 1000), 4);
+    const auto list = book.on(kChannel);
+    ASSERT_EQ(list.size(), 8u);
+    EXPECT_EQ(list.back().tag, QStringLiteral("H"));
+    EXPECT_EQ(list.back().transmissions, 2);  // 7000 Hz was nearest
+}
+
+TEST_F(Book, ForgottenTagIsReused) {
+    for (int i = 0; i < 3; ++i) {
+        observe(heard(i * 1000.0, 20), addSeconds(t0, i * 100.0), 4);
+    }
+    book.forget(book.on(kChannel).at(1).id);
+    observe(heard(9000, 20), addSeconds(t0, 500), 4);
+    QStringList tags;
+    for (const auto& t : book.on(kChannel)) {
+        tags << t.tag;
+    }
+    EXPECT_EQ(tags, (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+}
+
+TEST_F(Book, LevelJumpOfASteadyTransmitter) {
+    // A steady transmitter: 12 sightings alternating 19 and 21 dB (spread 1 dB... widened below).
+    for (int i = 0; i < 12; ++i) {
+        observe(heard(0, i % 2 ? 22.0f : 18.0f), addSeconds(t0, i * 100.0), 4);
+    }
+    const Transmitter a = book.on(kChannel).at(0);
+    ASSERT_EQ(a.samples, 12);
+    ASSERT_NEAR(a.levelSD(), 2.0, 1e-9);
+    ASSERT_NEAR(a.levelDB, 20.0, 1e-9);
+    struct Row {
+        const char* name;
+        float level;
+        size_t transmitters;
+    };
+    for (const Row& row : {
+             Row{"13_dB_away_is_another_radio", 33, 2},
+             Row{"11_dB_away_may_be_the_same",  31, 1}
+    }) {
+        SCOPED_TRACE(row.name);
+        TransmitterBook copy = book;
+        copy.observe(heard(0, row.level), addSeconds(t0, 1250), 4, kZone, ids);
+        EXPECT_EQ(copy.all().size(), row.transmitters);
+    }
+}
+
+TEST_F(Book, LevelDistanceScaleIs100dB) {
+    observe(heard(0, 0), t0, 4);
+    // Offset 220 Hz (distance 1) plus 100 dB (distance 1) = 2: not below 2, so a new one.
+    observe(heard(220, 100), addSeconds(t0, 100), 4);
+    EXPECT_EQ(book.all().size(), 2u);
+    TransmitterBook b2;
+    b2.observe(heard(0, 0), t0, 4, kZone, ids);
+    b2.observe(heard(219, 100), addSeconds(t0, 100), 4, kZone, ids);
+    EXPECT_EQ(b2.all().size(), 1u);
+}
+
+TEST_F(Book, DaysKeepTheLatest120) {
+    for (int d = 0; d < 121; ++d) {
+        observe(heard(0, 20), addSeconds(t0, d * 86400.0), 4);
+    }
+    Transmitter a = book.on(kChannel).at(0);
+    EXPECT_EQ(a.days.size(), 120);
+    EXPECT_EQ(a.days.first(), QStringLiteral("2026-03-03"));
+    observe(heard(0, 20), addSeconds(t0, 120 * 86400.0 + 3600), 4);  // same day
+    EXPECT_EQ(book.on(kChannel).at(0).days.size(), 120);
+    observe(heard(0, 20), addSeconds(t0, 119 * 86400.0), 4);  // clock set back a day
+    a = book.on(kChannel).at(0);
+    EXPECT_EQ(a.days.size(), 120);
+    EXPECT_EQ(a.days.last(), dayKey(addSeconds(t0, 119 * 86400.0), kZone));
+}
+
+TEST_F(Book, PruningAt2001) {
+    // 2000 channels with one unprotected transmitter each, heard one second apart.
+    for (int i = 0; i < 2000; ++i) {
+        observe(heard(0, 20, 100e6 + i * 12500.0), addSeconds(t0, i), 4);
+    }
+    ASSERT_EQ(book.all().size(), 2000u);
+    observe(heard(0, 20, 99e6), addSeconds(t0, 5000), 4);
+    EXPECT_EQ(book.all().size(), 1800u);
+    // The 201 heard longest ago went.
+    for (int i = 0; i < 201; ++i) {
+        EXPECT_TRUE(book.on(100e6 + i * 12500.0).empty()) << i;
+    }
+    EXPECT_EQ(book.on(100e6 + 201 * 12500.0).size(), 1u);
+    EXPECT_EQ(book.on(99e6).size(), 1u);
+}
+
+TEST_F(Book, PruningSparesNamedAndEstablished) {
+    for (int i = 0; i < 2001; ++i) {
+        observe(heard(0, 20, 100e6 + i * 12500.0), addSeconds(t0, i), 4);
+        if (i < 1999) {
+            book.rename(book.on(100e6 + i * 12500.0).at(0).id, QStringLiteral("x"));
+        }
+    }
+    // Only two were unprotected when the 2001st arrived: both went, the named ones stayed.
+    EXPECT_EQ(book.all().size(), 1999u);
+
+    // A stored book of 2001 named transmitters stays above the limit: nothing can be pruned.
+    nlohmann::json stored = book.toJson();
+    nlohmann::json extra = stored["all"][0];
+    for (int i = 0; i < 2; ++i) {
+        extra["id"] = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+        extra["channel"] = 90e6 + i * 12500.0;
+        stored["all"].push_back(extra);
+    }
+    book = TransmitterBook::fromJson(stored);
+    ASSERT_EQ(book.all().size(), 2001u);
+    const Transmitter named = book.on(100e6).at(0);
+    observe(heard(named.offsetHz, static_cast<float>(named.levelDB), 100e6), addSeconds(t0, 5000),
+            4);
+    EXPECT_EQ(book.all().size(), 2001u);
+}
+
+TEST_F(Book, RenameRules) {
+    observe(heard(0, 20), t0, 4);
+    const QUuid id = book.on(kChannel).at(0).id;
+    struct Row {
+        const char* name;
+        std::optional<QString> given;
+        std::optional<QString> stored;
+    };
+    const Row rows[] = {
+        {"kept_with_spaces",   QStringLiteral(" Tug "), QStringLiteral(" Tug ")},
+        {"blanks_and_tabs",    QStringLiteral(" \t "),  std::nullopt           },
+        {"no_text",            std::nullopt,            std::nullopt           },
+        {"line_break_is_text", QStringLiteral("\n"),    QStringLiteral("\n")   },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        book.rename(id, row.given);
+        EXPECT_EQ(book.all().at(id).name, row.stored);
+    }
+    const TransmitterBook before = book;
+    book.rename(QUuid::createUuid(), QStringLiteral("nobody"));
+    book.forget(QUuid::createUuid());
+    EXPECT_EQ(book, before);
+}
+
+TEST_F(Book, ForgetChannelAndClear) {
+    observe(heard(0, 20), t0, 4);
+    observe(heard(900, 20), addSeconds(t0, 100), 4);
+    observe(heard(0, 20, kChannel + 12500), t0, 4);
+    book.forgetChannel(kChannel);
+    EXPECT_TRUE(book.on(kChannel).empty());
+    EXPECT_EQ(book.on(kChannel + 12500).size(), 1u);
+    observe(heard(5000, 20), addSeconds(t0, 200), 4);
+    EXPECT_EQ(book.on(kChannel).at(0).tag, QStringLiteral("A"));
+
+    for (int i = 0; i < 4; ++i) {
+        observe(heard(0, 20, kChannel + 12500), addSeconds(t0, 100.0 * i), 4);
+    }
+    ASSERT_FALSE(book.regulars().empty());
+    book.clear();
+    EXPECT_TRUE(book.regulars().empty());
+    EXPECT_TRUE(book.all().empty());
+}
+
+TEST_F(Book, StoredFormRoundTripAndDuplicates) {
+    observe(heard(0, 20), t0, 4);
+    observe(heard(900, 25), addSeconds(t0, 100), 4);
+    const nlohmann::json j = book.toJson();
+    ASSERT_EQ(j.size(), 1u);
+    TransmitterBook back = TransmitterBook::fromJson(j);
+    EXPECT_EQ(back.all(), book.all());
+    EXPECT_TRUE(back.current().empty());
+    // Not continued after the reload: a sighting 2 s later starts a new call.
+    back.observe(heard(900, 25), addSeconds(t0, 102), 4, kZone, ids);
+    EXPECT_EQ(back.on(kChannel).at(1).transmissions, 2);
+
+    nlohmann::json dup = j;
+    nlohmann::json second = dup["all"][0];
+    second["tag"] = "Z";
+    dup["all"].push_back(second);
+    const TransmitterBook firstWins = TransmitterBook::fromJson(dup);
+    EXPECT_EQ(firstWins.all().size(), 2u);
+    EXPECT_EQ(firstWins.all().at(book.all().begin()->first).tag, book.all().begin()->second.tag);
+
+    EXPECT_TRUE(TransmitterBook::fromJson(nlohmann::json{
+                                              {"all", nlohmann::json::array()}
+    })
+                    .all()
+                    .empty());
+    EXPECT_THROW(TransmitterBook::fromJson(nlohmann::json::object()), activity_json::DecodeError);
+}
+
+TEST_F(Book, RegularsNeedThreeCallsAndFourSamples) {
+    for (int i = 0; i < 3; ++i) {
+        observe(heard(0, 20), addSeconds(t0, 100.0 * i), 4);
+    }
+    EXPECT_TRUE(book.regulars().empty());  // 3 calls, 3 samples
+    observe(heard(0, 20), addSeconds(t0, 302), 4);
+    EXPECT_EQ(book.regulars().size(), 1u);
+}

@@ -1,0 +1,165 @@
+// SPDX-License-Identifier: MIT
+#include "core/signal/waterfall_buffer.h"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+uint32_t rgb(uint32_t r, uint32_t g, uint32_t b) {
+    return 0xFF000000u | (r << 16) | (g << 8) | b;
+}
+
+TEST(WaterfallPalette, PublishedEntries) {
+    struct Row {
+        int index;
+        uint32_t word;
+    };
+    const Row rows[] = {
+        {0,   rgb(8,   11,  19) },
+        {51,  rgb(12,  30,  81) },
+        {204, rgb(249, 219, 114)},
+        {255, rgb(255, 255, 255)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.index);
+        EXPECT_EQ(WaterfallBuffer::palette()[static_cast<size_t>(row.index)], row.word);
+    }
+    for (uint32_t word : WaterfallBuffer::palette()) {
+        EXPECT_EQ(word >> 24, 0xFFu);
+    }
+}
+
+// Every pixel of the image's first row.
+std::vector<uint32_t> topRow(const WaterfallBuffer& w) {
+    const QImage image = w.image();
+    const auto* line = reinterpret_cast<const uint32_t*>(image.constScanLine(0));
+    return {line, line + image.width()};
+}
+
+TEST(WaterfallBuffer, FreshImageIsUniformlyEmpty) {
+    WaterfallBuffer w(16, 8);
+    const QImage image = w.image();
+    ASSERT_EQ(image.width(), 16);
+    ASSERT_EQ(image.height(), 8);
+    for (int y = 0; y < 8; ++y) {
+        const auto* line = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+        for (int x = 0; x < 16; ++x) {
+            ASSERT_EQ(line[x], WaterfallBuffer::kEmptyPixel);
+        }
+    }
+}
+
+TEST(WaterfallBuffer, LevelsMapToPaletteEntries) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Row {
+        const char* name;
+        float db;
+        int entry;
+    };
+    const Row rows[] = {
+        {"at_floor",      -110.0f, 0  },
+        {"below_floor",   -150.0f, 0  },
+        {"at_ceiling",    -30.0f,  255},
+        {"above_ceiling", 10.0f,   255},
+        {"middle",        -70.0f,  127},
+        {"nan_is_floor",  nan,     0  },
+        {"inf_is_floor",  inf,     0  },
+        {"-inf_is_floor", -inf,    0  },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        WaterfallBuffer w(8, 4);
+        const std::vector<float> line(8, row.db);
+        w.push(line);
+        for (uint32_t pixel : topRow(w)) {
+            EXPECT_EQ(pixel, WaterfallBuffer::palette()[static_cast<size_t>(row.entry)]);
+        }
+    }
+}
+
+TEST(WaterfallBuffer, NonFiniteBinDoesNotHideItsNeighbour) {
+    WaterfallBuffer w(2, 2);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // Column 0 takes bins 0 and 1; column 1 takes bins 2 and 3.
+    w.push(std::vector<float>{nan, -30.0f, -30.0f, std::numeric_limits<float>::infinity()});
+    const auto row = topRow(w);
+    EXPECT_EQ(row[0], WaterfallBuffer::palette()[255]);
+    EXPECT_EQ(row[1], WaterfallBuffer::palette()[255]);
+}
+
+TEST(WaterfallBuffer, NewestLineOnTopAndOldestScrollsOut) {
+    const int height = 4;
+    WaterfallBuffer w(3, height);
+    // Line k is drawn at a distinct level so its rows can be told apart.
+    auto levelOf = [](int k) { return -110.0f + 10.0f * static_cast<float>(k); };
+    for (int k = 0; k <= height; ++k) {
+        w.push(std::vector<float>(3, levelOf(k)));
+        EXPECT_EQ(topRow(w)[0], WaterfallBuffer::palette()[static_cast<size_t>(
+                                    static_cast<int>(10.0f * k / 80.0f * 255.0f))]);
+    }
+    // After height + 1 pushes line 0 is gone: the rows from top to bottom are lines 4, 3, 2, 1.
+    const QImage image = w.image();
+    for (int y = 0; y < height; ++y) {
+        const int k = height - y;
+        const auto* line = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+        SCOPED_TRACE(y);
+        EXPECT_EQ(line[0], WaterfallBuffer::palette()[static_cast<size_t>(
+                               static_cast<int>(10.0f * k / 80.0f * 255.0f))]);
+    }
+}
+
+TEST(WaterfallBuffer, ColumnsTakeStrongestBinOrRepeatBins) {
+    WaterfallBuffer wide(2048, 2);
+    // 4096 bins: the odd bin of each pair is strong; every column must show it.
+    std::vector<float> bins(4096, -110.0f);
+    for (size_t i = 1; i < bins.size(); i += 2) {
+        bins[i] = -30.0f;
+    }
+    wide.push(bins);
+    for (uint32_t pixel : topRow(wide)) {
+        ASSERT_EQ(pixel, WaterfallBuffer::palette()[255]);
+    }
+
+    WaterfallBuffer repeat(2048, 2);
+    std::vector<float> ten(10, -110.0f);
+    ten[3] = -30.0f;
+    repeat.push(ten);
+    const auto row = topRow(repeat);
+    int lit = 0;
+    for (uint32_t pixel : row) {
+        lit += pixel == WaterfallBuffer::palette()[255] ? 1 : 0;
+    }
+    // Bin 3 owns columns 615..819 (2048 * 3 / 10 rounded up .. 2048 * 4 / 10 rounded up).
+    EXPECT_EQ(lit, 205);
+    EXPECT_EQ(row[615], WaterfallBuffer::palette()[255]);
+    EXPECT_EQ(row[614], WaterfallBuffer::palette()[0]);
+}
+
+TEST(WaterfallBuffer, EmptyRowAndClear) {
+    WaterfallBuffer w(4, 3);
+    w.push(std::vector<float>(4, -30.0f));
+    const int top = w.top();
+    const QImage before = w.image();
+    w.push({});
+    EXPECT_EQ(w.top(), top);
+    EXPECT_EQ(w.image(), before);
+
+    w.clear();
+    EXPECT_EQ(w.top(), top);
+    for (uint32_t pixel : w.pixels()) {
+        ASSERT_EQ(pixel, WaterfallBuffer::kEmptyPixel);
+    }
+}
+
+TEST(WaterfallBuffer, DegenerateSizeIsEmpty) {
+    WaterfallBuffer w(0, 5);
+    w.push(std::vector<float>(3, -30.0f));
+    EXPECT_TRUE(w.image().isNull());
+}
+
+}  // namespace
