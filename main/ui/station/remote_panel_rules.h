@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <QString>
+#include <QStringList>
+
+#include "core/radio/demod_mode.h"
+#include "core/station/remote_listener_types.h"
+
+// The notice above the listening card: its message, whether it shows a spinner (connecting)
+// or the "Listen again" button (ended).
+struct ListenNotice {
+    enum class Kind { progress, ended, listening };
+    Kind kind = Kind::progress;
+    QString text;
+    QString others;  // "Also listening: …", only while listening with other listeners
+};
+ListenNotice listenNotice(const RemoteListenerState& state, const QString& stationName,
+                          const QStringList& listeners, const QString& clientName);
+// The listeners other than this computer, in the station's order.
+QStringList otherListeners(const QStringList& listeners, const QString& clientName);
+
+// Median of the levels (the upper middle for an even count); -110 dB without levels.
+double spectrumFloor(const std::vector<float>& levels);
+// The meter's SNR: channel power over the noise of the bins the channel covers, the bins taken
+// from the spectrum's own width (2048 until a spectrum arrives). NaN when the figures give none.
+double meterSnr(const RemoteStatus& status, const std::vector<float>& spectrum);
+inline constexpr int kAssumedSpectrumBins = 2048;
+
+// "Marine · AM", or the mode alone without a band.
+QString panelStatusLine(const QString& band, DemodMode mode);
+// Slider values as the station is asked for them (halves away from zero).
+double roundedWidth(double hz);
+double roundedWhole(double value);
+QString squelchTitle(double squelch);
+inline constexpr double kSquelchOffAtOrBelow = -149;
+QString widthTitle(double bandwidth);
+QString kbpsText(double kbps);
+QString iqRecordingHelp(RemoteIQKind kind);
+QString iqElapsedText(double seconds);

@@ -1,0 +1,158 @@
+// SPDX-License-Identifier: MIT
+// The station screen's texts and choices: tab from the debug variable, status line, Listen,
+// what the tab area shows, the offline card and addresses.
+#include "ui/station/station_screen_rules.h"
+
+#include <gtest/gtest.h>
+
+#include "core/station/station_address.h"
+#include "ui/station/station_overview_rules.h"
+
+namespace {
+
+PairedStation roof() {
+    PairedStation s;
+    s.id = QStringLiteral("station-7");
+    s.name = QStringLiteral("Roof");
+    s.host = QStringLiteral("roof.local");
+    s.port = 8457;
+    return s;
+}
+
+StationLive::OnAir entry(bool live, double last = 0) {
+    StationLive::OnAir e;
+    e.live = live;
+    e.last = last;
+    return e;
+}
+
+TEST(StationTab, ReadsOnlyTheExactTitle) {
+    const struct {
+        std::optional<QString> value;
+        StationTab tab;
+    } rows[] = {
+        {QStringLiteral("Recordings"),  StationTab::recordings},
+        {QStringLiteral("Alerts"),      StationTab::alerts    },
+        {QStringLiteral("recordings"),  StationTab::live      },
+        {QStringLiteral(" Recordings"), StationTab::live      },
+        {QString(),                     StationTab::live      },
+        {std::nullopt,                  StationTab::live      },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.value.value_or(QStringLiteral("<unset>")).toStdString());
+        EXPECT_EQ(initialStationTab(row.value), row.tab);
+    }
+}
+
+TEST(StationStatusLine, FollowsReachabilityThenActivity) {
+    StationLive scanning;
+    scanning.activity = QStringLiteral("scanning");
+    scanning.receiverName = QStringLiteral("RSP on roof");
+    scanning.onAir = {entry(true), entry(false), entry(true)};
+    StationLive scanningNoName = scanning;
+    scanningNoName.receiverName.reset();
+
+    StationLive remote;
+    remote.activity = QStringLiteral("remote");
+    remote.receiverName = QStringLiteral("R");
+    remote.remote = StationLive::Remote{
+        {QStringLiteral("Kitchen"), QStringLiteral("Studio")}
+    };
+    StationLive remoteNoRecord = remote;
+    remoteNoRecord.remote.reset();
+    StationLive remoteEmpty = remote;
+    remoteEmpty.remote = StationLive::Remote{};
+
+    StationLive names;
+    names.activity = QStringLiteral("fm-names");
+    names.receiverName = QStringLiteral("R");
+    StationLive noReceiver;
+    noReceiver.activity = QStringLiteral("no-receiver");
+    StationLive aircraft;
+    aircraft.activity = QStringLiteral("aircraft");
+
+    const struct {
+        const char* name;
+        StationSnapshot snap;
+        QString line;
+    } rows[] = {
+        {"not polled",             {std::nullopt, false, &scanning}, QStringLiteral("Connecting…")                   },
+        {"failed",                 {false, false, &scanning},        QStringLiteral("Not reachable at roof.local")     },
+        {"failed while listening",
+         {false, true, &scanning},
+         QStringLiteral("RSP on roof · scanning · 2 on air now")                                                     },
+        {"no live yet",            {true, false, nullptr},           QStringLiteral("roof.local")                      },
+        {"scanning",
+         {true, false, &scanning},
+         QStringLiteral("RSP on roof · scanning · 2 on air now")                                                     },
+        {"scanning unnamed",
+         {true, false, &scanningNoName},
+         QStringLiteral("No receiver · scanning · 2 on air now")                                                     },
+        {"remote",                 {true, false, &remote},           QStringLiteral("R · lent to Kitchen, Studio")    },
+        {"remote no record",
+         {true, false, &remoteNoRecord},
+         QStringLiteral("R · lent to the desktop app")                                                                },
+        {"remote no listeners",    {true, false, &remoteEmpty},      QStringLiteral("R · lent to ")                   },
+        {"fm-names",               {true, false, &names},            QStringLiteral("R")                               },
+        {"no receiver",            {true, false, &noReceiver},       QStringLiteral("No receiver plugged in")          },
+        {"aircraft",               {true, false, &aircraft},         QStringLiteral("No receiver · watching aircraft")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(stationStatusLine(roof(), row.snap), row.line);
+    }
+}
+
+TEST(StationScreenRules, ListenAndBodyFollowReachability) {
+    const StationSnapshot fresh{std::nullopt, false, nullptr};
+    const StationSnapshot up{true, false, nullptr};
+    const StationSnapshot down{false, false, nullptr};
+    const StationSnapshot downListening{false, true, nullptr};
+    EXPECT_TRUE(stationListenDisabled(fresh));
+    EXPECT_TRUE(stationListenDisabled(down));
+    EXPECT_FALSE(stationListenDisabled(up));
+    EXPECT_FALSE(stationListenDisabled(downListening));
+
+    EXPECT_EQ(stationBody(StationTab::recordings, down, false), StationBody::offline);
+    EXPECT_EQ(stationBody(StationTab::live, fresh, false), StationBody::overview);
+    EXPECT_EQ(stationBody(StationTab::live, downListening, true), StationBody::listenPanel);
+    EXPECT_EQ(stationBody(StationTab::live, up, true), StationBody::overview);  // another station's
+    EXPECT_EQ(stationBody(StationTab::alerts, downListening, true), StationBody::alerts);
+}
+
+TEST(StationScreenRules, OfflineCardNamesTheStoredAddress) {
+    PairedStation s = roof();
+    s.host = QStringLiteral("fd00::12");
+    s.port = 8500;
+    EXPECT_EQ(offlineTitle(s), QStringLiteral("Can't reach Roof"));
+    EXPECT_TRUE(offlineText(s).startsWith(QStringLiteral("Sondrelix tried fd00::12:8500. Check")));
+    EXPECT_EQ(suggestedAddressText(QStringLiteral("192.168.1.40"), 8457),
+              QStringLiteral("Seen on this network at 192.168.1.40:8457."));
+}
+
+TEST(StationScreenRules, AddressTextReadsBackUnchanged) {
+    const struct {
+        QString host;
+        std::int64_t port;
+        QString text;
+    } rows[] = {
+        {QStringLiteral("roof.local"),   8457, QStringLiteral("roof.local:8457")  },
+        {QStringLiteral("192.168.1.40"), 8500, QStringLiteral("192.168.1.40:8500")},
+        {QStringLiteral("fd00::12"),     9000, QStringLiteral("[fd00::12]:9000")  },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text.toStdString());
+        EXPECT_EQ(stationAddressText(row.host, row.port), row.text);
+        const auto back = StationAddress::parse(row.text);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->host, row.host);
+        EXPECT_EQ(back->port, row.port);
+    }
+}
+
+TEST(StationScreenRules, TabAreaKeepsItsMinimum) {
+    EXPECT_DOUBLE_EQ(stationTabAreaHeight(720, 70), 720 - 48 - 70 - 16);
+    EXPECT_DOUBLE_EQ(stationTabAreaHeight(300, 70), 200);
+}
+
+}  // namespace
