@@ -45,6 +45,9 @@ QByteArray bearer(const QString& token) {
 struct Exchange {
     bool timedOut = false;
     bool tooLarge = false;
+    // Set as the context starts to go. A widget announces its end from ~QWidget, while a
+    // QPointer to it still holds: the abort's "finished" must not reach the half-destroyed object.
+    bool contextGone = false;
     QByteArray body;
 };
 
@@ -161,7 +164,7 @@ void send(QNetworkAccessManager& manager, const Request& request, int timeoutMs,
         reply, &QNetworkReply::finished, context,
         [reply, exchange, take, caller = QPointer<QObject>(context), done = std::move(done)] {
             // A context being destroyed aborts the reply, which finishes at once: not an answer.
-            if (!caller) {
+            if (!caller || exchange->contextGone) {
                 return;
             }
             take();
@@ -184,7 +187,10 @@ void send(QNetworkAccessManager& manager, const Request& request, int timeoutMs,
             done(answer);
         });
     QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
-    QObject::connect(context, &QObject::destroyed, reply, &QNetworkReply::abort);
+    QObject::connect(context, &QObject::destroyed, reply, [reply, exchange] {
+        exchange->contextGone = true;
+        reply->abort();
+    });
 }
 
 namespace {

@@ -117,7 +117,9 @@ public:
     void clips(const PairedStation& station, const QString& query, QObject* context,
                std::function<void(StationResult<StationClips>)> done);
     QUrl clipURL(const PairedStation& station, const StationClips::Clip& clip) const;
-    void setStarred(const PairedStation& station, double frequency, bool starred);
+    // `done` (when given) runs once the station answered or the request failed.
+    void setStarred(const PairedStation& station, double frequency, bool starred,
+                    std::function<void()> done = {});
 
     // Starts listening (or retunes the running session of the same station when a frequency is
     // given). A session that has ended is replaced by a new one.

@@ -170,14 +170,19 @@ QUrl StationStore::clipURL(const PairedStation& station, const StationClips::Cli
     return StationAPI::clipUrl(station.base(), clip.file);
 }
 
-void StationStore::setStarred(const PairedStation& station, double frequency, bool starred) {
+void StationStore::setStarred(const PairedStation& station, double frequency, bool starred,
+                              std::function<void()> done) {
     const StationAPI::Json body = {
         {"freq",    json_coding::number(frequency)},
         {"starred", starred ? 1 : 0               },
     };
     StationAPI::post(station.base(), QStringLiteral("/api/channel"), station.token, body,
                      static_cast<int>(timing().requestTimeout.count()), this,
-                     [](const StationResult<StationAPI::Json>&) {});
+                     [done = std::move(done)](const StationResult<StationAPI::Json>&) {
+                         if (done) {
+                             done();
+                         }
+                     });
 }
 
 void StationStore::listen(const PairedStation& given, std::optional<double> frequency,
