@@ -7,6 +7,7 @@
 #include "ui/design/buttons.h"
 #include "ui/design/empty_state.h"
 #include "ui/design/screen_header.h"
+#include "ui/station/station_screen.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ QWidget* placeholder(const QString& title, const QString& symbol, QWidget* paren
 
 }  // namespace
 
-QWidget* makeScreen(const Screen& screen, const AppContext& /*context*/, QWidget* parent) {
+QWidget* makeScreen(const Screen& screen, const AppContext& context, QWidget* parent) {
     using Kind = Screen::Kind;
     switch (screen.kind) {
         case Kind::home:
@@ -49,7 +50,7 @@ QWidget* makeScreen(const Screen& screen, const AppContext& /*context*/, QWidget
         case Kind::library:
             return placeholder(QStringLiteral("Recordings"), QStringLiteral("waveform"), parent);
         case Kind::station:
-            return placeholder(QStringLiteral("Station"), QStringLiteral("radio"), parent);
+            return new StationScreen(context, screen.stationID, parent);
     }
     return placeholder(QString(), QString(), parent);
 }

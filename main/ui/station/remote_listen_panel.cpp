@@ -1,0 +1,388 @@
+// SPDX-License-Identifier: MIT
+#include "ui/station/remote_listen_panel.h"
+
+#include <cmath>
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/common/formatters.h"
+#include "core/common/number_text.h"
+#include "core/platform/file_manager.h"
+#include "core/station/remote_listener.h"
+#include "core/station/station_store.h"
+#include "ui/design/buttons.h"
+#include "ui/design/card.h"
+#include "ui/design/dock_controls.h"
+#include "ui/design/icons.h"
+#include "ui/design/labels.h"
+#include "ui/design/layouts.h"
+#include "ui/design/paint_util.h"
+#include "ui/design/recording_dot.h"
+#include "ui/design/signal_meter.h"
+#include "ui/design/theme.h"
+#include "ui/design/tokens.h"
+#include "ui/design/type_scale.h"
+#include "ui/station/busy_spinner.h"
+#include "ui/station/remote_frequency.h"
+#include "ui/station/remote_panel_rules.h"
+#include "ui/station/remote_scope.h"
+#include "ui/station/tab_parts.h"
+
+namespace {
+
+// The notice's rounded amber ground.
+class NoticePainter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            auto* w = static_cast<QWidget*>(watched);
+            QPainter p(w);
+            p.setRenderHint(QPainter::Antialiasing);
+            const Theme& theme = themeFor(w);
+            paintRoundedPanel(p, QRectF(w->rect()), Radius::medium, withOpacity(theme.amber, 0.1),
+                              withOpacity(theme.amber, 0.35));
+        }
+        return false;
+    }
+};
+
+void setSliderTitle(DockSlider* slider, const QString& title) {
+    if (auto* label = slider->findChild<MicroLabel*>()) {
+        label->setText(title);
+    }
+}
+
+}  // namespace
+
+RemoteListenPanel::RemoteListenPanel(StationStore* store, RemoteListener* listener, QWidget* parent)
+    : QWidget(parent), m_store(store), m_listener(listener) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(int(Space::m));
+    column->addWidget(buildNotice());
+    column->addWidget(buildCard());
+    m_scope = new RemoteScope(listener, this);
+    column->addWidget(m_scope, 1);
+    if (m_listener) {
+        connect(m_listener, &RemoteListener::stateChanged, this, &RemoteListenPanel::updateNotice);
+        connect(m_listener, &RemoteListener::kbpsChanged, this, &RemoteListenPanel::updateNotice);
+        connect(m_listener, &RemoteListener::statusChanged, this, [this] {
+            updateNotice();
+            updateReading();
+        });
+        connect(m_listener, &RemoteListener::spectrumChanged, this,
+                &RemoteListenPanel::updateReading);
+        for (auto signal : {&RemoteListener::modeChanged, &RemoteListener::bandwidthChanged,
+                            &RemoteListener::squelchChanged, &RemoteListener::gainChanged,
+                            &RemoteListener::autoGainChanged, &RemoteListener::volumeChanged}) {
+            connect(m_listener, signal, this, &RemoteListenPanel::updateControls);
+        }
+        connect(m_listener, &RemoteListener::modeChanged, this, &RemoteListenPanel::updateReading);
+        for (auto signal : {&RemoteListener::recordingIQChanged, &RemoteListener::iqSavedChanged,
+                            &RemoteListener::iqSecondsChanged}) {
+            connect(m_listener, signal, this, &RemoteListenPanel::updateIQ);
+        }
+    }
+    updateNotice();
+    updateReading();
+    updateControls();
+    updateIQ();
+}
+
+QWidget* RemoteListenPanel::buildNotice() {
+    m_notice = new QWidget(this);
+    m_notice->installEventFilter(new NoticePainter(m_notice));
+    m_notice->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* row = new QHBoxLayout(m_notice);
+    row->setContentsMargins(int(Space::s), int(Space::xs), int(Space::s), int(Space::xs));
+    row->setSpacing(int(Space::xs));
+    m_spinner = new BusySpinner(14, m_notice);
+    m_noticeSymbol = new SymbolView(QStringLiteral("pause.circle"), 13, QSizeF(18, 18),
+                                    TextRole::Primary, IconWeight::Regular, m_notice);
+    m_noticeSymbol->setColor(Theme::current().amber);
+    m_noticeText = new ThemedLabel(QString(), TypeScale::callout(), TextRole::Primary, m_notice);
+    m_noticeText->setWordWrap(true);
+    m_noticeText->setMaximumHeight(2 * QFontMetrics(TypeScale::callout()).lineSpacing() + 2);
+    m_others = new ThemedLabel(QString(), TypeScale::callout(), TextRole::Dim, m_notice);
+    m_kbps =
+        new ThemedLabel(QString(), designFont(11, QFont::Normal, true), TextRole::Faint, m_notice);
+    m_kbps->setToolTip(
+        QStringLiteral("Data coming from the station. Audio and the waterfall use "
+                       "about 200 kbit/s; I/Q recording uses more."));
+    m_listenAgain = new PillButton(QStringLiteral("Listen again"),
+                                   QStringLiteral("arrow.clockwise"), std::nullopt, m_notice);
+    connect(m_listenAgain, &PillButton::clicked, this, [this] {
+        if (m_store && m_listener) {
+            m_store->listen(m_listener->station(), m_listener->frequency(), m_listener->mode());
+        }
+    });
+    row->addWidget(m_spinner);
+    row->addWidget(m_noticeSymbol);
+    row->addWidget(m_noticeText, 1);
+    row->addWidget(m_others);
+    row->addWidget(m_kbps);
+    row->addWidget(m_listenAgain);
+    return m_notice;
+}
+
+QWidget* RemoteListenPanel::buildCard() {
+    auto* card = new Card(Card::kDefaultPadding, false, this);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(int(Space::s));
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(int(Space::l));
+    m_frequency = new RemoteFrequency(m_listener, content);
+    row->addWidget(m_frequency, 0, Qt::AlignVCenter);
+    auto* reading = new QVBoxLayout;
+    reading->setSpacing(4);
+    m_status = new ThemedLabel(QString(), TypeScale::callout(), TextRole::Dim, content);
+    reading->addWidget(m_status);
+    auto* meterRow = new QHBoxLayout;
+    meterRow->setSpacing(int(Space::xs));
+    m_meter = new SignalMeter(content);
+    m_power =
+        new ThemedLabel(QString(), designFont(11, QFont::Normal, true), TextRole::Dim, content);
+    meterRow->addWidget(m_meter);
+    meterRow->addWidget(m_power);
+    meterRow->addStretch(1);
+    reading->addLayout(meterRow);
+    row->addLayout(reading);
+    row->addStretch(1);
+    row->addWidget(buildIQ(), 0, Qt::AlignVCenter);
+    column->addLayout(row);
+    column->addWidget(buildControls());
+    card->setContent(content);
+    return card;
+}
+
+QWidget* RemoteListenPanel::buildIQ() {
+    auto* box = new QWidget;
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(int(Space::xs));
+    m_iqRunning = new QWidget(box);
+    auto* running = new QHBoxLayout(m_iqRunning);
+    running->setContentsMargins(0, 0, 0, 0);
+    running->setSpacing(int(Space::xs));
+    running->addWidget(new RecordingDot(m_iqRunning));
+    m_iqTime = new ThemedLabel(QString(), TypeScale::number(), TextRole::Primary, m_iqRunning);
+    running->addWidget(m_iqTime);
+    m_stopIQ = new PillButton(QStringLiteral("Stop"), std::nullopt, std::nullopt, m_iqRunning);
+    connect(m_stopIQ, &PillButton::clicked, this, [this] {
+        if (m_listener) {
+            m_listener->stopIQ();
+        }
+    });
+    running->addWidget(m_stopIQ);
+    row->addWidget(m_iqRunning);
+
+    m_saved = new QToolButton(box);
+    m_saved->setAutoRaise(true);
+    m_saved->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_saved->setText(QStringLiteral("Saved"));
+    m_saved->setIcon(
+        Icons::icon(QStringLiteral("checkmark.circle"), tinted(Theme::current().textDim)));
+    m_saved->setFont(TypeScale::caption());
+    m_saved->setToolTip(QStringLiteral(
+        "Show the I/Q recording in the file manager. Open it from File ▸ Open IQ Recording… to "
+        "replay and re-tune it."));
+    connect(m_saved, &QToolButton::clicked, this, &RemoteListenPanel::revealSaved);
+    row->addWidget(m_saved);
+
+    m_record = new QToolButton(box);
+    m_record->setAutoRaise(true);
+    m_record->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_record->setText(QStringLiteral("Record I/Q"));
+    m_record->setIcon(Icons::icon(QStringLiteral("record.circle")));
+    m_record->setPopupMode(QToolButton::InstantPopup);
+    m_record->setToolTip(
+        QStringLiteral("Save the raw signal on this computer, to replay and re-tune later"));
+    auto* menu = new QMenu(m_record);
+    menu->addAction(QStringLiteral("This channel (240 kHz, about 8 Mbit/s)"), this, [this] {
+        if (m_listener) {
+            m_listener->recordIQ(RemoteIQKind::Narrow);
+        }
+    });
+    menu->addAction(
+        QStringLiteral("Everything around it (2.4 MHz, about 40 Mbit/s, home network only)"), this,
+        [this] {
+            if (m_listener) {
+                m_listener->recordIQ(RemoteIQKind::Wide);
+            }
+        });
+    m_record->setMenu(menu);
+    row->addWidget(m_record);
+    return box;
+}
+
+DockSlider* RemoteListenPanel::makeWidthSlider() {
+    const DemodMode mode = m_listener ? m_listener->mode() : DemodMode(DemodMode::nfm);
+    const ClosedRange range = mode.bandwidthRange();
+    auto* slider =
+        new DockSlider(QString(), QStringLiteral("arrow.right.and.line.vertical.and.arrow.left"),
+                       QStringLiteral("arrow.left.and.line.vertical.and.arrow.right"), range.lower,
+                       range.upper, 120);
+    connect(slider, &DockSlider::valueEdited, this, [this](double v) {
+        if (m_listener) {
+            m_listener->tune(std::nullopt, std::nullopt, roundedWidth(v));
+        }
+    });
+    return slider;
+}
+
+QWidget* RemoteListenPanel::buildControls() {
+    auto* box = new QWidget;
+    auto* flow = new FlowRow(Space::l, Space::s, box);
+
+    auto* modeBox = new QWidget;
+    auto* modeColumn = new QVBoxLayout(modeBox);
+    modeColumn->setContentsMargins(0, 0, 0, 0);
+    modeColumn->setSpacing(int(Space::xxs));
+    modeColumn->addWidget(new MicroLabel(QStringLiteral("Mode"), modeBox));
+    m_mode = new QComboBox(modeBox);
+    for (DemodMode mode : DemodMode::allCases()) {
+        m_mode->addItem(mode.friendlyName(), int(mode));
+    }
+    m_mode->setAccessibleName(QStringLiteral("Mode"));
+    connect(m_mode, &QComboBox::activated, this, [this](int index) {
+        if (m_listener) {
+            m_listener->tune(std::nullopt,
+                             DemodMode(DemodMode::Value(m_mode->itemData(index).toInt())),
+                             std::nullopt);
+        }
+    });
+    modeColumn->addWidget(m_mode);
+    flow->addWidget(modeBox);
+
+    auto* widthBox = new QWidget;
+    m_widthHolder = new QVBoxLayout(widthBox);
+    m_widthHolder->setContentsMargins(0, 0, 0, 0);
+    m_width = makeWidthSlider();
+    m_widthHolder->addWidget(m_width);
+    flow->addWidget(widthBox);
+
+    m_squelch = new DockSlider(QString(), QStringLiteral("speaker.wave.1"),
+                               QStringLiteral("speaker.slash"), -150, -40, 120);
+    connect(m_squelch, &DockSlider::valueEdited, this, [this](double v) {
+        if (m_listener) {
+            m_listener->setSquelch(roundedWhole(v));
+            m_listener->applyReceiverSettings();
+        }
+    });
+    flow->addWidget(m_squelch);
+
+    m_gain = new DockSlider(QStringLiteral("Gain"), QStringLiteral("minus"), QStringLiteral("plus"),
+                            0, 102, 110, m_listener ? m_listener->autoGain() : true);
+    connect(m_gain, &DockSlider::autoEdited, this, [this](bool on) {
+        if (m_listener) {
+            m_listener->setAutoGain(on);
+            m_listener->applyReceiverSettings();
+        }
+    });
+    connect(m_gain, &DockSlider::valueEdited, this, [this](double v) {
+        if (m_listener) {
+            m_listener->setGain(roundedWhole(v));
+            m_listener->applyReceiverSettings();
+        }
+    });
+    flow->addWidget(m_gain);
+
+    m_volume = new DockSlider(QStringLiteral("Volume"), QStringLiteral("speaker.fill"),
+                              QStringLiteral("speaker.wave.3.fill"), 0, 1, 110);
+    connect(m_volume, &DockSlider::valueEdited, this, [this](double v) {
+        if (m_listener) {
+            m_listener->setVolume(v);
+        }
+    });
+    flow->addWidget(m_volume);
+    return box;
+}
+
+QString RemoteListenPanel::noticeText() const {
+    return m_noticeText->text();
+}
+
+void RemoteListenPanel::updateNotice() {
+    if (!m_listener) {
+        return;
+    }
+    const ListenNotice notice =
+        listenNotice(m_listener->state(), m_listener->station().name,
+                     m_listener->status().listeners, StationStore::clientName());
+    using Kind = ListenNotice::Kind;
+    m_spinner->setVisible(notice.kind == Kind::progress);
+    m_noticeSymbol->setVisible(notice.kind != Kind::progress);
+    m_noticeSymbol->setSymbol(notice.kind == Kind::ended ? QStringLiteral("exclamationmark.circle")
+                                                         : QStringLiteral("pause.circle"));
+    m_noticeText->setText(notice.text);
+    m_others->setText(notice.others);
+    m_others->setVisible(!notice.others.isEmpty());
+    m_kbps->setVisible(notice.kind == Kind::listening);
+    m_kbps->setText(kbpsText(m_listener->kbps()));
+    m_listenAgain->setVisible(notice.kind == Kind::ended);
+}
+
+void RemoteListenPanel::updateReading() {
+    if (!m_listener) {
+        return;
+    }
+    const RemoteStatus& status = m_listener->status();
+    m_status->setText(panelStatusLine(status.band, m_listener->mode()));
+    m_meter->setSnr(static_cast<float>(meterSnr(status, m_listener->spectrum())));
+    m_power->setText(std::isfinite(status.power)
+                         ? formatFixed(status.power, 0) + QStringLiteral(" dBFS")
+                         : QString());
+}
+
+void RemoteListenPanel::updateControls() {
+    if (!m_listener) {
+        return;
+    }
+    const int modeIndex = m_mode->findData(int(m_listener->mode()));
+    if (modeIndex != m_mode->currentIndex()) {
+        m_mode->setCurrentIndex(modeIndex);
+        // The width's range follows the mode.
+        auto* fresh = makeWidthSlider();
+        m_widthHolder->replaceWidget(m_width, fresh);
+        delete m_width;
+        m_width = fresh;
+    }
+    m_width->setValue(m_listener->bandwidth());
+    setSliderTitle(m_width, widthTitle(m_listener->bandwidth()));
+    m_squelch->setValue(m_listener->squelch());
+    setSliderTitle(m_squelch, squelchTitle(m_listener->squelch()));
+    m_gain->setValue(m_listener->gain());
+    m_gain->setAuto(m_listener->autoGain());
+    m_volume->setValue(m_listener->volume());
+}
+
+void RemoteListenPanel::updateIQ() {
+    if (!m_listener) {
+        return;
+    }
+    const auto kind = m_listener->recordingIQ();
+    m_iqRunning->setVisible(kind.has_value());
+    m_saved->setVisible(!kind && m_listener->iqSaved().has_value());
+    m_record->setVisible(!kind);
+    if (kind) {
+        m_iqTime->setText(iqElapsedText(m_listener->iqSeconds()));
+        m_iqRunning->setToolTip(iqRecordingHelp(*kind));
+    }
+}
+
+void RemoteListenPanel::revealSaved() {
+    if (m_listener && m_listener->iqSaved()) {
+        revealInFileManager(*m_listener->iqSaved());
+    }
+}

@@ -1,0 +1,186 @@
+// SPDX-License-Identifier: MIT
+#include "ui/station/remote_scope.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "core/common/formatters.h"
+#include "core/station/remote_listener.h"
+#include "ui/design/paint_util.h"
+#include "ui/design/theme.h"
+#include "ui/design/tokens.h"
+#include "ui/design/type_scale.h"
+#include "ui/station/remote_panel_rules.h"
+
+RemoteScope::RemoteScope(RemoteListener* listener, QWidget* parent)
+    : QWidget(parent), m_listener(listener) {
+    setMouseTracking(true);
+    setCursor(Qt::CrossCursor);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_throttle.setSingleShot(true);
+    m_throttle.setInterval(kMinRepaintMs);
+    connect(&m_throttle, &QTimer::timeout, this, [this] {
+        if (m_pending) {
+            m_pending = false;
+            update();
+            m_throttle.start();
+        }
+    });
+    if (m_listener) {
+        for (auto signal :
+             {&RemoteListener::spectrumChanged, &RemoteListener::waterfallRevisionChanged,
+              &RemoteListener::frequencyChanged, &RemoteListener::bandwidthChanged,
+              &RemoteListener::modeChanged, &RemoteListener::statusChanged}) {
+            connect(m_listener, signal, this, &RemoteScope::scheduleRepaint);
+        }
+    }
+}
+
+QSize RemoteScope::sizeHint() const {
+    return {600, 300};
+}
+
+QSize RemoteScope::minimumSizeHint() const {
+    return {200, 160};
+}
+
+void RemoteScope::scheduleRepaint() {
+    ++m_repaints;
+    if (m_throttle.isActive()) {
+        m_pending = true;
+        return;
+    }
+    update();
+    m_throttle.start();
+}
+
+ScopeSpan RemoteScope::span() const {
+    if (!m_listener) {
+        return scopeSpan(0, 2.4e6, 0, width());
+    }
+    const auto& status = m_listener->status();
+    return scopeSpan(status.centre, status.rate, m_listener->frequency(), width());
+}
+
+double RemoteScope::frequencyAt(double x) const {
+    const DemodMode mode = m_listener ? m_listener->mode() : DemodMode(DemodMode::nfm);
+    return snapToStep(span().hzAt(x), mode);
+}
+
+void RemoteScope::paintSpectrum(QPainter& p, const QRectF& area) const {
+    static const std::vector<float> kNone;
+    const std::vector<float>& levels = m_listener ? m_listener->spectrum() : kNone;
+    const LevelWindow window = levelWindow(spectrumFloor(levels));
+    const double range = window.top - window.bottom;
+    const double w = area.width();
+    const double h = area.height();
+    p.setPen(QPen(QColor(255, 255, 255, 15), 0.5));
+    for (double level = window.bottom; level <= window.top; level += 10) {
+        const double y = area.top() + (1 - (level - window.bottom) / range) * h;
+        p.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
+    }
+    const size_t n = levels.size();
+    if (n < 2) {
+        return;
+    }
+    QPolygonF trace;
+    trace.reserve(qsizetype(n));
+    for (size_t i = 0; i < n; ++i) {
+        const double v = levels[i];
+        const double f = std::isfinite(v) ? std::clamp((v - window.bottom) / range, 0.0, 1.0) : 0.0;
+        trace << QPointF(area.left() + double(i) * w / double(n - 1), area.top() + (1 - f) * h);
+    }
+    const Theme& theme = themeFor(this);
+    QPainterPath fill(QPointF(area.left(), area.bottom()));
+    for (const QPointF& pt : trace) {
+        fill.lineTo(pt);
+    }
+    fill.lineTo(area.right(), area.bottom());
+    fill.closeSubpath();
+    QLinearGradient gradient(area.topLeft(), area.bottomLeft());
+    gradient.setColorAt(0, withOpacity(theme.teal, 0.3));
+    gradient.setColorAt(1, withOpacity(theme.blue, 0.02));
+    p.fillPath(fill, gradient);
+    p.setPen(QPen(theme.teal, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawPolyline(trace);
+}
+
+void RemoteScope::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), themeFor(this).ink);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Theme& theme = themeFor(this);
+    const QRectF all(0, 0, width(), height());
+    QPainterPath clip;
+    clip.addRoundedRect(all, Radius::medium, Radius::medium);
+    p.setClipPath(clip);
+    p.fillRect(all, theme.scope);
+
+    const double specH = std::max(90.0, 0.38 * all.height());
+    paintSpectrum(p, QRectF(0, 0, all.width(), specH));
+    p.setPen(QPen(theme.stroke, 1));
+    p.drawLine(QPointF(0, specH + 0.5), QPointF(all.width(), specH + 0.5));
+    if (m_listener && m_listener->waterfallRevision() != m_waterfallRevision) {
+        m_waterfallRevision = m_listener->waterfallRevision();
+        m_waterfall = m_listener->waterfallImage();
+    }
+    if (!m_waterfall.isNull()) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRectF(0, specH + 1, all.width(), std::max(0.0, all.height() - specH - 1)),
+                    m_waterfall);
+    }
+
+    // The listened channel.
+    if (m_listener) {
+        const ScopeSpan s = span();
+        const QColor accent = theme.teal;
+        const PassbandRect band = passbandRect(
+            s, passband(m_listener->frequency(), m_listener->bandwidth(), m_listener->mode()));
+        p.fillRect(QRectF(band.x, 0, band.width, all.height()), withOpacity(accent, 0.16));
+        p.fillRect(QRectF(s.xOf(m_listener->frequency()) - 0.5, 0, 1, all.height()),
+                   withOpacity(accent, 0.9));
+        if (m_hover) {
+            p.fillRect(QRectF(*m_hover - 0.5, 0, 1, all.height()), QColor(255, 255, 255, 89));
+            const QString text = formatMHz(frequencyAt(*m_hover), 4);
+            const QFont font = designFont(11, QFont::Normal, true);
+            const QFontMetricsF metrics(font);
+            const QRectF box(readoutX(*m_hover, all.width()), 6,
+                             metrics.horizontalAdvance(text) + 10, metrics.height() + 4);
+            paintRoundedPanel(p, box, 4, QColor(40, 44, 52, 200), QColor(255, 255, 255, 40));
+            paintTextLine(p, box, text, font, QColor(255, 255, 255, 235), Qt::AlignCenter);
+        }
+        const ScopeAxis axis = scopeAxis(s);
+        const QRectF row(Space::xs, 4, all.width() - 2 * Space::xs,
+                         QFontMetricsF(TypeScale::micro()).height());
+        const QColor label(255, 255, 255, 115);
+        const QFont micro = designFont(10, QFont::Medium, true);
+        paintTextLine(p, row, axis.left, micro, label, Qt::AlignLeft | Qt::AlignVCenter);
+        paintTextLine(p, row, axis.centre, micro, label, Qt::AlignHCenter | Qt::AlignVCenter);
+        paintTextLine(p, row, axis.right, micro, label, Qt::AlignRight | Qt::AlignVCenter);
+    }
+    p.setClipping(false);
+    paintRoundedPanel(p, all, Radius::medium, Qt::transparent, theme.stroke);
+}
+
+void RemoteScope::mouseMoveEvent(QMouseEvent* event) {
+    m_hover = event->position().x();
+    update();
+}
+
+void RemoteScope::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && m_listener) {
+        m_listener->tune(frequencyAt(event->position().x()), std::nullopt, std::nullopt);
+    }
+}
+
+void RemoteScope::leaveEvent(QEvent*) {
+    m_hover.reset();
+    update();
+}

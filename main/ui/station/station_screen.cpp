@@ -1,0 +1,254 @@
+// SPDX-License-Identifier: MIT
+#include "ui/station/station_screen.h"
+
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "core/station/station_store.h"
+#include "ui/design/buttons.h"
+#include "ui/design/card.h"
+#include "ui/design/empty_state.h"
+#include "ui/design/labels.h"
+#include "ui/design/screen_header.h"
+#include "ui/design/theme.h"
+#include "ui/design/tokens.h"
+#include "ui/design/type_scale.h"
+#include "ui/shell/app_context.h"
+#include "ui/station/address_sheet.h"
+#include "ui/station/remote_listen_panel.h"
+#include "ui/station/segmented_picker.h"
+#include "ui/station/station_activity.h"
+#include "ui/station/station_alerts_tab.h"
+#include "ui/station/station_overview.h"
+#include "ui/station/station_recordings.h"
+
+namespace {
+
+const QString kInfo = QStringLiteral(
+    "A Sondrelix Station is a small computer with a receiver that logs the airwaves all day. "
+    "Listening through it pauses its scanner; scanning resumes a few seconds after you stop. "
+    "Recordings and transcripts stay on the station and play from there.");
+
+std::optional<QString> debugTabVariable() {
+    if (!qEnvironmentVariableIsSet("SONDRELIX_DEBUG_STATION_TAB")) {
+        return std::nullopt;
+    }
+    return qEnvironmentVariable("SONDRELIX_DEBUG_STATION_TAB");
+}
+
+}  // namespace
+
+StationScreen::StationScreen(const AppContext& context, const QString& stationID, QWidget* parent)
+    : StationScreen(context.stations, stationID, parent) {}
+
+StationScreen::StationScreen(StationStore* store, const QString& stationID, QWidget* parent)
+    : QWidget(parent),
+      m_store(store),
+      m_id(stationID),
+      m_tab(initialStationTab(debugTabVariable())) {
+    build();
+    if (m_store) {
+        for (auto signal : {&StationStore::stationsChanged, &StationStore::liveChanged,
+                            &StationStore::reachableChanged, &StationStore::listenerChanged,
+                            &StationStore::suggestedAddressesChanged}) {
+            connect(m_store, signal, this, &StationScreen::refresh);
+        }
+    }
+    refresh();
+}
+
+void StationScreen::build() {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(int(Space::l), int(Space::l), int(Space::l), int(Space::l));
+    column->setSpacing(int(Space::m));
+    const auto station = m_store ? m_store->station(m_id) : std::nullopt;
+    ScreenHeader::Fields fields;
+    fields.symbol = QStringLiteral("radio");
+    fields.color = Theme::current().teal;
+    fields.title = station ? station->name : QString();
+    fields.info = kInfo;
+    fields.actionCaption = QStringLiteral("Listen");
+    fields.actionOnSymbol = QStringLiteral("stop.fill");
+    fields.actionOffSymbol = QStringLiteral("headphones");
+    fields.actionDisabled = true;
+    m_header = new ScreenHeader(fields, this);
+    QStringList titles;
+    for (StationTab t :
+         {StationTab::live, StationTab::activity, StationTab::recordings, StationTab::alerts}) {
+        titles << stationTabTitle(t);
+    }
+    m_picker = new SegmentedPicker(titles, m_header);
+    m_picker->setCurrent(int(m_tab));
+    m_picker->setAccessibleName(QStringLiteral("Tab"));
+    m_header->setDetail(m_picker);
+    m_header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    connect(m_picker, &SegmentedPicker::picked, this,
+            [this](int index) { setTab(StationTab(index)); });
+    connect(m_header, &ScreenHeader::actionTriggered, this, &StationScreen::toggleListening);
+    column->addWidget(m_header);
+    m_stack = new QStackedWidget(this);
+    m_stack->setMinimumHeight(int(kStationMinTabArea));
+    column->addWidget(m_stack, 1);
+}
+
+void StationScreen::setTab(StationTab tab) {
+    if (tab == m_tab) {
+        return;
+    }
+    m_tab = tab;
+    m_picker->setCurrent(int(tab));
+    refresh();
+}
+
+void StationScreen::toggleListening() {
+    const auto station = m_store ? m_store->station(m_id) : std::nullopt;
+    if (!station) {
+        return;
+    }
+    RemoteListener* listener = m_store->listener();
+    if (listener && listener->station().id == station->id) {
+        m_store->stopListening();
+        return;
+    }
+    setTab(StationTab::live);
+    m_store->listen(*station, std::nullopt, std::nullopt);
+}
+
+void StationScreen::editAddress() {
+    const auto station = m_store ? m_store->station(m_id) : std::nullopt;
+    if (!station) {
+        return;
+    }
+    std::optional<QString> suggested;
+    const auto& suggestions = m_store->suggestedAddresses();
+    if (const auto it = suggestions.find(m_id); it != suggestions.end()) {
+        suggested = stationAddressText(it->second.host, it->second.port);
+    }
+    auto* sheet = new AddressSheet(m_store, *station, suggested, window());
+    sheet->open();
+}
+
+void StationScreen::showRemoved() {
+    if (m_removed) {
+        return;
+    }
+    m_header->hide();
+    m_stack->hide();
+    m_body.reset();
+    m_removed = new EmptyState(QStringLiteral("radio"), QStringLiteral("Station removed"),
+                               QStringLiteral("Pick another station in the sidebar."), this);
+    layout()->addWidget(m_removed);
+}
+
+void StationScreen::refresh() {
+    const auto station = m_store ? m_store->station(m_id) : std::nullopt;
+    if (!station) {
+        showRemoved();
+        return;
+    }
+    StationSnapshot snap;
+    if (const auto it = m_store->reachable().find(m_id); it != m_store->reachable().end()) {
+        snap.reachable = it->second;
+    }
+    if (const auto it = m_store->live().find(m_id); it != m_store->live().end()) {
+        snap.live = &it->second;
+    }
+    RemoteListener* listener = m_store->listener();
+    snap.listeningHere = listener && listener->station().id == m_id;
+
+    m_header->titleLabel()->setText(station->name);
+    m_header->setSubtitle(stationStatusLine(*station, snap));
+    m_header->setActionOn(snap.listeningHere);
+    m_header->actionButton()->setTitle(snap.listeningHere ? QStringLiteral("Stop listening")
+                                                          : QStringLiteral("Listen"));
+    m_header->setActionDisabled(stationListenDisabled(snap));
+
+    const StationBody body = stationBody(m_tab, snap, listener != nullptr);
+    const QString key = bodyKey(body, *station);
+    if (m_body == body && key == m_bodyKey && m_bodyWidget) {
+        if (body == StationBody::overview) {
+            static_cast<StationOverview*>(m_bodyWidget)->setLive(snap.live);
+        }
+        return;
+    }
+    QWidget* old = m_bodyWidget;
+    m_body = body;
+    m_bodyKey = key;
+    m_panelListener = body == StationBody::listenPanel ? listener : nullptr;
+    m_bodyWidget = makeBody(body, *station);
+    if (body == StationBody::overview) {
+        static_cast<StationOverview*>(m_bodyWidget)->setLive(snap.live);
+    }
+    m_stack->addWidget(m_bodyWidget);
+    m_stack->setCurrentWidget(m_bodyWidget);
+    if (old) {
+        m_stack->removeWidget(old);
+        delete old;  // cancels the old view's requests with it
+    }
+}
+
+QString StationScreen::bodyKey(StationBody body, const PairedStation& station) const {
+    switch (body) {
+        case StationBody::overview:
+            return {};
+        case StationBody::listenPanel:
+            return QString::number(reinterpret_cast<quintptr>(m_store->listener()));
+        case StationBody::offline: {
+            QString key =
+                station.name + QLatin1Char('|') + stationAddressText(station.host, station.port);
+            if (const auto it = m_store->suggestedAddresses().find(m_id);
+                it != m_store->suggestedAddresses().end()) {
+                key += QLatin1Char('|') + stationAddressText(it->second.host, it->second.port);
+            }
+            return key;
+        }
+        default:
+            // A tab asks the station at its address: a new address starts it again.
+            return stationAddressText(station.host, station.port);
+    }
+}
+
+QWidget* StationScreen::makeBody(StationBody body, const PairedStation& station) {
+    switch (body) {
+        case StationBody::offline:
+            return makeOfflineCard(station);
+        case StationBody::listenPanel:
+            return new RemoteListenPanel(m_store, m_store->listener());
+        case StationBody::overview:
+            return new StationOverview(m_store, station, nullptr);
+        case StationBody::activity:
+            return new StationActivity(m_store, station);
+        case StationBody::recordings:
+            return new StationRecordings(m_store, station);
+        case StationBody::alerts:
+            return new StationAlertsTab(m_store, station);
+    }
+    return new QWidget;
+}
+
+QWidget* StationScreen::makeOfflineCard(const PairedStation& station) {
+    auto* card = new Card(Card::kDefaultPadding, true);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(int(Space::s));
+    auto* empty = new EmptyState(QStringLiteral("wifi.exclamationmark"), offlineTitle(station),
+                                 offlineText(station), content);
+    empty->setMaximumHeight(220);
+    column->addWidget(empty);
+    if (const auto it = m_store->suggestedAddresses().find(m_id);
+        it != m_store->suggestedAddresses().end()) {
+        auto* seen = new ThemedLabel(suggestedAddressText(it->second.host, it->second.port),
+                                     TypeScale::callout(), TextRole::Primary, content);
+        seen->setAlignment(Qt::AlignCenter);
+        seen->setWordWrap(true);
+        seen->setObjectName(QStringLiteral("suggestedAddress"));
+        column->addWidget(seen);
+    }
+    auto* change = new PillButton(QStringLiteral("Change address…"), QStringLiteral("network"),
+                                  std::nullopt, content);
+    connect(change, &PillButton::clicked, this, &StationScreen::editAddress);
+    column->addWidget(change, 0, Qt::AlignHCenter);
+    card->setContent(content);
+    return card;
+}

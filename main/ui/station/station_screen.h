@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <optional>
+
+#include <QPointer>
+#include <QWidget>
+
+#include "core/station/paired_station.h"
+#include "ui/station/station_screen_rules.h"
+
+class QStackedWidget;
+class EmptyState;
+class RemoteListener;
+class ScreenHeader;
+class SegmentedPicker;
+class StationStore;
+class StationOverview;
+struct AppContext;
+
+// The screen of one paired station: its name, a status line, Listen / Stop listening and the
+// tabs (Live, Activity, Recordings, Alerts); an offline card while the station does not answer;
+// "Station removed" once it is no longer paired. Everything shown follows the store's signals
+// and is updated in place; only a change of what the tab area shows builds a new view there.
+class StationScreen : public QWidget {
+    Q_OBJECT
+
+public:
+    StationScreen(const AppContext& context, const QString& stationID, QWidget* parent = nullptr);
+    StationScreen(StationStore* store, const QString& stationID, QWidget* parent = nullptr);
+
+    StationTab tab() const { return m_tab; }
+    void setTab(StationTab tab);
+    // What the tab area shows now (none once the station is removed).
+    std::optional<StationBody> body() const { return m_body; }
+    QWidget* bodyWidget() const { return m_bodyWidget; }
+    ScreenHeader* header() const { return m_header; }
+    SegmentedPicker* picker() const { return m_picker; }
+    bool isRemoved() const { return m_removed != nullptr; }
+
+    // The header's action: stops listening here, or switches to Live and listens.
+    void toggleListening();
+    // Opens the address sheet (the offline card's "Change address…").
+    void editAddress();
+
+private:
+    void build();
+    void refresh();
+    void showRemoved();
+    QWidget* makeBody(StationBody body, const PairedStation& station);
+    QWidget* makeOfflineCard(const PairedStation& station);
+    QString bodyKey(StationBody body, const PairedStation& station) const;
+
+    StationStore* m_store;
+    QString m_id;
+    StationTab m_tab;
+    ScreenHeader* m_header = nullptr;
+    SegmentedPicker* m_picker = nullptr;
+    QStackedWidget* m_stack = nullptr;
+    EmptyState* m_removed = nullptr;
+    QWidget* m_bodyWidget = nullptr;
+    std::optional<StationBody> m_body;
+    QString m_bodyKey;
+    QPointer<RemoteListener> m_panelListener;
+};

@@ -1,0 +1,163 @@
+// SPDX-License-Identifier: MIT
+// The station screen and its listening panel on the real client against the fake station.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QToolButton>
+
+#include "core/station/remote_listener.h"
+#include "station_ui_fixture.h"
+#include "ui/design/buttons.h"
+#include "ui/design/dock_controls.h"
+#include "ui/design/empty_state.h"
+#include "ui/design/labels.h"
+#include "ui/design/screen_header.h"
+#include "ui/station/remote_listen_panel.h"
+#include "ui/station/station_overview.h"
+#include "ui/station/station_screen.h"
+
+namespace {
+
+using fakestation::Scripted;
+using stationtest::waitFor;
+
+class StationScreenTest : public StationUiTest {
+protected:
+    QString subtitle(StationScreen& screen) const {
+        return screen.header()->subtitleLabel()->text();
+    }
+    bool listenEnabled(StationScreen& screen) const {
+        return screen.header()->actionButton()->isEnabled();
+    }
+    RemoteListenPanel* panel(StationScreen& screen) const {
+        return qobject_cast<RemoteListenPanel*>(screen.bodyWidget());
+    }
+};
+
+TEST_F(StationScreenTest, ListenWaitsForTheFirstPollThenOpensOneStreamOnLive) {
+    makeStore();
+    // The first live answer comes late, so the screen sees the station before any poll ends.
+    station.once("GET /api/live", Scripted(200, fakestation::FakeStation::defaultLive(),
+                                           "application/json", {}, std::chrono::milliseconds(300)));
+    const PairedStation paired = pairedFake(false);
+    StationScreen screen(store.get(), paired.id);
+    screen.resize(1100, 720);
+    EXPECT_EQ(subtitle(screen), QStringLiteral("Connecting…"));
+    EXPECT_FALSE(listenEnabled(screen));
+    EXPECT_EQ(screen.body(), StationBody::overview);
+
+    ASSERT_TRUE(waitFor([&] { return listenEnabled(screen); }));
+    EXPECT_EQ(subtitle(screen), QStringLiteral("Fake RSP1 · scanning · 1 on air now"));
+    auto* overview = qobject_cast<StationOverview*>(screen.bodyWidget());
+    ASSERT_NE(overview, nullptr);
+    EXPECT_EQ(overview->rows().size(), 1u);
+    EXPECT_EQ(overview->strips().size(), 1u);
+
+    screen.setTab(StationTab::activity);
+    EXPECT_EQ(screen.body(), StationBody::activity);
+    screen.header()->actionButton()->click();
+    EXPECT_EQ(screen.tab(), StationTab::live);
+    ASSERT_NE(store->listener(), nullptr);
+    EXPECT_EQ(screen.body(), StationBody::listenPanel);
+    EXPECT_EQ(screen.header()->actionButton()->title(), QStringLiteral("Stop listening"));
+    ASSERT_TRUE(waitFor([&] { return store->listener()->state().isListening(); }));
+    stationtest::spin(300);
+    EXPECT_EQ(requestCount("GET", "/api/remote/stream"), 1u);
+
+    screen.header()->actionButton()->click();
+    EXPECT_EQ(store->listener(), nullptr);
+    EXPECT_EQ(screen.body(), StationBody::overview);
+    EXPECT_EQ(screen.header()->actionButton()->title(), QStringLiteral("Listen"));
+}
+
+TEST_F(StationScreenTest, ModeChangeTunesOnceAndEndsIQSquelchKeepsIt) {
+    makeStore();
+    const PairedStation paired = pairedFake();
+    StationScreen screen(store.get(), paired.id);
+    screen.header()->actionButton()->click();
+    RemoteListenPanel* p = panel(screen);
+    ASSERT_NE(p, nullptr);
+    RemoteListener* listener = store->listener();
+    ASSERT_TRUE(waitFor([&] { return listener->state().isListening(); }));
+    int tunes = 0;
+    QObject::connect(listener, &RemoteListener::tuneSent, [&] { ++tunes; });
+
+    listener->recordIQ(RemoteIQKind::Narrow);
+    ASSERT_TRUE(listener->recordingIQ());
+    EXPECT_TRUE(p->stopIQButton()->isVisibleTo(p));
+    EXPECT_FALSE(p->recordButton()->isVisibleTo(p));
+
+    // Squelch: one request after the pause, the recording runs on.
+    emit p->squelchSlider()->valueEdited(-97.6);
+    EXPECT_DOUBLE_EQ(listener->squelch(), -98);
+    ASSERT_TRUE(waitFor([&] { return tunes == 1; }));
+    EXPECT_TRUE(listener->recordingIQ());
+
+    // Mode: one request, and the recording ends and is offered as saved.
+    const int am = p->modeBox()->findData(int(DemodMode::am));
+    p->modeBox()->setCurrentIndex(am);
+    emit p->modeBox()->activated(am);
+    EXPECT_EQ(listener->mode(), DemodMode::am);
+    EXPECT_FALSE(listener->recordingIQ());
+    ASSERT_TRUE(waitFor([&] { return tunes == 2; }));
+    ASSERT_TRUE(waitFor([&] { return listener->iqSaved().has_value(); }));
+    EXPECT_TRUE(p->savedButton()->isVisibleTo(p));
+    stationtest::spin(200);
+    EXPECT_EQ(tunes, 2);
+    EXPECT_EQ(requestCount("POST", "/api/remote/tune"), 2u);
+}
+
+TEST_F(StationScreenTest, OfflineCardWhenTheStationStopsAnswering) {
+    makeStore();
+    const PairedStation paired = pairedFake();
+    store->start();
+    StationScreen screen(store.get(), paired.id);
+    ASSERT_EQ(screen.body(), StationBody::overview);
+    station.stop();
+    ASSERT_TRUE(waitFor([&] { return screen.body() == StationBody::offline; }, 10000));
+    EXPECT_EQ(subtitle(screen), QStringLiteral("Not reachable at 127.0.0.1"));
+    EXPECT_FALSE(listenEnabled(screen));
+    auto* empty = screen.bodyWidget()->findChild<EmptyState*>();
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->titleLabel()->text(), QStringLiteral("Can't reach Roof/East"));
+    EXPECT_TRUE(empty->textLabel()->text().startsWith(
+        QStringLiteral("Sondrelix tried 127.0.0.1:%1. ").arg(station.port())));
+
+    station.start();
+    ASSERT_TRUE(waitFor([&] { return screen.body() == StationBody::overview; }, 10000));
+}
+
+TEST_F(StationScreenTest, ForgettingTheListenedStationStopsTheStream) {
+    makeStore();
+    const PairedStation paired = pairedFake();
+    StationScreen screen(store.get(), paired.id);
+    screen.header()->actionButton()->click();
+    ASSERT_TRUE(waitFor([&] { return station.openStreams() == 1; }));
+    QPointer<QWidget> panelWidget = screen.bodyWidget();
+    store->forget(paired);
+    EXPECT_TRUE(screen.isRemoved());
+    EXPECT_EQ(store->listener(), nullptr);
+    EXPECT_TRUE(waitFor([&] { return station.openStreams() == 0; }));
+    auto* removed = screen.findChild<EmptyState*>();
+    ASSERT_NE(removed, nullptr);
+    EXPECT_EQ(removed->titleLabel()->text(), QStringLiteral("Station removed"));
+}
+
+TEST_F(StationScreenTest, TuneBoxListensOnTheTypedFrequency) {
+    makeStore();
+    const PairedStation paired = pairedFake();
+    StationScreen screen(store.get(), paired.id);
+    auto* overview = qobject_cast<StationOverview*>(screen.bodyWidget());
+    ASSERT_NE(overview, nullptr);
+    typeText(overview->tuneField(), QStringLiteral("inf"));
+    EXPECT_FALSE(overview->tuneButton()->isEnabled());
+    overview->tuneField()->clear();
+    typeText(overview->tuneField(), QStringLiteral("446,00625"));
+    EXPECT_TRUE(overview->tuneButton()->isEnabled());
+    overview->tuneButton()->click();
+    ASSERT_NE(store->listener(), nullptr);
+    EXPECT_DOUBLE_EQ(store->listener()->frequency(), 446'006'250);
+    EXPECT_EQ(store->listener()->mode(), DemodMode::nfm);
+}
+
+}  // namespace

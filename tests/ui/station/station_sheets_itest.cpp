@@ -1,0 +1,141 @@
+// SPDX-License-Identifier: MIT
+// The add-station and address sheets against the fake station.
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+#include "station_ui_fixture.h"
+#include "ui/station/add_station_sheet.h"
+#include "ui/station/address_sheet.h"
+
+namespace {
+
+using fakestation::Scripted;
+using stationtest::waitFor;
+
+class SheetsTest : public StationUiTest {
+protected:
+    // A sheet on the typed-address step with the fake's address and `code`.
+    AddStationSheet* typedSheet(const QString& code, std::optional<QString>* opened) {
+        auto* sheet =
+            new AddStationSheet(store.get(), [opened](const QString& id) { *opened = id; });
+        sheet->show();
+        sheet->manualButton()->click();
+        EXPECT_TRUE(sheet->isPairStep());
+        typeText(sheet->addressField(),
+                 QStringLiteral("http://127.0.0.1:%1/x").arg(station.port()));
+        typeText(sheet->codeField(), code);
+        return sheet;
+    }
+};
+
+TEST_F(SheetsTest, PairingByAddressStoresTheStationAndHandsBackItsId) {
+    makeStore();
+    std::optional<QString> opened;
+    QPointer<AddStationSheet> sheet = typedSheet(QStringLiteral("123 4567"), &opened);
+    EXPECT_EQ(sheet->codeField()->text(), QStringLiteral("123 456"));  // cut to seven
+    ASSERT_TRUE(sheet->pairButton()->isEnabled());
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(sheet->codeField(), &enter);  // Return presses Pair
+    EXPECT_TRUE(sheet->isBusy());
+    EXPECT_FALSE(sheet->pairButton()->isEnabled());
+    ASSERT_TRUE(waitFor([&] { return opened.has_value(); }));
+    EXPECT_EQ(*opened, QStringLiteral("station-7"));
+    EXPECT_TRUE(store->station(QStringLiteral("station-7")).has_value());
+    EXPECT_TRUE(waitFor([&] { return sheet.isNull(); }));
+}
+
+TEST_F(SheetsTest, FailuresShowTheStoresMessageAndKeepTheFields) {
+    makeStore();
+    std::optional<QString> opened;
+    QPointer<AddStationSheet> sheet = typedSheet(QStringLiteral("654321"), &opened);
+    sheet->pairButton()->click();
+    ASSERT_TRUE(waitFor([&] { return !sheet->isBusy(); }));
+    EXPECT_EQ(sheet->problemLabel()->text(),
+              QStringLiteral("That code didn't match. Check the code on the station."));
+    EXPECT_EQ(sheet->codeField()->text(), QStringLiteral("654321"));
+
+    const int port = station.port();
+    station.stop();
+    sheet->pairButton()->click();
+    EXPECT_TRUE(sheet->problemLabel()->text().isEmpty());  // cleared before the new attempt
+    ASSERT_TRUE(waitFor([&] { return !sheet->isBusy(); }, 10000));
+    EXPECT_EQ(sheet->problemLabel()->text(),
+              QStringLiteral("No Sondrelix Station answered at 127.0.0.1:%1. Check the address, "
+                             "and that the station is on.")
+                  .arg(port));
+    EXPECT_FALSE(opened);
+    sheet->back();
+    EXPECT_FALSE(sheet->isPairStep());
+    EXPECT_TRUE(sheet->problemLabel()->text().isEmpty());
+    delete sheet;
+}
+
+TEST_F(SheetsTest, CancelMidPairingStillHandsBackTheId) {
+    makeStore();
+    station.once(
+        "GET /api/remote/hello",
+        Scripted(200,
+                 R"({"app":"Sondrelix Station","version":"1.4.0","api":1,"id":"station-7",)"
+                 R"("name":"Roof/East","paired":false})",
+                 "application/json", {}, std::chrono::milliseconds(400)));
+    std::optional<QString> opened;
+    QPointer<AddStationSheet> sheet = typedSheet(QStringLiteral("123456"), &opened);
+    sheet->pairButton()->click();
+    ASSERT_TRUE(sheet->isBusy());
+    sheet->reject();  // Cancel: the sheet goes, the pairing goes on
+    ASSERT_TRUE(waitFor([&] { return sheet.isNull(); }));
+    ASSERT_TRUE(waitFor([&] { return opened.has_value(); }));
+    EXPECT_EQ(*opened, QStringLiteral("station-7"));
+}
+
+TEST_F(SheetsTest, AddressSheetRoundTripsAndRefusesUnusableAddresses) {
+    makeStore();
+    const PairedStation paired = pairedFake();
+    const struct {
+        QString host;
+        std::int64_t port;
+    } rows[] = {
+        {QStringLiteral("roof.local"),   8457},
+        {QStringLiteral("192.168.1.40"), 8500},
+        {QStringLiteral("fd00::12"),     9000}
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.host.toStdString());
+        store->setAddress(paired, row.host, row.port);
+        auto* sheet = new AddressSheet(store.get(), *store->station(paired.id));
+        sheet->save();  // unchanged fields
+        const auto after = store->station(paired.id);
+        EXPECT_EQ(after->host, row.host);
+        EXPECT_EQ(after->port, row.port);
+        EXPECT_EQ(after->name, QStringLiteral("Roof/East"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // A new name with a cleared address: the name changes, the address stays.
+    auto* sheet = new AddressSheet(store.get(), *store->station(paired.id));
+    sheet->addressField()->clear();
+    sheet->nameField()->setText(QStringLiteral("  "));
+    sheet->save();
+    EXPECT_EQ(store->station(paired.id)->name, QStringLiteral("  "));
+    EXPECT_EQ(store->station(paired.id)->host, QStringLiteral("fd00::12"));
+
+    // A port out of range is refused and the sheet stays open.
+    QPointer<AddressSheet> bad = new AddressSheet(store.get(), *store->station(paired.id));
+    bad->show();
+    bad->addressField()->setText(QStringLiteral("roof.local:99999"));
+    bad->save();
+    EXPECT_TRUE(bad->isVisible());
+    EXPECT_FALSE(bad->problemLabel()->text().isEmpty());
+    EXPECT_EQ(store->station(paired.id)->port, 9000);
+    delete bad;
+
+    // A suggested address comes pre-filled.
+    AddressSheet suggested(store.get(), *store->station(paired.id),
+                           QStringLiteral("10.0.0.7:8457"));
+    EXPECT_EQ(suggested.addressField()->text(), QStringLiteral("10.0.0.7:8457"));
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+// SPDX-License-Identifier: MIT
+// The Activity, Recordings and Alerts tabs against the fake station.
+#include <QToolButton>
+#include <QUrlQuery>
+
+#include "station_ui_fixture.h"
+#include "ui/design/dock_controls.h"
+#include "ui/design/empty_state.h"
+#include "ui/design/labels.h"
+#include "ui/design/layouts.h"
+#include "ui/station/alert_row.h"
+#include "ui/station/channel_row.h"
+#include "ui/station/clip_player.h"
+#include "ui/station/clip_row.h"
+#include "ui/station/station_activity.h"
+#include "ui/station/station_alerts_tab.h"
+#include "ui/station/station_recordings.h"
+#include "ui/station/station_row.h"
+
+namespace {
+
+using fakestation::Scripted;
+using stationtest::waitFor;
+
+// Plays nothing; remembers what it was asked and ends a clip on request.
+class SilentPlayback : public ClipPlayback {
+public:
+    void play(const QUrl& url, std::function<void()> ended) override {
+        played.push_back(url);
+        m_ended = std::move(ended);
+    }
+    void stop() override { m_ended = nullptr; }
+    void end() {
+        if (m_ended) {
+            m_ended();
+        }
+    }
+    std::vector<QUrl> played;
+
+private:
+    std::function<void()> m_ended;
+};
+
+using StationTabsTest = StationUiTest;
+
+TEST_F(StationTabsTest, StarPostsTheOppositeThenReloads) {
+    makeStore();
+    const PairedStation paired = pairedFake();
+    StationActivity activity(store.get(), paired);
+    ASSERT_TRUE(waitFor([&] { return activity.history().has_value(); }));
+    ASSERT_EQ(activity.channelRows().size(), 1u);
+    ASSERT_EQ(activity.callRows().size(), 1u);
+    EXPECT_EQ(activity.callRows()[0]->model().detail, QStringLiteral("NFM · 0:13"));
+    const size_t historyBefore = requestCount("GET", "/api/history");
+
+    activity.channelRows()[0]->starButton()->click();
+    ASSERT_TRUE(waitFor([&] { return requestCount("GET", "/api/history") > historyBefore; }));
+    const auto posts = station.requests("POST", "/api/channel");
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_NE(posts[0].body.find("\"starred\":1"), std::string::npos) << posts[0].body;
+    EXPECT_NE(posts[0].body.find("145500000"), std::string::npos) << posts[0].body;
+    // The fake keeps no stars: the reloaded log still shows the channel unstarred.
+    EXPECT_FALSE(activity.channelRows()[0]->channel().starred);
+}
+
+TEST_F(StationTabsTest, ActivityShowsTheFirstFailureThenTheLog) {
+    makeStore();
+    const PairedStation paired = pairedFake();
+    station.once("GET /api/history", Scripted(500, R"({"error":"Log is busy"})"));
+    StationActivity activity(store.get(), paired);
+    ASSERT_TRUE(waitFor([&] { return activity.problem().has_value(); }));
+    EXPECT_EQ(*activity.problem(), QStringLiteral("Log is busy"));
+    activity.load();
+    ASSERT_TRUE(waitFor([&] { return activity.history().has_value(); }));
+    EXPECT_FALSE(activity.problem());
+}
+
+TEST_F(StationTabsTest, TypingSearchesOnceAfterThePause) {
+    makeStore();
+    const PairedStation paired = pairedFake();
+    StationRecordings recordings(store.get(), paired, std::make_unique<SilentPlayback>());
+    ASSERT_TRUE(waitFor([&] { return recordings.clips().has_value(); }));
+    EXPECT_EQ(requestCount("GET", "/api/clips"), 1u);
+    EXPECT_EQ(recordings.emptyState()->titleLabel()->text(), QStringLiteral("No recordings yet"));
+
+    typeText(recordings.searchField(), QStringLiteral("a&b"));
+    stationtest::spin(150);
+    EXPECT_EQ(requestCount("GET", "/api/clips"), 1u);  // still within the pause
+    ASSERT_TRUE(waitFor([&] { return requestCount("GET", "/api/clips") == 2; }));
+    stationtest::spin(400);
+    const auto clips = station.requests("GET", "/api/clips");
+    ASSERT_EQ(clips.size(), 2u);
+    const QUrlQuery query(QString::fromStdString(clips[1].query));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded), QStringLiteral("a&b"));
+    ASSERT_TRUE(waitFor([&] {
+        return recordings.emptyState()->titleLabel()->text() == QStringLiteral("Nothing matches");
+    }));
+}
+
+TEST_F(StationTabsTest, OnlyOneClipPlaysAndAnEndedClipReturnsToPlay) {
+    makeStore();
+    const PairedStation paired = pairedFake();
+    station.setClips(
+        R"({"count":120,"transcriber":"tiny","clips":[)"
+        R"({"file":"a.wav","start":1710000000,"duration":12,"freq":145500000,"bandName":"2 m","mode":"NFM","state":1,"text":""},)"
+        R"({"file":"b.wav","start":1710000100,"duration":3,"freq":446006250,"bandName":"PMR","mode":"NFM","state":0,"text":"<b>hello</b>"}]})");
+    auto playback = std::make_unique<SilentPlayback>();
+    SilentPlayback* silent = playback.get();
+    StationRecordings recordings(store.get(), paired, std::move(playback));
+    ASSERT_TRUE(waitFor([&] { return recordings.rows().size() == 2; }));
+    auto* a = recordings.rows()[0];
+    auto* b = recordings.rows()[1];
+    EXPECT_EQ(a->transcript(), QStringLiteral("No words made out"));
+    EXPECT_EQ(b->transcript(), QStringLiteral("<b>hello</b>"));  // plain text, as sent
+
+    a->playButton()->click();
+    EXPECT_TRUE(recordings.rows()[0]->model().playing);
+    b->setFocus();
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QApplication::sendEvent(b, &space);
+    EXPECT_FALSE(recordings.rows()[0]->model().playing);
+    EXPECT_TRUE(recordings.rows()[1]->model().playing);
+    ASSERT_EQ(silent->played.size(), 2u);
+    EXPECT_TRUE(silent->played[1].toString().endsWith(QStringLiteral("/clips/b.wav")));
+
+    silent->end();
+    EXPECT_FALSE(recordings.rows()[1]->model().playing);
+    b->playButton()->click();  // from the beginning again
+    EXPECT_TRUE(recordings.rows()[1]->model().playing);
+    EXPECT_EQ(silent->played.size(), 3u);
+}
+
+TEST_F(StationTabsTest, AlertsFollowTheStoreAndTheSwitchIsShared) {
+    makeStore();
+    const PairedStation paired = pairedFake();
+    station.setAlerts(
+        R"({"alerts":[{"t":1710000100,"title":"New AIRCRAFT","body":"KLM 1234"},)"
+        R"({"t":1710000000,"title":"Starred channel on air","body":"145.5000 MHz"}]})");
+    StationAlertsTab alerts(store.get(), paired);
+    ASSERT_TRUE(waitFor([&] { return alerts.rows().size() == 2; }));
+    EXPECT_EQ(alerts.rows()[0]->symbol(), QStringLiteral("airplane"));
+    EXPECT_EQ(alerts.rows()[1]->symbol(), QStringLiteral("bell.fill"));
+    EXPECT_FALSE(alerts.emptyState()->isVisibleTo(&alerts));
+
+    EXPECT_TRUE(store->notify());
+    alerts.notifySwitch()->click();
+    EXPECT_FALSE(store->notify());
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// A station store against the fake station on 127.0.0.1, for the station screens' widget tests:
+// private preferences and folder, keys in memory, no discovery, a tenfold faster clock.
+
+#include <memory>
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+#include "core/platform/null_audio_backend.h"
+#include "core/platform/preference_store.h"
+#include "core/station/station_store.h"
+#include "fake_station.h"
+#include "scoped_env.h"
+#include "station_fakes.h"
+#include "station_test_support.h"
+#include "ui_test_app.h"
+
+class StationUiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        uiTestApp();
+        QDir().mkpath(folder());
+    }
+    void TearDown() override {
+        store.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    QString folder() const { return QString::fromStdString(dir.path()); }
+
+    StationStore& makeStore() {
+        StationStore::Setup setup;
+        setup.preferences = &preferences;
+        setup.supportFolder = folder();
+        setup.tokens = std::make_unique<stationtest::MemoryVault>();
+        setup.notifier = &notifier;
+        setup.discovery = false;
+        setup.listener.timing = StationTiming().scaled(0.1);
+        setup.listener.audioBackend = [] { return std::make_unique<NullAudioBackend>(); };
+        setup.listener.recordingsFolder = folder();
+        setup.listener.preferences = &preferences;
+        store = std::make_unique<StationStore>(std::move(setup));
+        return *store;
+    }
+
+    // Pairs the store with the fake station and waits for the first poll's answer.
+    PairedStation pairedFake(bool waitForPoll = true) {
+        auto result = stationtest::await<PairedStation>([&](auto done) {
+            store->pair(QStringLiteral("127.0.0.1"), station.port(),
+                        QString::fromStdString(station.identity().code), &context, done);
+        });
+        EXPECT_TRUE(result.ok()) << result.failure().message.toStdString();
+        const PairedStation paired = result.ok() ? result.value() : PairedStation{};
+        if (waitForPoll) {
+            EXPECT_TRUE(
+                stationtest::waitFor([&] { return store->reachable().count(paired.id) > 0; }));
+        }
+        return paired;
+    }
+
+    size_t requestCount(const std::string& method, const std::string& path) const {
+        return station.requests(method, path).size();
+    }
+
+    testsupport::TempDir dir;
+    PreferenceStore preferences{QString::fromStdString(dir.file("preferences.json"))};
+    stationtest::RecordingNotifier notifier;
+    QObject context;
+    fakestation::FakeStation station;
+    std::unique_ptr<StationStore> store;
+};
