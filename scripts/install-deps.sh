@@ -18,6 +18,8 @@ PACKAGES=(
     qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev libgl-dev
     nlohmann-json3-dev libavahi-client-dev qtkeychain-qt6-dev
     libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
+    # station recordings: Qt Multimedia's FFmpeg backend (WAV over HTTP)
+    libqt6multimedia6
     libpocketsphinx-dev pocketsphinx-en-us
     fonts-inter fonts-dejavu-core python3-fonttools
     # tests and benchmarks

@@ -79,7 +79,11 @@ void ClipRow::setModel(const Model& model) {
     if (std::isfinite(clip.start) && std::abs(clip.start) < 1e13) {
         const QDateTime when =
             QDateTime::fromMSecsSinceEpoch(qint64(clip.start * 1000), Qt::UTC).toLocalTime();
-        m_date->setText(QLocale().toString(when, QLocale::ShortFormat));
+        // The same abbreviated date and short time as relativeTime() gives older dates.
+        const QLocale locale;
+        m_date->setText(locale.toString(when.date(), QStringLiteral("MMM d, yyyy"))
+                        + QStringLiteral(", ")
+                        + locale.toString(when.time(), QLocale::ShortFormat));
     } else {
         m_date->clear();
     }

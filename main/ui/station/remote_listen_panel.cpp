@@ -163,6 +163,11 @@ QWidget* RemoteListenPanel::buildCard() {
     column->addLayout(row);
     column->addWidget(buildControls());
     card->setContent(content);
+    // The controls wrap on narrow windows: the card takes the height its width needs (a card's
+    // own Maximum policy would hold it to one line and centre it in the extra space).
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    card->setSizePolicy(policy);
     return card;
 }
 

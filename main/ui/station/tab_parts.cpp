@@ -55,6 +55,7 @@ QScrollArea* listScroll(QVBoxLayout** rows) {
     column->setSpacing(0);
     column->addStretch(1);
     area->setWidget(list);
+    list->setAutoFillBackground(false);  // setWidget turns it on; the card's ground shows through
     *rows = column;
     return area;
 }
