@@ -89,39 +89,55 @@ void RemoteScope::paintSpectrum(QPainter& p, const QRectF& area) const {
     if (n < 2) {
         return;
     }
-    QPolygonF trace;
-    trace.reserve(qsizetype(n));
-    for (size_t i = 0; i < n; ++i) {
+    auto yOf = [&](size_t i) {
         const double v = levels[i];
         const double f = std::isfinite(v) ? std::clamp((v - window.bottom) / range, 0.0, 1.0) : 0.0;
-        trace << QPointF(area.left() + double(i) * w / double(n - 1), area.top() + (1 - f) * h);
-    }
+        return area.top() + (1 - f) * h;
+    };
     const Theme& theme = themeFor(this);
-    QPainterPath fill(QPointF(area.left(), area.bottom()));
-    for (const QPointF& pt : trace) {
-        fill.lineTo(pt);
-    }
-    fill.lineTo(area.right(), area.bottom());
-    fill.closeSubpath();
+    const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+
+    // The fill, one device-pixel column at a time. A path through every bin fills ten to a
+    // hundred times slower: a noisy trace crosses each scan line hundreds of times.
     QLinearGradient gradient(area.topLeft(), area.bottomLeft());
     gradient.setColorAt(0, withOpacity(theme.teal, 0.3));
     gradient.setColorAt(1, withOpacity(theme.blue, 0.02));
-    p.fillPath(fill, gradient);
-    p.setPen(QPen(theme.teal, 1));
+    const QBrush fill(gradient);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const int columns = std::max(1, int(std::ceil(w * dpr)));
+    for (int c = 0; c < columns; ++c) {
+        const double x = c / dpr;
+        const double y = yOf(std::min(n - 1, size_t(std::lround(x / w * double(n - 1)))));
+        p.fillRect(QRectF(area.left() + x, y, 1 / dpr, area.bottom() - y), fill);
+    }
+    p.restore();
+
+    // The trace with a cosmetic hairline: a 1 pt geometric pen over thousands of short segments
+    // takes the stroker hundreds of milliseconds at DPR 2. Two device pixels give it 1 pt.
+    QPolygonF trace;
+    trace.reserve(qsizetype(n));
+    for (size_t i = 0; i < n; ++i) {
+        trace << QPointF(area.left() + double(i) * w / double(n - 1), yOf(i));
+    }
+    QPen pen(theme.teal, 1);
+    pen.setCosmetic(true);
+    p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     p.drawPolyline(trace);
+    if (dpr >= 1.5) {
+        p.drawPolyline(trace.translated(0, 1 / dpr));
+    }
 }
 
 void RemoteScope::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), themeFor(this).ink);
-    p.setRenderHint(QPainter::Antialiasing);
     const Theme& theme = themeFor(this);
     const QRectF all(0, 0, width(), height());
-    QPainterPath clip;
-    clip.addRoundedRect(all, Radius::medium, Radius::medium);
-    p.setClipPath(clip);
+    // No clip path: clipping to a path makes every later fill go through a mask (measured ten
+    // times slower at DPR 2). The corners are painted over with the ground at the end instead.
     p.fillRect(all, theme.scope);
+    p.setRenderHint(QPainter::Antialiasing);
 
     const double specH = std::max(90.0, 0.38 * all.height());
     paintSpectrum(p, QRectF(0, 0, all.width(), specH));
@@ -165,7 +181,11 @@ void RemoteScope::paintEvent(QPaintEvent*) {
         paintTextLine(p, row, axis.centre, micro, label, Qt::AlignHCenter | Qt::AlignVCenter);
         paintTextLine(p, row, axis.right, micro, label, Qt::AlignRight | Qt::AlignVCenter);
     }
-    p.setClipping(false);
+    QPainterPath corners;
+    corners.addRect(all);
+    QPainterPath rounded;
+    rounded.addRoundedRect(all, Radius::medium, Radius::medium);
+    p.fillPath(corners.subtracted(rounded), theme.ink);
     paintRoundedPanel(p, all, Radius::medium, Qt::transparent, theme.stroke);
 }
 
