@@ -46,6 +46,8 @@ TEST(Gallery, RendersEveryAppearanceAtBothScales) {
         {"gallery-dark@2x.png",  {2000, 1520}, true },
         {"symbols-light@2x.png", {},           false},
         {"symbols-dark@2x.png",  {},           true },
+        {"popover-light@2x.png", {},           false},
+        {"popover-dark@2x.png",  {},           true },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.file);
