@@ -46,8 +46,6 @@ TEST(Gallery, RendersEveryAppearanceAtBothScales) {
         {"gallery-dark@2x.png",  {2000, 1520}, true },
         {"symbols-light@2x.png", {},           false},
         {"symbols-dark@2x.png",  {},           true },
-        {"popover-light@2x.png", {},           false},
-        {"popover-dark@2x.png",  {},           true },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.file);
@@ -60,5 +58,11 @@ TEST(Gallery, RendersEveryAppearanceAtBothScales) {
         // The ground is the theme's window colour.
         const QColor corner = image.pixelColor(2, 2);
         EXPECT_EQ(corner.lightnessF() < 0.5, row.dark);
+    }
+    // The small pieces rendered on their own.
+    for (const char* file : {"popover-light@2x.png", "popover-dark@2x.png", "typing-light@2x.png",
+                             "typing-dark@2x.png"}) {
+        SCOPED_TRACE(file);
+        EXPECT_FALSE(QImage(out.filePath(QString::fromLatin1(file))).isNull());
     }
 }
