@@ -51,7 +51,6 @@ RemoteFrequency::RemoteFrequency(RemoteListener* listener, QWidget* parent)
     m_field->setFrame(false);
     m_field->hide();
     m_field->installEventFilter(this);
-    connect(m_field, &QLineEdit::returnPressed, this, &RemoteFrequency::commit);
     if (m_listener) {
         connect(m_listener, &RemoteListener::frequencyChanged, this, &RemoteFrequency::relayout);
     }
@@ -206,10 +205,17 @@ void RemoteFrequency::keyPressEvent(QKeyEvent* event) {
 }
 
 bool RemoteFrequency::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_field && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        cancelEditing();
-        return true;
+    if (watched == m_field && event->type() == QEvent::KeyPress) {
+        // Taken here, so the key never reaches this widget too (where Return starts editing).
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape) {
+            cancelEditing();
+            return true;
+        }
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            commit();
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -143,14 +144,12 @@ void RemoteScope::paintEvent(QPaintEvent*) {
     paintSpectrum(p, QRectF(0, 0, all.width(), specH));
     p.setPen(QPen(theme.stroke, 1));
     p.drawLine(QPointF(0, specH + 0.5), QPointF(all.width(), specH + 0.5));
-    if (m_listener && m_listener->waterfallRevision() != m_waterfallRevision) {
-        m_waterfallRevision = m_listener->waterfallRevision();
-        m_waterfall = m_listener->waterfallImage();
-    }
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : devicePixelRatioF();
+    const QRectF fall(0, specH + 1, all.width(), std::max(0.0, all.height() - specH - 1));
+    updateWaterfall(QSize(int(std::ceil(fall.width() * dpr)), int(std::ceil(fall.height() * dpr))),
+                    dpr);
     if (!m_waterfall.isNull()) {
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(QRectF(0, specH + 1, all.width(), std::max(0.0, all.height() - specH - 1)),
-                    m_waterfall);
+        p.drawImage(fall.topLeft(), m_waterfall);
     }
 
     // The listened channel.
@@ -187,6 +186,54 @@ void RemoteScope::paintEvent(QPaintEvent*) {
     rounded.addRoundedRect(all, Radius::medium, Radius::medium);
     p.fillPath(corners.subtracted(rounded), theme.ink);
     paintRoundedPanel(p, all, Radius::medium, Qt::transparent, theme.stroke);
+}
+
+void RemoteScope::updateWaterfall(const QSize& deviceSize, qreal dpr) {
+    if (!m_listener || deviceSize.isEmpty()) {
+        m_waterfall = QImage();
+        return;
+    }
+    const int revision = m_listener->waterfallRevision();
+    if (revision == m_waterfallRevision && m_waterfall.size() == deviceSize
+        && m_waterfall.devicePixelRatio() == dpr) {
+        return;
+    }
+    const QImage source = m_listener->waterfallImage();
+    if (source.isNull() || source.height() == 0) {
+        m_waterfall = QImage();
+        return;
+    }
+    // Scaling the whole picture smoothly costs ~20 ms a frame at DPR 2. Between two frames only
+    // the newest rows differ: scroll the scaled copy down and scale just those into the top.
+    // The fraction of a device row left over is carried to the next frame.
+    const int added = revision - m_waterfallRevision;
+    const double rowHeight = double(deviceSize.height()) / source.height();
+    const double exact = added * rowHeight + m_rowCarry;
+    const bool whole = m_waterfall.size() != deviceSize || m_waterfall.devicePixelRatio() != dpr
+                       || m_waterfallRevision < 0 || added <= 0 || added >= source.height()
+                       || exact >= deviceSize.height() / 2.0;
+    if (whole) {
+        m_waterfall = QImage(deviceSize, QImage::Format_ARGB32_Premultiplied);
+        m_waterfall.setDevicePixelRatio(dpr);
+        QPainter p(&m_waterfall);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRectF(QPointF(0, 0), QSizeF(deviceSize) / dpr), source);
+        m_rowCarry = 0;
+    } else {
+        const int shift = int(std::floor(exact));
+        m_rowCarry = exact - shift;
+        if (shift > 0) {
+            const qsizetype line = m_waterfall.bytesPerLine();
+            uchar* bits = m_waterfall.bits();
+            std::memmove(bits + shift * line, bits,
+                         size_t(deviceSize.height() - shift) * size_t(line));
+            QPainter p(&m_waterfall);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(QRectF(0, 0, deviceSize.width() / dpr, shift / dpr), source,
+                        QRectF(0, 0, source.width(), added));
+        }
+    }
+    m_waterfallRevision = revision;
 }
 
 void RemoteScope::mouseMoveEvent(QMouseEvent* event) {

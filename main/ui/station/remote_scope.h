@@ -42,12 +42,15 @@ protected:
 
 private:
     void scheduleRepaint();
+    // Brings the device-pixel copy of the waterfall up to the listener's revision.
+    void updateWaterfall(const QSize& deviceSize, qreal dpr);
     void paintSpectrum(QPainter& p, const QRectF& area) const;
 
     QPointer<RemoteListener> m_listener;
     std::optional<double> m_hover;
-    QImage m_waterfall;
+    QImage m_waterfall;  // the waterfall at device pixels, newest row on top
     int m_waterfallRevision = -1;
+    double m_rowCarry = 0;  // device rows owed to the scroll, below one
     QTimer m_throttle;
     bool m_pending = false;
     int m_repaints = 0;

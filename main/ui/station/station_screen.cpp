@@ -182,8 +182,11 @@ void StationScreen::refresh() {
     m_stack->addWidget(m_bodyWidget);
     m_stack->setCurrentWidget(m_bodyWidget);
     if (old) {
+        // Later, not now: the change may come from a click inside the old view (a row's Listen,
+        // a strip), which is still on the stack. Its requests end when it goes.
         m_stack->removeWidget(old);
-        delete old;  // cancels the old view's requests with it
+        old->hide();
+        old->deleteLater();
     }
 }
 

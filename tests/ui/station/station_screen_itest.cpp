@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include "core/station/remote_listener.h"
 #include "station_ui_fixture.h"
@@ -12,6 +13,9 @@
 #include "ui/design/empty_state.h"
 #include "ui/design/labels.h"
 #include "ui/design/screen_header.h"
+#include "ui/design/scroll_catcher.h"
+#include "ui/station/panorama_strip.h"
+#include "ui/station/remote_frequency.h"
 #include "ui/station/remote_listen_panel.h"
 #include "ui/station/station_overview.h"
 #include "ui/station/station_screen.h"
@@ -157,6 +161,79 @@ TEST_F(StationScreenTest, TuneBoxListensOnTheTypedFrequency) {
     overview->tuneButton()->click();
     ASSERT_NE(store->listener(), nullptr);
     EXPECT_DOUBLE_EQ(store->listener()->frequency(), 446'006'250);
+    EXPECT_EQ(store->listener()->mode(), DemodMode::nfm);
+}
+
+TEST_F(StationScreenTest, FrequencyReadoutScrollsStepsAndTakesTypedEntries) {
+    makeStore();
+    const PairedStation paired = pairedFake();
+    StationScreen screen(store.get(), paired.id);
+    screen.resize(1100, 720);
+    screen.header()->actionButton()->click();
+    RemoteListenPanel* p = panel(screen);
+    ASSERT_NE(p, nullptr);
+    RemoteListener* listener = store->listener();
+    RemoteFrequency* readout = p->frequency();
+    ASSERT_DOUBLE_EQ(listener->frequency(), 145'500'000);
+
+    // One wheel notch up over the MHz digit 4 (place 7).
+    const auto catchers = readout->findChildren<ScrollCatcher*>();
+    ASSERT_EQ(catchers.size(), readout->cells().size());
+    ScrollCatcher* four = catchers[1];
+    QWheelEvent notch(QPointF(2, 2), four->mapToGlobal(QPointF(2, 2)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(four, &notch);
+    EXPECT_DOUBLE_EQ(listener->frequency(), 155'500'000);
+
+    // Keyboard: Right to the first kHz digit (place 5), Down steps it.
+    readout->setFocus();
+    for (int i = 0; i < 3; ++i) {
+        QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+        QApplication::sendEvent(readout, &right);
+    }
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(readout, &down);
+    EXPECT_DOUBLE_EQ(listener->frequency(), 155'400'000);
+
+    // Typed entries: Return applies a good one; a non-finite one and Escape change nothing.
+    const struct {
+        QString text;
+        Qt::Key key;
+        double hz;
+    } rows[] = {
+        {QStringLiteral("7100k"),       Qt::Key_Return, 7'100'000  },
+        {QStringLiteral("inf"),         Qt::Key_Return, 7'100'000  },
+        {QStringLiteral("1e30"),        Qt::Key_Return, 7'100'000  },
+        {QStringLiteral("118.1"),       Qt::Key_Escape, 7'100'000  },
+        {QStringLiteral(" 118.1 mhz "), Qt::Key_Return, 118'100'000}
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text.toStdString());
+        clickAt(readout, QPoint(10, 10));
+        ASSERT_TRUE(readout->isEditing());
+        readout->field()->setText(row.text);
+        QKeyEvent key(QEvent::KeyPress, row.key, Qt::NoModifier);
+        QApplication::sendEvent(readout->field(), &key);
+        EXPECT_FALSE(readout->isEditing());
+        EXPECT_DOUBLE_EQ(listener->frequency(), row.hz);
+    }
+}
+
+TEST_F(StationScreenTest, StripClickListensInTheBandsMode) {
+    makeStore();
+    const PairedStation paired = pairedFake();
+    StationScreen screen(store.get(), paired.id);
+    screen.resize(1100, 720);
+    screen.show();
+    auto* overview = qobject_cast<StationOverview*>(screen.bodyWidget());
+    ASSERT_NE(overview, nullptr);
+    ASSERT_EQ(overview->strips().size(), 1u);
+    PanoramaStrip* strip = overview->strips()[0];
+    // Levels -110, -90, -105 over 144...146 MHz: a click near the left picks the peak cell.
+    const QRectF area = strip->stripRect();
+    clickAt(strip, QPoint(int(area.left() + 2), int(area.center().y())));
+    ASSERT_NE(store->listener(), nullptr);
+    EXPECT_DOUBLE_EQ(store->listener()->frequency(), 145'000'000);
     EXPECT_EQ(store->listener()->mode(), DemodMode::nfm);
 }
 
