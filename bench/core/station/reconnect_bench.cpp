@@ -10,10 +10,10 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
-#include "fake_station.h"
 #include "core/platform/null_audio_backend.h"
 #include "core/platform/preference_store.h"
 #include "core/station/remote_listener.h"
+#include "fake_station.h"
 
 namespace {
 

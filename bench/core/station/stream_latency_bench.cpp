@@ -13,11 +13,11 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
-#include "core/signal/audio_output.h"
-#include "fake_station.h"
 #include "core/platform/null_audio_backend.h"
 #include "core/platform/preference_store.h"
+#include "core/signal/audio_output.h"
 #include "core/station/remote_listener.h"
+#include "fake_station.h"
 
 namespace {
 

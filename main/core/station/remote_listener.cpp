@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "core/signal/audio_output.h"
 #include "core/platform/preference_store.h"
+#include "core/signal/audio_output.h"
 #include "core/station/remote_stream_link.h"
 #include "core/station/remote_stream_thread.h"
 #include "core/station/remote_tuner.h"

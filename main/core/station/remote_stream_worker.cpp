@@ -10,9 +10,9 @@
 #include <unistd.h>
 
 #include "core/common/json_coding.h"
-#include "core/signal/audio_output.h"
 #include "core/library/sigmf_writer.h"
 #include "core/platform/app_paths.h"
+#include "core/signal/audio_output.h"
 #include "core/station/stream_frames.h"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include "core/common/atomic_file.h"
 #include "core/platform/preference_store.h"
-#include "scoped_env.h"
 #include "core/station/station_store.h"
+#include "scoped_env.h"
 #include "station_fake_helpers.h"
 #include "station_fakes.h"
 #include "station_test_support.h"

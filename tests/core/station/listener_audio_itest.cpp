@@ -11,12 +11,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "core/signal/audio_output.h"
 #include "core/platform/preference_store.h"
 #include "core/platform/qt_audio_backend.h"
+#include "core/signal/audio_output.h"
+#include "core/station/remote_listener.h"
 #include "scoped_env.h"
 #include "sound_server.h"
-#include "core/station/remote_listener.h"
 #include "station_fake_helpers.h"
 #include "station_test_support.h"
 

@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "core/common/atomic_file.h"
-#include "core/signal/audio_output.h"
 #include "core/platform/null_audio_backend.h"
 #include "core/platform/preference_store.h"
-#include "scoped_env.h"
+#include "core/signal/audio_output.h"
 #include "core/station/remote_listener.h"
+#include "scoped_env.h"
 #include "station_fake_helpers.h"
 #include "station_test_support.h"
 

@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "fake_notification_server.h"
 #include "core/platform/preference_store.h"
-#include "scoped_env.h"
 #include "core/station/station_store.h"
+#include "fake_notification_server.h"
+#include "scoped_env.h"
 #include "station_fake_helpers.h"
 #include "station_fakes.h"
 #include "station_test_support.h"

@@ -3,10 +3,10 @@
 #include <QNetworkProxyFactory>
 #include <gtest/gtest.h>
 
-#include "scoped_env.h"
 #include "core/station/station_api.h"
 #include "core/station/station_hello.h"
 #include "core/station/station_live.h"
+#include "scoped_env.h"
 #include "station_fake_helpers.h"
 #include "station_test_support.h"
 

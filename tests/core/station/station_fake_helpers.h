@@ -3,8 +3,8 @@
 
 #include <QUrl>
 
-#include "fake_station.h"
 #include "core/station/paired_station.h"
+#include "fake_station.h"
 #include "station_test_support.h"
 
 namespace stationtest {

@@ -6,9 +6,9 @@
 #include <sys/stat.h>
 
 #include "core/common/atomic_file.h"
-#include "scoped_env.h"
 #include "core/station/file_token_vault.h"
 #include "core/station/token_vault.h"
+#include "scoped_env.h"
 #include "station_test_support.h"
 
 namespace {

@@ -9,10 +9,10 @@
 
 #include "core/common/atomic_file.h"
 #include "core/platform/preference_store.h"
-#include "scoped_env.h"
 #include "core/station/file_token_vault.h"
 #include "core/station/keyring_token_vault.h"
 #include "core/station/station_store.h"
+#include "scoped_env.h"
 #include "station_fakes.h"
 #include "station_test_support.h"
 
