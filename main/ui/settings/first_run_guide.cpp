@@ -139,7 +139,6 @@ FirstRunGuide::FirstRunGuide(RadioEngine& radio, OpenScreen open, int step, Pref
     const int pad = static_cast<int>(Space::xl);
     v->setContentsMargins(pad, pad, pad, pad);
     v->setSpacing(0);
-    v->setSizeConstraint(QLayout::SetMinAndMaxSize);
 
     auto* progress = new GuideProgress(this);
     m_progress = progress;
@@ -184,6 +183,7 @@ FirstRunGuide::FirstRunGuide(RadioEngine& radio, OpenScreen open, int step, Pref
             &FirstRunGuide::refreshReceiver);
     refreshReceiver();
     setStep(step);
+    fitHeight();
 }
 
 QWidget* FirstRunGuide::plugInStep() {
@@ -349,4 +349,11 @@ void FirstRunGuide::finish() {
 
 PreferenceStore& FirstRunGuide::store() const {
     return m_store ? *m_store : PreferenceStore::shared();
+}
+
+void FirstRunGuide::fitHeight() {
+    // The wrapping texts decide the height at the sheet's fixed width.
+    const int height = layout()->totalHeightForWidth(kWidth);
+    setMinimumHeight(height);
+    resize(kWidth, height);
 }

@@ -43,6 +43,7 @@ public:
     int filledCapsules() const;
 
 private:
+    void fitHeight();
     QWidget* plugInStep();
     QWidget* antennaStep();
     QWidget* pickStep();

@@ -72,7 +72,6 @@ SettingsSheet::SettingsSheet(RadioEngine& radio, Environment env, QWidget* paren
     const int pad = static_cast<int>(Space::l);
     v->setContentsMargins(pad, pad, pad, pad);
     v->setSpacing(static_cast<int>(Space::m));
-    v->setSizeConstraint(QLayout::SetMinAndMaxSize);
     v->addWidget(
         new ThemedLabel(QStringLiteral("Settings"), TypeScale::title(), TextRole::Primary, this));
     v->addWidget(correctionCard());
@@ -80,6 +79,7 @@ SettingsSheet::SettingsSheet(RadioEngine& radio, Environment env, QWidget* paren
     v->addWidget(crashCard());
     v->addWidget(listeningCard());
     v->addWidget(footer());
+    fitHeight();
 }
 
 QWidget* SettingsSheet::correctionCard() {
@@ -122,6 +122,7 @@ QWidget* SettingsSheet::correctionCard() {
     });
     connect(&m_radio, &RadioEngine::lastCalibrationChanged, this, [this] {
         m_calibration->setText(SettingsRules::calibrationText(m_radio.lastCalibration()));
+        fitHeight();
     });
     return card;
 }
@@ -247,4 +248,11 @@ bool SettingsSheet::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void SettingsSheet::fitHeight() {
+    // The wrapping texts decide the height at the sheet's fixed width.
+    const int height = layout()->totalHeightForWidth(kWidth);
+    setMinimumHeight(height);
+    resize(kWidth, height);
 }

@@ -54,6 +54,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void fitHeight();
     QWidget* correctionCard();
     QWidget* displayCard();
     QWidget* crashCard();
