@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "core/engine/radio_engine.h"
+#include "ui/shell/bottom_bar.h"
 #include "ui/shell/screen_factory.h"
 
 namespace {
@@ -44,7 +45,10 @@ MainWindow::MainWindow(AppContext context, const Screen& start, QWidget* parent)
         connect(m_context.radio, &RadioEngine::activityChanged, this, &MainWindow::followActivity);
     }
     m_screenWidget = makeScreen(m_screen, m_context, detail);
-    m_detailLayout->addWidget(m_screenWidget);
+    m_detailLayout->addWidget(m_screenWidget, 1);
+    if (QWidget* bar = makeNowPlayingBar(m_context, detail)) {
+        m_detailLayout->addWidget(bar);
+    }
 }
 
 void MainWindow::setScreen(const Screen& screen) {
