@@ -3,8 +3,28 @@
 
 #include <QWidget>
 
-// Until the settings area provides its sheets these do nothing; the window's menus and the
-// start-up sequence already call them at the right moments.
-void openSettingsSheet(QWidget* /*window*/, const AppContext& /*context*/) {}
+#include "ui/settings/first_run_guide.h"
+#include "ui/settings/settings_sheet.h"
 
-void openFirstRunGuide(QWidget* /*window*/, const AppContext& /*context*/) {}
+namespace {
+
+// Shows a sheet window-modal over the window; it deletes itself once closed.
+void present(QDialog* sheet) {
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->open();
+}
+
+}  // namespace
+
+void openSettingsSheet(QWidget* window, const AppContext& context) {
+    if (context.radio != nullptr) {
+        present(new SettingsSheet(*context.radio, {}, window));
+    }
+}
+
+void openFirstRunGuide(QWidget* window, const AppContext& context) {
+    if (context.radio != nullptr) {
+        present(new FirstRunGuide(*context.radio, context.show, 0, nullptr, window));
+    }
+}
