@@ -5,13 +5,17 @@
 #include "ui/settings/crash_dialog.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "../design/ui_test_app.h"
 #include "../share/key_presses.h"
+#include "core/diagnostics/crash_reporter.h"
+#include "ui/settings/crash_dialog_prompt.h"
 
 namespace {
 
@@ -62,6 +66,49 @@ TEST(CrashDialog, WithoutACrashServerItOnlyOffersTheFolder) {
     dialog.showFolderButton()->click();
     EXPECT_EQ(dialog.answer().choice, Choice::showFolder);
     EXPECT_FALSE(dialog.answer().alwaysSend);
+}
+
+}  // namespace
+
+namespace {
+
+// Answers the next modal dialog with `answer` once it is up.
+template <typename Answer>
+void answerNextDialog(Answer answer) {
+    QTimer::singleShot(0, [answer] {
+        auto* dialog = qobject_cast<CrashDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        answer(*dialog);
+    });
+}
+
+TEST(CrashDialogPrompt, CheckAtStartShowsTheSavedReportAndOpensItsFolder) {
+    uiTestApp();
+    QFile pending(CrashReporter::pendingPath());
+    ASSERT_TRUE(pending.open(QIODevice::WriteOnly));
+    pending.write("Sondrelix dev (x86_64) on Linux\nSignal 11\nframe\n");
+    pending.close();
+
+    CrashDialogPrompt prompt;
+    CrashReporter::Environment env;
+    env.prompt = &prompt;
+    QStringList opened;
+    env.openFolder = [&](const QString& folder) { opened.append(folder); };
+    QString shown;
+    // No crash server in this build: the dialog only offers the folder.
+    answerNextDialog([&](CrashDialog& dialog) {
+        shown = dialog.reportView()->toPlainText();
+        EXPECT_EQ(dialog.sendButton(), nullptr);
+        dialog.showFolderButton()->click();
+    });
+    const CrashReporter::CheckResult result = CrashReporter::checkForCrash(env);
+    EXPECT_TRUE(result.asked);
+    EXPECT_FALSE(result.sent);
+    ASSERT_TRUE(result.savedPath.has_value());
+    EXPECT_TRUE(shown.contains(QStringLiteral("Signal 11")));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(result.savedPath->startsWith(opened[0]));
+    EXPECT_FALSE(QFile::exists(CrashReporter::pendingPath()));
 }
 
 }  // namespace

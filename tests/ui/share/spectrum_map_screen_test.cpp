@@ -7,8 +7,10 @@
 #include <memory>
 
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "../../core/share/share_fixtures.h"
@@ -280,6 +282,37 @@ TEST_F(MapScreenTest, NewNumberChangesTheContributorShown) {
     settle();
     EXPECT_NE(settings().contributorLabel()->text(), before);
     EXPECT_EQ(screen->summary().contributor, share->contributor());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MapScreenTest, SavePanelProposesTheNameAndCancellingWritesNothing) {
+    sharetest::Log empty;
+    logFile = std::make_unique<sharetest::ActivityLogFile>(empty);
+    share = std::make_unique<SpectrumShareSettings>(*store);
+    SpectrumMapScreen::Environment env;
+    env.now = [] { return kNow; };
+    env.zone = [] { return QTimeZone(0); };
+    screen =
+        std::make_unique<SpectrumMapScreen>(const_cast<ActivityLog&>(logFile->log()), *share, env);
+    screen->show();
+    QString proposed;
+    bool explained = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        proposed = dialog->selectedFiles().value(0);
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+            explained |= label->text().startsWith(QStringLiteral("A JSON summary and a CSV"));
+        }
+        dialog->reject();
+    });
+    screen->exportSummary();
+    EXPECT_TRUE(proposed.endsWith(QStringLiteral("/sondrelix-summary-2024-05-14.json")));
+    EXPECT_TRUE(explained);
+    EXPECT_FALSE(preview().exportedLabel()->isVisibleTo(screen.get()));
 }
 
 }  // namespace
