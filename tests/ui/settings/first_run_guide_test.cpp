@@ -11,6 +11,7 @@
 #include "../design/ui_test_app.h"
 #include "core/diagnostics/first_run.h"
 #include "core/platform/preference_store.h"
+#include "core/radio/presets.h"
 #include "scoped_env.h"
 #include "settings_test_engine.h"
 #include "ui/settings/guide_choice.h"
@@ -99,6 +100,19 @@ TEST_F(FirstRunGuideTest, SkipAndDoneBothStoreTheFlag) {
     last->nextButton()->click();
     EXPECT_TRUE(done());
     EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(FirstRunGuideTest, ListenToFmTunesIntoTheBroadcastBandAndOpensListen) {
+    testEngine().debugPretendReceiver();
+    testEngine().setFrequency(1'090'000'000.0);
+    auto guide = openGuide(2);
+    static_cast<GuideChoice*>(guide->choices()[0])->click();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], Screen::of(Screen::Kind::listen));
+    EXPECT_TRUE(Presets::byID(QStringLiteral("fm"))->contains(testEngine().frequency()));
+    EXPECT_FALSE(guide->isVisible());
+    EXPECT_TRUE(done());
+    testEngine().stop();
 }
 
 TEST_F(FirstRunGuideTest, WatchAircraftStartsTheWatchOpensItsScreenAndCloses) {
