@@ -8,6 +8,7 @@
 #include "ui/design/design_system.h"
 #include "ui/shell/capture_sandbox.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/quit_signals.h"
 #include "ui/shell/single_instance.h"
 #include "ui/shell/sondrelix_app.h"
 
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
     followSystemAppearance(app);
 
     SondrelixApp sondrelix;
+    QuitSignals quitSignals;
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const Screen start = startScreen([&](const char* name) -> std::optional<QString> {
         if (!environment.contains(QLatin1String(name))) {
