@@ -274,6 +274,7 @@ void Sidebar::rebuildLists() {
                 }
             });
             m_bandsBox->layout()->addWidget(row);
+            row->show();
         }
     }
     m_bandsBox->setVisible(m_showBands);
@@ -300,6 +301,7 @@ void Sidebar::rebuildLists() {
             }
         });
         m_savedBox->layout()->addWidget(row);
+        row->show();
     }
 }
 
