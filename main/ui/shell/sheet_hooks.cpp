@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "ui/shell/sheet_hooks.h"
 
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
 #include <QWidget>
 
+#include "core/engine/radio_engine.h"
 #include "ui/settings/first_run_guide.h"
 #include "ui/settings/settings_sheet.h"
+#include "ui/shell/main_window.h"
 
 namespace {
 
@@ -24,7 +29,35 @@ void openSettingsSheet(QWidget* window, const AppContext& context) {
 }
 
 void openFirstRunGuide(QWidget* window, const AppContext& context) {
-    if (context.radio != nullptr) {
-        present(new FirstRunGuide(*context.radio, context.show, 0, nullptr, window));
+    if (context.radio == nullptr) {
+        return;
+    }
+    // The application's own context (the guide at launch) selects no screen; the window's does.
+    FirstRunGuide::OpenScreen show = context.show;
+    if (!show) {
+        if (QPointer<MainWindow> main = qobject_cast<MainWindow*>(window)) {
+            show = [main](const Screen& screen) {
+                if (main) {
+                    main->setScreen(screen);
+                }
+            };
+        }
+    }
+    present(new FirstRunGuide(*context.radio, show, 0, nullptr, window));
+}
+
+void openIQRecording(QWidget* window, const AppContext& context) {
+    if (!context.radio) {
+        return;
+    }
+    const QString path = QFileDialog::getOpenFileName(window, QStringLiteral("Open IQ Recording"));
+    if (path.isEmpty()) {
+        return;
+    }
+    if (const std::optional<QString> problem = context.radio->openIQFile(path)) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Open IQ Recording"), *problem,
+                        QMessageBox::Ok, window);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
     }
 }

@@ -10,3 +10,6 @@ void openSettingsSheet(QWidget* window, const AppContext& context);
 
 // The first-run guide, shown window-modal over `window`.
 void openFirstRunGuide(QWidget* window, const AppContext& context);
+
+// "Open IQ Recording…": asks for an I/Q file and hands it to the engine.
+void openIQRecording(QWidget* window, const AppContext& context);

@@ -12,6 +12,7 @@
 #include "settings_test_engine.h"
 #include "ui/settings/first_run_guide.h"
 #include "ui/settings/settings_sheet.h"
+#include "ui/shell/main_window.h"
 
 namespace {
 
@@ -53,6 +54,28 @@ TEST(SheetHooks, PresentTheSheetsOverTheWindow) {
     openSettingsSheet(&window, AppContext{});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(sheetOver<SettingsSheet>(window), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// At launch the application passes its own context, which selects no screen: the guide's
+// choice still switches the window it stands over.
+TEST(SheetHooks, GuideAtLaunchSwitchesTheWindowItStandsOver) {
+    uiTestApp();
+    AppContext appContext;
+    appContext.radio = &testEngine();
+    MainWindow window(appContext, Screen::of(Screen::Kind::home));
+    window.show();
+    openFirstRunGuide(&window, appContext);
+    FirstRunGuide* guide = sheetOver<FirstRunGuide>(window);
+    ASSERT_NE(guide, nullptr);
+    testEngine().debugPretendReceiver();
+    guide->setStep(2);
+    static_cast<QAbstractButton*>(guide->choices()[1])->click();
+    EXPECT_EQ(window.screen(), Screen::of(Screen::Kind::scanner));
+    testEngine().stop();
 }
 
 }  // namespace
