@@ -7,6 +7,7 @@
 #include "ui/design/buttons.h"
 #include "ui/design/empty_state.h"
 #include "ui/design/screen_header.h"
+#include "ui/share/spectrum_map_screen.h"
 #include "ui/station/station_screen.h"
 
 namespace {
@@ -46,7 +47,7 @@ QWidget* makeScreen(const Screen& screen, const AppContext& context, QWidget* pa
         case Kind::aircraft:
             return placeholder(QStringLiteral("Aircraft"), QStringLiteral("airplane"), parent);
         case Kind::map:
-            return placeholder(QStringLiteral("Spectrum map"), QStringLiteral("map.fill"), parent);
+            return new SpectrumMapScreen(context, parent);
         case Kind::library:
             return placeholder(QStringLiteral("Recordings"), QStringLiteral("waveform"), parent);
         case Kind::station:

@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: MIT
+#include "ui/shell/sheet_hooks.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+
+#include "core/engine/radio_engine.h"
+#include "ui/settings/first_run_guide.h"
+#include "ui/settings/settings_sheet.h"
+#include "ui/shell/main_window.h"
+
+namespace {
+
+// Shows a sheet window-modal over the window; it deletes itself once closed.
+void present(QDialog* sheet) {
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->open();
+}
+
+}  // namespace
+
+void openSettingsSheet(QWidget* window, const AppContext& context) {
+    if (context.radio != nullptr) {
+        present(new SettingsSheet(*context.radio, {}, window));
+    }
+}
+
+void openFirstRunGuide(QWidget* window, const AppContext& context) {
+    if (context.radio == nullptr) {
+        return;
+    }
+    // The application's own context (the guide at launch) selects no screen; the window's does.
+    FirstRunGuide::OpenScreen show = context.show;
+    if (!show) {
+        if (QPointer<MainWindow> main = qobject_cast<MainWindow*>(window)) {
+            show = [main](const Screen& screen) {
+                if (main) {
+                    main->setScreen(screen);
+                }
+            };
+        }
+    }
+    present(new FirstRunGuide(*context.radio, show, 0, nullptr, window));
+}
+
+void openIQRecording(QWidget* window, const AppContext& context) {
+    if (!context.radio) {
+        return;
+    }
+    const QString path = QFileDialog::getOpenFileName(window, QStringLiteral("Open IQ Recording"));
+    if (path.isEmpty()) {
+        return;
+    }
+    if (const std::optional<QString> problem = context.radio->openIQFile(path)) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Open IQ Recording"), *problem,
+                        QMessageBox::Ok, window);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    }
+}
