@@ -70,4 +70,7 @@ ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1
     ctest --test-dir build-asan -L 'lib|dsp|driver|engine|model' -LE long --output-on-failure -j "$jobs" || status=1
 echo "== All tests (Release)"
 ctest --test-dir build -LE long --output-on-failure -j "$jobs" || status=1
+echo "== Receiver kernel tests on the baseline path (as on a CPU without AVX2)"
+MSI_FORCE_BASELINE=1 ctest --test-dir build -R '^dsp_(modes|demod|spectrum|detect|edges|nonfinite|vector_paths)_test$' \
+    --output-on-failure -j "$jobs" || status=1
 exit "$status"

@@ -46,8 +46,14 @@
 extern "C" {
 #endif
 
-/* 1 when the CPU runs AVX2 (resp. SSSE3) code; checked once, then cached. Any thread. */
+/* 1 when the AVX2 paths run: the CPU has AVX2, MSI_FORCE_BASELINE is not set to a non-empty value
+   other than "0" in the environment, and msi_core_force_baseline(1) is not in effect. The CPU and
+   environment checks run once, then are cached. Any thread. */
 int msi_core_cpu_has_avx2(void);
+/* 1 when the CPU itself has AVX2, whatever is forced (tests use it to skip comparisons). */
+int msi_core_cpu_supports_avx2(void);
+/* Test hook: 1 makes every dispatched loop take its baseline body until called with 0. */
+void msi_core_force_baseline(int force);
 int msi_core_cpu_has_ssse3(void);
 
 /* Unpacks the 1008 sample bytes of a format 3 block (in = block + 16) into 768 values with plain

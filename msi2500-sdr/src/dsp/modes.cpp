@@ -6,7 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "dsp_internal.h"
+#include "msi_simd.h"
 #include "msid.h"
 
 namespace {
@@ -91,12 +96,17 @@ struct msid_modes {
 
 namespace {
 
+// True when position i fails the cheap preamble rejections (silence, or no gap after the first
+// pulse); almost every position does, so the scan skips them in bulk.
+inline bool rejectedEarly(const float* q, const float* w, size_t i) {
+    return w[i] < 1e-6f || q[i + 1] < 1.4f * q[i + 4];
+}
+
 // The four preamble tests at start position i; on success *pulses is P1 + P2 + P3 + P4.
 inline bool preamble_at(const float* q, const float* w, size_t i, float* pulses) {
     static const size_t kQuiet[11] = {3, 9, 12, 15, 18, 30, 33, 36, 39, 42, 45};
     const float p1 = w[i];
-    // Cheap rejections first: silence, and no gap after the first pulse.
-    if (p1 < 1e-6f || q[i + 1] < 1.4f * q[i + 4]) {
+    if (rejectedEarly(q, w, i)) {
         return false;
     }
     const float p2 = w[i + 6], p3 = w[i + 21], p4 = w[i + 27];
@@ -113,6 +123,68 @@ inline bool preamble_at(const float* q, const float* w, size_t i, float* pulses)
     return true;
 }
 
+// The per-sample loops, each compiled for baseline x86-64 and AVX2 and picked per call. AVX2
+// only, without FMA, so both paths round the same way and deliver the same messages.
+MSI_KERNEL_BODY void modesMagnitudeBody(const float* __restrict iq, float* __restrict out,
+                                        size_t count) {
+#pragma omp simd
+    for (size_t k = 0; k < count; ++k) {
+        const float a = iq[2 * k];
+        const float b = iq[2 * k + 1];
+        out[k] = std::sqrt(a * a + b * b);
+    }
+}
+MSI_DISPATCH_AVX2(modesMagnitude, (const float* __restrict iq, float* __restrict out, size_t count),
+                  (iq, out, count))
+
+// w[i] = q[i] + q[i+1] + q[i+2], the sum every pulse and quiet window is made of.
+MSI_KERNEL_BODY void modesWindowsBody(const float* __restrict q, float* __restrict w, size_t nw) {
+#pragma omp simd
+    for (size_t i = 0; i < nw; ++i) {
+        w[i] = q[i] + q[i + 1] + q[i + 2];
+    }
+}
+MSI_DISPATCH_AVX2(modesWindows, (const float* __restrict q, float* __restrict w, size_t nw),
+                  (q, w, nw))
+
+// The first position in [i, end) that passes the cheap rejections, or end.
+size_t nextCandidateBaseline(const float* q, const float* w, size_t i, size_t end) {
+    while (i < end && rejectedEarly(q, w, i)) {
+        ++i;
+    }
+    return i;
+}
+
+#if MSI_X86_DISPATCH
+__attribute__((target("avx2"))) size_t nextCandidateAvx2(const float* q, const float* w, size_t i,
+                                                         size_t end) {
+    const __m256 floor = _mm256_set1_ps(1e-6f);
+    const __m256 ratio = _mm256_set1_ps(1.4f);
+    for (; i + 8 <= end; i += 8) {
+        const __m256 p1 = _mm256_loadu_ps(w + i);
+        const __m256 gap = _mm256_mul_ps(ratio, _mm256_loadu_ps(q + i + 4));
+        // Ordered compares: false on NaN, as the scalar test.
+        const __m256 reject =
+            _mm256_or_ps(_mm256_cmp_ps(p1, floor, _CMP_LT_OQ),
+                         _mm256_cmp_ps(_mm256_loadu_ps(q + i + 1), gap, _CMP_LT_OQ));
+        const unsigned pass = ~static_cast<unsigned>(_mm256_movemask_ps(reject)) & 0xFFu;
+        if (pass != 0) {
+            return i + static_cast<size_t>(__builtin_ctz(pass));
+        }
+    }
+    return nextCandidateBaseline(q, w, i, end);
+}
+#endif
+
+size_t nextCandidate(const float* q, const float* w, size_t i, size_t end) {
+#if MSI_X86_DISPATCH
+    if (msi_core_cpu_has_avx2()) {
+        return nextCandidateAvx2(q, w, i, end);
+    }
+#endif
+    return nextCandidateBaseline(q, w, i, end);
+}
+
 void modes_scan(msid_modes* m) {
     const size_t n = m->fill;
     if (n <= kKeep) {
@@ -120,15 +192,14 @@ void modes_scan(msid_modes* m) {
     }
     const float* q = m->samples.data;
     float* w = m->windows.data;
-    // w[i] = q[i] + q[i+1] + q[i+2], the sum every pulse and quiet window is made of.
-    const size_t nw = n - 2;
-#pragma omp simd
-    for (size_t i = 0; i < nw; ++i) {
-        w[i] = q[i] + q[i + 1] + q[i + 2];
-    }
+    modesWindows(q, w, n - 2);
     size_t i = m->skip;
     const size_t end = n - kKeep;
     while (i < end) {
+        i = nextCandidate(q, w, i, end);
+        if (i >= end) {
+            break;
+        }
         float pulses = 0.0f;
         if (!preamble_at(q, w, i, &pulses)) {
             ++i;
@@ -174,12 +245,7 @@ void append_and_scan(msid_modes* m, const float* data, size_t count, bool iq) {
     }
     float* dst = m->samples.data + m->fill;
     if (iq) {
-#pragma omp simd
-        for (size_t k = 0; k < count; ++k) {
-            const float a = data[2 * k];
-            const float b = data[2 * k + 1];
-            dst[k] = std::sqrt(a * a + b * b);
-        }
+        modesMagnitude(data, dst, count);
     } else {
         std::memcpy(dst, data, sizeof(float) * count);
     }
