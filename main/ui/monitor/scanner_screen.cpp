@@ -130,7 +130,7 @@ QWidget* ScannerScreen::buildActivityCard() {
     connect(m_sort, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0 && index < static_cast<int>(scanrules::kAllSorts.size())) {
             m_sortChoice = scanrules::kAllSorts[static_cast<size_t>(index)];
-            refreshNow();
+            representLast();
         }
     });
     titleRow->addWidget(m_sort);
@@ -141,7 +141,7 @@ QWidget* ScannerScreen::buildActivityCard() {
         "electronics, or radios keyed without anyone talking"));
     connect(m_carriers, &QCheckBox::toggled, this, [this](bool on) {
         m_showInterference = on;
-        refreshNow();
+        representLast();
     });
     titleRow->addWidget(m_carriers);
     m_trash = new QToolButton;
@@ -193,7 +193,15 @@ void ScannerScreen::refreshNow() {
                   Scanner::sampleRate()});
 }
 
+void ScannerScreen::representLast() {
+    if (m_last) {
+        const State last = *m_last;
+        present(last);
+    }
+}
+
 void ScannerScreen::present(const State& state) {
+    m_last.emplace(state);
     const int counted = scanrules::countedSignals(state.found);
     m_header->setSubtitle(scanrules::subtitle(state.scanning, state.hop, state.sweeps, counted));
     m_header->setActionOn(state.scanning);

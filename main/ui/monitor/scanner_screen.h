@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -72,6 +73,8 @@ private:
     QWidget* buildBandMapCard();
     QWidget* buildActivityCard();
     void scheduleRefresh();
+    // Shows the last state again after a change of view state (sort, carriers).
+    void representLast();
 
     RadioEngine& m_radio;
     std::function<Timestamp()> m_clock;
@@ -79,6 +82,8 @@ private:
     bool m_showInterference = false;
     bool m_refreshPending = false;
     bool m_writingSlider = false;
+    // The last state shown; its lists belong to the engine (or the caller of present()).
+    std::optional<State> m_last;
 
     ScreenHeader* m_header = nullptr;
     ScannerFlowChips* m_chips = nullptr;

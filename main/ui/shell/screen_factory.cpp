@@ -7,6 +7,7 @@
 #include "ui/design/buttons.h"
 #include "ui/design/empty_state.h"
 #include "ui/design/screen_header.h"
+#include "ui/monitor/aircraft_screen.h"
 #include "ui/monitor/scanner_screen.h"
 
 namespace {
@@ -43,7 +44,7 @@ QWidget* makeScreen(const Screen& screen, const AppContext& context, QWidget* pa
             return placeholder(QStringLiteral("Transmitters"), QStringLiteral("person.wave.2.fill"),
                                parent);
         case Kind::aircraft:
-            return placeholder(QStringLiteral("Aircraft"), QStringLiteral("airplane"), parent);
+            return new AircraftScreen(context, parent);
         case Kind::map:
             return placeholder(QStringLiteral("Spectrum map"), QStringLiteral("map.fill"), parent);
         case Kind::library:
