@@ -65,6 +65,7 @@ void AircraftScreen::build() {
 QWidget* AircraftScreen::buildMapCard() {
     auto* card = new Card(0, true);
     m_mapHost = new QWidget;
+    m_mapHost->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     m_mapHost->installEventFilter(this);
     auto* mapLayout = new QVBoxLayout(m_mapHost);
     mapLayout->setContentsMargins(0, 0, 0, 0);
@@ -90,6 +91,7 @@ QWidget* AircraftScreen::buildMapCard() {
 QWidget* AircraftScreen::buildListCard() {
     auto* card = new Card(Space::m, true);
     auto* body = new QWidget;
+    body->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);  // fills the card
     auto* v = new QVBoxLayout(body);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(Space::s);

@@ -91,6 +91,7 @@ private:
         quint64 order = 0;
     };
     struct Line {
+        std::vector<Aircraft::Coordinate> coords;
         std::vector<mapgeo::WorldPoint> points;
         LineStyle style;
     };
@@ -114,8 +115,12 @@ private:
     bool m_trailsValid = false;
     double m_layerDpr = 0;
     bool m_layerDark = false;
-    QPixmap m_planeTeal;
-    QPixmap m_planeAmber;
+    bool m_themeDirty = false;
+    // Plane symbols turned in 5° steps, drawn without a transform: 200 smooth rotations a frame
+    // would cost more than everything else in it.
+    static constexpr int kTurnSteps = 72;
+    const QPixmap& planeFor(bool selected, double trackDeg, double dpr);
+    std::vector<QPixmap> m_planes;  // [selected * kTurnSteps + step]
     double m_labelDpr = 0;
 
     QPointF m_pressPos;

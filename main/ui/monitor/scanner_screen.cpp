@@ -78,6 +78,7 @@ void ScannerScreen::build() {
 QWidget* ScannerScreen::buildBandMapCard() {
     auto* card = new Card(Space::m, true);
     auto* body = new QWidget;
+    body->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);  // fills the card
     auto* v = new QVBoxLayout(body);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(Space::s);
@@ -113,6 +114,7 @@ QWidget* ScannerScreen::buildBandMapCard() {
 QWidget* ScannerScreen::buildActivityCard() {
     auto* card = new Card(Space::m, true);
     auto* body = new QWidget;
+    body->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);  // fills the card
     auto* v = new QVBoxLayout(body);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(Space::s);
