@@ -5,6 +5,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
@@ -334,7 +335,11 @@ QPixmap MapView::labelPixmap(const QString& text, double dpr) const {
 }
 
 void MapView::renderFrame(QPainter& painter) {
-    const double dpr = painter.device()->devicePixelRatioF();
+    // The device really painted on: QWidget::render() redirects a widget's painter into an image
+    // whose ratio may differ from the widget's screen.
+    const QPaintDevice* target =
+        painter.paintEngine() != nullptr ? painter.paintEngine()->paintDevice() : painter.device();
+    const double dpr = target != nullptr ? target->devicePixelRatioF() : devicePixelRatioF();
     ensureLayers(dpr);
     // The layers are in device pixels: drawn 1:1 they are plain blits, not scaled draws.
     painter.save();

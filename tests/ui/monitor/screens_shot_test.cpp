@@ -138,3 +138,22 @@ TEST_F(ScreenShots, TwoHundredAircraft) {
     spin(100);
     grabAll(&screen, QStringLiteral("aircraft200"));
 }
+
+TEST_F(ScreenShots, BaseMapOverBritain) {
+    MapView map;
+    map.resize(760, 640);
+    mapgeo::Viewport view;
+    view.size = QSizeF(760, 640);
+    view.center = mapgeo::project(52, 0);
+    view.scale = 760 / (600'000 * mapgeo::pointsPerMetre(52));  // 600 km across
+    map.setViewport(view);
+    for (bool dark : {false, true}) {
+        applyAppearance(dark);
+        QImage image(QSize(760, 640), QImage::Format_ARGB32_Premultiplied);
+        map.render(&image);
+        EXPECT_TRUE(image.save(
+            QStringLiteral("%1/basemap-52N-600km-%2.png")
+                .arg(shotDir(), dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+    }
+    applyAppearance(false);
+}
