@@ -22,6 +22,8 @@ PACKAGES=(
     libqt6multimedia6
     libpocketsphinx-dev pocketsphinx-en-us
     fonts-inter fonts-dejavu-core python3-fonttools
+    # the aircraft map's base layer: Micro World Data Bank II (public domain), data files only
+    marble-qt-data
     # tests and benchmarks
     libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
     pulseaudio pulseaudio-utils sox dbus gnome-keyring locales tzdata

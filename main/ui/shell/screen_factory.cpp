@@ -7,6 +7,8 @@
 #include "ui/design/buttons.h"
 #include "ui/design/empty_state.h"
 #include "ui/design/screen_header.h"
+#include "ui/monitor/aircraft_screen.h"
+#include "ui/monitor/scanner_screen.h"
 #include "ui/share/spectrum_map_screen.h"
 #include "ui/station/station_screen.h"
 
@@ -36,8 +38,7 @@ QWidget* makeScreen(const Screen& screen, const AppContext& context, QWidget* pa
         case Kind::listen:
             return placeholder(QStringLiteral("Listen"), QStringLiteral("headphones"), parent);
         case Kind::scanner:
-            return placeholder(QStringLiteral("Scanner"),
-                               QStringLiteral("dot.radiowaves.up.forward"), parent);
+            return new ScannerScreen(context, parent);
         case Kind::activity:
             return placeholder(QStringLiteral("Activity"), QStringLiteral("chart.bar.xaxis"),
                                parent);
@@ -45,7 +46,7 @@ QWidget* makeScreen(const Screen& screen, const AppContext& context, QWidget* pa
             return placeholder(QStringLiteral("Transmitters"), QStringLiteral("person.wave.2.fill"),
                                parent);
         case Kind::aircraft:
-            return placeholder(QStringLiteral("Aircraft"), QStringLiteral("airplane"), parent);
+            return new AircraftScreen(context, parent);
         case Kind::map:
             return new SpectrumMapScreen(context, parent);
         case Kind::library:

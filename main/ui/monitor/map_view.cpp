@@ -1,0 +1,564 @@
+// SPDX-License-Identifier: MIT
+#include "ui/monitor/map_view.h"
+
+#include <cmath>
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVariantAnimation>
+#include <QWheelEvent>
+
+#include "ui/design/buttons.h"
+#include "ui/design/icons.h"
+#include "ui/design/theme.h"
+#include "ui/design/type_scale.h"
+#include "ui/monitor/map_base_layer.h"
+
+namespace {
+
+bool gAnimations = true;
+
+constexpr double kTrailAlpha = 0.55;
+constexpr double kTrailWidth = 2;
+constexpr double kSelectedTrailAlpha = 0.95;
+constexpr double kSelectedTrailWidth = 3;
+constexpr double kDragThreshold = 4;
+
+const QFont& labelFont() {
+    static const QFont f = designFont(10.5, QFont::DemiBold);
+    return f;
+}
+
+mapgeo::Viewport lerp(const mapgeo::Viewport& a, const mapgeo::Viewport& b, double t) {
+    mapgeo::Viewport v = b;
+    double dx = b.center.x - a.center.x;
+    if (dx > mapgeo::kWorldSize / 2) {
+        dx -= mapgeo::kWorldSize;
+    } else if (dx < -mapgeo::kWorldSize / 2) {
+        dx += mapgeo::kWorldSize;
+    }
+    v.center.x = a.center.x + dx * t;
+    v.center.y = a.center.y + (b.center.y - a.center.y) * t;
+    v.scale = std::exp(std::log(a.scale) + (std::log(b.scale) - std::log(a.scale)) * t);
+    return v;
+}
+
+}  // namespace
+
+void MapView::setAnimationsEnabled(bool on) {
+    gAnimations = on;
+}
+
+MapView::MapView(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_view.size = size();
+    m_view = mapgeo::clamped(m_view);
+    m_animation = new QVariantAnimation(this);
+    m_animation->setDuration(kAnimationMs);
+    m_animation->setEasingCurve(QEasingCurve::InOutCubic);
+    m_zoomIn = new RoundIconButton(QStringLiteral("plus"), std::nullopt, false,
+                                   QStringLiteral("Zoom in"), this);
+    m_zoomOut = new RoundIconButton(QStringLiteral("minus"), std::nullopt, false,
+                                    QStringLiteral("Zoom out"), this);
+    connect(m_zoomIn, &QAbstractButton::clicked, this, [this] { zoomBy(2.0); });
+    connect(m_zoomOut, &QAbstractButton::clicked, this, [this] { zoomBy(0.5); });
+    connect(ThemeNotifier::instance(), &ThemeNotifier::changed, this, [this] {
+        m_themeDirty = true;
+        update();
+    });
+}
+
+MapView::~MapView() = default;
+
+// ---- MapSurface ----
+
+void MapView::addMarker(uint32_t id, double latDeg, double lonDeg) {
+    Marker& m = m_markers[id];
+    m.at = mapgeo::project(latDeg, lonDeg);
+    m.order = ++m_nextOrder;
+    update();
+}
+
+void MapView::moveMarker(uint32_t id, double latDeg, double lonDeg) {
+    if (auto it = m_markers.find(id); it != m_markers.end()) {
+        it->second.at = mapgeo::project(latDeg, lonDeg);
+        update();
+    }
+}
+
+void MapView::styleMarker(uint32_t id, const MarkerLook& look) {
+    if (auto it = m_markers.find(id); it != m_markers.end()) {
+        if (it->second.look.label != look.label) {
+            it->second.label = QPixmap();
+        }
+        it->second.look = look;
+        update();
+    }
+}
+
+void MapView::removeMarker(uint32_t id) {
+    m_markers.erase(id);
+    update();
+}
+
+void MapView::setLine(uint32_t id, const std::vector<Aircraft::Coordinate>& points,
+                      LineStyle style) {
+    auto it = m_lines.find(id);
+    // A trail that only gained points (same style, old points unchanged) projects and draws just
+    // its new points; anything else is projected afresh and redraws the layer.
+    const bool grew = it != m_lines.end() && it->second.style == style && !style.highlighted
+                      && it->second.coords.size() >= 2 && it->second.coords.size() < points.size()
+                      && it->second.coords.front() == points.front()
+                      && it->second.coords.back() == points[it->second.coords.size() - 1];
+    const bool wasInLayer = it != m_lines.end() && !it->second.style.highlighted;
+    const size_t from = grew ? it->second.points.size() - 1 : 0;
+    Line& line = m_lines[id];
+    if (!grew) {
+        line.points.clear();
+    }
+    line.points.reserve(points.size());
+    for (size_t i = line.points.size(); i < points.size(); ++i) {
+        line.points.push_back(mapgeo::project(points[i].lat, points[i].lon));
+    }
+    line.coords = points;
+    line.style = style;
+    if (style.highlighted) {
+        // The selected trail is drawn live over the layer; it leaves the layer if it was there.
+        if (wasInLayer) {
+            m_trailsValid = false;
+        }
+    } else if (grew && m_trailsValid) {
+        QPainter p(&m_trails);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        drawTrail(p, line, m_layerDpr, from);
+    } else {
+        m_trailsValid = false;
+    }
+    update();
+}
+
+void MapView::removeLine(uint32_t id) {
+    auto it = m_lines.find(id);
+    if (it == m_lines.end()) {
+        return;
+    }
+    if (!it->second.style.highlighted) {
+        m_trailsValid = false;
+    }
+    m_lines.erase(it);
+    update();
+}
+
+void MapView::centerOn(double latDeg, double lonDeg) {
+    mapgeo::Viewport target = m_view;
+    target.center = mapgeo::project(latDeg, lonDeg);
+    animateTo(mapgeo::clamped(target));
+}
+
+void MapView::showRect(const mapgeo::WorldRect& rect, double inset) {
+    if (width() < 2 || height() < 2) {
+        m_pendingFit = std::make_pair(rect, inset);  // applied at the first real size
+        return;
+    }
+    animateTo(mapgeo::fitted(QSizeF(size()), rect, inset));
+}
+
+// ---- view ----
+
+void MapView::setViewport(const mapgeo::Viewport& view) {
+    m_animation->stop();
+    m_view = mapgeo::clamped(view);
+    viewChanged();
+}
+
+void MapView::animateTo(const mapgeo::Viewport& target) {
+    m_animation->stop();
+    if (!gAnimations || !isVisible()) {
+        m_view = target;
+        viewChanged();
+        return;
+    }
+    const mapgeo::Viewport from = m_view;
+    m_animation->disconnect(this);
+    connect(m_animation, &QVariantAnimation::valueChanged, this,
+            [this, from, target](const QVariant& value) {
+                mapgeo::Viewport v = lerp(from, target, value.toDouble());
+                v.size = m_view.size;
+                m_view = mapgeo::clamped(v);
+                viewChanged();
+            });
+    m_animation->setStartValue(0.0);
+    m_animation->setEndValue(1.0);
+    m_animation->start();
+}
+
+void MapView::viewChanged() {
+    m_baseValid = false;
+    m_trailsValid = false;
+    update();
+}
+
+void MapView::invalidateLayers() {
+    viewChanged();
+}
+
+void MapView::zoomBy(double factor) {
+    zoomAbout(QPointF(width() / 2.0, height() / 2.0), factor);
+}
+
+void MapView::zoomAbout(QPointF anchor, double factor) {
+    m_animation->stop();
+    m_view = mapgeo::zoomedAbout(m_view, anchor, factor);
+    viewChanged();
+}
+
+void MapView::panBy(QPointF delta) {
+    m_animation->stop();
+    m_view = mapgeo::panned(m_view, delta);
+    viewChanged();
+}
+
+bool MapView::markerVisible(uint32_t id) const {
+    auto it = m_markers.find(id);
+    if (it == m_markers.end()) {
+        return false;
+    }
+    const QPointF at = mapgeo::toView(m_view, it->second.at);
+    return rect().adjusted(-20, -20, 20, 20).contains(at.toPoint());
+}
+
+QPointF MapView::markerPosition(uint32_t id) const {
+    auto it = m_markers.find(id);
+    return it == m_markers.end() ? QPointF() : mapgeo::toView(m_view, it->second.at);
+}
+
+std::optional<uint32_t> MapView::markerAt(QPointF pos) const {
+    std::optional<uint32_t> best;
+    std::pair<bool, quint64> bestRank{false, 0};
+    for (const auto& [id, m] : m_markers) {
+        const QPointF at = mapgeo::toView(m_view, m.at);
+        if (std::fabs(pos.x() - at.x()) <= kMarkerSize / 2
+            && std::fabs(pos.y() - at.y()) <= kMarkerSize / 2) {
+            const std::pair<bool, quint64> rank{m.look.selected, m.order};
+            if (!best || rank > bestRank) {
+                best = id;
+                bestRank = rank;
+            }
+        }
+    }
+    return best;
+}
+
+// ---- drawing ----
+
+void MapView::drawTrail(QPainter& p, const Line& line, double dpr, size_t from) const {
+    const bool selected = line.style.highlighted;
+    // Opaque here: the layer is composited at the trails' opacity, so crossings do not darken.
+    const QColor color =
+        selected ? withOpacity(themeFor(this).blue, kSelectedTrailAlpha) : themeFor(this).blue;
+    // Round caps at the ends, bevelled joins between segments: with round joins on all 400
+    // vertices a rebuild of 200 trails took 37 ms of CPU at DPR 1 instead of 29.
+    p.setPen(QPen(color, (selected ? kSelectedTrailWidth : kTrailWidth) * dpr, Qt::SolidLine,
+                  Qt::RoundCap, Qt::BevelJoin));
+    QVector<QPointF> poly;
+    poly.reserve(static_cast<qsizetype>(line.points.size() - from));
+    QPointF last;
+    for (size_t i = from; i < line.points.size(); ++i) {
+        const QPointF q = mapgeo::toView(m_view, line.points[i]) * dpr;
+        // Points under a device pixel apart add nothing but cost.
+        if (!poly.isEmpty() && i + 1 < line.points.size() && std::fabs(q.x() - last.x()) < 1
+            && std::fabs(q.y() - last.y()) < 1) {
+            continue;
+        }
+        poly.append(q);
+        last = q;
+    }
+    if (poly.size() > 1) {
+        p.drawPolyline(poly.constData(), static_cast<int>(poly.size()));
+    }
+}
+
+void MapView::ensureLayers(double dpr) {
+    const QSize device(static_cast<int>(std::ceil(width() * dpr)),
+                       static_cast<int>(std::ceil(height() * dpr)));
+    const bool dark = themeFor(this).isDark;
+    if (m_base.size() != device || m_layerDpr != dpr || m_layerDark != dark || m_themeDirty) {
+        m_themeDirty = false;
+        m_base = QImage(device, QImage::Format_RGB32);
+        m_trails = QImage(device, QImage::Format_ARGB32_Premultiplied);
+        m_baseValid = false;
+        m_trailsValid = false;
+        m_layerDpr = dpr;
+        m_layerDark = dark;
+        m_planes.clear();
+    }
+    if (!m_baseValid) {
+        mapbase::paint(m_base, dpr, m_view, mapbase::shared(), themeFor(this));
+        m_baseValid = true;
+    }
+    if (!m_trailsValid) {
+        m_trails.fill(Qt::transparent);
+        QPainter p(&m_trails);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        for (const auto& [id, line] : m_lines) {
+            if (!line.style.highlighted) {
+                drawTrail(p, line, dpr, 0);
+            }
+        }
+        m_trailsValid = true;
+    }
+}
+
+QPixmap MapView::labelPixmap(const QString& text, double dpr) const {
+    const QFontMetricsF fm(labelFont());
+    const QString padded = QLatin1Char(' ') + text + QLatin1Char(' ');
+    const QSizeF size(std::ceil(fm.horizontalAdvance(padded)) + 2, std::ceil(fm.height()) + 2);
+    QPixmap pix((size * dpr).toSize());
+    pix.setDevicePixelRatio(dpr);
+    pix.fill(Qt::transparent);
+    QPainter p(&pix);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const Theme& theme = themeFor(this);
+    p.setPen(Qt::NoPen);
+    p.setBrush(withOpacity(theme.ink, 0.85));
+    p.drawRoundedRect(QRectF(QPointF(0, 0), size), 4, 4);
+    p.setFont(labelFont());
+    p.setPen(theme.textPrimary);
+    p.drawText(QRectF(QPointF(0, 0), size), Qt::AlignCenter | Qt::TextSingleLine, padded);
+    return pix;
+}
+
+void MapView::renderFrame(QPainter& painter) {
+    // The device really painted on: QWidget::render() redirects a widget's painter into an image
+    // whose ratio may differ from the widget's screen.
+    const QPaintDevice* target =
+        painter.paintEngine() != nullptr ? painter.paintEngine()->paintDevice() : painter.device();
+    const double dpr = target != nullptr ? target->devicePixelRatioF() : devicePixelRatioF();
+    ensureLayers(dpr);
+    // The layers are in device pixels: drawn 1:1 they are plain blits, not scaled draws.
+    painter.save();
+    painter.scale(1 / dpr, 1 / dpr);
+    painter.drawImage(QPointF(0, 0), m_base);
+    painter.setOpacity(kTrailAlpha);
+    painter.drawImage(QPointF(0, 0), m_trails);
+    painter.setOpacity(1.0);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    for (const auto& [id, line] : m_lines) {
+        if (line.style.highlighted) {
+            drawTrail(painter, line, dpr, 0);
+        }
+    }
+    painter.restore();
+
+    const Theme& theme = themeFor(this);
+    if (m_labelDpr != dpr) {
+        for (auto& [id, m] : m_markers) {
+            m.label = QPixmap();
+        }
+        m_labelDpr = dpr;
+    }
+    // Unselected markers first, the selected one on top; among equals the newest on top.
+    std::vector<std::pair<std::pair<bool, quint64>, Marker*>> order;
+    order.reserve(m_markers.size());
+    const QRectF visible = QRectF(rect()).adjusted(-200, -kMarkerSize, kMarkerSize, kMarkerSize);
+    for (auto& [id, m] : m_markers) {
+        const QPointF at = mapgeo::toView(m_view, m.at);
+        if (visible.contains(at)) {
+            order.push_back({
+                {m.look.selected, m.order},
+                &m
+            });
+        }
+    }
+    std::sort(order.begin(), order.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    for (const auto& [rank, m] : order) {
+        const QPointF at = mapgeo::toView(m_view, m->at);
+        const QPixmap& plane = planeFor(m->look.selected, m->look.track, dpr);
+        const double side = plane.width() / dpr;
+        painter.drawPixmap(at - QPointF(side / 2, side / 2), plane);
+        if (!m->look.label.isEmpty()) {
+            if (m->label.isNull()) {
+                m->label = labelPixmap(m->look.label, dpr);
+            }
+            painter.drawPixmap(at + QPointF(kMarkerSize / 2, 5 - kMarkerSize / 2), m->label);
+        }
+    }
+
+    // North mark: the map never turns, so it always points up.
+    const QPointF n(18, 22);
+    QPainterPath arrow;
+    arrow.moveTo(n + QPointF(0, -9));
+    arrow.lineTo(n + QPointF(5, 5));
+    arrow.lineTo(n + QPointF(0, 2));
+    arrow.lineTo(n + QPointF(-5, 5));
+    arrow.closeSubpath();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withOpacity(theme.textPrimary, 0.7));
+    painter.drawPath(arrow);
+    painter.setFont(TypeScale::micro());
+    painter.setPen(withOpacity(theme.textPrimary, 0.7));
+    painter.drawText(QRectF(n.x() - 8, n.y() + 6, 16, 12), Qt::AlignCenter, QStringLiteral("N"));
+}
+
+const QPixmap& MapView::planeFor(bool selected, double trackDeg, double dpr) {
+    if (m_planes.empty()) {
+        m_planes.resize(2 * kTurnSteps);
+    }
+    const double track = std::isfinite(trackDeg) ? trackDeg : 0.0;
+    const int step = static_cast<int>(std::lround(std::fmod(std::fmod(track, 360.0) + 360.0, 360.0)
+                                                  / (360.0 / kTurnSteps)))
+                     % kTurnSteps;
+    QPixmap& slot = m_planes[static_cast<size_t>((selected ? kTurnSteps : 0) + step)];
+    if (slot.isNull()) {
+        const Theme& theme = themeFor(this);
+        const QPixmap glyph = Icons::pixmap(u"airplane", selected ? theme.amber : theme.teal,
+                                            iconBox(17), dpr, IconWeight::Bold);
+        slot = QPixmap(glyph.size());
+        slot.setDevicePixelRatio(dpr);
+        slot.fill(Qt::transparent);
+        QPainter p(&slot);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        const double side = glyph.width() / dpr;
+        p.translate(side / 2, side / 2);
+        // The symbol points east: turn it to the track, clockwise from north.
+        p.rotate(step * (360.0 / kTurnSteps) - 90.0);
+        p.drawPixmap(QPointF(-side / 2, -side / 2), glyph);
+    }
+    return slot;
+}
+
+void MapView::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    renderFrame(painter);
+}
+
+void MapView::placeButtons() {
+    const QSize b = m_zoomIn->sizeHint();
+    const int x = width() - b.width() - 10;
+    m_zoomOut->setGeometry(x, height() - b.height() - 10, b.width(), b.height());
+    m_zoomIn->setGeometry(x, height() - 2 * b.height() - 16, b.width(), b.height());
+}
+
+void MapView::resizeEvent(QResizeEvent* /*event*/) {
+    m_view = mapgeo::resized(m_view, QSizeF(size()));
+    placeButtons();
+    if (m_pendingFit && width() >= 2 && height() >= 2) {
+        m_view = mapgeo::fitted(QSizeF(size()), m_pendingFit->first, m_pendingFit->second);
+        m_pendingFit.reset();
+    }
+    viewChanged();
+}
+
+void MapView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+        m_themeDirty = true;  // the layers and cached pixmaps follow the new theme
+        for (auto& [id, m] : m_markers) {
+            m.label = QPixmap();
+        }
+        update();
+    }
+    QWidget::changeEvent(event);
+}
+
+// ---- input ----
+
+void MapView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        m_pressPos = event->position();
+        m_lastDrag = event->position();
+        m_dragging = false;
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void MapView::mouseMoveEvent(QMouseEvent* event) {
+    if (event->buttons() & Qt::LeftButton) {
+        const QPointF d = event->position() - m_pressPos;
+        if (!m_dragging && QPointF::dotProduct(d, d) >= kDragThreshold * kDragThreshold) {
+            m_dragging = true;
+            setCursor(Qt::ClosedHandCursor);
+        }
+        if (m_dragging) {
+            panBy(event->position() - m_lastDrag);
+            m_lastDrag = event->position();
+        }
+        return;
+    }
+    setCursor(markerAt(event->position()) ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void MapView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        if (!m_dragging) {
+            if (const std::optional<uint32_t> id = markerAt(event->position())) {
+                Q_EMIT markerClicked(*id);
+            }
+        }
+        m_dragging = false;
+        unsetCursor();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void MapView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && !markerAt(event->position())) {
+        zoomAbout(event->position(), 2.0);
+        return;
+    }
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+void MapView::wheelEvent(QWheelEvent* event) {
+    // Touchpads report pixels: half a pixel of scroll is about a degree of wheel, so a flick
+    // zooms smoothly instead of in notches.
+    const double delta =
+        !event->pixelDelta().isNull() ? event->pixelDelta().y() * 2.0 : event->angleDelta().y();
+    if (delta != 0) {
+        zoomAbout(event->position(), mapgeo::wheelFactor(delta));
+    }
+    event->accept();
+}
+
+void MapView::keyPressEvent(QKeyEvent* event) {
+    const double stepX = width() / 8.0;
+    const double stepY = height() / 8.0;
+    switch (event->key()) {
+        case Qt::Key_Plus:
+        case Qt::Key_Equal:
+            zoomBy(2.0);
+            break;
+        case Qt::Key_Minus:
+            zoomBy(0.5);
+            break;
+        case Qt::Key_Left:
+            panBy(QPointF(stepX, 0));
+            break;
+        case Qt::Key_Right:
+            panBy(QPointF(-stepX, 0));
+            break;
+        case Qt::Key_Up:
+            panBy(QPointF(0, stepY));
+            break;
+        case Qt::Key_Down:
+            panBy(QPointF(0, -stepY));
+            break;
+        case Qt::Key_0:
+            Q_EMIT showAllRequested();
+            break;
+        default:
+            QWidget::keyPressEvent(event);
+            return;
+    }
+    event->accept();
+}
