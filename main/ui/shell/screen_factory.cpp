@@ -7,6 +7,7 @@
 #include "ui/design/buttons.h"
 #include "ui/design/empty_state.h"
 #include "ui/design/screen_header.h"
+#include "ui/library/library_screen.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ QWidget* placeholder(const QString& title, const QString& symbol, QWidget* paren
 
 }  // namespace
 
-QWidget* makeScreen(const Screen& screen, const AppContext& /*context*/, QWidget* parent) {
+QWidget* makeScreen(const Screen& screen, const AppContext& context, QWidget* parent) {
     using Kind = Screen::Kind;
     switch (screen.kind) {
         case Kind::home:
@@ -47,7 +48,7 @@ QWidget* makeScreen(const Screen& screen, const AppContext& /*context*/, QWidget
         case Kind::map:
             return placeholder(QStringLiteral("Spectrum map"), QStringLiteral("map.fill"), parent);
         case Kind::library:
-            return placeholder(QStringLiteral("Recordings"), QStringLiteral("waveform"), parent);
+            return new LibraryScreen(context, parent);
         case Kind::station:
             return placeholder(QStringLiteral("Station"), QStringLiteral("radio"), parent);
     }
