@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -175,6 +176,7 @@ void LibraryScreen::build() {
 
     auto* listCard = new Card(Space::s, true, split);
     m_listPages = new QStackedWidget(listCard);
+    m_listPages->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_model = new RecordingListModel(m_services.library, this);
     m_list = new QListView(m_listPages);
     m_list->setModel(m_model);
@@ -209,6 +211,7 @@ void LibraryScreen::build() {
                 }
             });
     m_listPages->addWidget(m_list);
+    m_list->setFocus();
     m_listEmpty =
         new EmptyState(QStringLiteral("waveform.badge.plus"), QString(), QString(), m_listPages);
     m_listPages->addWidget(m_listEmpty);
@@ -217,6 +220,7 @@ void LibraryScreen::build() {
 
     auto* detailCard = new Card(Card::kDefaultPadding, true, split);
     m_detailPages = new QStackedWidget(detailCard);
+    m_detailPages->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_detailPages->addWidget(new EmptyState(QStringLiteral("hand.point.left"),
                                             QStringLiteral("Choose a recording"),
                                             QStringLiteral("Play it, see its spectrum, add notes, "
@@ -236,7 +240,11 @@ void LibraryScreen::build() {
             confirmDelete(m_detail->recording());
         }
     });
-    m_detailPages->addWidget(new Scroll(m_detail, m_detailPages));
+    auto* detailScroll = new Scroll(m_detail, m_detailPages);
+    // QScrollArea::setWidget turns the content's own background on; the card's faint ground
+    // should show through instead.
+    m_detail->setAutoFillBackground(false);
+    m_detailPages->addWidget(detailScroll);
     detailCard->setContent(m_detailPages);
     split->layout()->addWidget(detailCard);
     layout->addWidget(split, 1);
@@ -398,6 +406,14 @@ bool LibraryScreen::eventFilter(QObject* watched, QEvent* event) {
 
 void LibraryScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // Once laid out, start at the top with the selected row in view (selecting it before the
+    // list had its height scrolled it to the top edge).
+    QTimer::singleShot(0, m_list, [this] {
+        m_list->scrollToTop();
+        if (m_list->currentIndex().isValid()) {
+            m_list->scrollTo(m_list->currentIndex(), QAbstractItemView::EnsureVisible);
+        }
+    });
     if (m_services.library != nullptr) {
         m_services.library->checkFiles();
     }

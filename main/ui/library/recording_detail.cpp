@@ -146,6 +146,7 @@ void RecordingDetail::build() {
         auto* button = new QToolButton(m_audioRow);
         button->setText(RecordingRules::rateLabel(rate));
         button->setCheckable(true);
+        button->setAutoRaise(true);  // only the chosen speed shows its face
         button->setFont(TypeScale::caption());
         button->setFocusPolicy(Qt::StrongFocus);
         m_rates->addButton(button);
@@ -217,7 +218,8 @@ void RecordingDetail::build() {
     m_notes->setTabChangesFocus(true);
     m_notes->installEventFilter(this);
     notesLayout->addWidget(m_notes);
-    notesBox->setMinimumHeight(70);
+    // Room for four lines; longer notes scroll inside the editor.
+    notesBox->setFixedHeight(90);
     connect(m_notes, &QPlainTextEdit::textChanged, this, [this] {
         // At most one write per interval while typing; leaving the field writes at once.
         if (!m_notesTimer.isActive()) {
