@@ -3,7 +3,6 @@
 
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QListView>
@@ -19,6 +18,7 @@
 #include "core/library/transcriber.h"
 #include "core/platform/app_paths.h"
 #include "core/platform/audio_backend.h"
+#include "core/platform/file_manager.h"
 #include "ui/design/audit_frame.h"
 #include "ui/design/buttons.h"
 #include "ui/design/card.h"
@@ -54,9 +54,7 @@ LibraryScreen::LibraryScreen(const AppContext& context, QWidget* parent)
 LibraryScreen::LibraryScreen(Services services, QWidget* parent)
     : QWidget(parent), m_services(std::move(services)) {
     if (!m_services.reveal) {
-        m_services.reveal = [](const QString& path) {
-            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
-        };
+        m_services.reveal = [](const QString& path) { revealInFileManager(path); };
     }
     if (!m_services.openFolder) {
         m_services.openFolder = [](const QString& path) {
