@@ -178,6 +178,13 @@ void RoundIconButton::setSymbol(const QString& symbol) {
     update();
 }
 
+void RoundIconButton::setFilled(bool filled) {
+    if (filled != m_filled) {
+        m_filled = filled;
+        update();
+    }
+}
+
 QColor RoundIconButton::iconColor() const {
     if (!isEnabled()) {
         return themeFor(this).textFaint;

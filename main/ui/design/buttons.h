@@ -97,6 +97,7 @@ public:
                     QWidget* parent = nullptr);
 
     void setSymbol(const QString& symbol);
+    void setFilled(bool filled);
     QColor iconColor() const;
     QColor faceColor() const;
     bool isFilled() const { return m_filled; }

@@ -7,6 +7,7 @@
 #include "ui/design/buttons.h"
 #include "ui/design/empty_state.h"
 #include "ui/design/screen_header.h"
+#include "ui/library/library_screen.h"
 #include "ui/monitor/aircraft_screen.h"
 #include "ui/monitor/scanner_screen.h"
 #include "ui/share/spectrum_map_screen.h"
@@ -50,7 +51,7 @@ QWidget* makeScreen(const Screen& screen, const AppContext& context, QWidget* pa
         case Kind::map:
             return new SpectrumMapScreen(context, parent);
         case Kind::library:
-            return placeholder(QStringLiteral("Recordings"), QStringLiteral("waveform"), parent);
+            return new LibraryScreen(context, parent);
         case Kind::station:
             return new StationScreen(context, screen.stationID, parent);
     }

@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QSet>
+#include <QUuid>
+#include <QWidget>
+
+#include "core/library/recording.h"
+#include "core/platform/audio_backend.h"
+#include "ui/library/library_rules.h"
+
+class EmptyState;
+class Library;
+class Player;
+class QComboBox;
+class QListView;
+class QMessageBox;
+class QStackedWidget;
+class RadioEngine;
+class RecordingDetail;
+class RecordingListModel;
+class SearchField;
+class ThemedLabel;
+class ThumbnailCache;
+class Transcriber;
+struct AppContext;
+
+// The recordings screen: the library's totals, opening an I/Q file, the search and the filter,
+// the list of matching recordings by day, and the detail of the selected one. It owns the player
+// the rows and the detail share, so leaving the screen ends playback; the search and filter
+// start afresh each time the screen is built. The selection is the library's and outlives it.
+class LibraryScreen : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Services {
+        RadioEngine* radio = nullptr;
+        Library* library = nullptr;
+        Transcriber* transcriber = nullptr;
+        std::unique_ptr<AudioBackend> audio;  // null: the default output device
+        // Shows a file in the file manager, and opens a folder; empty: the desktop's.
+        std::function<void(const QString&)> reveal;
+        std::function<void(const QString&)> openFolder;
+    };
+
+    LibraryScreen(const AppContext& context, QWidget* parent = nullptr);
+    LibraryScreen(Services services, QWidget* parent = nullptr);
+    ~LibraryScreen() override;
+
+    Player* player() const { return m_player; }
+    SearchField* searchField() const { return m_search; }
+    QComboBox* filterMenu() const { return m_filter; }
+    QListView* listView() const { return m_list; }
+    RecordingListModel* model() const { return m_model; }
+    RecordingDetail* detail() const { return m_detail; }
+    ThumbnailCache* thumbnails() const { return m_thumbnails; }
+    QString summaryText() const;
+    // What the list shows instead of rows (empty while rows show), and the detail's placeholder.
+    QString listEmptyTitle() const;
+    bool detailShown() const;
+
+    void setQuery(const QString& query);
+    void setFilter(LibraryRules::Filter filter);
+    // Asks before removing the recording; the question stays open until answered.
+    QMessageBox* confirmDelete(const Recording& recording);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void build();
+    void rebuild();
+    void refreshDetail();
+    void syncSelection();
+    void noteNewItems();
+    void playClicked(const QUuid& id);
+
+    Services m_services;
+    Player* m_player = nullptr;
+    ThumbnailCache* m_thumbnails = nullptr;
+    ThumbnailCache* m_detailThumbnails = nullptr;
+    QString m_query;
+    LibraryRules::Filter m_filterValue = LibraryRules::Filter::all;
+    QSet<QUuid> m_known;
+    QSet<QUuid> m_renderPending;
+    bool m_syncing = false;
+
+    ThemedLabel* m_summary = nullptr;
+    SearchField* m_search = nullptr;
+    QComboBox* m_filter = nullptr;
+    QStackedWidget* m_listPages = nullptr;
+    QListView* m_list = nullptr;
+    EmptyState* m_listEmpty = nullptr;
+    RecordingListModel* m_model = nullptr;
+    QStackedWidget* m_detailPages = nullptr;
+    RecordingDetail* m_detail = nullptr;
+};

@@ -1,0 +1,115 @@
+// SPDX-License-Identifier: MIT
+#include "ui/library/player.h"
+
+#include <cmath>
+
+#include "core/platform/audio_backend.h"
+#include "ui/library/playback_stream.h"
+
+Player::Player(std::unique_ptr<AudioBackend> backend, QObject* parent)
+    : QObject(parent), m_backend(backend ? std::move(backend) : makeDefaultAudioBackend()) {
+    m_timer.setInterval(kTickMs);
+    connect(&m_timer, &QTimer::timeout, this, &Player::tick);
+}
+
+Player::~Player() {
+    m_timer.stop();
+    if (m_backend) {
+        m_backend->stop();
+    }
+    m_stream.reset();
+}
+
+void Player::toggle(const Recording& recording) {
+    if (m_playing == recording.id) {
+        stop();
+        return;
+    }
+    stop();
+    start(recording, 0.0);
+}
+
+void Player::stop() {
+    m_timer.stop();
+    m_backend->stop();
+    m_stream.reset();
+    const bool wasPlaying = m_playing.has_value();
+    m_playing.reset();
+    m_time = 0;
+    if (wasPlaying) {
+        Q_EMIT playingChanged();
+    }
+    Q_EMIT timeChanged();
+}
+
+void Player::seek(const Recording& recording, double seconds) {
+    if (m_playing != recording.id) {
+        stop();
+    }
+    // A new stream from the position: the feeder's read-ahead belongs to the old one.
+    m_timer.stop();
+    m_backend->stop();
+    m_stream.reset();
+    const bool wasPlaying = m_playing.has_value();
+    m_playing.reset();
+    start(recording, seconds);
+    if (wasPlaying && !m_playing) {
+        Q_EMIT playingChanged();
+    }
+    m_time = seconds;
+    Q_EMIT timeChanged();
+}
+
+void Player::setRate(float rate) {
+    m_rate = std::isfinite(rate) ? rate : 1.0f;
+    if (m_stream) {
+        m_stream->setRate(m_rate);
+    }
+    Q_EMIT rateChanged();
+}
+
+bool Player::start(const Recording& recording, double seconds) {
+    if (recording.kind != Recording::Kind::audio) {
+        return false;
+    }
+    std::unique_ptr<PlaybackStream> stream = PlaybackStream::open(recording.url(), seconds);
+    if (!stream) {
+        return false;
+    }
+    stream->setRate(m_rate);
+    PlaybackStream* raw = stream.get();
+    QString error;
+    const auto sampleRate = static_cast<int>(std::lround(raw->sampleRate()));
+    if (!m_backend->start([raw](float* out, size_t frames) { raw->render(out, frames); },
+                          sampleRate, &error)) {
+        setError(error.isEmpty() ? QStringLiteral("The sound output could not start.") : error);
+        return false;
+    }
+    setError(QString());
+    m_stream = std::move(stream);
+    m_playing = recording.id;
+    m_time = m_stream->position();
+    m_timer.start();
+    Q_EMIT playingChanged();
+    Q_EMIT timeChanged();
+    return true;
+}
+
+void Player::tick() {
+    if (!m_stream) {
+        return;
+    }
+    m_time = m_stream->position();
+    Q_EMIT timeChanged();
+    if (m_stream->hasEnded()) {
+        stop();
+    }
+}
+
+void Player::setError(const QString& error) {
+    if (error == m_error) {
+        return;
+    }
+    m_error = error;
+    Q_EMIT errorChanged();
+}

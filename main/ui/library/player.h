@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QUuid>
+
+#include "core/library/recording.h"
+
+class AudioBackend;
+class PlaybackStream;
+
+// Plays one audio recording at a time on an output of its own, so the radio keeps playing
+// beside it, and publishes which recording plays, how far it has got and at what speed. Faster
+// speeds keep the pitch. The position counts the sound actually rendered; a 0.05 s tick
+// publishes it and stops playback once the end has been rendered. Main thread.
+class Player : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kTickMs = 50;
+
+    // Null: the default output device.
+    explicit Player(std::unique_ptr<AudioBackend> backend = nullptr, QObject* parent = nullptr);
+    // Ends playback.
+    ~Player() override;
+
+    // ---- published ----
+    std::optional<QUuid> playing() const { return m_playing; }
+    double time() const { return m_time; }  // seconds into the playing file; 0 when stopped
+    float rate() const { return m_rate; }
+    // Why the last start failed when the output could not start; empty otherwise.
+    QString error() const { return m_error; }
+
+    // Stops this recording when it plays, else stops whatever plays and starts it from 0. A
+    // file that cannot be read plays nothing and says nothing.
+    void toggle(const Recording& recording);
+    void stop();
+    // Makes sure this recording plays and moves to `seconds`; time shows `seconds` at once.
+    void seek(const Recording& recording, double seconds);
+    // Takes effect at once, and for the next recording too.
+    void setRate(float rate);
+
+Q_SIGNALS:
+    void playingChanged();
+    void timeChanged();
+    void rateChanged();
+    void errorChanged();
+
+private:
+    bool start(const Recording& recording, double seconds);
+    void tick();
+    void setError(const QString& error);
+
+    std::unique_ptr<AudioBackend> m_backend;
+    std::unique_ptr<PlaybackStream> m_stream;
+    std::optional<QUuid> m_playing;
+    double m_time = 0;
+    float m_rate = 1.0f;
+    QString m_error;
+    QTimer m_timer;
+};

@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QSet>
+#include <QStyledItemDelegate>
+#include <QUuid>
+
+class Library;
+class Player;
+class RecordingListModel;
+class ThumbnailCache;
+class Transcriber;
+
+// Paints the rows of the recordings list: a day header, or a recording's band icon, title and
+// star, status line, thumbnail, duration and (audio only) play/stop button. One delegate paints
+// every row, so a library of thousands costs only the rows on screen. A click on the play
+// button is reported through `playClicked`; every other click selects the row as the view does.
+class RecordingRow : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    struct Context {
+        Library* library = nullptr;
+        Transcriber* transcriber = nullptr;  // may be null: nothing is being transcribed
+        Player* player = nullptr;
+        ThumbnailCache* thumbnails = nullptr;
+        const QSet<QUuid>* renderPending = nullptr;  // pictures the library is still drawing
+    };
+
+    RecordingRow(Context context, RecordingListModel* model, QObject* parent = nullptr);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+Q_SIGNALS:
+    void playClicked(const QUuid& id);
+
+protected:
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+
+private:
+    Context m_context;
+    RecordingListModel* m_model;
+};

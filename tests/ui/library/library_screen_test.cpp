@@ -1,0 +1,270 @@
+// SPDX-License-Identifier: MIT
+// The recordings screen on a real library in a temporary home, with the engine on the null sound
+// output: deleting, selection under a filter, leaving the screen, band entries, opening I/Q files.
+#include "ui/library/library_screen.h"
+
+#include <QComboBox>
+#include <QListView>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "../../core/library/iq_test_files.h"
+#include "core/engine/radio_engine.h"
+#include "core/library/library.h"
+#include "library_test_support.h"
+#include "ui/design/buttons.h"
+#include "ui/design/layouts.h"
+#include "ui/library/iq_open_panel.h"
+#include "ui/library/player.h"
+#include "ui/library/recording_detail.h"
+#include "ui/library/recording_list_model.h"
+#include "ui/library/transcript_section.h"
+
+using namespace librarytest;
+
+namespace {
+
+class LibraryScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        uiTestApp();
+        ASSERT_TRUE(m_dir.isValid());
+        m_library =
+            std::make_unique<Library>(m_dir.filePath(QStringLiteral("library.json")), false);
+        RadioEngine::Environment env;
+        env.audioBackend = std::make_unique<NullAudioBackend>();
+        env.startPlugMonitor = false;
+        env.ringFloats = 1 << 20;
+        m_radio = std::make_unique<RadioEngine>(std::move(env));
+        m_radio->setLibrary(m_library.get());
+    }
+
+    std::unique_ptr<LibraryScreen> makeScreen() {
+        LibraryScreen::Services services;
+        services.radio = m_radio.get();
+        services.library = m_library.get();
+        services.audio = std::make_unique<WatchedBackend>(m_outputRunning);
+        services.reveal = [this](const QString& path) { m_revealed.append(path); };
+        services.openFolder = [this](const QString& path) { m_revealed.append(path); };
+        auto screen = std::make_unique<LibraryScreen>(std::move(services));
+        screen->resize(1100, 720);
+        screen->show();
+        return screen;
+    }
+
+    Recording addClip(const QString& name, const QString& title) {
+        Recording r = clipAt(m_dir.filePath(name), 1.0, title);
+        r.externalPath.reset();  // the program's own file, in the recordings folder
+        QDir().mkpath(QFileInfo(r.url()).path());
+        QFile::remove(r.url());
+        QFile::copy(m_dir.filePath(name), r.url());
+        m_library->add(r);
+        return r;
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<Library> m_library;
+    std::unique_ptr<RadioEngine> m_radio;
+    std::shared_ptr<std::atomic<bool>> m_outputRunning = std::make_shared<std::atomic<bool>>(false);
+    QStringList m_revealed;
+};
+
+TEST_F(LibraryScreenTest, EmptyLibrary) {
+    auto screen = makeScreen();
+    EXPECT_EQ(screen->summaryText(), QStringLiteral("Nothing saved yet"));
+    EXPECT_EQ(screen->listEmptyTitle(), QStringLiteral("No recordings yet"));
+    EXPECT_FALSE(screen->detailShown());
+}
+
+TEST_F(LibraryScreenTest, DeleteQuestionsForOwnAndOutsideFiles) {
+    const Recording own = addClip(QStringLiteral("own.wav"), QStringLiteral("Own"));
+    Recording outside =
+        clipAt(m_dir.filePath(QStringLiteral("outside.wav")), 1.0, QStringLiteral("Outside"));
+    m_library->add(outside);
+    auto screen = makeScreen();
+
+    struct Row {
+        const Recording* recording;
+        const char* title;
+        const char* message;
+        const char* confirm;
+        bool fileStays;
+    };
+    const Row rows[] = {
+        {&own,     "Move this recording to the Bin?",
+         "You can restore it from the Bin in your file manager.", "Move to Bin", false},
+        {&outside, "Remove this recording from the list?",
+         "The file stays where it is on this computer.",          "Remove",      true },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.title);
+        QMessageBox* box = screen->confirmDelete(*row.recording);
+        EXPECT_EQ(box->text(), QString::fromUtf8(row.title));
+        EXPECT_EQ(box->informativeText(), QString::fromUtf8(row.message));
+        QAbstractButton* cancel = nullptr;
+        QAbstractButton* confirm = nullptr;
+        for (QAbstractButton* b : box->buttons()) {
+            (b->text() == QStringLiteral("Cancel") ? cancel : confirm) = b;
+        }
+        ASSERT_NE(cancel, nullptr);
+        ASSERT_NE(confirm, nullptr);
+        EXPECT_EQ(confirm->text(), QString::fromUtf8(row.confirm));
+        cancel->click();
+        EXPECT_EQ(m_library->items().size(), row.recording == &own ? 2u : 1u) << "cancel removed";
+
+        box = screen->confirmDelete(*row.recording);
+        for (QAbstractButton* b : box->buttons()) {
+            if (b->text() == QString::fromUtf8(row.confirm)) {
+                b->click();
+            }
+        }
+        EXPECT_TRUE(std::none_of(m_library->items().begin(), m_library->items().end(),
+                                 [&](const Recording& r) { return r.id == row.recording->id; }));
+        EXPECT_EQ(QFileInfo::exists(row.recording->url()), row.fileStays);
+    }
+}
+
+TEST_F(LibraryScreenTest, DeletingThePlayingClipStopsItFirst) {
+    const Recording playing = addClip(QStringLiteral("a.wav"), QStringLiteral("Playing"));
+    const Recording other = addClip(QStringLiteral("b.wav"), QStringLiteral("Other"));
+    auto screen = makeScreen();
+    screen->player()->toggle(playing);
+    ASSERT_EQ(screen->player()->playing(), playing.id);
+
+    // Deleting another recording leaves playback alone.
+    for (QAbstractButton* b : screen->confirmDelete(other)->buttons()) {
+        if (b->text() == QStringLiteral("Move to Bin")) {
+            b->click();
+        }
+    }
+    EXPECT_EQ(screen->player()->playing(), playing.id);
+
+    for (QAbstractButton* b : screen->confirmDelete(playing)->buttons()) {
+        if (b->text() == QStringLiteral("Move to Bin")) {
+            b->click();
+        }
+    }
+    EXPECT_FALSE(screen->player()->playing());
+    EXPECT_FALSE(m_outputRunning->load());
+    EXPECT_TRUE(m_library->items().empty());
+}
+
+TEST_F(LibraryScreenTest, SelectionStaysWhenFilteredOut) {
+    const Recording a = addClip(QStringLiteral("a.wav"), QStringLiteral("Alpha"));
+    addClip(QStringLiteral("b.wav"), QStringLiteral("Bravo"));
+    auto screen = makeScreen();
+    const int row = screen->model()->rowOf(a.id);
+    ASSERT_GE(row, 0);
+    screen->listView()->setCurrentIndex(screen->model()->index(row));
+    EXPECT_EQ(m_library->selection(), a.id);
+    ASSERT_TRUE(screen->detailShown());
+
+    screen->setQuery(QStringLiteral("bravo"));
+    EXPECT_EQ(screen->model()->recordingCount(), 1);
+    EXPECT_EQ(m_library->selection(), a.id);
+    EXPECT_TRUE(screen->detailShown());
+    EXPECT_EQ(screen->detail()->recording().id, a.id);
+    EXPECT_TRUE(screen->listView()->selectionModel()->selectedIndexes().isEmpty());
+
+    screen->setQuery(QStringLiteral("nothing like it"));
+    EXPECT_EQ(screen->listEmptyTitle(), QStringLiteral("Nothing matches"));
+    EXPECT_TRUE(screen->summaryText().startsWith(QStringLiteral("2 saved \u00B7 ")));
+    EXPECT_TRUE(screen->detailShown());
+}
+
+TEST_F(LibraryScreenTest, LeavingTheScreenStopsPlaybackAndForgetsTheSearch) {
+    const Recording a = addClip(QStringLiteral("a.wav"), QStringLiteral("Alpha"));
+    auto screen = makeScreen();
+    screen->player()->toggle(a);
+    ASSERT_TRUE(m_outputRunning->load());
+    screen->setQuery(QStringLiteral("alp"));
+    screen->setFilter(LibraryRules::Filter::starred);
+    screen.reset();
+    EXPECT_FALSE(m_outputRunning->load());
+
+    auto again = makeScreen();
+    EXPECT_TRUE(again->searchField()->text().isEmpty());
+    EXPECT_EQ(again->filterMenu()->currentText(), QStringLiteral("All"));
+    EXPECT_EQ(again->model()->recordingCount(), 1);
+}
+
+TEST_F(LibraryScreenTest, NotesAreSavedWhenTheScreenGoes) {
+    const Recording a = addClip(QStringLiteral("a.wav"), QStringLiteral("Alpha"));
+    m_library->setSelection(a.id);
+    auto screen = makeScreen();
+    screen->detail()->notesField()->setPlainText(QStringLiteral("heard on the second pass"));
+    EXPECT_EQ(m_library->items().front().notes, QString()) << "written before the interval";
+    screen.reset();
+    EXPECT_EQ(m_library->items().front().notes, QStringLiteral("heard on the second pass"));
+}
+
+TEST_F(LibraryScreenTest, BandEntriesHaveNoExportAndNoTranscript) {
+    Recording band;
+    band.kind = Recording::Kind::band;
+    band.title = QStringLiteral("Whole band");
+    band.sampleRate = 2'400'000;
+    band.fileName = QStringLiteral("band.sigmf-data");
+    band.started = QDateTime::currentDateTime();
+    m_library->add(band);
+    const Recording clip = addClip(QStringLiteral("a.wav"), QStringLiteral("Clip"));
+    m_library->setSelection(band.id);
+    auto screen = makeScreen();
+    RecordingDetail* detail = screen->detail();
+    EXPECT_EQ(detail->action(QStringLiteral("Export M4A")), nullptr);
+    EXPECT_TRUE(detail->transcriptSection()->isHidden());
+    EXPECT_NE(detail->action(QStringLiteral("Listen live")), nullptr);
+
+    m_library->setSelection(clip.id);
+    EXPECT_NE(detail->action(QStringLiteral("Export M4A")), nullptr);
+    EXPECT_FALSE(detail->transcriptSection()->isHidden());
+}
+
+TEST_F(LibraryScreenTest, OpeningTheSameFileTwiceGivesOneEntryAndNoAlert) {
+    const QString path = m_dir.filePath(QStringLiteral("band.wav"));
+    QByteArray data(4096 * 4, '\0');
+    for (int i = 0; i < data.size(); ++i) {
+        data[i] = static_cast<char>((i * 37) & 0x7F);
+    }
+    iqtest::writeFile(
+        path, iqtest::riff("RIFF", iqtest::chunk("fmt ", iqtest::fmtBody(1, 2, 2'400'000, 16))
+                                       + iqtest::chunk("data", data)));
+    QStringList alerts;
+    const IQOpenPanel::Alert alert = [&](QWidget*, const QString& message) {
+        alerts.append(message);
+    };
+    auto screen = makeScreen();
+    EXPECT_FALSE(IQOpenPanel::open(screen.get(), m_radio.get(), path, alert));
+    EXPECT_FALSE(IQOpenPanel::open(screen.get(), m_radio.get(), path, alert));
+    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_EQ(m_library->items().size(), 1u);
+    EXPECT_EQ(screen->model()->recordingCount(), 1);
+    m_radio->stop();
+
+    const QString mono = m_dir.filePath(QStringLiteral("mono.wav"));
+    iqtest::writeFile(mono,
+                      iqtest::riff("RIFF", iqtest::chunk("fmt ", iqtest::fmtBody(1, 1, 48'000, 16))
+                                               + iqtest::chunk("data", data)));
+    const auto message = IQOpenPanel::open(screen.get(), m_radio.get(), mono, alert);
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(message, alerts.front());
+    EXPECT_TRUE(alerts.front().startsWith(QStringLiteral("This WAV file has 1 channel.")));
+    EXPECT_EQ(m_library->items().size(), 1u);
+}
+
+TEST_F(LibraryScreenTest, MissingFileTurnsPlaybackOffButNotTheBin) {
+    const Recording a = addClip(QStringLiteral("a.wav"), QStringLiteral("Alpha"));
+    QFile::remove(a.url());
+    m_library->setSelection(a.id);
+    auto screen = makeScreen();
+    ASSERT_TRUE(waitUntil([&] { return m_library->isMissing(a.id); }));
+    const int row = screen->model()->rowOf(a.id);
+    EXPECT_FALSE(screen->model()->flags(screen->model()->index(row)) & Qt::ItemIsDragEnabled);
+    EXPECT_FALSE(screen->detail()->playButton()->isEnabled());
+    EXPECT_TRUE(screen->detail()->action(QStringLiteral("Bin"))->isEnabled());
+    EXPECT_FALSE(screen->detail()->action(QStringLiteral("Export M4A"))->isEnabled());
+}
+
+}  // namespace
