@@ -19,10 +19,6 @@
 
 namespace {
 
-struct Choice {
-    const char16_t* title;
-    std::optional<DemodMode> mode;  // none: the sidebands
-};
 
 QFrame* divider(QWidget* parent) {
     auto* line = new QFrame(parent);
@@ -31,7 +27,7 @@ QFrame* divider(QWidget* parent) {
     return line;
 }
 
-constexpr int kSliderSteps = 1000;
+constexpr int kBandwidthSteps = 1000;
 
 }  // namespace
 
@@ -65,7 +61,7 @@ ModePicker::ModePicker(RadioEngine& radio, QWidget* parent) : QWidget(parent), m
     bw->addWidget(new ThemedLabel(QStringLiteral("Bandwidth"), designFont(12), TextRole::Primary,
                                   this));
     m_bandwidth = new QSlider(Qt::Horizontal, this);
-    m_bandwidth->setRange(0, kSliderSteps);
+    m_bandwidth->setRange(0, kBandwidthSteps);
     bw->addWidget(m_bandwidth, 1);
     m_bandwidthText = new ThemedLabel(QString(), designFont(11), TextRole::Dim, this);
     m_bandwidthText->setFixedWidth(64);
@@ -88,7 +84,7 @@ ModePicker::ModePicker(RadioEngine& radio, QWidget* parent) : QWidget(parent), m
     connect(m_bandwidth, &QSlider::valueChanged, this, [this](int v) {
         if (m_updating) return;
         const ClosedRange range = m_radio.mode().bandwidthRange();
-        m_radio.setBandwidth(range.lower + (range.upper - range.lower) * v / kSliderSteps);
+        m_radio.setBandwidth(range.lower + (range.upper - range.lower) * v / kBandwidthSteps);
     });
     connect(m_narrow, &QCheckBox::toggled, this, [this](bool on) {
         if (!m_updating) m_radio.setNarrowFilter(on);
@@ -110,7 +106,7 @@ void ModePicker::refresh() {
     const ClosedRange range = mode.bandwidthRange();
     const double span = range.upper - range.lower;
     const double t = span > 0 ? (m_radio.bandwidth() - range.lower) / span : 0;
-    m_bandwidth->setValue(static_cast<int>(std::lround(std::clamp(std::isfinite(t) ? t : 0.0, 0.0, 1.0) * kSliderSteps)));
+    m_bandwidth->setValue(static_cast<int>(std::lround(std::clamp(std::isfinite(t) ? t : 0.0, 0.0, 1.0) * kBandwidthSteps)));
     m_bandwidthText->setText(formatBW(m_radio.bandwidth()));
     m_narrow->setChecked(m_radio.narrowFilter());
     if (m_radio.narrowFilter()) {

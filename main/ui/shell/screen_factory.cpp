@@ -7,6 +7,7 @@
 #include "ui/design/buttons.h"
 #include "ui/design/empty_state.h"
 #include "ui/design/screen_header.h"
+#include "ui/listen/listen_screen.h"
 
 namespace {
 
@@ -25,14 +26,14 @@ QWidget* placeholder(const QString& title, const QString& symbol, QWidget* paren
 
 }  // namespace
 
-QWidget* makeScreen(const Screen& screen, const AppContext& /*context*/, QWidget* parent) {
+QWidget* makeScreen(const Screen& screen, const AppContext& context, QWidget* parent) {
     using Kind = Screen::Kind;
     switch (screen.kind) {
         case Kind::home:
             return placeholder(QStringLiteral("Near you"),
                                QStringLiteral("antenna.radiowaves.left.and.right"), parent);
         case Kind::listen:
-            return placeholder(QStringLiteral("Listen"), QStringLiteral("headphones"), parent);
+            return new ListenScreen(context, parent);
         case Kind::scanner:
             return placeholder(QStringLiteral("Scanner"),
                                QStringLiteral("dot.radiowaves.up.forward"), parent);
