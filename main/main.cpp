@@ -1,29 +1,62 @@
 // SPDX-License-Identifier: MIT
-// The executable: the application's shared objects and its main window.
+// The executable: one running program per user, the shared objects and the main window.
+#include <cstdio>
+
 #include <QApplication>
 #include <QProcessEnvironment>
 
-#include "core/engine/radio_engine.h"
-#include "core/platform/notifier.h"
-#include "core/radio/bookmark_store.h"
-#include "core/scanner/activity_log.h"
 #include "ui/design/design_system.h"
+#include "ui/shell/capture_sandbox.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/quit_signals.h"
+#include "ui/shell/single_instance.h"
+#include "ui/shell/sondrelix_app.h"
+
+namespace {
+
+// Without a platform plugin to talk to, QApplication would abort; say what is missing instead.
+bool hasDisplay() {
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && !platform.startsWith(QLatin1String("xcb"))
+        && !platform.startsWith(QLatin1String("wayland"))) {
+        return true;  // offscreen, minimal, vnc, …
+    }
+    return !qEnvironmentVariableIsEmpty("DISPLAY")
+           || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    if (!hasDisplay()) {
+        std::fputs(
+            "sondrelix: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not "
+            "set).\n",
+            stderr);
+        return 2;
+    }
+    CaptureSandbox sandbox;
+    const bool captureRun =
+        sandbox.enterIfCaptureRun() || qEnvironmentVariableIsSet("SONDRELIX_DEBUG_SHOT");
+
     QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Sondrelix"));
+    QApplication::setApplicationVersion(QStringLiteral(SONDRELIX_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("sondrelix"));
+
+    // A capture run is a separate, throw-away program: it neither hands over to nor answers for
+    // the user's running one.
+    SingleInstance instance(SingleInstance::defaultName());
+    if (!captureRun && instance.askRunningInstance()) {
+        std::fputs("sondrelix: already running; brought its window forward.\n", stderr);
+        return 0;
+    }
+
     installDesignSystem(app);
     followSystemAppearance(app);
 
-    RadioEngine radio;
-    BookmarkStore bookmarks;
-    ActivityLog activityLog(ActivityLog::defaultPath());
-
-    AppContext context;
-    context.radio = &radio;
-    context.bookmarks = &bookmarks;
-    context.activityLog = &activityLog;
-
+    SondrelixApp sondrelix;
+    QuitSignals quitSignals;
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const Screen start = startScreen([&](const char* name) -> std::optional<QString> {
         if (!environment.contains(QLatin1String(name))) {
@@ -31,12 +64,11 @@ int main(int argc, char** argv) {
         }
         return environment.value(QLatin1String(name));
     });
-    MainWindow window(context, start);
-    window.resize(1100, 720);
-    window.show();
-    const int result = app.exec();
-    radio.stop();
-    radio.save();
-    activityLog.save();
-    return result;
+    MainWindow* window = sondrelix.openWindow(start);
+    if (!captureRun) {
+        instance.serve([&sondrelix] { sondrelix.raiseWindow(); });
+    }
+    window->resize(1100, 720);
+    window->show();
+    return app.exec();
 }

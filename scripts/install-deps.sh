@@ -23,6 +23,8 @@ PACKAGES=(
     # tests and benchmarks
     libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
     pulseaudio pulseaudio-utils sox dbus gnome-keyring locales tzdata
+    # the program started under a virtual X server, seen and grabbed (scripts/test.sh)
+    xvfb x11-utils x11-apps
     # the speech test reads the LibriVox utterances of this package
     pocketsphinx-testdata
 )

@@ -195,11 +195,21 @@ void HeroFrequency::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
     const HeroLayout layout = readoutLayout();
-    for (const HeroGlyph& g : layout.glyphs) {
-        const bool primary = g.part == HeroPart::mhz || g.part == HeroPart::khz;
-        p.setFont(fontFor(g.part));
+    // One text run per group: the digits are tabular, so the run's glyphs land on the boxes the
+    // hit areas use, and five runs draw in about half the time of eleven single characters.
+    const auto& glyphs = layout.glyphs;
+    for (size_t i = 0; i < glyphs.size();) {
+        const HeroPart part = glyphs[i].part;
+        QString run;
+        size_t end = i;
+        for (; end < glyphs.size() && glyphs[end].part == part; ++end) {
+            run += glyphs[end].text;
+        }
+        const bool primary = part == HeroPart::mhz || part == HeroPart::khz;
+        p.setFont(fontFor(part));
         p.setPen(primary ? t.textPrimary : t.textDim);
-        p.drawText(QPointF(g.box.left(), layout.baseline), g.text);
+        p.drawText(QPointF(glyphs[i].box.left(), layout.baseline), run);
+        i = end;
     }
     if (hasFocus()) {
         QPen ring(t.accent, 2);

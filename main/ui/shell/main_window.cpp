@@ -1,65 +1,131 @@
 // SPDX-License-Identifier: MIT
 #include "ui/shell/main_window.h"
 
-#include <QListWidget>
+#include <QAction>
+#include <QEvent>
 #include <QSplitter>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 #include "core/engine/radio_engine.h"
+#include "ui/design/audit_frame.h"
+#include "ui/design/icons.h"
+#include "ui/design/theme.h"
+#include "ui/shell/alert_banner.h"
+#include "ui/shell/bottom_bar.h"
+#include "ui/shell/main_menu.h"
 #include "ui/shell/screen_factory.h"
+#include "ui/shell/sheet_hooks.h"
+#include "ui/shell/sidebar.h"
 
-namespace {
-
-constexpr Screen::Kind kSidebarKinds[] = {
-    Screen::Kind::home,     Screen::Kind::listen,   Screen::Kind::scanner,
-    Screen::Kind::aircraft, Screen::Kind::activity, Screen::Kind::transmitters,
-    Screen::Kind::library,  Screen::Kind::map,
-};
-
-}  // namespace
-
-MainWindow::MainWindow(AppContext context, const Screen& start, QWidget* parent)
+MainWindow::MainWindow(AppContext context, const Screen& start, Updater* updater, QWidget* parent)
     : QMainWindow(parent), m_context(std::move(context)), m_screen(start) {
     setWindowTitle(QStringLiteral("Sondrelix"));
-    setMinimumSize(860, 600);
+    setMinimumSize(kMinWidth, kMinHeight);
     m_context.show = [this](const Screen& screen) { setScreen(screen); };
 
-    auto* splitter = new QSplitter(this);
-    m_sidebar = new QListWidget(splitter);
-    for (Screen::Kind kind : kSidebarKinds) {
-        m_sidebar->addItem(Screen::of(kind).textForm());
-    }
-    connect(m_sidebar, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0 && row < int(std::size(kSidebarKinds))) {
-            setScreen(Screen::of(kSidebarKinds[row]));
-        }
-    });
-    auto* detail = new QWidget(splitter);
-    m_detailLayout = new QVBoxLayout(detail);
+    auto* root = new QWidget(this);
+    root->setObjectName(QStringLiteral("windowRoot"));
+    auto* rootLayout = new QVBoxLayout(root);
+    rootLayout->setContentsMargins(0, 0, 0, 0);
+    auto* splitter = new QSplitter(root);
+    splitter->setChildrenCollapsible(false);
+    splitter->setHandleWidth(1);
+    rootLayout->addWidget(splitter);
+
+    m_sidebar = new Sidebar(m_context, splitter);
+    m_sidebar->setAutoFillBackground(true);
+    connect(m_sidebar, &Sidebar::screenRequested, this, &MainWindow::setScreen);
+
+    m_detail = new QWidget(splitter);
+    m_detailLayout = new QVBoxLayout(m_detail);
     m_detailLayout->setContentsMargins(0, 0, 0, 0);
+    m_detailLayout->setSpacing(0);
+    m_detail->installEventFilter(this);
+    auditFrame(m_detail, QStringLiteral("detail"));
+    splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
-    setCentralWidget(splitter);
+    splitter->setSizes({Sidebar::kIdealWidth, 1000});
+    setCentralWidget(root);
+    auditFrame(root, QStringLiteral("window"));
+
+    auto* toolbar = new QToolBar(QStringLiteral("Window"), this);
+    toolbar->setMovable(false);
+    toolbar->setFloatable(false);
+    toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
+    auto* spacer = new QWidget(toolbar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolbar->addWidget(spacer);
+    QAction* settings = toolbar->addAction(Icons::icon(u"gearshape"), QStringLiteral("Settings"));
+    settings->setToolTip(QStringLiteral("Settings"));
+    connect(settings, &QAction::triggered, this, [this] { openSettingsSheet(this, m_context); });
+    addToolBar(Qt::TopToolBarArea, toolbar);
+
+    m_menu = new MainMenu(this, m_context, updater);
+    ArrowKeyGuard::install();
 
     if (m_context.radio) {
         connect(m_context.radio, &RadioEngine::activityChanged, this, &MainWindow::followActivity);
     }
-    m_screenWidget = makeScreen(m_screen, m_context, detail);
-    m_detailLayout->addWidget(m_screenWidget);
+    m_screenWidget = auditFrame(makeScreen(m_screen, m_context, m_detail), QStringLiteral("screen"),
+                                m_screen.textForm());
+    m_detailLayout->addWidget(m_screenWidget, 1);
+    if (QWidget* bar = makeNowPlayingBar(m_context, m_detail)) {
+        m_detailLayout->addWidget(bar, 0, Qt::AlignHCenter);
+    }
+    m_banner = new AlertBanner(m_context.radio, m_context.activityLog, m_detail);
+    m_sidebar->setScreen(m_screen);
+    connect(ThemeNotifier::instance(), &ThemeNotifier::changed, this, &MainWindow::paintGround);
+    paintGround();
 }
 
 void MainWindow::setScreen(const Screen& screen) {
     m_screen = screen;
     // Rebuilt on every change, so a screen's own state starts over.
     QWidget* old = m_screenWidget;
-    m_screenWidget = makeScreen(m_screen, m_context, old->parentWidget());
+    m_screenWidget = auditFrame(makeScreen(m_screen, m_context, m_detail), QStringLiteral("screen"),
+                                m_screen.textForm());
     m_detailLayout->replaceWidget(old, m_screenWidget);
+    old->hide();
     old->deleteLater();
+    m_screenWidget->show();
+    m_banner->raise();
+    m_sidebar->setScreen(m_screen);
     Q_EMIT screenChanged();
 }
 
 void MainWindow::followActivity() {
     if (const std::optional<Screen> next =
             screenForActivity(m_screen, m_context.radio->activity())) {
-        setScreen(*next);
+        if (!(*next == m_screen)) {
+            setScreen(*next);
+        }
     }
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        Q_EMIT firstShown();
+    }
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_detail && event->type() == QEvent::Resize && m_banner) {
+        m_banner->place();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// The window's ground is the theme's ink; the sidebar sits on its own flat ground.
+void MainWindow::paintGround() {
+    const Theme& theme = themeFor(this);
+    QPalette ground = palette();
+    ground.setColor(QPalette::Window, theme.ink);
+    centralWidget()->setAutoFillBackground(true);
+    centralWidget()->setPalette(ground);
+    QPalette side = m_sidebar->palette();
+    side.setColor(QPalette::Window, theme.sidebar);
+    m_sidebar->setPalette(side);
 }

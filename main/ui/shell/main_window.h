@@ -5,29 +5,54 @@
 
 #include "ui/shell/app_context.h"
 
-class QListWidget;
+class AlertBanner;
+class MainMenu;
 class QVBoxLayout;
+class Sidebar;
+class Updater;
 
-// The main window: a sidebar of screens and the detail column showing the selected one.
+// The main window: the sidebar, the detail column showing the selected screen with the alert
+// banner floating over its top and the now-playing bar under it, the settings button and the
+// menus. The screen widget is rebuilt on every change of screen, so its own state starts over.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    MainWindow(AppContext context, const Screen& start, QWidget* parent = nullptr);
+    static constexpr int kMinWidth = 860;
+    static constexpr int kMinHeight = 600;
+
+    MainWindow(AppContext context, const Screen& start, Updater* updater = nullptr,
+               QWidget* parent = nullptr);
 
     const Screen& screen() const { return m_screen; }
     QWidget* screenWidget() const { return m_screenWidget; }
+    QWidget* detailColumn() const { return m_detail; }
+    Sidebar* sidebar() const { return m_sidebar; }
+    AlertBanner* banner() const { return m_banner; }
+    MainMenu* menus() const { return m_menu; }
+    const AppContext& context() const { return m_context; }
     void setScreen(const Screen& screen);
 
 Q_SIGNALS:
     void screenChanged();
+    // The first time the window is shown.
+    void firstShown();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void followActivity();
+    void paintGround();
 
     AppContext m_context;
     Screen m_screen;
-    QListWidget* m_sidebar = nullptr;
+    Sidebar* m_sidebar = nullptr;
+    QWidget* m_detail = nullptr;
     QVBoxLayout* m_detailLayout = nullptr;
     QWidget* m_screenWidget = nullptr;
+    AlertBanner* m_banner = nullptr;
+    MainMenu* m_menu = nullptr;
+    bool m_shown = false;
 };

@@ -1,0 +1,348 @@
+// SPDX-License-Identifier: MIT
+#include "ui/shell/debug_capture.h"
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QDateTime>
+#include <QPixmap>
+#include <QPointer>
+#include <QProcessEnvironment>
+#include <QSaveFile>
+#include <QScreen>
+#include <QTimer>
+#include <QUuid>
+
+#include "core/engine/radio_engine.h"
+#include "core/radio/presets.h"
+#include "ui/design/audit_frame.h"
+#include "ui/design/design_system.h"
+#include "ui/shell/capture_rules.h"
+
+namespace {
+
+std::function<QList<QWidget*>()>& windowList() {
+    static std::function<QList<QWidget*>()> list;
+    return list;
+}
+
+QList<QWidget*> shownWindows() {
+    QList<QWidget*> shown;
+    if (windowList()) {
+        for (QWidget* window : windowList()()) {
+            if (window && window->isVisible()) {
+                shown << window;
+            }
+        }
+    }
+    return shown;
+}
+
+void print(const QString& line) {
+    std::fputs(line.toUtf8().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+bool hiddenInTree(const QWidget* widget) {
+    for (; widget; widget = widget->parentWidget()) {
+        if (widget->isHidden()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void printTables(QWidget* root) {
+    for (QAbstractItemView* view : root->findChildren<QAbstractItemView*>()) {
+        QRectF clip;
+        for (QWidget* up = view->parentWidget(); up; up = up->parentWidget()) {
+            if (auto* scroll = qobject_cast<QAbstractScrollArea*>(up)) {
+                clip = scroll->geometry();
+                break;
+            }
+        }
+        const int rows = view->model() ? view->model()->rowCount(view->rootIndex()) : 0;
+        const QString superview =
+            view->parentWidget()
+                ? QString::fromLatin1(view->parentWidget()->metaObject()->className())
+                : QStringLiteral("none");
+        print(QStringLiteral("table rows %1 frame %2 visible %3 hidden %4 superview %5 clip %6")
+                  .arg(rows)
+                  .arg(CaptureRules::rect(view->geometry()),
+                       CaptureRules::rect(view->visibleRegion().boundingRect()),
+                       hiddenInTree(view) ? QStringLiteral("true") : QStringLiteral("false"),
+                       superview, CaptureRules::rect(clip)));
+    }
+}
+
+// One capture run: a list of steps, each followed by the pause it asks for.
+class CaptureRun : public QObject {
+public:
+    CaptureRun(RadioEngine& radio, QProcessEnvironment env)
+        : m_radio(&radio), m_env(std::move(env)) {
+        m_shot = m_env.value(QStringLiteral("SONDRELIX_DEBUG_SHOT"));
+    }
+
+    void start() {
+        QTimer::singleShot(0, this, [this] { step(0); });
+    }
+
+private:
+    std::optional<QString> var(const char* name) const {
+        const QString key = QLatin1String(name);
+        return m_env.contains(key) ? std::optional<QString>(m_env.value(key)) : std::nullopt;
+    }
+    bool has(const char* name) const { return var(name).has_value(); }
+    std::optional<double> frequency() const {
+        const auto text = var("SONDRELIX_DEBUG_FREQ");
+        return text ? CaptureRules::number(*text) : std::nullopt;
+    }
+
+    void after(int ms, int next) {
+        QTimer::singleShot(ms, this, [this, next] { step(next); });
+    }
+
+    void step(int index);
+    void applyState();
+    void applySize();
+    void report();
+    void waitForProbe(int checks);
+    void capture();
+    void finish();
+
+    QPointer<RadioEngine> m_radio;
+    QProcessEnvironment m_env;
+    QString m_shot;
+};
+
+void CaptureRun::step(int index) {
+    if (!m_radio) {
+        finish();
+        return;
+    }
+    switch (index) {
+        case 0:
+            if (has("SONDRELIX_DEBUG_RECEIVER")) {
+                m_radio->debugPretendReceiver();
+            }
+            if (const auto look = var("SONDRELIX_DEBUG_APPEARANCE")) {
+                if (*look == QLatin1String("dark") || *look == QLatin1String("light")) {
+                    applyAppearance(*look == QLatin1String("dark"));
+                }
+            }
+            after(1500, 1);
+            return;
+        case 1:
+            applyState();
+            if (CaptureRules::size(var("SONDRELIX_DEBUG_SIZE").value_or(QString()))
+                && !shownWindows().isEmpty()) {
+                applySize();
+                after(700, 2);
+                return;
+            }
+            step(3);
+            return;
+        case 2:
+            applySize();
+            after(700, 3);
+            return;
+        case 3:
+            after(int(CaptureRules::waitSeconds(var("SONDRELIX_DEBUG_WAIT")) * 1000.0), 4);
+            return;
+        case 4:
+            report();
+            return;
+    }
+}
+
+void CaptureRun::applyState() {
+    RadioEngine& radio = *m_radio;
+    if (const auto id = var("SONDRELIX_DEBUG_PRESET")) {
+        if (const ListenPreset* preset = Presets::byID(*id)) {
+            radio.choose(*preset);
+        }
+    }
+    const std::optional<double> hz = frequency();
+    if (hz) {
+        radio.setFrequency(*hz);
+    }
+    if (has("SONDRELIX_DEBUG_NARROW")) {
+        radio.setNarrowFilter(true);
+    }
+    if (has("SONDRELIX_DEBUG_LISTEN") && radio.activity() == RadioEngine::Activity::idle) {
+        radio.listen();
+    }
+    if (const auto replay =
+            CaptureRules::replay(var("SONDRELIX_DEBUG_REPLAY").value_or(QString()))) {
+        Recording record;
+        record.kind = Recording::Kind::band;
+        record.trigger = Recording::Trigger::manual;
+        record.fileName = replay->file;
+        const bool absolute = replay->file.startsWith(QLatin1Char('/'));
+        record.title = absolute ? QStringLiteral("FM band") : QStringLiteral("Test band");
+        record.frequency = replay->frequency;
+        record.mode = DemodMode::wfm;
+        record.presetID = QStringLiteral("fm");
+        record.started = QDateTime::currentDateTime();
+        record.sampleRate = replay->sampleRate;
+        record.peakDB = -120;
+        if (absolute) {
+            record.externalPath = replay->file;
+            record.duration = record.iqSource().duration();
+        }
+        radio.setReplayLoops(true);
+        if (hz) {
+            radio.setFrequency(*hz);
+        }
+        radio.replay(record);
+        if (hz) {
+            radio.setFrequency(*hz);
+        }
+    }
+    if (const auto zoom = var("SONDRELIX_DEBUG_ZOOM")) {
+        if (const auto value = CaptureRules::number(*zoom)) {
+            radio.setZoom(*value);
+        }
+    }
+    const QString start = var("SONDRELIX_DEBUG_START").value_or(QString());
+    if (start == QLatin1String("scan")) {
+        if (const auto bands = var("SONDRELIX_DEBUG_BANDS")) {
+            std::set<QString> ids;
+            for (const QString& id : CaptureRules::list(*bands, QLatin1Char(','))) {
+                ids.insert(id);
+            }
+            radio.setScanPresetIDs(ids);
+        }
+        radio.startScan();
+    } else if (start == QLatin1String("aircraft")) {
+        radio.startAircraft();
+    }
+    if (has("SONDRELIX_DEBUG_AIRCRAFT")) {
+        radio.debugShowAircraft(CaptureRules::demoAircraft(std::chrono::system_clock::now()));
+    }
+}
+
+void CaptureRun::applySize() {
+    const auto size = CaptureRules::size(var("SONDRELIX_DEBUG_SIZE").value_or(QString()));
+    const QList<QWidget*> windows = shownWindows();
+    if (!size || windows.isEmpty()) {
+        return;
+    }
+    QWidget* window = windows.front();
+    window->resize(qRound(size->width()), qRound(size->height()));
+    if (QScreen* screen = window->screen()) {
+        window->move(screen->availableGeometry().topLeft());
+    }
+}
+
+void CaptureRun::report() {
+    const QList<QWidget*> windows = shownWindows();
+    for (QWidget* window : windows) {
+        printTables(window);
+    }
+    for (QWidget* window : windows) {
+        const QWidget* content = window->isWindow() ? window : nullptr;
+        print(CaptureRules::windowLine(window->frameGeometry().size(), window->minimumSize(),
+                                       window->minimumSize(),
+                                       content ? QSizeF(window->minimumSizeHint()) : QSizeF(),
+                                       content ? QSizeF(window->size()) : QSizeF()));
+    }
+    if (AuditTags::enabled()) {
+        waitForProbe(0);
+        return;
+    }
+    capture();
+}
+
+// The verdict waits until the window probe has caught up with the window's width (a resize is
+// laid out on a later turn of the event loop), at most 30 checks 0.1 s apart.
+void CaptureRun::waitForProbe(int checks) {
+    const QList<QWidget*> windows = shownWindows();
+    const double width = windows.isEmpty() ? 0.0 : windows.front()->width();
+    AuditTags::recordAll();
+    const auto& frames = AuditTags::frames();
+    std::optional<QRectF> probe;
+    if (const auto exact = frames.find(QStringLiteral("window#"));
+        exact != frames.end() && !exact->second.empty()) {
+        probe = exact->second.front();
+    }
+    if (!probe || std::abs(probe->width() - width) >= 1) {
+        for (const auto& [key, rects] : frames) {
+            if (key.startsWith(QLatin1String("window#")) && !rects.empty()) {
+                probe = rects.front();
+                break;
+            }
+        }
+    }
+    const bool matches = probe && std::abs(probe->width() - width) < 1;
+    if (!matches && checks < 30) {
+        QTimer::singleShot(100, this, [this, checks] { waitForProbe(checks + 1); });
+        return;
+    }
+    const QString verdict = CaptureRules::verdict(CaptureRules::layoutProblems(frames, width));
+    print(verdict);
+    if (const auto path = var("SONDRELIX_LAYOUT_REPORT")) {
+        QSaveFile file(*path);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(verdict.toUtf8() + '\n');
+            file.commit();
+        }
+    }
+    capture();
+}
+
+void CaptureRun::capture() {
+    const std::optional<double> scale = CaptureRules::scale(var("SONDRELIX_DEBUG_SCALE"));
+    int number = 0;
+    for (QWidget* window : windowList() ? windowList()() : QList<QWidget*>()) {
+        const int n = number++;
+        if (!window || !window->isVisible()) {
+            continue;
+        }
+        const double ratio = scale.value_or(window->devicePixelRatioF());
+        QPixmap image(QSize(int(window->width() * ratio), int(window->height() * ratio)));
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        window->render(&image);
+        const QString path = CaptureRules::shotPath(m_shot, n);
+        // Only ever a file path: written directly, never handed to a shell or another program.
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly) && image.save(&file, "PNG")) {
+            file.commit();
+        }
+        print(CaptureRules::capturedLine(path, window->frameGeometry().size()));
+    }
+    finish();
+}
+
+void CaptureRun::finish() {
+    if (m_radio) {
+        m_radio->stop();
+    }
+    QCoreApplication::quit();
+}
+
+}  // namespace
+
+namespace DebugCapture {
+
+void setWindowList(std::function<QList<QWidget*>()> windows) {
+    windowList() = std::move(windows);
+}
+
+void runIfRequested(RadioEngine& radio) {
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!env.contains(QStringLiteral("SONDRELIX_DEBUG_SHOT"))) {
+        return;
+    }
+    auto* run = new CaptureRun(radio, env);
+    run->setParent(qApp);
+    run->start();
+}
+
+}  // namespace DebugCapture

@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <functional>
+
+#include <QList>
+
+class QWidget;
+class RadioEngine;
+
+// The scripted capture: with SONDRELIX_DEBUG_SHOT naming an image path, the program brings itself
+// into the state the SONDRELIX_DEBUG_* variables describe, lets it settle, prints its table views,
+// window sizes and (with SONDRELIX_LAYOUT_AUDIT) the layout verdict, saves a PNG of every shown
+// window, stops the radio and quits. Images are always drawn by the program itself.
+namespace DebugCapture {
+
+// The shown windows in the order the capture numbers them; set by the application.
+void setWindowList(std::function<QList<QWidget*>()> windows);
+
+// Starts the run when SONDRELIX_DEBUG_SHOT is set (even empty) and returns at once; does nothing
+// otherwise. Once per process.
+void runIfRequested(RadioEngine& radio);
+
+}  // namespace DebugCapture

@@ -1,0 +1,179 @@
+// SPDX-License-Identifier: MIT
+#include "ui/shell/main_menu.h"
+
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QUrl>
+
+#include "core/engine/radio_engine.h"
+#include "core/radio/bookmark_store.h"
+#include "ui/shell/menu_rules.h"
+#include "ui/shell/sheet_hooks.h"
+#include "ui/shell/updater.h"
+
+namespace {
+
+bool editsText(const QObject* object) {
+    if (qobject_cast<const QLineEdit*>(object) || qobject_cast<const QAbstractSpinBox*>(object)) {
+        return true;
+    }
+    if (const auto* text = qobject_cast<const QTextEdit*>(object)) {
+        return !text->isReadOnly();
+    }
+    if (const auto* text = qobject_cast<const QPlainTextEdit*>(object)) {
+        return !text->isReadOnly();
+    }
+    if (const auto* combo = qobject_cast<const QComboBox*>(object)) {
+        return combo->isEditable();
+    }
+    return false;
+}
+
+}  // namespace
+
+MainMenu::MainMenu(QMainWindow* window, const AppContext& context, Updater* updater)
+    : QObject(window), m_window(window), m_context(context), m_updater(updater) {
+    QMenuBar* bar = window->menuBar();
+    RadioEngine* radio = m_context.radio;
+
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    QAction* open = file->addAction(QStringLiteral("Open IQ Recording…"));
+    open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    connect(open, &QAction::triggered, this, [this] { openIQRecording(m_window, m_context); });
+    file->addSeparator();
+    QAction* quit = file->addAction(QStringLiteral("Quit Sondrelix"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setMenuRole(QAction::QuitRole);
+    connect(quit, &QAction::triggered, qApp, &QApplication::closeAllWindows);
+
+    QMenu* menu = bar->addMenu(QStringLiteral("&Radio"));
+    const auto add = [&](const QString& title, QKeySequence keys, auto action) {
+        QAction* item = menu->addAction(title);
+        item->setShortcut(keys);
+        item->setShortcutContext(Qt::WindowShortcut);
+        connect(item, &QAction::triggered, this, action);
+        return item;
+    };
+    m_listen = add(QString(), QKeySequence(Qt::CTRL | Qt::Key_R), [radio] {
+        if (radio) {
+            radio->toggle();
+        }
+    });
+    menu->addSeparator();
+    const struct {
+        const char* title;
+        QKeySequence keys;
+        int channels;
+    } kSteps[] = {
+        {"Next Channel",          QKeySequence(Qt::Key_Right),             1  },
+        {"Previous Channel",      QKeySequence(Qt::Key_Left),              -1 },
+        {"Jump 10 Channels Up",   QKeySequence(Qt::SHIFT | Qt::Key_Right), 10 },
+        {"Jump 10 Channels Down", QKeySequence(Qt::SHIFT | Qt::Key_Left),  -10},
+    };
+    for (const auto& step : kSteps) {
+        const int channels = step.channels;
+        add(QString::fromLatin1(step.title), step.keys, [radio, channels] {
+            if (radio) {
+                radio->step(channels);
+            }
+        });
+    }
+    menu->addSeparator();
+    m_scan = add(QString(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [radio] {
+        if (radio) {
+            radio->toggleScan();
+        }
+    });
+    m_record = add(QString(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), [radio] {
+        if (radio) {
+            radio->toggleAudioRecording();
+        }
+    });
+    menu->addSeparator();
+    int position = 0;
+    for (DemodMode mode : DemodMode::allCases()) {
+        ++position;
+        add(mode.friendlyName(), QKeySequence(QStringLiteral("Ctrl+%1").arg(position)),
+            [radio, mode] {
+                if (radio) {
+                    radio->setMode(mode);
+                }
+            });
+    }
+    menu->addSeparator();
+    add(QStringLiteral("Bookmark Frequency"), QKeySequence(Qt::CTRL | Qt::Key_D), [this] {
+        RadioEngine* engine = m_context.radio;
+        if (!engine || !m_context.bookmarks) {
+            return;
+        }
+        const double frequency = engine->frequency();
+        m_context.bookmarks->add(MenuText::bookmarkName(frequency), frequency, engine->mode(),
+                                 engine->bandwidth());
+    });
+
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    m_checkForUpdates = help->addAction(QStringLiteral("Check for Updates…"));
+    connect(m_checkForUpdates, &QAction::triggered, this, [this] {
+        if (m_updater) {
+            m_updater->check(m_window);
+        }
+    });
+    help->addSeparator();
+    connect(help->addAction(QStringLiteral("Getting Started")), &QAction::triggered, this,
+            [this] { openFirstRunGuide(m_window, m_context); });
+    connect(help->addAction(QStringLiteral("Install and Setup Guide")), &QAction::triggered, this,
+            [] { QDesktopServices::openUrl(QUrl(installGuideAddress())); });
+
+    if (radio) {
+        connect(radio, &RadioEngine::activityChanged, this, &MainMenu::refreshTitles);
+        connect(radio, &RadioEngine::recordingAudioChanged, this, &MainMenu::refreshTitles);
+    }
+    if (m_updater) {
+        connect(m_updater, &Updater::canCheckChanged, this, &MainMenu::refreshTitles);
+    }
+    refreshTitles();
+}
+
+QString MainMenu::installGuideAddress() {
+    return QStringLiteral("https://sondrelix.org/sondrelix/install/");
+}
+
+void MainMenu::refreshTitles() {
+    RadioEngine* radio = m_context.radio;
+    const RadioEngine::Activity activity = radio ? radio->activity() : RadioEngine::Activity::idle;
+    m_listen->setText(MenuText::listenItem(activity));
+    m_scan->setText(MenuText::scanItem(activity));
+    m_record->setText(MenuText::recordItem(radio && radio->recordingAudio()));
+    m_checkForUpdates->setEnabled(m_updater && m_updater->canCheck());
+}
+
+void ArrowKeyGuard::install() {
+    static bool installed = false;
+    if (!installed && qApp) {
+        installed = true;
+        qApp->installEventFilter(new ArrowKeyGuard(qApp));
+    }
+}
+
+bool ArrowKeyGuard::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool arrow = key->key() == Qt::Key_Left || key->key() == Qt::Key_Right;
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if (arrow && (mods == Qt::NoModifier || mods == Qt::ShiftModifier) && editsText(watched)) {
+            // Accepting the override hands the key to the text field as an ordinary key press.
+            event->accept();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}

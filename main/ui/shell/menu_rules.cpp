@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+#include "ui/shell/menu_rules.h"
+
+namespace MenuText {
+
+QString listenItem(RadioEngine::Activity activity) {
+    return activity == RadioEngine::Activity::listening ? QStringLiteral("Stop Listening")
+                                                        : QStringLiteral("Listen");
+}
+
+QString scanItem(RadioEngine::Activity activity) {
+    return activity == RadioEngine::Activity::scanning ? QStringLiteral("Pause Scan")
+                                                       : QStringLiteral("Start Scan");
+}
+
+QString recordItem(bool recordingAudio) {
+    return recordingAudio ? QStringLiteral("Stop Recording") : QStringLiteral("Record");
+}
+
+QString bookmarkName(double frequencyHz) {
+    return QString::asprintf("%.3f MHz", frequencyHz / 1'000'000.0);
+}
+
+}  // namespace MenuText

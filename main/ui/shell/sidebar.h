@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <vector>
+
+#include <QWidget>
+
+#include "ui/shell/app_context.h"
+
+class QAbstractButton;
+class QLabel;
+class QVBoxLayout;
+class SidebarRow;
+
+// The window's left column: the screens with their live summaries, the paired stations, the
+// band plan (folded by default, remembered in "sidebar.showBands") and the bookmarks. Every text
+// is recomputed when a store it reads publishes a change; a burst of changes costs one refresh.
+class Sidebar : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kMinWidth = 200;
+    static constexpr int kIdealWidth = 220;
+    static constexpr int kMaxWidth = 280;
+
+    Sidebar(const AppContext& context, QWidget* parent = nullptr);
+
+    // The screen the window shows, which decides the highlighted row.
+    void setScreen(const Screen& screen);
+
+    // For tests: the rows as they stand, top to bottom.
+    std::vector<SidebarRow*> rows() const;
+    SidebarRow* screenRow(Screen::Kind kind) const;
+    bool bandsShown() const { return m_showBands; }
+    void setBandsShown(bool on);
+    // Applies pending changes at once instead of on the next turn of the event loop.
+    void refreshNow();
+
+Q_SIGNALS:
+    void screenRequested(const Screen& screen);
+
+private:
+    void scheduleRefresh();
+    void rebuildLists();
+    void refreshTexts();
+    QLabel* addHeader(QVBoxLayout* layout, const QString& text);
+
+    AppContext m_context;
+    Screen m_screen;
+    bool m_showBands = false;
+    bool m_refreshPending = false;
+    bool m_listsDirty = true;
+    QVBoxLayout* m_rowsLayout = nullptr;
+    std::vector<std::pair<Screen::Kind, SidebarRow*>> m_screenRows;
+    SidebarRow* m_addStation = nullptr;
+    QAbstractButton* m_bandsHeader = nullptr;
+    QWidget* m_bandsBox = nullptr;
+    QWidget* m_savedBox = nullptr;
+};

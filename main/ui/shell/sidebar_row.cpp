@@ -1,0 +1,134 @@
+// SPDX-License-Identifier: MIT
+#include "ui/shell/sidebar_row.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "ui/design/icons.h"
+#include "ui/design/paint_util.h"
+#include "ui/design/theme.h"
+#include "ui/design/type_scale.h"
+
+namespace {
+
+constexpr double kInset = 10;       // the highlight's inset from the column's edges
+constexpr double kPadX = 8;         // label start inside the highlight
+constexpr double kSymbolBox = 20;   // the symbol's frame width
+constexpr double kSymbolSize = 14;  // points
+constexpr double kSpacing = 8;
+constexpr double kLiveDot = 7;
+constexpr double kRadius = 6;
+
+}  // namespace
+
+SidebarRow::SidebarRow(const QString& symbol, const QString& title, QWidget* parent)
+    : DesignButton(parent), m_symbol(symbol), m_title(title) {
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(title);
+}
+
+void SidebarRow::setSymbol(const QString& symbol) {
+    if (symbol != m_symbol) {
+        m_symbol = symbol;
+        update();
+    }
+}
+
+void SidebarRow::setTitle(const QString& title) {
+    if (title != m_title) {
+        m_title = title;
+        setAccessibleName(title);
+        update();
+    }
+}
+
+void SidebarRow::setSubtitle(const QString& subtitle) {
+    if (subtitle != m_subtitle) {
+        m_subtitle = subtitle;
+        setAccessibleDescription(subtitle);
+        updateGeometry();
+        update();
+    }
+}
+
+void SidebarRow::setHighlighted(bool on) {
+    if (on != m_highlighted) {
+        m_highlighted = on;
+        update();
+    }
+}
+
+void SidebarRow::setLive(bool on) {
+    if (on != m_live) {
+        m_live = on;
+        update();
+    }
+}
+
+void SidebarRow::setOffline(bool on) {
+    if (on != m_offline) {
+        m_offline = on;
+        update();
+    }
+}
+
+QSize SidebarRow::sizeHint() const {
+    const double title = QFontMetricsF(TypeScale::body()).height();
+    const double sub = m_subtitle.isEmpty() ? 0 : QFontMetricsF(TypeScale::caption()).height();
+    return QSize(200, int(std::ceil(title + sub + 2 * 2 + 6)));
+}
+
+QSize SidebarRow::minimumSizeHint() const {
+    return QSize(120, sizeHint().height());
+}
+
+QPainterPath SidebarRow::shape() const {
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(kInset, 0, -kInset, 0), kRadius, kRadius);
+    return path;
+}
+
+void SidebarRow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Theme& theme = themeFor(this);
+    const QRectF face = QRectF(rect()).adjusted(kInset, 0, -kInset, 0);
+    if (m_highlighted) {
+        paintRoundedPanel(p, face, kRadius, withOpacity(theme.textPrimary, 0.1), Qt::transparent,
+                          0);
+    }
+    paintStateOverlay(p, kRadius);
+
+    double x = face.left() + kPadX;
+    const QRectF symbolBox(x, face.top(), kSymbolBox, face.height());
+    const double box = kSymbolSize * 1.2;
+    Icons::paint(
+        p, QRectF(symbolBox.center().x() - box / 2, symbolBox.center().y() - box / 2, box, box),
+        m_symbol, m_offline ? theme.textFaint : theme.accent);
+    x += kSymbolBox + kSpacing;
+
+    double right = face.right() - kPadX;
+    if (m_live) {
+        const QRectF dot(right - kLiveDot, face.center().y() - kLiveDot / 2, kLiveDot, kLiveDot);
+        p.setPen(Qt::NoPen);
+        p.setBrush(theme.green);
+        p.drawEllipse(dot);
+        right = dot.left() - kSpacing;
+    }
+    const double width = std::max(0.0, right - x);
+    const QFontMetricsF titleMetrics(TypeScale::body());
+    const QFontMetricsF subMetrics(TypeScale::caption());
+    const double total = titleMetrics.height() + (m_subtitle.isEmpty() ? 0 : subMetrics.height());
+    double y = face.center().y() - total / 2;
+    paintTextLine(p, QRectF(x, y, width, titleMetrics.height()),
+                  titleMetrics.elidedText(m_title, Qt::ElideRight, width), TypeScale::body(),
+                  theme.textPrimary);
+    y += titleMetrics.height();
+    if (!m_subtitle.isEmpty()) {
+        paintTextLine(p, QRectF(x, y, width, subMetrics.height()),
+                      subMetrics.elidedText(m_subtitle, Qt::ElideRight, width),
+                      TypeScale::caption(), theme.textDim);
+    }
+}

@@ -1,0 +1,125 @@
+// SPDX-License-Identifier: MIT
+#include "ui/shell/sidebar_rules.h"
+
+#include <algorithm>
+
+#include "core/common/formatters.h"
+#include "core/radio/presets.h"
+
+namespace {
+
+const QString kDot = QStringLiteral(" \u00B7 ");
+
+QString count(std::size_t n) {
+    return QString::number(qulonglong(n));
+}
+
+}  // namespace
+
+namespace SidebarText {
+
+QString frequency(double hz, DemodMode mode) {
+    return formatMHz(hz, mode == DemodMode::wfm ? 1 : 4);
+}
+
+QString nearYou(const std::map<double, ChannelActivity>& channels, std::size_t stations) {
+    const auto repeated =
+        std::size_t(std::count_if(channels.begin(), channels.end(),
+                                  [](const auto& entry) { return entry.second.count > 1; }));
+    const std::size_t n = repeated + stations;
+    return n == 0 ? QStringLiteral("What's on air here")
+                  : count(n) + QStringLiteral(" things to listen to");
+}
+
+QString listen(RadioEngine::Activity activity, double frequencyHz, DemodMode mode) {
+    using Activity = RadioEngine::Activity;
+    if (activity == Activity::listening) {
+        return frequency(frequencyHz, mode) + QStringLiteral(" \u00B7 playing");
+    }
+    if (activity == Activity::replaying) {
+        return QStringLiteral("Playing a recording");
+    }
+    return frequency(frequencyHz, mode) + kDot + mode.friendlyName();
+}
+
+QString scanner(RadioEngine::Activity activity, const std::vector<ActiveSignal>& found) {
+    if (activity != RadioEngine::Activity::scanning) {
+        return QStringLiteral("Find what's on air");
+    }
+    const auto k = std::size_t(std::count_if(found.begin(), found.end(), [](const ActiveSignal& s) {
+        return s.confirmed() && !s.isInterference;
+    }));
+    return count(k) + QStringLiteral(" signals \u00B7 running");
+}
+
+QString aircraft(RadioEngine::Activity activity, std::size_t aircraftCount) {
+    if (activity != RadioEngine::Activity::tracking) {
+        return QStringLiteral("Live map from 1090 MHz");
+    }
+    return count(aircraftCount) + QStringLiteral(" in range \u00B7 live");
+}
+
+QString activity(const std::map<double, ChannelActivity>& channels) {
+    std::size_t watched = 0;
+    std::size_t tracked = 0;
+    for (const auto& [frequency, channel] : channels) {
+        watched += channel.alert ? 1 : 0;
+        tracked += channel.count > 1 ? 1 : 0;
+    }
+    if (watched > 0) {
+        return QStringLiteral("Watching ") + count(watched) + QStringLiteral(" channel")
+               + (watched == 1 ? QString() : QStringLiteral("s"));
+    }
+    if (tracked == 0) {
+        return QStringLiteral("Busiest times");
+    }
+    return count(tracked) + QStringLiteral(" channels tracked");
+}
+
+QString transmitters(std::size_t regulars) {
+    if (regulars == 0) {
+        return QStringLiteral("Who's who on each channel");
+    }
+    return count(regulars) + QStringLiteral(" regular")
+           + (regulars == 1 ? QString() : QStringLiteral("s"));
+}
+
+QString recordings(bool recordingAudio, std::size_t items) {
+    return recordingAudio ? QStringLiteral("Recording now")
+                          : count(items) + QStringLiteral(" saved");
+}
+
+QString spectrumMap(bool sharing, const QString& grid) {
+    return sharing ? QStringLiteral("Sharing \u00B7 ") + grid
+                   : QStringLiteral("Contribute anonymously");
+}
+
+QString bookmark(const Bookmark& bookmark) {
+    return formatMHz(bookmark.frequency, 4) + kDot + bookmark.mode.friendlyName();
+}
+
+QString bookmarkSymbol(double frequencyHz) {
+    const ListenPreset* preset = Presets::preset(frequencyHz);
+    return preset ? preset->symbol : QStringLiteral("star.fill");
+}
+
+QString bandsHelp(bool showBands) {
+    return showBands ? QStringLiteral("Hide the band list")
+                     : QStringLiteral("Show the bands you can tune to");
+}
+
+}  // namespace SidebarText
+
+bool sidebarRowLive(Screen::Kind kind, RadioEngine::Activity activity) {
+    using Activity = RadioEngine::Activity;
+    switch (kind) {
+        case Screen::Kind::listen:
+            return activity == Activity::listening || activity == Activity::replaying;
+        case Screen::Kind::scanner:
+            return activity == Activity::scanning;
+        case Screen::Kind::aircraft:
+            return activity == Activity::tracking;
+        default:
+            return false;
+    }
+}

@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <vector>
+
+#include <QString>
+
+#include "core/engine/radio_engine.h"
+#include "core/radio/bookmark_store.h"
+#include "core/radio/demod_mode.h"
+#include "core/scanner/activity_records.h"
+#include "core/scanner/scan_records.h"
+#include "ui/shell/screen_rules.h"
+
+// The sidebar's texts, recomputed from the stores on every change. Counts are plain decimals and
+// "·" is U+00B7.
+namespace SidebarText {
+
+// The tuned frequency as the sidebar shows it: 1 decimal in wide FM, 4 otherwise.
+QString frequency(double hz, DemodMode mode);
+
+// "Near you": channels heard more than once plus named broadcast stations.
+QString nearYou(const std::map<double, ChannelActivity>& channels, std::size_t stations);
+QString listen(RadioEngine::Activity activity, double frequencyHz, DemodMode mode);
+// Counts the confirmed signals that are not interference.
+QString scanner(RadioEngine::Activity activity, const std::vector<ActiveSignal>& found);
+QString aircraft(RadioEngine::Activity activity, std::size_t aircraftCount);
+QString activity(const std::map<double, ChannelActivity>& channels);
+QString transmitters(std::size_t regulars);
+QString recordings(bool recordingAudio, std::size_t items);
+QString spectrumMap(bool sharing, const QString& grid);
+
+// A bookmark row: "<MHz, 4 decimals> · <mode>", and the band's symbol or a star outside every
+// band.
+QString bookmark(const Bookmark& bookmark);
+QString bookmarkSymbol(double frequencyHz);
+
+// The bands header's help text.
+QString bandsHelp(bool showBands);
+
+}  // namespace SidebarText
+
+// Whether the screen row of `kind` carries the live mark while the engine does `activity`.
+bool sidebarRowLive(Screen::Kind kind, RadioEngine::Activity activity);

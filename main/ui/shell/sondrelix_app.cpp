@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: MIT
+#include "ui/shell/sondrelix_app.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include "core/diagnostics/crash_reporter.h"
+#include "core/diagnostics/first_run.h"
+#include "core/engine/radio_engine.h"
+#include "core/library/library.h"
+#include "core/library/transcriber.h"
+#include "core/platform/app_paths.h"
+#include "core/platform/notifier.h"
+#include "core/radio/bookmark_store.h"
+#include "core/scanner/activity_log.h"
+#include "core/share/spectrum_share_settings.h"
+#include "core/share/upload_schedule.h"
+#include "ui/shell/debug_capture.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/sheet_hooks.h"
+#include "ui/shell/updater.h"
+
+SondrelixApp::SondrelixApp() : SondrelixApp(Options{}) {}
+
+SondrelixApp::SondrelixApp(Options options) : m_crashCheckDelayMs(options.crashCheckDelayMs) {
+    AppPaths::migrateDefaults();
+    CrashReporter::install();
+
+    m_radio = options.radio ? std::move(options.radio) : std::make_unique<RadioEngine>();
+    m_bookmarks = std::make_unique<BookmarkStore>();
+    m_library = std::make_unique<Library>();
+    m_activityLog = std::make_unique<ActivityLog>(
+        options.activityPath.isEmpty() ? ActivityLog::defaultPath() : options.activityPath);
+    m_transcriber = std::make_unique<Transcriber>();
+    m_share = std::make_unique<SpectrumShareSettings>();
+    m_updater = std::make_unique<Updater>();
+    m_uploads = std::make_unique<UploadSchedule>(*m_share, *m_activityLog);
+
+    m_context.radio = m_radio.get();
+    m_context.bookmarks = m_bookmarks.get();
+    m_context.activityLog = m_activityLog.get();
+    m_context.library = m_library.get();
+    m_context.transcriber = m_transcriber.get();
+    m_context.share = m_share.get();
+
+    if (qApp) {
+        connect(qApp, &QCoreApplication::aboutToQuit, this, &SondrelixApp::terminate);
+    }
+    DebugCapture::setWindowList([this] {
+        QList<QWidget*> list;
+        for (const QPointer<MainWindow>& window : m_windows) {
+            if (window) {
+                list << window.data();
+            }
+        }
+        // Dialogs and sheets come after the main windows, in no particular order.
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (!qobject_cast<MainWindow*>(widget) && widget->isVisible()
+                && (widget->windowType() == Qt::Window || widget->windowType() == Qt::Dialog)) {
+                list << widget;
+            }
+        }
+        return list;
+    });
+}
+
+SondrelixApp::~SondrelixApp() {
+    for (const QPointer<MainWindow>& window : m_windows) {
+        delete window.data();
+    }
+    terminate();
+    // The engine goes first: its threads report to the log and the library until it stops.
+    m_radio.reset();
+}
+
+MainWindow* SondrelixApp::openWindow(const Screen& start) {
+    auto* window = new MainWindow(m_context, start, m_updater.get());
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    connect(window, &MainWindow::firstShown, this, [this, window] { appear(window); });
+    m_windows.emplace_back(window);
+    return window;
+}
+
+MainWindow* SondrelixApp::firstWindow() const {
+    for (const QPointer<MainWindow>& window : m_windows) {
+        if (window) {
+            return window.data();
+        }
+    }
+    return nullptr;
+}
+
+void SondrelixApp::raiseWindow() {
+    MainWindow* window = firstWindow();
+    if (!window) {
+        window = openWindow(Screen::of(Screen::Kind::home));
+        window->resize(1100, 720);
+    }
+    if (window->isMinimized()) {
+        window->showNormal();
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void SondrelixApp::appear(MainWindow* window) {
+    ++m_appearCount;
+    m_radio->setLibrary(m_library.get());
+    m_radio->setActivityLog(m_activityLog.get());
+    m_radio->setTranscriber(m_transcriber.get());
+    m_transcriber->setLibrary(m_library.get());
+    QPointer<RadioEngine> radio(m_radio.get());
+    m_activityLog->onOpenChannel = [radio](const ChannelActivity& channel) {
+        if (radio) {
+            radio->listen(channel);
+        }
+    };
+    if (!m_captureStarted) {
+        m_captureStarted = true;
+        DebugCapture::runIfRequested(*m_radio);
+    }
+    QTimer::singleShot(m_crashCheckDelayMs, this, [] { CrashReporter::checkForCrash(); });
+    if (!m_uploads->isRunning()) {
+        m_uploads->start();  // checks at once, then every hour
+    } else {
+        m_share->uploadIfDue(*m_activityLog, false);
+    }
+    if (FirstRun::shouldShow()) {
+        QPointer<MainWindow> guarded(window);
+        QTimer::singleShot(0, this, [this, guarded] {
+            if (guarded) {
+                openFirstRunGuide(guarded, m_context);
+            }
+        });
+    }
+}
+
+void SondrelixApp::terminate() {
+    if (m_terminated) {
+        return;
+    }
+    m_terminated = true;
+    m_uploads->stop();
+    m_radio->stop();
+    m_radio->save();
+    m_activityLog->save();
+}

@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <memory>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include "core/engine/radio_engine.h"
+#include "core/platform/null_audio_backend.h"
+#include "ui/design/design_system.h"
+#include "ui/shell/sondrelix_app.h"
+
+// One QApplication per test program, offscreen, with the design system installed.
+inline QApplication& shellTestApp() {
+    static int argc = 1;
+    static char name[] = "sondrelix-shell-test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        auto* a = new QApplication(argc, argv);
+        installDesignSystem(*a);
+        return a;
+    }();
+    return *app;
+}
+
+// The application on an engine with silent audio, no hot-plug monitor and a small ring.
+inline std::unique_ptr<SondrelixApp> makeShellApp() {
+    shellTestApp();
+    RadioEngine::Environment env;
+    env.audioBackend = std::make_unique<NullAudioBackend>();
+    env.startPlugMonitor = false;
+    env.ringFloats = 1u << 20;
+    SondrelixApp::Options options;
+    options.radio = std::make_unique<RadioEngine>(std::move(env));
+    options.crashCheckDelayMs = 60'000;
+    return std::make_unique<SondrelixApp>(std::move(options));
+}
+
+// Runs the event loop until `done` holds or `ms` pass.
+template <typename Done>
+bool spinUntil(Done done, int ms = 5000) {
+    QEventLoop loop;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (done()) {
+            loop.quit();
+        }
+    });
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    tick.start(5);
+    if (!done()) {
+        loop.exec();
+    }
+    return done();
+}

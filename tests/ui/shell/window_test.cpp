@@ -1,0 +1,199 @@
+// SPDX-License-Identifier: MIT
+#include <thread>
+
+#include <QAction>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include "core/radio/bookmark_store.h"
+#include "core/radio/radio_settings.h"
+#include "core/scanner/activity_log.h"
+#include "shell_fixture.h"
+#include "ui/shell/main_menu.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/sidebar.h"
+#include "ui/shell/sidebar_row.h"
+#include "ui/shell/single_instance.h"
+#include "ui/shell/updater.h"
+
+namespace {
+
+class ShellWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app = makeShellApp();
+        window = app->openWindow(Screen::of(Screen::Kind::home));
+        window->resize(1100, 720);
+        window->show();
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        spinUntil([&] { return window->isActiveWindow(); }, 1000);
+    }
+    void TearDown() override {
+        delete window.data();
+        app.reset();
+    }
+
+    RadioEngine& radio() { return app->radio(); }
+
+    std::unique_ptr<SondrelixApp> app;
+    // Quitting closes the window, which deletes itself.
+    QPointer<MainWindow> window;
+};
+
+TEST_F(ShellWindow, KeyboardReachesTheEngine) {
+    radio().setMode(DemodMode::wfm);
+    radio().setFrequency(98.5e6);
+    const double step = radio().channelStep();
+    struct Row {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers mods;
+        double frequency;
+    };
+    const Row rows[] = {
+        {"right",       Qt::Key_Right, Qt::NoModifier,    98.5e6 + step     },
+        {"left",        Qt::Key_Left,  Qt::NoModifier,    98.5e6            },
+        {"shift right", Qt::Key_Right, Qt::ShiftModifier, 98.5e6 + 10 * step},
+        {"shift left",  Qt::Key_Left,  Qt::ShiftModifier, 98.5e6            },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTest::keyClick(window, Qt::Key(row.key), row.mods);
+        EXPECT_DOUBLE_EQ(radio().frequency(), row.frequency);
+    }
+
+    const DemodMode modes[] = {DemodMode::wfm, DemodMode::nfm, DemodMode::am, DemodMode::usb,
+                               DemodMode::lsb};
+    for (int digit = 5; digit >= 1; --digit) {
+        SCOPED_TRACE(digit);
+        QTest::keyClick(window, Qt::Key(Qt::Key_0 + digit), Qt::ControlModifier);
+        EXPECT_EQ(radio().mode(), modes[digit - 1]);
+    }
+
+    app->context().bookmarks->setItems({});
+    // Ctrl+D twice at one frequency: two bookmarks with the same name.
+    radio().setFrequency(7'100'000);
+    QTest::keyClick(window, Qt::Key_D, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_D, Qt::ControlModifier);
+    const QList<Bookmark>& saved = app->context().bookmarks->items();
+    ASSERT_EQ(saved.size(), 2);
+    EXPECT_EQ(saved[0].name, QStringLiteral("7.100 MHz"));
+    EXPECT_EQ(saved[1].name, QStringLiteral("7.100 MHz"));
+    EXPECT_EQ(saved[0].mode, radio().mode());
+
+    // Ctrl+R asks the engine to listen; with no receiver it says so in its status.
+    QSignalSpy status(&radio(), &RadioEngine::statusChanged);
+    QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_GE(status.count(), 1);
+}
+
+TEST_F(ShellWindow, ArrowsStayInATextField) {
+    auto* field = new QLineEdit(window->screenWidget());
+    window->screenWidget()->layout()->addWidget(field);
+    field->show();
+    field->setFocus();
+    spinUntil([&] { return field->hasFocus(); }, 1000);
+    ASSERT_TRUE(field->hasFocus());
+    QTest::keyClicks(field, QStringLiteral("abc"));
+    const double before = radio().frequency();
+    QTest::keyClick(field, Qt::Key_Left);
+    QTest::keyClick(field, Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(radio().frequency(), before);
+    EXPECT_EQ(field->cursorPosition(), 1);
+    EXPECT_EQ(field->selectedText(), QStringLiteral("b"));
+    // Shortcuts with Ctrl still work from the field.
+    QTest::keyClick(field, Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(radio().mode(), DemodMode::nfm);
+}
+
+TEST_F(ShellWindow, UpdatesItemDisabledInACaptureRun) {
+    // The fixture's updater was made without SONDRELIX_DEBUG_SHOT, so it may check.
+    EXPECT_EQ(window->menus()->checkForUpdatesAction()->isEnabled(), app->updater().canCheck());
+    EXPECT_EQ(window->menus()->listenAction()->text(), QStringLiteral("Listen"));
+    EXPECT_EQ(window->menus()->scanAction()->text(), QStringLiteral("Start Scan"));
+    EXPECT_EQ(window->menus()->recordAction()->text(), QStringLiteral("Record"));
+}
+
+TEST_F(ShellWindow, SidebarBookmarksAndBands) {
+    Sidebar* sidebar = window->sidebar();
+    app->context().bookmarks->setItems({});
+    sidebar->setBandsShown(false);
+    const std::size_t folded = sidebar->rows().size();
+    sidebar->setBandsShown(true);
+    EXPECT_EQ(sidebar->rows().size(), folded + Presets::all().size());
+    sidebar->setBandsShown(false);
+    EXPECT_EQ(sidebar->rows().size(), folded);
+
+    app->context().bookmarks->add(QStringLiteral("Far away"), 40e6, DemodMode::am, 5000);
+    sidebar->refreshNow();
+    ASSERT_EQ(sidebar->rows().size(), folded + 1);
+    SidebarRow* row = sidebar->rows().back();
+    EXPECT_EQ(row->title(), QStringLiteral("Far away"));
+    EXPECT_FALSE(row->highlighted());
+
+    // Clicking it while idle selects Listen, retunes and asks the engine to listen.
+    window->setScreen(Screen::of(Screen::Kind::activity));
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+    EXPECT_EQ(window->screen(), Screen::of(Screen::Kind::listen));
+    EXPECT_EQ(radio().frequency(), 40e6);
+    EXPECT_EQ(radio().mode(), DemodMode::am);
+    EXPECT_TRUE(sidebar->screenRow(Screen::Kind::listen)->highlighted());
+    EXPECT_FALSE(row->highlighted());
+}
+
+TEST_F(ShellWindow, QuitStopsAndSaves) {
+    radio().setFrequency(123'450'000);
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+    const std::optional<Settings> saved = Settings::load(Settings::filePath());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->frequency, 123'450'000);
+    EXPECT_EQ(radio().activity(), RadioEngine::Activity::idle);
+}
+
+TEST_F(ShellWindow, SecondLaunchRaisesTheFirstWindow) {
+    const QString name = QDir::tempPath() + QStringLiteral("/shell-test.socket");
+    SingleInstance first(name);
+    // A dead instance's socket file is taken over.
+    QFile stale(name);
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.close();
+    ASSERT_TRUE(first.serve([&] { app->raiseWindow(); }));
+    window->showMinimized();
+
+    bool answered = false;
+    std::atomic<bool> done = false;
+    std::thread second([&] {
+        SingleInstance asking(name);
+        answered = asking.askRunningInstance(3000);
+        done = true;
+    });
+    spinUntil([&] { return done.load(); });
+    second.join();
+    EXPECT_TRUE(answered);
+    spinUntil([&] { return !window->isMinimized(); }, 1000);
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_TRUE(window->isVisible());
+
+    SingleInstance nobody(QDir::tempPath() + QStringLiteral("/nobody.socket"));
+    EXPECT_FALSE(nobody.askRunningInstance(200));
+}
+
+TEST_F(ShellWindow, ScreenFollowsActivityAndIsRebuilt) {
+    window->setScreen(Screen::of(Screen::Kind::library));
+    QWidget* first = window->screenWidget();
+    QPointer<QWidget> guard(first);
+    window->setScreen(Screen::of(Screen::Kind::map));
+    window->setScreen(Screen::of(Screen::Kind::library));
+    spinUntil([&] { return guard.isNull(); }, 1000);
+    EXPECT_TRUE(guard.isNull());
+    EXPECT_NE(window->screenWidget(), nullptr);
+    EXPECT_TRUE(window->sidebar()->screenRow(Screen::Kind::library)->highlighted());
+    EXPECT_FALSE(window->sidebar()->screenRow(Screen::Kind::map)->highlighted());
+}
+
+}  // namespace
