@@ -89,20 +89,21 @@ ListenHero::ListenHero(RadioEngine& radio, QWidget* parent) : QWidget(parent), m
     tuning->addWidget(m_fineTune);
     row->addLayout(tuning, 0);
 
-    row->addSpacing(Space::m - Space::l > 0 ? Space::m - Space::l : 0);
-    row->addStretch(1);
     m_onAir = new NowOnAir(this);
-    row->addWidget(m_onAir, 0, Qt::AlignVCenter);
+    row->addWidget(m_onAir, 1, Qt::AlignVCenter);
     m_onAirSpacer = new QWidget(this);
     m_onAirSpacer->setFixedWidth(0);
     row->addWidget(m_onAirSpacer);
+    row->addStretch(0);
 
     auto* power = new QVBoxLayout();
     power->setSpacing(Space::xs);
+    power->addStretch(1);
     m_power = new PowerButton(false, 44, QStringLiteral("stop.fill"), QStringLiteral("play.fill"), this);
     m_caption = new ThemedLabel(QString(), TypeScale::caption(), TextRole::Dim, this);
     power->addWidget(m_power, 0, Qt::AlignHCenter);
     power->addWidget(m_caption, 0, Qt::AlignHCenter);
+    power->addStretch(1);
     row->addLayout(power);
     connect(m_power, &QAbstractButton::clicked, this, &ListenHero::pressPower);
 

@@ -35,7 +35,7 @@ NowOnAir::NowOnAir(QWidget* parent) : QWidget(parent) {
     setToolTip(QStringLiteral("Sent by the station over RDS"));
     setMinimumWidth(0);
     setMaximumWidth(380);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
 void NowOnAir::setRds(const RDSInfo& rds) {

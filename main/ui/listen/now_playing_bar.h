@@ -22,6 +22,10 @@ public:
     // `current` tells which screen the window shows (for the open button's tooltip).
     NowPlayingBar(const AppContext& context, std::function<Screen()> current = {},
                   QWidget* parent = nullptr);
+    void setCurrentScreen(std::function<Screen()> current) {
+        m_current = std::move(current);
+        refresh();
+    }
     RadioEngine::Activity layoutActivity() const;
     // Every text shown now, for tests.
     QStringList texts() const;

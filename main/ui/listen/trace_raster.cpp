@@ -128,16 +128,14 @@ void TraceRaster::paintGlow(QImage& image, std::span<const float> ys, int width,
                               scratch[static_cast<size_t>(std::min(w - 1, x + 1))]);
             }
         }
-        for (int x = 0; x < w; ++x) {
-            for (int r = 0; r < h; ++r) {
-                scratch[static_cast<size_t>(r)] = reinterpret_cast<const QRgb*>(image.constScanLine(r))[x];
-            }
-            for (int r = 0; r < h; ++r) {
-                reinterpret_cast<QRgb*>(image.scanLine(r))[x] =
-                    avg(scratch[static_cast<size_t>(std::max(0, r - 1))],
-                        scratch[static_cast<size_t>(r)],
-                        scratch[static_cast<size_t>(std::min(h - 1, r + 1))]);
-            }
+        // The vertical pass row by row from a copy, so memory is read in order.
+        const QImage copy = image.copy();
+        for (int r = 0; r < h; ++r) {
+            const auto* above = reinterpret_cast<const QRgb*>(copy.constScanLine(std::max(0, r - 1)));
+            const auto* here = reinterpret_cast<const QRgb*>(copy.constScanLine(r));
+            const auto* below = reinterpret_cast<const QRgb*>(copy.constScanLine(std::min(h - 1, r + 1)));
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(r));
+            for (int x = 0; x < w; ++x) line[x] = avg(above[x], here[x], below[x]);
         }
     }
 }
