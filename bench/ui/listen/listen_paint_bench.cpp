@@ -52,14 +52,14 @@ struct Fixture {
         for (int f = 0; f < 16; ++f) {
             std::vector<float> s(4096);
             for (size_t i = 0; i < s.size(); ++i) {
-                s[i] = noise(rng) + 40.0f * std::exp(-std::pow((static_cast<float>(i) - 2048.0f) / 40.0f, 2.0f));
+                s[i] =
+                    noise(rng)
+                    + 40.0f * std::exp(-std::pow((static_cast<float>(i) - 2048.0f) / 40.0f, 2.0f));
             }
             frames.push_back(std::move(s));
         }
     }
-    void frame() {
-        engine->deliverFrameNow(frames[next++ % frames.size()], -50.0f);
-    }
+    void frame() { engine->deliverFrameNow(frames[next++ % frames.size()], -50.0f); }
 };
 
 Fixture& fixture() {
@@ -68,7 +68,8 @@ Fixture& fixture() {
 }
 
 QImage target(int w, int h, double dpr) {
-    QImage image(static_cast<int>(w * dpr), static_cast<int>(h * dpr), QImage::Format_ARGB32_Premultiplied);
+    QImage image(static_cast<int>(w * dpr), static_cast<int>(h * dpr),
+                 QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
     return image;
 }
@@ -128,7 +129,8 @@ void BM_TraceRaster(benchmark::State& state) {
     const int w = static_cast<int>(kWidth * dpr);
     const int h = static_cast<int>(kSpectrumHeight * dpr);
     std::vector<float> ys(static_cast<size_t>(w));
-    for (int i = 0; i < w; ++i) ys[static_cast<size_t>(i)] = h * (0.5f + 0.4f * std::sin(i * 0.05f));
+    for (int i = 0; i < w; ++i)
+        ys[static_cast<size_t>(i)] = h * (0.5f + 0.4f * std::sin(i * 0.05f));
     TraceRaster raster;
     QImage image;
     for (auto _ : state) {
@@ -144,7 +146,8 @@ void BM_Glow(benchmark::State& state) {
     const int w = static_cast<int>(kWidth * dpr / 4);
     const int h = static_cast<int>(kSpectrumHeight * dpr / 4);
     std::vector<float> ys(static_cast<size_t>(w));
-    for (int i = 0; i < w; ++i) ys[static_cast<size_t>(i)] = h * (0.5f + 0.4f * std::sin(i * 0.2f));
+    for (int i = 0; i < w; ++i)
+        ys[static_cast<size_t>(i)] = h * (0.5f + 0.4f * std::sin(i * 0.2f));
     TraceRaster raster;
     QImage image;
     for (auto _ : state) {

@@ -59,7 +59,9 @@ int ChoiceRow::heightForWidth(int width) const {
     return static_cast<int>(std::ceil(title.height() + 2 + text.height() + 4));
 }
 
-QSize ChoiceRow::sizeHint() const { return {300, heightForWidth(300)}; }
+QSize ChoiceRow::sizeHint() const {
+    return {300, heightForWidth(300)};
+}
 
 void ChoiceRow::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
@@ -72,14 +74,15 @@ void ChoiceRow::paintEvent(QPaintEvent* /*event*/) {
         symbol = m_selected ? QStringLiteral("largecircle.fill.circle") : QStringLiteral("circle");
         colour = m_selected ? t.teal : t.textDim;
     }
-    if (!isEnabled()) colour = withOpacity(colour, 0.5);
+    if (!isEnabled())
+        colour = withOpacity(colour, 0.5);
     Icons::paint(painter, QRectF(0, 0, box, box), symbol, colour);
     const QRectF r = textRect(width());
     const QFontMetricsF title(TypeScale::bodyStrong());
     painter.setFont(TypeScale::bodyStrong());
     painter.setPen(isEnabled() ? t.textPrimary : t.textFaint);
-    painter.drawText(QRectF(r.left(), 0, r.width(), title.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     m_title);
+    painter.drawText(QRectF(r.left(), 0, r.width(), title.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, m_title);
     painter.setFont(TypeScale::caption());
     painter.setPen(isEnabled() ? t.textDim : t.textFaint);
     painter.drawText(QRectF(r.left(), title.height() + 2, r.width(), height()),

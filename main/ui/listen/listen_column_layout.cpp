@@ -14,7 +14,8 @@ ListenColumnLayout::ListenColumnLayout(QWidget* parent) : QLayout(parent) {
 }
 
 ListenColumnLayout::~ListenColumnLayout() {
-    for (Section& s : m_items) delete s.item;
+    for (Section& s : m_items)
+        delete s.item;
 }
 
 void ListenColumnLayout::addSection(const QString& name, QWidget* widget) {
@@ -23,15 +24,19 @@ void ListenColumnLayout::addSection(const QString& name, QWidget* widget) {
     invalidate();
 }
 
-void ListenColumnLayout::addItem(QLayoutItem* item) { m_items.push_back({QString(), item}); }
+void ListenColumnLayout::addItem(QLayoutItem* item) {
+    m_items.push_back({QString(), item});
+}
 
 QLayoutItem* ListenColumnLayout::itemAt(int index) const {
-    if (index < 0 || index >= count()) return nullptr;
+    if (index < 0 || index >= count())
+        return nullptr;
     return m_items[static_cast<size_t>(index)].item;
 }
 
 QLayoutItem* ListenColumnLayout::takeAt(int index) {
-    if (index < 0 || index >= count()) return nullptr;
+    if (index < 0 || index >= count())
+        return nullptr;
     QLayoutItem* item = m_items[static_cast<size_t>(index)].item;
     m_items.erase(m_items.begin() + index);
     return item;
@@ -39,7 +44,8 @@ QLayoutItem* ListenColumnLayout::takeAt(int index) {
 
 QSize ListenColumnLayout::sizeHint() const {
     int w = 0;
-    for (const Section& s : m_items) w = std::max(w, s.item->sizeHint().width());
+    for (const Section& s : m_items)
+        w = std::max(w, s.item->sizeHint().width());
     return {w + 2 * static_cast<int>(kPadding), 600};
 }
 
@@ -54,7 +60,8 @@ void ListenColumnLayout::setGeometry(const QRect& rect) {
         const Section& s = m_items[i];
         QWidget* w = s.item->widget();
         shown[i] = w != nullptr && !w->isHidden() && !hidden(hide, s.name);
-        if (!shown[i]) continue;
+        if (!shown[i])
+            continue;
         ++n;
         if (s.name != QStringLiteral("card")) {
             measured += s.item->hasHeightForWidth() ? s.item->heightForWidth(inner)

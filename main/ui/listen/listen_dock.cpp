@@ -43,9 +43,9 @@ QWidget* ListenDock::makeVariant(double slider, bool showWidth) {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(Space::l);
 
-    auto* volume = new DockSlider(QStringLiteral("Volume"), QStringLiteral("speaker.fill"),
-                                  QStringLiteral("speaker.wave.3.fill"), 0, 1, slider,
-                                  std::nullopt, box);
+    auto* volume =
+        new DockSlider(QStringLiteral("Volume"), QStringLiteral("speaker.fill"),
+                       QStringLiteral("speaker.wave.3.fill"), 0, 1, slider, std::nullopt, box);
     auto* gain = new DockSlider(QStringLiteral("Sensitivity"),
                                 QStringLiteral("antenna.radiowaves.left.and.right.slash"),
                                 QStringLiteral("antenna.radiowaves.left.and.right"), 0, 102, slider,
@@ -77,7 +77,8 @@ QWidget* ListenDock::makeVariant(double slider, bool showWidth) {
         "Mutes the hiss between transmissions. The slider sets how strong a signal must be to be "
         "heard."));
     row->addWidget(squelch, 0, Qt::AlignVCenter);
-    connect(sqSwitch, &QAbstractButton::toggled, this, [this](bool on) { m_radio.setSquelchOn(on); });
+    connect(sqSwitch, &QAbstractButton::toggled, this,
+            [this](bool on) { m_radio.setSquelchOn(on); });
     connect(sqSlider, &QSlider::valueChanged, this,
             [this](int v) { m_radio.setSquelchLevel(3.0 + v / 10.0); });
     row->addSpacing(Space::s - Space::l > 0 ? static_cast<int>(Space::s - Space::l) : 0);
@@ -104,7 +105,8 @@ QWidget* ListenDock::makeVariant(double slider, bool showWidth) {
         group->setToolTip(QStringLiteral("How much of the radio spectrum you see at once."));
         row->addWidget(group, 0, Qt::AlignVCenter);
         connect(widths, &QButtonGroup::idClicked, this, [this](int i) {
-            m_radio.setViewWidth(RadioEngine::kAllViewWidths[static_cast<size_t>(std::clamp(i, 0, 3))]);
+            m_radio.setViewWidth(
+                RadioEngine::kAllViewWidths[static_cast<size_t>(std::clamp(i, 0, 3))]);
         });
     }
     row->addWidget(new SoundControl(m_radio, box), 0, Qt::AlignVCenter);
@@ -114,7 +116,8 @@ QWidget* ListenDock::makeVariant(double slider, bool showWidth) {
     star->setToolTip(QStringLiteral("Save this frequency"));
     row->addWidget(star, 0, Qt::AlignVCenter);
     connect(star, &QAbstractButton::clicked, this, [this] {
-        if (m_bookmarks == nullptr) return;
+        if (m_bookmarks == nullptr)
+            return;
         const double f = m_radio.frequency();
         const ListenPreset* p = m_radio.preset();
         m_bookmarks->add(listen_text::bookmarkName(p ? std::optional(p->name) : std::nullopt, f), f,
@@ -134,8 +137,8 @@ QWidget* ListenDock::makeVariant(double slider, bool showWidth) {
         }
         if (widths != nullptr) {
             for (int i = 0; i < 4; ++i) {
-                widths->button(i)->setChecked(RadioEngine::kAllViewWidths[static_cast<size_t>(i)] ==
-                                              m_radio.viewWidth());
+                widths->button(i)->setChecked(RadioEngine::kAllViewWidths[static_cast<size_t>(i)]
+                                              == m_radio.viewWidth());
             }
         }
     };
@@ -153,7 +156,9 @@ QSize ListenDock::sizeHint() const {
     return {s.width() + 2 * kPadX, s.height() + 2 * kPadY};
 }
 
-QSize ListenDock::minimumSizeHint() const { return {0, sizeHint().height()}; }
+QSize ListenDock::minimumSizeHint() const {
+    return {0, sizeHint().height()};
+}
 
 void ListenDock::choose() {
     const int inner = width() - 2 * kPadX;
@@ -168,7 +173,8 @@ void ListenDock::choose() {
     for (int i = 0; i < 3; ++i) {
         QWidget* v = m_variants[static_cast<size_t>(i)];
         v->setVisible(i == pick);
-        if (i == pick) v->setGeometry(kPadX, kPadY, std::max(0, inner), height() - 2 * kPadY);
+        if (i == pick)
+            v->setGeometry(kPadX, kPadY, std::max(0, inner), height() - 2 * kPadY);
     }
 }
 

@@ -44,8 +44,8 @@ ListenHero::ListenHero(RadioEngine& radio, QWidget* parent) : QWidget(parent), m
     tuning->setSpacing(Space::s);
     auto* heading = new QHBoxLayout();
     heading->setSpacing(Space::xs);
-    m_tile = new IconTile(QStringLiteral("dial.medium"), Theme::current().blue, TileSize::Regular,
-                          this);
+    m_tile =
+        new IconTile(QStringLiteral("dial.medium"), Theme::current().blue, TileSize::Regular, this);
     m_name = new ThemedLabel(QString(), TypeScale::headline(), TextRole::Primary, this);
     m_subtitle = new ThemedLabel(QString(), TypeScale::callout(), TextRole::Dim, this);
     heading->addWidget(m_tile);
@@ -56,10 +56,12 @@ ListenHero::ListenHero(RadioEngine& radio, QWidget* parent) : QWidget(parent), m
 
     auto* freqRow = new QHBoxLayout();
     freqRow->setSpacing(Space::s);
-    auto* previous = iconButton(QStringLiteral("chevron.left"), QStringLiteral("Previous channel"), this);
+    auto* previous =
+        iconButton(QStringLiteral("chevron.left"), QStringLiteral("Previous channel"), this);
     auto* next = iconButton(QStringLiteral("chevron.right"), QStringLiteral("Next channel"), this);
     m_frequency = new HeroFrequency(radio, this);
-    auto* keyboard = iconButton(QStringLiteral("keyboard"), QStringLiteral("Type a frequency (Ctrl+L)"), this);
+    auto* keyboard =
+        iconButton(QStringLiteral("keyboard"), QStringLiteral("Type a frequency (Ctrl+L)"), this);
     freqRow->addWidget(previous, 0, Qt::AlignVCenter);
     freqRow->addWidget(m_frequency, 0, Qt::AlignVCenter);
     freqRow->addWidget(next, 0, Qt::AlignVCenter);
@@ -99,7 +101,8 @@ ListenHero::ListenHero(RadioEngine& radio, QWidget* parent) : QWidget(parent), m
     auto* power = new QVBoxLayout();
     power->setSpacing(Space::xs);
     power->addStretch(1);
-    m_power = new PowerButton(false, 44, QStringLiteral("stop.fill"), QStringLiteral("play.fill"), this);
+    m_power =
+        new PowerButton(false, 44, QStringLiteral("stop.fill"), QStringLiteral("play.fill"), this);
     m_caption = new ThemedLabel(QString(), TypeScale::caption(), TextRole::Dim, this);
     power->addWidget(m_power, 0, Qt::AlignHCenter);
     power->addWidget(m_caption, 0, Qt::AlignHCenter);
@@ -151,11 +154,13 @@ void ListenHero::refreshPower() {
     const Activity a = m_radio.activity();
     m_power->setOn(a == Activity::listening || a == Activity::replaying);
     m_power->setEnabled(!(m_radio.devices().empty() && a == Activity::idle));
-    m_caption->setText(a == Activity::listening ? QStringLiteral("Stop") : QStringLiteral("Listen"));
+    m_caption->setText(a == Activity::listening ? QStringLiteral("Stop")
+                                                : QStringLiteral("Listen"));
 }
 
 void ListenHero::pressPower() {
-    if (!m_power->isEnabled()) return;
+    if (!m_power->isEnabled())
+        return;
     if (m_radio.activity() == RadioEngine::Activity::replaying) {
         m_radio.stop();
     } else {
@@ -165,8 +170,8 @@ void ListenHero::pressPower() {
 
 void ListenHero::refreshMode() {
     const DemodMode mode = m_radio.mode();
-    m_badge->setText(listen_text::modeBadgeName(mode) + QStringLiteral("  ") +
-                     formatBW(m_radio.bandwidth()));
+    m_badge->setText(listen_text::modeBadgeName(mode) + QStringLiteral("  ")
+                     + formatBW(m_radio.bandwidth()));
     m_fineTune->setVisible(mode == DemodMode::usb || mode == DemodMode::lsb);
 }
 
@@ -178,8 +183,8 @@ void ListenHero::refreshLevels() {
 
 void ListenHero::refreshRds() {
     const RDSInfo& rds = m_radio.rds();
-    const bool shown = m_radio.mode() == DemodMode::wfm &&
-                       (rds.stationName.has_value() || rds.radioText.has_value());
+    const bool shown = m_radio.mode() == DemodMode::wfm
+                       && (rds.stationName.has_value() || rds.radioText.has_value());
     m_onAir->setRds(rds);
     m_onAir->setVisible(shown);
     m_onAirSpacer->setVisible(shown);

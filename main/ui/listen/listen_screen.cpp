@@ -47,7 +47,8 @@ void ListenScreen::refreshSections() {
     listen_layout::HelperInputs in;
     in.listening = activity == RadioEngine::Activity::listening;
     in.snapshotEnv = qEnvironmentVariableIsSet("SONDRELIX_SNAPSHOT");
-    if (const ListenPreset* p = radio.preset()) in.preset = p->id;
+    if (const ListenPreset* p = radio.preset())
+        in.preset = p->id;
     // The hide list is the column's to apply, at every relayout.
     m_helper->setVisible(listen_layout::showHelper(in));
     m_column->invalidate();

@@ -19,7 +19,6 @@
 
 namespace {
 
-
 QFrame* divider(QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
@@ -58,8 +57,8 @@ ModePicker::ModePicker(RadioEngine& radio, QWidget* parent) : QWidget(parent), m
     column->addWidget(divider(this));
 
     auto* bw = new QHBoxLayout();
-    bw->addWidget(new ThemedLabel(QStringLiteral("Bandwidth"), designFont(12), TextRole::Primary,
-                                  this));
+    bw->addWidget(
+        new ThemedLabel(QStringLiteral("Bandwidth"), designFont(12), TextRole::Primary, this));
     m_bandwidth = new QSlider(Qt::Horizontal, this);
     m_bandwidth->setRange(0, kBandwidthSteps);
     bw->addWidget(m_bandwidth, 1);
@@ -82,12 +81,14 @@ ModePicker::ModePicker(RadioEngine& radio, QWidget* parent) : QWidget(parent), m
     column->addWidget(m_narrowText);
 
     connect(m_bandwidth, &QSlider::valueChanged, this, [this](int v) {
-        if (m_updating) return;
+        if (m_updating)
+            return;
         const ClosedRange range = m_radio.mode().bandwidthRange();
         m_radio.setBandwidth(range.lower + (range.upper - range.lower) * v / kBandwidthSteps);
     });
     connect(m_narrow, &QCheckBox::toggled, this, [this](bool on) {
-        if (!m_updating) m_radio.setNarrowFilter(on);
+        if (!m_updating)
+            m_radio.setNarrowFilter(on);
     });
     for (auto signal : {&RadioEngine::modeChanged, &RadioEngine::bandwidthChanged,
                         &RadioEngine::narrowFilterChanged, &RadioEngine::frequencyChanged}) {
@@ -101,20 +102,22 @@ void ModePicker::refresh() {
     const DemodMode mode = m_radio.mode();
     const bool sideband = mode == DemodMode::usb || mode == DemodMode::lsb;
     const DemodMode modes[] = {DemodMode::wfm, DemodMode::nfm, DemodMode::am};
-    for (size_t i = 0; i < 3; ++i) m_rows[i]->setSelected(mode == modes[i]);
+    for (size_t i = 0; i < 3; ++i)
+        m_rows[i]->setSelected(mode == modes[i]);
     m_rows[3]->setSelected(sideband);
     const ClosedRange range = mode.bandwidthRange();
     const double span = range.upper - range.lower;
     const double t = span > 0 ? (m_radio.bandwidth() - range.lower) / span : 0;
-    m_bandwidth->setValue(static_cast<int>(std::lround(std::clamp(std::isfinite(t) ? t : 0.0, 0.0, 1.0) * kBandwidthSteps)));
+    m_bandwidth->setValue(static_cast<int>(
+        std::lround(std::clamp(std::isfinite(t) ? t : 0.0, 0.0, 1.0) * kBandwidthSteps)));
     m_bandwidthText->setText(formatBW(m_radio.bandwidth()));
     m_narrow->setChecked(m_radio.narrowFilter());
     if (m_radio.narrowFilter()) {
         const auto plan = m_radio.narrowPlan();
-        m_narrowText->setText(QStringLiteral("The receiver only takes in ") +
-                              formatBW(plan ? plan->filterHz : 0) +
-                              QStringLiteral(" around this channel. The spectrum shows just that "
-                                             "slice."));
+        m_narrowText->setText(QStringLiteral("The receiver only takes in ")
+                              + formatBW(plan ? plan->filterHz : 0)
+                              + QStringLiteral(" around this channel. The spectrum shows just that "
+                                               "slice."));
     } else {
         m_narrowText->setText(
             QStringLiteral("For a strong transmitter nearby that drowns out the station you want. "

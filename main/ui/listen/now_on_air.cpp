@@ -49,15 +49,22 @@ void NowOnAir::setRds(const RDSInfo& rds) {
     update();
 }
 
-QString NowOnAir::stationName() const { return m_name->text(); }
-QString NowOnAir::radioText() const { return m_text->text(); }
-QString NowOnAir::programType() const { return m_type->text(); }
+QString NowOnAir::stationName() const {
+    return m_name->text();
+}
+QString NowOnAir::radioText() const {
+    return m_text->text();
+}
+QString NowOnAir::programType() const {
+    return m_type->text();
+}
 
 void NowOnAir::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const Theme& t = themeFor(this);
-    paintRoundedPanel(painter, rect(), Radius::medium, withOpacity(t.textPrimary, 0.04), t.stroke, 1);
+    paintRoundedPanel(painter, rect(), Radius::medium, withOpacity(t.textPrimary, 0.04), t.stroke,
+                      1);
     if (m_type->isVisible()) {
         const QRectF chip = m_type->geometry();
         painter.setPen(Qt::NoPen);

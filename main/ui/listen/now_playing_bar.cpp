@@ -83,14 +83,14 @@ NowPlayingBar::NowPlayingBar(const AppContext& context, std::function<Screen()> 
             rebuild();
         }
     });
-    for (auto signal : {&RadioEngine::frequencyChanged, &RadioEngine::rdsChanged,
-                        &RadioEngine::modeChanged, &RadioEngine::signalDBChanged,
-                        &RadioEngine::statusChanged, &RadioEngine::scanSignalsChanged,
-                        &RadioEngine::scanSweepsChanged, &RadioEngine::scanHopChanged,
-                        &RadioEngine::aircraftChanged, &RadioEngine::aircraftMessagesChanged,
-                        &RadioEngine::recordingAudioChanged, &RadioEngine::recordingIQChanged,
-                        &RadioEngine::statsChanged, &RadioEngine::volumeChanged,
-                        &RadioEngine::replayingChanged}) {
+    for (auto signal :
+         {&RadioEngine::frequencyChanged, &RadioEngine::rdsChanged, &RadioEngine::modeChanged,
+          &RadioEngine::signalDBChanged, &RadioEngine::statusChanged,
+          &RadioEngine::scanSignalsChanged, &RadioEngine::scanSweepsChanged,
+          &RadioEngine::scanHopChanged, &RadioEngine::aircraftChanged,
+          &RadioEngine::aircraftMessagesChanged, &RadioEngine::recordingAudioChanged,
+          &RadioEngine::recordingIQChanged, &RadioEngine::statsChanged, &RadioEngine::volumeChanged,
+          &RadioEngine::replayingChanged}) {
         connect(&m_radio, signal, this, &NowPlayingBar::refresh);
     }
     rebuild();
@@ -103,7 +103,8 @@ RadioEngine::Activity NowPlayingBar::layoutActivity() const {
 QStringList NowPlayingBar::texts() const {
     QStringList list;
     for (const QLabel* l : findChildren<QLabel*>()) {
-        if (l->isVisibleTo(this) && !l->text().isEmpty()) list << l->text();
+        if (l->isVisibleTo(this) && !l->text().isEmpty())
+            list << l->text();
     }
     return list;
 }
@@ -113,7 +114,8 @@ QWidget* NowPlayingBar::openButton(const Screen& target, QWidget* content) {
     content->setParent(button);
     button->layout()->addWidget(content);
     connect(button, &QAbstractButton::clicked, this, [this, target] {
-        if (m_context.show) m_context.show(target);
+        if (m_context.show)
+            m_context.show(target);
     });
     m_refreshers.push_back([this, button, target] {
         const bool here = m_current && m_current().kind == target.kind;
@@ -131,7 +133,8 @@ QWidget* NowPlayingBar::stopButton(const QString& tip) {
 
 void NowPlayingBar::addNotes() {
     auto* row = static_cast<QHBoxLayout*>(m_row->layout());
-    auto* recording = label(QStringLiteral("Recording"), TypeScale::captionStrong(), TextRole::Primary, m_row);
+    auto* recording =
+        label(QStringLiteral("Recording"), TypeScale::captionStrong(), TextRole::Primary, m_row);
     recording->setToolTip(QStringLiteral("Saving to Music › Sondrelix Recordings"));
     auto* dropped = label(QString(), TypeScale::caption(), TextRole::Primary, m_row);
     dropped->setToolTip(QStringLiteral(
@@ -156,7 +159,8 @@ void NowPlayingBar::addNotes() {
 void NowPlayingBar::rebuild() {
     using Activity = RadioEngine::Activity;
     const Activity a = m_radio.activity();
-    if (static_cast<int>(a) == m_activity && m_row != nullptr) return;
+    if (static_cast<int>(a) == m_activity && m_row != nullptr)
+        return;
     m_activity = static_cast<int>(a);
     m_refreshers.clear();
     delete m_row;
@@ -175,7 +179,8 @@ void NowPlayingBar::rebuild() {
         auto* line = new QHBoxLayout();
         line->setSpacing(Space::xs);
         line->addWidget(first);
-        if (firstExtra) line->addWidget(firstExtra);
+        if (firstExtra)
+            line->addWidget(firstExtra);
         line->addStretch(1);
         column->addLayout(line);
         column->addWidget(second);
@@ -208,26 +213,31 @@ void NowPlayingBar::rebuild() {
         dot->setProperty("dotColour", receiver ? t.textFaint : t.red);
         dot->installEventFilter(this);
         if (receiver) {
-            auto* listen = new PillButton(QStringLiteral("Listen"), QStringLiteral("play.fill"), t.teal, m_row);
-            auto* scan = new PillButton(QStringLiteral("Scan"), QStringLiteral("dot.radiowaves.up.forward"),
-                                        std::nullopt, m_row);
+            auto* listen = new PillButton(QStringLiteral("Listen"), QStringLiteral("play.fill"),
+                                          t.teal, m_row);
+            auto* scan =
+                new PillButton(QStringLiteral("Scan"), QStringLiteral("dot.radiowaves.up.forward"),
+                               std::nullopt, m_row);
             row->addWidget(listen);
             row->addWidget(scan);
             connect(listen, &QAbstractButton::clicked, this, [this] {
-                if (m_context.show) m_context.show(Screen::of(Screen::Kind::listen));
+                if (m_context.show)
+                    m_context.show(Screen::of(Screen::Kind::listen));
                 m_radio.listen();
             });
             connect(scan, &QAbstractButton::clicked, this, [this] { m_radio.startScan(); });
         }
         m_refreshers.push_back([this, text, status, receiver] {
-            text->setText(receiver ? QStringLiteral("Receiver ready")
-                                   : QStringLiteral("No receiver. Plug in the USB receiver to start."));
+            text->setText(receiver
+                              ? QStringLiteral("Receiver ready")
+                              : QStringLiteral("No receiver. Plug in the USB receiver to start."));
             status->setText(m_radio.status());
             status->setVisible(receiver && now_playing::showsIdleStatus(m_radio.status()));
         });
     } else if (a == Activity::listening || a == Activity::replaying) {
         const bool replay = a == Activity::replaying;
-        auto* freq = label(QString(), designFont(13, QFont::DemiBold, true), TextRole::Primary, nullptr);
+        auto* freq =
+            label(QString(), designFont(13, QFont::DemiBold, true), TextRole::Primary, nullptr);
         auto* name = label(QString(), TypeScale::bodyStrong(), TextRole::Accent, nullptr);
         auto* second = label(QString(), TypeScale::caption(), TextRole::Dim, nullptr);
         auto* tile = new IconTile(QStringLiteral("dial.medium"), t.color(u""), TileSize::Inline);
@@ -257,9 +267,11 @@ void NowPlayingBar::rebuild() {
         vrow->addWidget(slider);
         row->addWidget(volume);
         connect(slider, &QSlider::valueChanged, this, [this](int v) {
-            if (!signalsBlocked()) m_radio.setVolume(v / 1000.0);
+            if (!signalsBlocked())
+                m_radio.setVolume(v / 1000.0);
         });
-        row->addWidget(stopButton(replay ? QStringLiteral("Stop playback") : QStringLiteral("Stop listening")));
+        row->addWidget(stopButton(replay ? QStringLiteral("Stop playback")
+                                         : QStringLiteral("Stop listening")));
         m_refreshers.push_back([this, replay, freq, name, second, tile, meter, speaker, slider] {
             const Theme& theme = themeFor(this);
             const bool wfm = m_radio.mode() == DemodMode::wfm;
@@ -272,42 +284,51 @@ void NowPlayingBar::rebuild() {
                 tile->setSymbol(QStringLiteral("play.circle.fill"));
                 tile->setColor(theme.amber);
                 const auto& rec = m_radio.replaying();
-                second->setText(QStringLiteral("Playing back · ") +
-                                (rec ? rec->title : QStringLiteral("recording")));
+                second->setText(QStringLiteral("Playing back · ")
+                                + (rec ? rec->title : QStringLiteral("recording")));
             } else {
                 tile->setSymbol(p ? p->symbol : QStringLiteral("dial.medium"));
                 tile->setColor(theme.color(p ? QStringView(p->id) : QStringView()));
-                second->setText((p ? p->name : QStringLiteral("Manual tuning")) +
-                                QStringLiteral(" · ") + m_radio.mode().friendlyName());
+                second->setText((p ? p->name : QStringLiteral("Manual tuning"))
+                                + QStringLiteral(" · ") + m_radio.mode().friendlyName());
             }
-            if (meter) meter->setSnr(m_radio.channelSNR());
+            if (meter)
+                meter->setSnr(m_radio.channelSNR());
             speaker->setSymbol(m_radio.volume() < 0.01 ? QStringLiteral("speaker.slash.fill")
                                                        : QStringLiteral("speaker.wave.2.fill"));
             const QSignalBlocker block(slider);
             if (!slider->isSliderDown()) {
-                slider->setValue(static_cast<int>(std::lround(std::clamp(m_radio.volume(), 0.0, 1.0) * 1000)));
+                slider->setValue(
+                    static_cast<int>(std::lround(std::clamp(m_radio.volume(), 0.0, 1.0) * 1000)));
             }
         });
     } else if (a == Activity::scanning) {
         auto* title = label(QString(), TypeScale::bodyStrong(), TextRole::Primary, nullptr);
-        auto* detail = label(QString(), designFont(11, QFont::Normal, true), TextRole::Dim, nullptr);
-        auto* tile = new IconTile(QStringLiteral("dot.radiowaves.up.forward"), t.blue, TileSize::Inline);
+        auto* detail =
+            label(QString(), designFont(11, QFont::Normal, true), TextRole::Dim, nullptr);
+        auto* tile =
+            new IconTile(QStringLiteral("dot.radiowaves.up.forward"), t.blue, TileSize::Inline);
         row->addWidget(openButton(Screen::of(Screen::Kind::scanner),
                                   activityLabel(t.blue, tile, twoLines(title, detail))));
         row->addStretch(1);
         addNotes();
         row->addWidget(stopButton(QStringLiteral("Stop scanning")));
         m_refreshers.push_back([this, title, detail] {
-            title->setText(now_playing::scanningTitle(static_cast<int>(m_radio.scanPresetIDs().size())));
+            title->setText(
+                now_playing::scanningTitle(static_cast<int>(m_radio.scanPresetIDs().size())));
             int counted = 0;
             for (const ActiveSignal& s : m_radio.scanSignals()) {
-                if (s.confirmed() && !s.isInterference) ++counted;
+                if (s.confirmed() && !s.isInterference)
+                    ++counted;
             }
-            detail->setText(now_playing::scanningDetail(counted, m_radio.scanSweeps(), m_radio.scanHop()));
+            detail->setText(
+                now_playing::scanningDetail(counted, m_radio.scanSweeps(), m_radio.scanHop()));
         });
     } else {
-        auto* title = label(QStringLiteral("Watching for aircraft"), TypeScale::bodyStrong(), TextRole::Primary, nullptr);
-        auto* detail = label(QString(), designFont(11, QFont::Normal, true), TextRole::Dim, nullptr);
+        auto* title = label(QStringLiteral("Watching for aircraft"), TypeScale::bodyStrong(),
+                            TextRole::Primary, nullptr);
+        auto* detail =
+            label(QString(), designFont(11, QFont::Normal, true), TextRole::Dim, nullptr);
         auto* tile = new IconTile(QStringLiteral("airplane"), t.blue, TileSize::Inline);
         row->addWidget(openButton(Screen::of(Screen::Kind::aircraft),
                                   activityLabel(t.blue, tile, twoLines(title, detail))));
@@ -323,7 +344,8 @@ void NowPlayingBar::rebuild() {
 }
 
 void NowPlayingBar::refresh() {
-    for (const auto& r : m_refreshers) r();
+    for (const auto& r : m_refreshers)
+        r();
 }
 
 void NowPlayingBar::paintEvent(QPaintEvent* /*event*/) {

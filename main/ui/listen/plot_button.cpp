@@ -24,11 +24,13 @@ void PlotButton::paintEvent(QPaintEvent* /*event*/) {
     painter.setRenderHint(QPainter::Antialiasing);
     const Theme& t = themeFor(this);
     QColor colour = t.textDim;
-    if (!isEnabled()) colour = t.textFaint;
+    if (!isEnabled())
+        colour = t.textFaint;
     const QRectF box = rect();
     if (!m_symbol.isEmpty()) {
         const double side = iconBox(11);
-        Icons::paint(painter, QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side),
+        Icons::paint(painter,
+                     QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side),
                      m_symbol, colour, IconWeight::Semibold);
     } else {
         paintTextLine(painter, box, text(), designFont(11, QFont::Medium, true), colour,

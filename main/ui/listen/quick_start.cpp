@@ -22,9 +22,9 @@ QuickStart::QuickStart(RadioEngine& radio, ActivityLog* log, QWidget* parent)
     m_layout->addStretch(1);
     auto* head = new QVBoxLayout();
     head->setSpacing(Space::xs);
-    auto* symbol = new SymbolView(QStringLiteral("antenna.radiowaves.left.and.right"), 28,
-                                  QSizeF(iconBox(28), iconBox(28)), TextRole::Faint,
-                                  IconWeight::Light, this);
+    auto* symbol =
+        new SymbolView(QStringLiteral("antenna.radiowaves.left.and.right"), 28,
+                       QSizeF(iconBox(28), iconBox(28)), TextRole::Faint, IconWeight::Light, this);
     head->addWidget(symbol, 0, Qt::AlignHCenter);
     head->addWidget(new ThemedLabel(QStringLiteral("Ready when you are"), TypeScale::headline(),
                                     TextRole::Primary, this),
@@ -32,12 +32,11 @@ QuickStart::QuickStart(RadioEngine& radio, ActivityLog* log, QWidget* parent)
     m_text = new ThemedLabel(QString(), TypeScale::callout(), TextRole::Dim, this);
     m_text->setWordWrap(true);
     m_text->setAlignment(Qt::AlignHCenter);
-    m_text->setMaximumWidth(420);
+    m_text->setFixedWidth(420);
     head->addWidget(m_text, 0, Qt::AlignHCenter);
     m_layout->addLayout(head);
     m_layout->addStretch(1);
-    connect(&m_radio, &RadioEngine::frequencyChanged, this,
-            [this] { m_text->setText(listen_text::quickStartText(m_radio.frequency())); });
+    connect(&m_radio, &RadioEngine::frequencyChanged, this, [this] { setText(); });
     if (m_log != nullptr) {
         connect(m_log, &ActivityLog::stationsChanged, this, &QuickStart::rebuild);
         connect(m_log, &ActivityLog::channelsChanged, this, &QuickStart::rebuild);
@@ -63,8 +62,14 @@ QWidget* QuickStart::row(const QString& title, const QList<QWidget*>& chips) {
     return box;
 }
 
-void QuickStart::rebuild() {
+void QuickStart::setText() {
     m_text->setText(listen_text::quickStartText(m_radio.frequency()));
+    // A wrapped label under a centring alignment gets only its one-line hint otherwise.
+    m_text->setFixedHeight(m_text->heightForWidth(m_text->width()));
+}
+
+void QuickStart::rebuild() {
+    setText();
     delete m_rows;
     m_rows = new QWidget(this);
     auto* rows = new QVBoxLayout(m_rows);
@@ -77,12 +82,12 @@ void QuickStart::rebuild() {
             auto* chip = new StartChip(s.name.value_or(mhz), s.name ? mhz : QString(),
                                        Theme::colorFor(u"fm"));
             const double f = s.frequency;
-            connect(chip, &QAbstractButton::clicked, this, [this, f] {
-                m_radio.listen(f, QStringLiteral("fm"), DemodMode::wfm);
-            });
+            connect(chip, &QAbstractButton::clicked, this,
+                    [this, f] { m_radio.listen(f, QStringLiteral("fm"), DemodMode::wfm); });
             stations.append(chip);
         }
-        if (!stations.isEmpty()) rows->addWidget(row(QStringLiteral("FM stations near you"), stations));
+        if (!stations.isEmpty())
+            rows->addWidget(row(QStringLiteral("FM stations near you"), stations));
         QList<QWidget*> channels;
         for (const ChannelActivity& c : m_log->suggestions(5)) {
             const ListenPreset* p = Presets::byID(c.presetID);

@@ -20,6 +20,7 @@ public:
 
 private:
     void rebuild();
+    void setText();
     QWidget* row(const QString& title, const QList<QWidget*>& chips);
 
     RadioEngine& m_radio;

@@ -18,7 +18,8 @@
 
 QuietBandHelper::QuietBandHelper(RadioEngine& radio, QWidget* parent, Clock now)
     : QWidget(parent), m_radio(radio), m_now(std::move(now)) {
-    if (!m_now) m_now = [] { return QDateTime::currentDateTime(); };
+    if (!m_now)
+        m_now = [] { return QDateTime::currentDateTime(); };
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(Space::m, Space::s, Space::m, Space::s);
     m_row->setSpacing(Space::s);
@@ -48,7 +49,8 @@ QList<QWidget*> QuietBandHelper::buttons() const {
 
 void QuietBandHelper::rebuild() {
     const ListenPreset* preset = m_radio.preset();
-    if (preset == nullptr) return;  // not shown outside the bands; the screen hides it
+    if (preset == nullptr)
+        return;  // not shown outside the bands; the screen hides it
     m_presetID = preset->id;
     const auto recent = listen_text::recentSignals(m_radio.scanSignals(), m_presetID);
     delete m_buttons;
@@ -58,10 +60,12 @@ void QuietBandHelper::rebuild() {
     row->setSpacing(Space::xs);
     if (recent.empty()) {
         m_title->setText(QStringLiteral("Silence is normal on this band"));
-        m_text->setText(QStringLiteral("Calls are short and can be minutes apart. A moving "
-                                       "waterfall means the receiver is working."));
-        auto* find = new PillButton(QStringLiteral("Find active channels"),
-                                    QStringLiteral("dot.radiowaves.up.forward"), std::nullopt, m_buttons);
+        m_text->setText(
+            QStringLiteral("Calls are short and can be minutes apart. A moving "
+                           "waterfall means the receiver is working."));
+        auto* find =
+            new PillButton(QStringLiteral("Find active channels"),
+                           QStringLiteral("dot.radiowaves.up.forward"), std::nullopt, m_buttons);
         auto* fm = new PillButton(QStringLiteral("Check on FM radio"), QStringLiteral("radio"),
                                   std::nullopt, m_buttons);
         row->addWidget(find);
@@ -80,7 +84,8 @@ void QuietBandHelper::rebuild() {
         });
     } else {
         m_title->setText(QStringLiteral("Recently active on this band"));
-        m_text->setText(QStringLiteral("Click a channel to tune to it, then wait for the next call."));
+        m_text->setText(
+            QStringLiteral("Click a channel to tune to it, then wait for the next call."));
         const QDateTime nowDate = m_now();
         const Timestamp now(std::chrono::milliseconds(nowDate.toMSecsSinceEpoch()));
         for (size_t i = 0; i < std::min<size_t>(4, recent.size()); ++i) {

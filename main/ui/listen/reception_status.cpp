@@ -29,13 +29,16 @@ ReceptionStatus::ReceptionStatus(RadioEngine& radio, QWidget* parent)
 }
 
 void ReceptionStatus::setSnr(float snr) {
-    if (snr == m_snr) return;  // the level moves only when the reading changes
+    if (snr == m_snr)
+        return;  // the level moves only when the reading changes
     m_snr = snr;
     m_level = listen_text::nextSignalLevel(m_level, snr);
     refresh();
 }
 
-QString ReceptionStatus::text() const { return m_label->text(); }
+QString ReceptionStatus::text() const {
+    return m_label->text();
+}
 
 void ReceptionStatus::refresh() {
     const auto a = m_radio.activity();

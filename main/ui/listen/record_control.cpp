@@ -12,7 +12,8 @@
 #include "ui/listen/listen_text_rules.h"
 #include "ui/listen/record_options.h"
 
-RecordControl::RecordControl(RadioEngine& radio, QWidget* parent) : QWidget(parent), m_radio(radio) {
+RecordControl::RecordControl(RadioEngine& radio, QWidget* parent)
+    : QWidget(parent), m_radio(radio) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(2);
@@ -39,8 +40,8 @@ RecordControl::RecordControl(RadioEngine& radio, QWidget* parent) : QWidget(pare
 void RecordControl::refresh() {
     const bool recording = m_radio.recordingAudio();
     const bool transmissions = m_radio.recordMode() == RadioEngine::RecordMode::transmissions;
-    m_record->setText(listen_text::recordButtonText(recording, transmissions,
-                                                    m_radio.clipsThisSession()));
+    m_record->setText(
+        listen_text::recordButtonText(recording, transmissions, m_radio.clipsThisSession()));
     if (recording) {
         m_record->setIcon(QIcon());
         m_record->setIconSize(QSize(10, 10));
@@ -53,8 +54,8 @@ void RecordControl::refresh() {
         m_record->setIconSize(QSize(14, 14));
     }
     const auto a = m_radio.activity();
-    m_record->setEnabled(a == RadioEngine::Activity::listening ||
-                         a == RadioEngine::Activity::replaying);
+    m_record->setEnabled(a == RadioEngine::Activity::listening
+                         || a == RadioEngine::Activity::replaying);
     m_record->setToolTip(RadioEngine::explanation(m_radio.recordMode()));
 }
 

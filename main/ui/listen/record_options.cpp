@@ -13,7 +13,8 @@
 #include "ui/listen/choice_row.h"
 #include "ui/listen/listen_text_rules.h"
 
-RecordOptions::RecordOptions(RadioEngine& radio, QWidget* parent) : QWidget(parent), m_radio(radio) {
+RecordOptions::RecordOptions(RadioEngine& radio, QWidget* parent)
+    : QWidget(parent), m_radio(radio) {
     setFixedWidth(340);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(2, 2, 2, 2);
@@ -21,8 +22,10 @@ RecordOptions::RecordOptions(RadioEngine& radio, QWidget* parent) : QWidget(pare
     column->addWidget(new ThemedLabel(QStringLiteral("What to record"), TypeScale::headline(),
                                       TextRole::Primary, this));
     for (RadioEngine::RecordMode mode : RadioEngine::kAllRecordModes) {
-        auto* row = new ChoiceRow(RadioEngine::rawValue(mode), RadioEngine::explanation(mode), this);
-        connect(row, &QAbstractButton::clicked, this, [this, mode] { m_radio.setRecordMode(mode); });
+        auto* row =
+            new ChoiceRow(RadioEngine::rawValue(mode), RadioEngine::explanation(mode), this);
+        connect(row, &QAbstractButton::clicked, this,
+                [this, mode] { m_radio.setRecordMode(mode); });
         m_modes.push_back(row);
         column->addWidget(row);
     }
@@ -41,7 +44,8 @@ RecordOptions::RecordOptions(RadioEngine& radio, QWidget* parent) : QWidget(pare
     m_band = new ChoiceRow(QString(), QString(), this);
     column->addWidget(m_band);
     connect(m_transcribe, &QCheckBox::toggled, this, [this](bool on) {
-        if (!m_updating) m_radio.setTranscribeClips(on);
+        if (!m_updating)
+            m_radio.setTranscribeClips(on);
     });
     connect(m_band, &QAbstractButton::clicked, this, [this] { m_radio.toggleBandRecording(); });
     for (auto signal : {&RadioEngine::recordModeChanged, &RadioEngine::recordingAudioChanged,
@@ -62,8 +66,9 @@ void RecordOptions::refresh() {
     m_transcribe->setChecked(m_radio.transcribeClips());
     m_transcribe->setEnabled(m_radio.recordMode() == RadioEngine::RecordMode::transmissions);
     const bool iq = m_radio.recordingIQ();
-    m_band->setSymbol(iq ? QStringLiteral("stop.circle.fill") : QStringLiteral("square.stack.3d.down.right"),
-                      iq ? t.red : t.blue);
+    m_band->setSymbol(
+        iq ? QStringLiteral("stop.circle.fill") : QStringLiteral("square.stack.3d.down.right"),
+        iq ? t.red : t.blue);
     m_band->setTitle(iq ? QStringLiteral("Stop recording the band")
                         : QStringLiteral("Record the whole band"));
     m_band->setExplanation(listen_text::recordSizeNote(m_radio.sampleRate()));

@@ -23,12 +23,14 @@ ReplayBanner::ReplayBanner(RadioEngine& radio, QWidget* parent) : QWidget(parent
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(Space::m, Space::xs, Space::m, Space::xs);
     row->setSpacing(Space::s);
-    auto* symbol = new SymbolView(QStringLiteral("play.circle.fill"), 15, QSizeF(iconBox(15), iconBox(15)),
-                                  TextRole::Accent, IconWeight::Regular, this);
+    auto* symbol =
+        new SymbolView(QStringLiteral("play.circle.fill"), 15, QSizeF(iconBox(15), iconBox(15)),
+                       TextRole::Accent, IconWeight::Regular, this);
     symbol->setColor(Theme::current().blue);
     row->addWidget(symbol);
     m_title = new ElidedLabel(QString(), TypeScale::bodyStrong(), TextRole::Primary, this);
-    m_title->setToolTip(QStringLiteral("Tune anywhere inside the recorded band, and try different modes."));
+    m_title->setToolTip(
+        QStringLiteral("Tune anywhere inside the recorded band, and try different modes."));
     row->addWidget(m_title, 0);
     m_pause = new RoundIconButton(QStringLiteral("pause.fill"), std::nullopt, false,
                                   QStringLiteral("Pause"), this);
@@ -45,13 +47,15 @@ ReplayBanner::ReplayBanner(RadioEngine& radio, QWidget* parent) : QWidget(parent
     m_loop->setIcon(Icons::icon(QStringLiteral("repeat")));
     m_loop->setToolTip(QStringLiteral("Play it again from the start when it ends"));
     row->addWidget(m_loop);
-    auto* stop = new PillButton(QStringLiteral("Stop"), QStringLiteral("stop.fill"), std::nullopt, this);
+    auto* stop =
+        new PillButton(QStringLiteral("Stop"), QStringLiteral("stop.fill"), std::nullopt, this);
     row->addWidget(stop);
 
     connect(m_pause, &QAbstractButton::clicked, this, [this] { m_radio.toggleReplayPause(); });
     connect(stop, &QAbstractButton::clicked, this, [this] { m_radio.stop(); });
     connect(m_loop, &QToolButton::toggled, this, [this](bool on) {
-        if (!m_updating) m_radio.setReplayLoops(on);
+        if (!m_updating)
+            m_radio.setReplayLoops(on);
     });
     // A drag only scrubs; the release makes the one seek.
     connect(m_slider, &QSlider::sliderMoved, this, [this](int v) {
@@ -68,10 +72,15 @@ ReplayBanner::ReplayBanner(RadioEngine& radio, QWidget* parent) : QWidget(parent
     });
     // Clicks on the groove and keys move the value without a drag: seek at once.
     connect(m_slider, &QSlider::actionTriggered, this, [this](int action) {
-        if (action == QAbstractSlider::SliderMove || action == QAbstractSlider::SliderNoAction) return;
-        QMetaObject::invokeMethod(this, [this] {
-            if (!m_slider->isSliderDown()) seek(static_cast<double>(m_slider->value()) / kScale);
-        }, Qt::QueuedConnection);
+        if (action == QAbstractSlider::SliderMove || action == QAbstractSlider::SliderNoAction)
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!m_slider->isSliderDown())
+                    seek(static_cast<double>(m_slider->value()) / kScale);
+            },
+            Qt::QueuedConnection);
     });
     for (auto signal : {&RadioEngine::replayingChanged, &RadioEngine::replayPausedChanged,
                         &RadioEngine::replayLoopsChanged}) {

@@ -37,8 +37,8 @@ SnapshotButton::SnapshotButton(RadioEngine& radio, QWidget* parent)
     connect(m_button, &QAbstractButton::clicked, this, [this] { take(); });
     auto refresh = [this] {
         const auto a = m_radio.activity();
-        m_button->setEnabled(a == RadioEngine::Activity::listening ||
-                             a == RadioEngine::Activity::replaying);
+        m_button->setEnabled(a == RadioEngine::Activity::listening
+                             || a == RadioEngine::Activity::replaying);
     };
     connect(&m_radio, &RadioEngine::activityChanged, this, refresh);
     refresh();
@@ -54,11 +54,13 @@ QThreadPool& SnapshotButton::writer() {
 }
 
 QString SnapshotButton::save(const QImage& image, const QString& folder, const QString& stem) {
-    if (image.isNull() || !QDir().mkpath(folder)) return {};
+    if (image.isNull() || !QDir().mkpath(folder))
+        return {};
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG")) return {};
+    if (!image.save(&buffer, "PNG"))
+        return {};
     const QString name = Recordings::uniqueFileName(folder, stem, {QStringLiteral(".png")});
     const QString path = QDir(folder).filePath(name);
     QSaveFile file(path);
@@ -72,16 +74,20 @@ bool SnapshotButton::take() {
     const QDateTime when = QDateTime::currentDateTime();
     SnapshotCard card(m_radio, when);
     const QImage image = card.render(2.0);
-    if (image.isNull()) return false;
+    if (image.isNull())
+        return false;
     const QString folder = snapshot_rules::folder(AppPaths::pictures());
     const QString stem = snapshot_rules::fileStem(when, m_radio.currentTitle());
     QPointer<SnapshotButton> self(this);
     writer().start([self, image, folder, stem] {
         const QString path = save(image, folder, stem);
-        if (self.isNull()) return;
+        if (self.isNull())
+            return;
         queuedCall(self.data(), [self, path, image] {
-            if (self.isNull()) return;
-            if (!path.isEmpty()) self->showPopover(path, image);
+            if (self.isNull())
+                return;
+            if (!path.isEmpty())
+                self->showPopover(path, image);
             emit self->saved(path);
         });
     });

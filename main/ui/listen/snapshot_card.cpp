@@ -40,17 +40,17 @@ SnapshotCard::SnapshotCard(RadioEngine& radio, const QDateTime& when, QWidget* p
     auto* header = new QHBoxLayout();
     header->setContentsMargins(20, 14, 20, 14);
     header->setSpacing(12);
-    header->addWidget(text(radio.currentTitle(), designFont(22, QFont::DemiBold), TextRole::Primary,
-                           this),
-                      0, Qt::AlignBaseline);
-    header->addWidget(text(radio.mode().friendlyName() + QStringLiteral(" · ") +
-                               formatSpan(radio.viewSpan()) + QStringLiteral(" shown"),
+    header->addWidget(
+        text(radio.currentTitle(), designFont(22, QFont::DemiBold), TextRole::Primary, this), 0,
+        Qt::AlignBaseline);
+    header->addWidget(text(radio.mode().friendlyName() + QStringLiteral(" · ")
+                               + formatSpan(radio.viewSpan()) + QStringLiteral(" shown"),
                            designFont(14), TextRole::Dim, this),
                       0, Qt::AlignBaseline);
     header->addStretch(1);
-    header->addWidget(text(QLocale().toString(when, QLocale::ShortFormat), designFont(14),
-                           TextRole::Dim, this),
-                      0, Qt::AlignBaseline);
+    header->addWidget(
+        text(QLocale().toString(when, QLocale::ShortFormat), designFont(14), TextRole::Dim, this),
+        0, Qt::AlignBaseline);
     column->addLayout(header);
 
     auto* spectrum = new SpectrumView(radio, true, this);

@@ -17,7 +17,9 @@ SoundControl::SoundControl(RadioEngine& radio, QWidget* parent)
     connect(&m_radio, &RadioEngine::audioSettingsChanged, this, qOverload<>(&QWidget::update));
 }
 
-bool SoundControl::showsDot() const { return !m_radio.audioSettings().isFlat(); }
+bool SoundControl::showsDot() const {
+    return !m_radio.audioSettings().isFlat();
+}
 
 void SoundControl::togglePanel() {
     if (m_popover != nullptr && m_popover->isVisible()) {
@@ -33,7 +35,8 @@ void SoundControl::togglePanel() {
 
 void SoundControl::paintEvent(QPaintEvent* event) {
     QPushButton::paintEvent(event);
-    if (!showsDot()) return;
+    if (!showsDot())
+        return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);

@@ -44,8 +44,8 @@ SoundPanel::SoundPanel(RadioEngine& radio, QWidget* parent) : QWidget(parent), m
     column->setSpacing(Space::m);
 
     auto* header = new QHBoxLayout();
-    header->addWidget(new ThemedLabel(QStringLiteral("Sound"), TextStyle::headline(),
-                                      TextRole::Primary, this));
+    header->addWidget(
+        new ThemedLabel(QStringLiteral("Sound"), TextStyle::headline(), TextRole::Primary, this));
     header->addStretch(1);
     auto* presets = new QToolButton(this);
     presets->setText(QStringLiteral("Presets"));
@@ -53,9 +53,10 @@ SoundPanel::SoundPanel(RadioEngine& radio, QWidget* parent) : QWidget(parent), m
     presets->setAutoRaise(true);
     auto* menu = new QMenu(presets);
     const std::array<std::pair<QString, const AudioSettings*>, 3> items{
-        std::pair{QStringLiteral("Flat"), &AudioSettings::flat},
+        std::pair{QStringLiteral("Flat"),                    &AudioSettings::flat },
         std::pair{QStringLiteral("Voice and two-way radio"), &AudioSettings::voice},
-        std::pair{QStringLiteral("Music"), &AudioSettings::music}};
+        std::pair{QStringLiteral("Music"),                   &AudioSettings::music}
+    };
     for (const auto& [title, value] : items) {
         const AudioSettings* v = value;
         menu->addAction(title, this, [this, v] { m_radio.setAudioSettings(*v); });
@@ -77,7 +78,8 @@ SoundPanel::SoundPanel(RadioEngine& radio, QWidget* parent) : QWidget(parent), m
     noiseRow->addWidget(m_noise, 1);
     noiseRow->addWidget(m_noiseWord);
     noise->addLayout(noiseRow);
-    noise->addWidget(caption(QStringLiteral("Turns down the steady hiss between and behind voices."), this));
+    noise->addWidget(
+        caption(QStringLiteral("Turns down the steady hiss between and behind voices."), this));
     column->addLayout(noise);
 
     auto* lowCut = new QVBoxLayout();
@@ -95,13 +97,15 @@ SoundPanel::SoundPanel(RadioEngine& radio, QWidget* parent) : QWidget(parent), m
     }
     lowCut->addLayout(segments);
     lowCut->addWidget(caption(
-        QStringLiteral("Hum removes mains rumble. Voice also thins out wind and engine noise."), this));
+        QStringLiteral("Hum removes mains rumble. Voice also thins out wind and engine noise."),
+        this));
     column->addLayout(lowCut);
 
     auto* tone = new QVBoxLayout();
     tone->setSpacing(Space::xs);
     tone->addWidget(new MicroLabel(QStringLiteral("Tone"), this));
-    const QString names[] = {QStringLiteral("Bass"), QStringLiteral("Middle"), QStringLiteral("Treble")};
+    const QString names[] = {QStringLiteral("Bass"), QStringLiteral("Middle"),
+                             QStringLiteral("Treble")};
     for (size_t i = 0; i < 3; ++i) {
         auto* row = new QHBoxLayout();
         auto* name = new ThemedLabel(names[i], TypeScale::body(), TextRole::Primary, this);
@@ -118,7 +122,8 @@ SoundPanel::SoundPanel(RadioEngine& radio, QWidget* parent) : QWidget(parent), m
         row->addWidget(m_toneText[i]);
         tone->addLayout(row);
         connect(m_tone[i], &QSlider::valueChanged, this, [this, i](int v) {
-            if (m_updating) return;
+            if (m_updating)
+                return;
             AudioSettings s = m_radio.audioSettings();
             toneField(s, i) = listen_text::toneRound(static_cast<double>(v) / kToneScale);
             m_radio.setAudioSettings(s);
@@ -135,7 +140,8 @@ SoundPanel::SoundPanel(RadioEngine& radio, QWidget* parent) : QWidget(parent), m
     connect(m_reset, &QPushButton::clicked, this,
             [this] { m_radio.setAudioSettings(AudioSettings::flat); });
     connect(m_noise, &QSlider::valueChanged, this, [this](int v) {
-        if (m_updating) return;
+        if (m_updating)
+            return;
         AudioSettings s = m_radio.audioSettings();
         s.noiseReduction = static_cast<float>(v) / kNoiseSteps;
         m_radio.setAudioSettings(s);
@@ -152,17 +158,22 @@ SoundPanel::SoundPanel(RadioEngine& radio, QWidget* parent) : QWidget(parent), m
 void SoundPanel::refresh() {
     m_updating = true;
     AudioSettings s = m_radio.audioSettings();
-    m_noise->setValue(static_cast<int>(std::lround(std::clamp(s.noiseReduction, 0.0f, 1.0f) * kNoiseSteps)));
+    m_noise->setValue(
+        static_cast<int>(std::lround(std::clamp(s.noiseReduction, 0.0f, 1.0f) * kNoiseSteps)));
     m_noiseWord->setText(listen_text::noiseWord(s.noiseReduction));
     for (size_t i = 0; i < 3; ++i) {
-        if (m_tone[i]->isSliderDown()) continue;  // never move a thumb under the pointer
+        if (m_tone[i]->isSliderDown())
+            continue;  // never move a thumb under the pointer
         const float v = toneField(s, i);
-        m_tone[i]->setValue(static_cast<int>(std::lround(std::clamp(v, -12.0f, 12.0f) * kToneScale)));
+        m_tone[i]->setValue(
+            static_cast<int>(std::lround(std::clamp(v, -12.0f, 12.0f) * kToneScale)));
         m_toneText[i]->setText(listen_text::toneText(v));
     }
-    for (size_t i = 0; i < 3; ++i) m_toneText[i]->setText(listen_text::toneText(toneField(s, i)));
+    for (size_t i = 0; i < 3; ++i)
+        m_toneText[i]->setText(listen_text::toneText(toneField(s, i)));
     for (int i = 0; i < 3; ++i) {
-        m_lowCut->button(i)->setChecked(AudioSettings::kAllLowCuts[static_cast<size_t>(i)] == s.lowCut);
+        m_lowCut->button(i)->setChecked(AudioSettings::kAllLowCuts[static_cast<size_t>(i)]
+                                        == s.lowCut);
     }
     m_reset->setEnabled(!s.isFlat());
     m_updating = false;

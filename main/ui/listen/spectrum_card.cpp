@@ -59,19 +59,24 @@ SpectrumCard::SpectrumCard(RadioEngine& radio, ActivityLog* log, QWidget* parent
 SpectrumCard::Notice SpectrumCard::noticeFor(const RadioEngine& radio) {
     using Activity = RadioEngine::Activity;
     const Activity a = radio.activity();
-    if (a == Activity::listening && !radio.frequencyReachable()) return Notice::outOfReach;
-    if (a == Activity::listening || a == Activity::replaying) return Notice::none;
-    if (!radio.devices().empty()) return Notice::quickStart;
+    if (a == Activity::listening && !radio.frequencyReachable())
+        return Notice::outOfReach;
+    if (a == Activity::listening || a == Activity::replaying)
+        return Notice::none;
+    if (!radio.devices().empty())
+        return Notice::quickStart;
     return Notice::plugIn;
 }
 
 void SpectrumCard::refreshNotice() {
     const Notice next = noticeFor(m_radio);
-    if (next == m_notice && (m_noticeWidget != nullptr) == (next != Notice::none)) return;
+    if (next == m_notice && (m_noticeWidget != nullptr) == (next != Notice::none))
+        return;
     m_notice = next;
     delete m_noticeWidget;
     m_noticeWidget = nullptr;
-    if (next == Notice::none) return;
+    if (next == Notice::none)
+        return;
     auto* veil = new ScopeGround(0.86, m_picture);
     auto* layout = new QVBoxLayout(veil);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -101,7 +106,8 @@ void SpectrumCard::refreshNotice() {
 }
 
 bool SpectrumCard::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_picture && event->type() == QEvent::Resize) place();
+    if (watched == m_picture && event->type() == QEvent::Resize)
+        place();
     return Card::eventFilter(watched, event);
 }
 
@@ -111,8 +117,7 @@ void SpectrumCard::place() {
     const int spectrum = static_cast<int>(std::lround(split.spectrum));
     m_spectrum->setGeometry(0, 0, w, spectrum);
     m_rule->setGeometry(0, spectrum, w, 1);
-    m_waterfall->setGeometry(0, spectrum + 1, w,
-                             std::max(0, m_picture->height() - spectrum - 1));
+    m_waterfall->setGeometry(0, spectrum + 1, w, std::max(0, m_picture->height() - spectrum - 1));
     if (m_noticeWidget != nullptr) {
         m_noticeWidget->setGeometry(m_picture->rect());
         m_noticeWidget->raise();

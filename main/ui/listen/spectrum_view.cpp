@@ -48,14 +48,16 @@ SpectrumView::SpectrumView(RadioEngine& radio, bool snapshotting, QWidget* paren
 }
 
 void SpectrumView::addCornerControl(QWidget* control) {
-    if (m_controlRow == nullptr) return;
+    if (m_controlRow == nullptr)
+        return;
     control->setParent(m_controls);
     m_controlRow->insertWidget(0, control);
     placeControls();
 }
 
 void SpectrumView::placeControls() {
-    if (m_controls == nullptr) return;
+    if (m_controls == nullptr)
+        return;
     m_controls->adjustSize();
     const QSize s = m_controls->sizeHint();
     m_controls->setGeometry(width() - static_cast<int>(Space::s) - s.width(),
@@ -70,7 +72,8 @@ void SpectrumView::resizeEvent(QResizeEvent* event) {
 
 bool SpectrumView::event(QEvent* event) {
     if (m_gestures && (event->type() == QEvent::Wheel || event->type() == QEvent::NativeGesture)) {
-        if (m_gestures->handle(event)) return true;
+        if (m_gestures->handle(event))
+            return true;
     }
     return QWidget::event(event);
 }
@@ -130,8 +133,8 @@ void SpectrumView::paintEvent(QPaintEvent* /*event*/) {
     const double h = height();
     const qreal dpr = std::max<qreal>(1, devicePixelRatioF());
     m_window = spectrum_rules::levelWindow(m_radio.noiseFloor(), m_window);
-    paintGrid(painter, {size(), dpr, m_radio.viewStart(), m_radio.viewSpan(), m_window,
-                        theme.isDark});
+    paintGrid(painter,
+              {size(), dpr, m_radio.viewStart(), m_radio.viewSpan(), m_window, theme.isDark});
 
     const std::vector<float>& spectrum = m_radio.spectrum();
     const std::vector<float> levels = traceLevels(m_radio.viewSlice(spectrum), w, dpr);
@@ -147,7 +150,8 @@ void SpectrumView::paintEvent(QPaintEvent* /*event*/) {
         // The glow image: every kGlowDivisor-th column at a quarter of the height.
         std::vector<float> small;
         small.reserve(levels.size() / kGlowDivisor + 1);
-        for (size_t i = 0; i < m_ys.size(); i += kGlowDivisor) small.push_back(m_ys[i] / kGlowDivisor);
+        for (size_t i = 0; i < m_ys.size(); i += kGlowDivisor)
+            small.push_back(m_ys[i] / kGlowDivisor);
         m_raster.paintGlow(m_glow, small, static_cast<int>(small.size()),
                            std::max(1, rows / kGlowDivisor), withOpacity(theme.teal, 0.6),
                            2.0 * dpr / kGlowDivisor + 1);
@@ -164,7 +168,8 @@ void SpectrumView::paintEvent(QPaintEvent* /*event*/) {
     painter.setBrush(withOpacity(theme.amber, 0.85));
     for (double f : m_radio.spurs()) {
         const double x = xOf(f, m_radio.viewStart(), m_radio.viewSpan(), w);
-        if (std::isfinite(x) && x > -10 && x < w + 10) painter.drawEllipse(QRectF(x - 3, 6, 6, 6));
+        if (std::isfinite(x) && x > -10 && x < w + 10)
+            painter.drawEllipse(QRectF(x - 3, 6, 6, 6));
     }
 
     if (m_hoverX && !m_snapshotting) {
@@ -173,7 +178,8 @@ void SpectrumView::paintEvent(QPaintEvent* /*event*/) {
         dash.setDashPattern({3, 3});
         painter.setPen(dash);
         painter.drawLine(QPointF(x, 0), QPointF(x, h));
-        const QString text = hoverText(hoverFrequency(x, m_radio.viewStart(), m_radio.viewSpan(), w));
+        const QString text =
+            hoverText(hoverFrequency(x, m_radio.viewStart(), m_radio.viewSpan(), w));
         const QFont font = designFont(11, QFont::Medium);
         const QFontMetricsF metrics(font);
         const QRectF box(hoverLabelX(x, w), 8, metrics.horizontalAdvance(text) + 16,

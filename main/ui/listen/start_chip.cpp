@@ -23,8 +23,8 @@ StartChip::StartChip(const QString& title, const QString& detail, const QColor& 
 }
 
 QSize StartChip::sizeHint() const {
-    double w = kPadX * 2 + iconBox(9) + kGap +
-               QFontMetricsF(TypeScale::captionStrong()).horizontalAdvance(m_title);
+    double w = kPadX * 2 + iconBox(9) + kGap
+               + QFontMetricsF(TypeScale::captionStrong()).horizontalAdvance(m_title);
     if (!m_detail.isEmpty()) {
         w += kGap + QFontMetricsF(TypeScale::caption()).horizontalAdvance(m_detail);
     }

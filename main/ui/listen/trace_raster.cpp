@@ -24,17 +24,18 @@ inline QRgb blend(QRgb dst, QRgb src, int cover) {
 }
 
 float clampY(float y, int height) {
-    if (!std::isfinite(y)) return static_cast<float>(height);
+    if (!std::isfinite(y))
+        return static_cast<float>(height);
     return std::clamp(y, 0.0f, static_cast<float>(height));
 }
 
 }  // namespace
 
 void TraceRaster::ensure(QImage& image, int width, int height) {
-    if (image.width() != width || image.height() != height ||
-        image.format() != QImage::Format_ARGB32_Premultiplied) {
-        image = QImage(std::max(1, width), std::max(1, height),
-                       QImage::Format_ARGB32_Premultiplied);
+    if (image.width() != width || image.height() != height
+        || image.format() != QImage::Format_ARGB32_Premultiplied) {
+        image =
+            QImage(std::max(1, width), std::max(1, height), QImage::Format_ARGB32_Premultiplied);
     }
     image.fill(Qt::transparent);
 }
@@ -131,11 +132,14 @@ void TraceRaster::paintGlow(QImage& image, std::span<const float> ys, int width,
         // The vertical pass row by row from a copy, so memory is read in order.
         const QImage copy = image.copy();
         for (int r = 0; r < h; ++r) {
-            const auto* above = reinterpret_cast<const QRgb*>(copy.constScanLine(std::max(0, r - 1)));
+            const auto* above =
+                reinterpret_cast<const QRgb*>(copy.constScanLine(std::max(0, r - 1)));
             const auto* here = reinterpret_cast<const QRgb*>(copy.constScanLine(r));
-            const auto* below = reinterpret_cast<const QRgb*>(copy.constScanLine(std::min(h - 1, r + 1)));
+            const auto* below =
+                reinterpret_cast<const QRgb*>(copy.constScanLine(std::min(h - 1, r + 1)));
             auto* line = reinterpret_cast<QRgb*>(image.scanLine(r));
-            for (int x = 0; x < w; ++x) line[x] = avg(above[x], here[x], below[x]);
+            for (int x = 0; x < w; ++x)
+                line[x] = avg(above[x], here[x], below[x]);
         }
     }
 }

@@ -8,7 +8,8 @@
 void WaterfallRing::convertRow(const WaterfallBuffer& buffer, int row) {
     const int src = buffer.width();
     const int dst = m_image.width();
-    const uint32_t* in = buffer.pixels().data() + static_cast<size_t>(row) * static_cast<size_t>(src);
+    const uint32_t* in =
+        buffer.pixels().data() + static_cast<size_t>(row) * static_cast<size_t>(src);
     auto* out = reinterpret_cast<uint32_t*>(m_image.scanLine(row));
     for (int x = 0; x < dst; ++x) {
         // The centre of the display column in buffer columns.
@@ -25,16 +26,19 @@ void WaterfallRing::sync(const WaterfallBuffer& buffer, quint64 revision, int wi
         return;
     }
     const bool sized = m_image.width() == width && m_image.height() == buffer.height();
-    if (!sized) m_image = QImage(width, buffer.height(), QImage::Format_RGB32);
+    if (!sized)
+        m_image = QImage(width, buffer.height(), QImage::Format_RGB32);
     const int h = buffer.height();
     const bool oneRow =
         m_valid && sized && revision == m_revision + 1 && buffer.top() == (m_top + h - 1) % h;
-    if (m_valid && sized && revision == m_revision && buffer.top() == m_top) return;
+    if (m_valid && sized && revision == m_revision && buffer.top() == m_top)
+        return;
     if (oneRow) {
         convertRow(buffer, buffer.top());
         m_lastConverted = 1;
     } else {
-        for (int r = 0; r < h; ++r) convertRow(buffer, r);
+        for (int r = 0; r < h; ++r)
+            convertRow(buffer, r);
         m_lastConverted = h;
     }
     m_top = buffer.top();

@@ -16,7 +16,8 @@ WaterfallView::WaterfallView(RadioEngine& radio, bool snapshotting, QWidget* par
     setMinimumSize(1, 1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    if (!snapshotting) m_gestures.emplace(radio);
+    if (!snapshotting)
+        m_gestures.emplace(radio);
     for (auto signal : {&RadioEngine::waterfallRevisionChanged, &RadioEngine::frequencyChanged,
                         &RadioEngine::bandwidthChanged, &RadioEngine::modeChanged}) {
         connect(&m_radio, signal, this, qOverload<>(&QWidget::update));
@@ -25,7 +26,8 @@ WaterfallView::WaterfallView(RadioEngine& radio, bool snapshotting, QWidget* par
 
 bool WaterfallView::event(QEvent* event) {
     if (m_gestures && (event->type() == QEvent::Wheel || event->type() == QEvent::NativeGesture)) {
-        if (m_gestures->handle(event)) return true;
+        if (m_gestures->handle(event))
+            return true;
     }
     return QWidget::event(event);
 }
@@ -52,8 +54,7 @@ void WaterfallView::paintEvent(QPaintEvent* /*event*/) {
         const int rows = image.height();
         const int top = m_ring.top();
         const double first = h * (rows - top) / rows;
-        painter.drawImage(QRectF(0, 0, w, first), image,
-                          QRectF(0, top, image.width(), rows - top));
+        painter.drawImage(QRectF(0, 0, w, first), image, QRectF(0, top, image.width(), rows - top));
         if (top > 0) {
             painter.drawImage(QRectF(0, first, w, h - first), image,
                               QRectF(0, 0, image.width(), top));

@@ -39,8 +39,8 @@ void ZoomControl::refresh() {
     m_factor->setEnabled(m_radio.canZoomOut());
     m_in->setEnabled(m_radio.canZoomIn());
     m_factor->setText(spectrum_rules::zoomFactorText(m_radio.zoom()));
-    m_factor->setToolTip(QStringLiteral("Showing ") + formatSpan(m_radio.viewSpan()) +
-                         QStringLiteral(". Click to see the whole band."));
+    m_factor->setToolTip(QStringLiteral("Showing ") + formatSpan(m_radio.viewSpan())
+                         + QStringLiteral(". Click to see the whole band."));
 }
 
 void ZoomControl::paintEvent(QPaintEvent* /*event*/) {

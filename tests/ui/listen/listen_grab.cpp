@@ -79,13 +79,17 @@ int main(int argc, char** argv) {
             column->setSpacing(0);
             auto* screen = new ListenScreen(context, &window);
             column->addWidget(screen, 1);
-            column->addWidget(new NowPlayingBar(context, [] { return Screen::of(Screen::Kind::listen); }, &window));
+            column->addWidget(new NowPlayingBar(
+                context, [] { return Screen::of(Screen::Kind::listen); }, &window));
             window.resize(1100, 720);
             window.show();
             pump(400);
-            if (after) after(*screen);
+            if (after)
+                after(*screen);
             pump(100);
-            window.grab().save(out + QStringLiteral("/") + name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
+            window.grab().save(
+                out + QStringLiteral("/") + name
+                + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
         }
     };
 
@@ -94,7 +98,8 @@ int main(int argc, char** argv) {
     engine.listen(104'900'000.0, QStringLiteral("fm"), DemodMode::wfm);
     QElapsedTimer t;
     t.start();
-    while (!engine.rds().radioText && t.elapsed() < 20000) pump(100);
+    while (!engine.rds().radioText && t.elapsed() < 20000)
+        pump(100);
     pump(2000);
     shoot(QStringLiteral("fm-rds"));
     {

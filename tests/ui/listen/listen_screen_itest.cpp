@@ -10,13 +10,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
-#include <QKeyEvent>
-#include <QPushButton>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -73,7 +73,8 @@ bool waitUntil(const std::function<bool()>& done, int limitMs = 8000) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
-        if (timer.elapsed() > limitMs) return done();
+        if (timer.elapsed() > limitMs)
+            return done();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(5);
     }
@@ -147,7 +148,8 @@ TEST_F(ListenScreenTest, PowerButtonFollowsTheActivityAndTheSpaceBar) {
     s.hero()->modeBadge()->setFocus();
     pressSpace(s.hero()->modeBadge());
     EXPECT_EQ(engine->activity(), RadioEngine::Activity::listening);
-    if (s.hero()->modePopover()) s.hero()->modePopover()->close();
+    if (s.hero()->modePopover())
+        s.hero()->modePopover()->close();
 
     s.setFocus();
     pressSpace(&s);
@@ -200,8 +202,10 @@ TEST_F(ListenScreenTest, RdsIsShownLiterallyAndFiledSafely) {
     s.hero()->nowOnAir()->setRds(hostile);
     EXPECT_EQ(s.hero()->nowOnAir()->stationName(), QStringLiteral("<b>x</b>/../"));
     const auto labels = s.hero()->nowOnAir()->findChildren<QLabel*>();
-    for (const QLabel* label : labels) EXPECT_EQ(label->textFormat(), Qt::PlainText);
-    const QString stem = snapshot_rules::fileStem(QDateTime::currentDateTime(), *hostile.stationName);
+    for (const QLabel* label : labels)
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    const QString stem =
+        snapshot_rules::fileStem(QDateTime::currentDateTime(), *hostile.stationName);
     EXPECT_FALSE(stem.contains(QLatin1Char('/')));
     engine->stop();
 }
@@ -244,7 +248,8 @@ TEST_F(ListenScreenTest, SnapshotIsRenderedWithoutControlsAndNamedUniquely) {
     EXPECT_TRUE(card.findChildren<SnapshotButton*>().isEmpty());
 
     // Two shots in one second get two files; the first is never replaced.
-    const QString folder = QDir::temp().filePath(QStringLiteral("listen_snapshots_%1").arg(QCoreApplication::applicationPid()));
+    const QString folder = QDir::temp().filePath(
+        QStringLiteral("listen_snapshots_%1").arg(QCoreApplication::applicationPid()));
     QDir(folder).removeRecursively();
     const QString stem = snapshot_rules::fileStem(when, engine->currentTitle());
     const QString first = SnapshotButton::save(image, folder, stem);
@@ -274,7 +279,8 @@ TEST_F(ListenScreenTest, SnapshotButtonSavesOnAWorkerAndCopiesOneImage) {
     auto buttons = button->popover()->findChildren<QPushButton*>();
     QPushButton* copy = nullptr;
     for (QPushButton* b : buttons) {
-        if (b->text() == QStringLiteral("Copy")) copy = b;
+        if (b->text() == QStringLiteral("Copy"))
+            copy = b;
     }
     ASSERT_NE(copy, nullptr);
     copy->click();
@@ -291,7 +297,8 @@ TEST_F(ListenScreenTest, ReplayDragSeeksOnceOnRelease) {
     QSlider* slider = banner.slider();
     slider->setRange(0, 120 * ReplayBanner::kScale);
     std::vector<double> seeks;
-    QObject::connect(&banner, &ReplayBanner::seekRequested, &banner, [&](double t) { seeks.push_back(t); });
+    QObject::connect(&banner, &ReplayBanner::seekRequested, &banner,
+                     [&](double t) { seeks.push_back(t); });
     slider->setSliderDown(true);
     for (int s = 10; s <= 95; s += 5) {
         slider->setSliderPosition(s * ReplayBanner::kScale);
