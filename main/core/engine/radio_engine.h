@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QString>
 
+#include "core/engine/channel_snr.h"
 #include "core/engine/pilot_calibration.h"
 #include "core/engine/tuning.h"
 #include "core/library/recording.h"
@@ -189,6 +190,10 @@ public:
     std::span<const float> viewSlice(std::span<const float> spectrum) const;
     QString currentTitle() const;
     float squelchDB() const;
+    // The tuned channel's signal above its noise, in dB (0 or more).
+    float channelSNR() const {
+        return ::channelSNR(m_signalDB, m_noiseFloor, m_bandwidth, sampleRate());
+    }
 
     // ---- operations ----
     void refreshDevices();

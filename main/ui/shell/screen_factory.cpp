@@ -8,6 +8,7 @@
 #include "ui/design/empty_state.h"
 #include "ui/design/screen_header.h"
 #include "ui/library/library_screen.h"
+#include "ui/listen/listen_screen.h"
 #include "ui/monitor/aircraft_screen.h"
 #include "ui/monitor/scanner_screen.h"
 #include "ui/share/spectrum_map_screen.h"
@@ -37,7 +38,7 @@ QWidget* makeScreen(const Screen& screen, const AppContext& context, QWidget* pa
             return placeholder(QStringLiteral("Near you"),
                                QStringLiteral("antenna.radiowaves.left.and.right"), parent);
         case Kind::listen:
-            return placeholder(QStringLiteral("Listen"), QStringLiteral("headphones"), parent);
+            return new ListenScreen(context, parent);
         case Kind::scanner:
             return new ScannerScreen(context, parent);
         case Kind::activity:

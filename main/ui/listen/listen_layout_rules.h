@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <array>
+#include <optional>
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+// The Listen screen's column: which sections show and how tall the spectrum card is. Lengths are
+// points.
+namespace listen_layout {
+
+inline constexpr double kPadding = 16;  // outer padding and the spacing between sections
+inline constexpr double kMinCardHeight = 160;
+
+// The card takes what the measured sections leave: H - (2 x 16 + 16 x gaps + measured), at least
+// 160. `shownSections` counts the card too; gaps = shown - 1 (0 when nothing shows). A height
+// that is not finite gives the minimum.
+double cardHeight(double height, double measuredSum, int shownSections);
+
+// Whether SONDRELIX_DEBUG_HIDE's text names the section: split at commas, empty pieces dropped,
+// exact and case-sensitive, blanks kept.
+bool hidden(QStringView hideText, QStringView section);
+
+// Bands where silence is normal: every band of the plan but broadcast FM.
+bool isBurstyBand(QStringView presetID);
+
+struct HelperInputs {
+    bool listening = false;         // the engine's activity is listening
+    bool snapshotEnv = false;       // SONDRELIX_SNAPSHOT is present, any value
+    bool helperHidden = false;      // hidden("helper")
+    std::optional<QString> preset;  // id of the tuned frequency's band
+};
+bool showHelper(const HelperInputs& in);
+
+// The dock comes in three widths; the widest whose ideal width fits is shown.
+struct DockVariant {
+    double slider;
+    bool showWidth;
+};
+inline constexpr std::array<DockVariant, 3> kDockVariants{
+    DockVariant{140, true },
+    DockVariant{96,  true },
+    DockVariant{80,  false}
+};
+// The squelch slider is 0.65 of the dock's slider width.
+inline double squelchWidth(double slider) {
+    return 0.65 * slider;
+}
+
+// The card's picture: spectrum 0.4 x h, a 1 pt rule, waterfall 0.6 x h, where h = H - 1 >= 0.
+struct CardSplit {
+    double spectrum;
+    double rule;
+    double waterfall;
+};
+CardSplit cardSplit(double cardHeight);
+
+}  // namespace listen_layout

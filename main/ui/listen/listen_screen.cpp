@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: MIT
+#include "ui/listen/listen_screen.h"
+
+#include <QKeyEvent>
+#include <QShortcut>
+
+#include "core/engine/radio_engine.h"
+#include "ui/design/edit_frequency_notice.h"
+#include "ui/listen/listen_column_layout.h"
+#include "ui/listen/listen_dock.h"
+#include "ui/listen/listen_hero.h"
+#include "ui/listen/listen_layout_rules.h"
+#include "ui/listen/quiet_band_helper.h"
+#include "ui/listen/replay_banner.h"
+#include "ui/listen/spectrum_card.h"
+
+ListenScreen::ListenScreen(const AppContext& context, QWidget* parent)
+    : QWidget(parent), m_context(context) {
+    RadioEngine& radio = *context.radio;
+    setFocusPolicy(Qt::ClickFocus);
+    m_column = new ListenColumnLayout(this);
+    m_banner = new ReplayBanner(radio, this);
+    m_hero = new ListenHero(radio, this);
+    m_helper = new QuietBandHelper(radio, this);
+    m_card = new SpectrumCard(radio, context.activityLog, this);
+    m_dock = new ListenDock(radio, context.bookmarks, this);
+    m_column->addSection(QStringLiteral("banner"), m_banner);
+    m_column->addSection(QStringLiteral("hero"), m_hero);
+    m_column->addSection(QStringLiteral("helper"), m_helper);
+    m_column->addSection(QStringLiteral("card"), m_card);
+    m_column->addSection(QStringLiteral("dock"), m_dock);
+
+    auto* typeFrequency = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
+    typeFrequency->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(typeFrequency, &QShortcut::activated, this, [] { EditFrequencyNotice::post(); });
+
+    for (auto signal : {&RadioEngine::activityChanged, &RadioEngine::frequencyChanged}) {
+        connect(&radio, signal, this, &ListenScreen::refreshSections);
+    }
+    refreshSections();
+}
+
+void ListenScreen::refreshSections() {
+    const RadioEngine& radio = *m_context.radio;
+    const auto activity = radio.activity();
+    m_banner->setVisible(activity == RadioEngine::Activity::replaying);
+    listen_layout::HelperInputs in;
+    in.listening = activity == RadioEngine::Activity::listening;
+    in.snapshotEnv = qEnvironmentVariableIsSet("SONDRELIX_SNAPSHOT");
+    if (const ListenPreset* p = radio.preset())
+        in.preset = p->id;
+    // The hide list is the column's to apply, at every relayout.
+    m_helper->setVisible(listen_layout::showHelper(in));
+    m_column->invalidate();
+}
+
+void ListenScreen::keyPressEvent(QKeyEvent* event) {
+    // Reaches here only when the focused widget (a field, a button, a check box) did not take it.
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+        m_hero->pressPower();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

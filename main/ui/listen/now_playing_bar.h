@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <functional>
+
+#include <QWidget>
+
+#include "core/engine/radio_engine.h"
+#include "ui/shell/app_context.h"
+
+class QHBoxLayout;
+class RadioEngine;
+
+// The strip along the bottom of the window, on every screen: what the radio is doing (idle,
+// listening or replaying, scanning, watching aircraft), a way to the screen that belongs to it,
+// notes for a running recording and dropped samples, and a stop button. Rebuilt when the
+// activity changes; the texts follow the engine between rebuilds.
+class NowPlayingBar : public QWidget {
+    Q_OBJECT
+
+public:
+    // `current` tells which screen the window shows (for the open button's tooltip).
+    NowPlayingBar(const AppContext& context, std::function<Screen()> current = {},
+                  QWidget* parent = nullptr);
+    void setCurrentScreen(std::function<Screen()> current) {
+        m_current = std::move(current);
+        refresh();
+    }
+    RadioEngine::Activity layoutActivity() const;
+    // Every text shown now, for tests.
+    QStringList texts() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void rebuild();
+    void refresh();
+    QWidget* openButton(const Screen& target, QWidget* label);
+    QWidget* stopButton(const QString& tip);
+    void addNotes();
+
+    AppContext m_context;
+    RadioEngine& m_radio;
+    std::function<Screen()> m_current;
+    QWidget* m_row = nullptr;
+    int m_activity = -1;
+    std::vector<std::function<void()>> m_refreshers;
+};

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: MIT
+#include "ui/listen/now_playing_rules.h"
+
+#include "core/common/formatters.h"
+
+namespace now_playing {
+
+namespace {
+QString plural(long long n, const QString& noun) {
+    return QString::number(n) + QLatin1Char(' ') + noun
+           + (n == 1 ? QString() : QStringLiteral("s"));
+}
+}  // namespace
+
+QString scanningTitle(int bands) {
+    return QStringLiteral("Scanning ") + plural(bands, QStringLiteral("band"));
+}
+
+QString scanningDetail(int found, int sweepsDone, double hopHz) {
+    return plural(found, QStringLiteral("signal")) + QStringLiteral(" found · sweep ")
+           + QString::number(static_cast<long long>(sweepsDone) + 1) + QStringLiteral(" · now at ")
+           + formatMHz(hopHz, 1);
+}
+
+QString aircraftDetail(int aircraft, int messages) {
+    return QString::number(aircraft) + QStringLiteral(" in range · ") + QString::number(messages)
+           + QStringLiteral(" messages");
+}
+
+QString droppedText(unsigned long long samples) {
+    return QString::number(samples) + QStringLiteral(" samples dropped");
+}
+
+bool showsIdleStatus(const QString& status) {
+    return status != QStringLiteral("Ready") && status != QStringLiteral("Stopped")
+           && status != QStringLiteral("No receiver");
+}
+
+QString frequencyText(double hz, bool wideFM) {
+    return formatMHz(hz, wideFM ? 1 : 4);
+}
+
+}  // namespace now_playing

@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QString>
+
+// Texts of the now-playing bar.
+namespace now_playing {
+
+// "Scanning 1 band", "Scanning 3 bands".
+QString scanningTitle(int bands);
+// "2 found found · sweep 1 · now at 118.1 MHz": the sweep under way is the completed ones + 1.
+QString scanningDetail(int found, int sweepsDone, double hopHz);
+// "3 in range · 120 messages" (no singular form).
+QString aircraftDetail(int aircraft, int messages);
+// "5 samples dropped" (no singular form).
+QString droppedText(unsigned long long samples);
+// The idle row shows the engine's status only when it says more than the usual three words.
+bool showsIdleStatus(const QString& status);
+// The frequency: one decimal in wide FM, four otherwise.
+QString frequencyText(double hz, bool wideFM);
+
+}  // namespace now_playing

@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: MIT
+#include "ui/listen/quiet_band_helper.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "core/common/formatters.h"
+#include "core/engine/radio_engine.h"
+#include "ui/design/buttons.h"
+#include "ui/design/icons.h"
+#include "ui/design/labels.h"
+#include "ui/design/paint_util.h"
+#include "ui/design/theme.h"
+#include "ui/design/tokens.h"
+#include "ui/design/type_scale.h"
+#include "ui/listen/listen_text_rules.h"
+
+QuietBandHelper::QuietBandHelper(RadioEngine& radio, QWidget* parent, Clock now)
+    : QWidget(parent), m_radio(radio), m_now(std::move(now)) {
+    if (!m_now)
+        m_now = [] { return QDateTime::currentDateTime(); };
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(Space::m, Space::s, Space::m, Space::s);
+    m_row->setSpacing(Space::s);
+    auto* bulb = new SymbolView(QStringLiteral("lightbulb"), 15, QSizeF(iconBox(15), iconBox(15)),
+                                TextRole::Dim, IconWeight::Regular, this);
+    bulb->setColor(Theme::current().amber);
+    m_row->addWidget(bulb);
+    auto* words = new QVBoxLayout();
+    words->setSpacing(2);
+    m_title = new ThemedLabel(QString(), TypeScale::bodyStrong(), TextRole::Primary, this);
+    m_text = new ThemedLabel(QString(), TypeScale::caption(), TextRole::Dim, this);
+    m_text->setWordWrap(true);
+    words->addWidget(m_title);
+    words->addWidget(m_text);
+    m_row->addLayout(words, 1);
+    m_row->addSpacing(Space::s);
+    for (auto signal : {&RadioEngine::scanSignalsChanged, &RadioEngine::frequencyChanged}) {
+        connect(&m_radio, signal, this, &QuietBandHelper::rebuild);
+    }
+    rebuild();
+}
+
+QList<QWidget*> QuietBandHelper::buttons() const {
+    return m_buttons ? m_buttons->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)
+                     : QList<QWidget*>();
+}
+
+void QuietBandHelper::rebuild() {
+    const ListenPreset* preset = m_radio.preset();
+    if (preset == nullptr)
+        return;  // not shown outside the bands; the screen hides it
+    m_presetID = preset->id;
+    const auto recent = listen_text::recentSignals(m_radio.scanSignals(), m_presetID);
+    delete m_buttons;
+    m_buttons = new QWidget(this);
+    auto* row = new QHBoxLayout(m_buttons);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(Space::xs);
+    if (recent.empty()) {
+        m_title->setText(QStringLiteral("Silence is normal on this band"));
+        m_text->setText(
+            QStringLiteral("Calls are short and can be minutes apart. A moving "
+                           "waterfall means the receiver is working."));
+        auto* find =
+            new PillButton(QStringLiteral("Find active channels"),
+                           QStringLiteral("dot.radiowaves.up.forward"), std::nullopt, m_buttons);
+        auto* fm = new PillButton(QStringLiteral("Check on FM radio"), QStringLiteral("radio"),
+                                  std::nullopt, m_buttons);
+        row->addWidget(find);
+        row->addWidget(fm);
+        const QString id = m_presetID;
+        connect(find, &QAbstractButton::clicked, this, [this, id] {
+            m_radio.setScanPresetIDs({id});
+            m_radio.startScan();
+        });
+        connect(fm, &QAbstractButton::clicked, this, [this] {
+            const double target = listen_text::checkOnFMFrequency(m_radio.scanSignals());
+            m_radio.setMode(DemodMode::wfm);
+            const ListenPreset* fmPreset = Presets::byID(QStringLiteral("fm"));
+            m_radio.setBandwidth(fmPreset ? fmPreset->bandwidth : 180'000.0);
+            m_radio.setFrequency(target);
+        });
+    } else {
+        m_title->setText(QStringLiteral("Recently active on this band"));
+        m_text->setText(
+            QStringLiteral("Click a channel to tune to it, then wait for the next call."));
+        const QDateTime nowDate = m_now();
+        const Timestamp now(std::chrono::milliseconds(nowDate.toMSecsSinceEpoch()));
+        for (size_t i = 0; i < std::min<size_t>(4, recent.size()); ++i) {
+            const ActiveSignal& s = recent[i];
+            std::optional<QString> symbol;
+            if (listen_text::seenJustNow(s.lastSeen, now)) {
+                symbol = QStringLiteral("dot.radiowaves.left.and.right");
+            }
+            auto* pill = new PillButton(formatMHz(s.frequency), symbol, std::nullopt, m_buttons);
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                s.lastSeen.time_since_epoch());
+            pill->setToolTip(listen_text::pillTooltip(
+                relativeTime(QDateTime::fromMSecsSinceEpoch(ms.count()), nowDate), s.hits));
+            const DemodMode mode = s.mode;
+            const double f = s.frequency;
+            connect(pill, &QAbstractButton::clicked, this, [this, mode, f] {
+                m_radio.setMode(mode);
+                m_radio.setFrequency(f);
+            });
+            row->addWidget(pill);
+        }
+    }
+    m_row->addWidget(m_buttons, 0, Qt::AlignVCenter);
+}
+
+void QuietBandHelper::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const Theme& t = themeFor(this);
+    paintRoundedPanel(painter, rect(), Radius::medium, withOpacity(t.amber, 0.07),
+                      withOpacity(t.amber, 0.25), 1);
+}

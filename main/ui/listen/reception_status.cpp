@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: MIT
+#include "ui/listen/reception_status.h"
+
+#include <QHBoxLayout>
+
+#include "core/engine/radio_engine.h"
+#include "ui/design/icons.h"
+#include "ui/design/labels.h"
+#include "ui/design/theme.h"
+#include "ui/design/type_scale.h"
+#include "ui/listen/listen_text_rules.h"
+
+ReceptionStatus::ReceptionStatus(RadioEngine& radio, QWidget* parent)
+    : QWidget(parent), m_radio(radio) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    m_symbol = new SymbolView(QStringLiteral("ear"), 11, QSizeF(iconBox(11), iconBox(11)),
+                              TextRole::Dim, IconWeight::Regular, this);
+    m_label = new ThemedLabel(QString(), designFont(11, QFont::Medium), TextRole::Dim, this);
+    row->addWidget(m_symbol);
+    row->addWidget(m_label);
+    for (auto signal : {&RadioEngine::activityChanged, &RadioEngine::frequencyChanged,
+                        &RadioEngine::squelchOnChanged}) {
+        connect(&m_radio, signal, this, &ReceptionStatus::refresh);
+    }
+    connect(ThemeNotifier::instance(), &ThemeNotifier::changed, this, &ReceptionStatus::refresh);
+    refresh();
+}
+
+void ReceptionStatus::setSnr(float snr) {
+    if (snr == m_snr)
+        return;  // the level moves only when the reading changes
+    m_snr = snr;
+    m_level = listen_text::nextSignalLevel(m_level, snr);
+    refresh();
+}
+
+QString ReceptionStatus::text() const {
+    return m_label->text();
+}
+
+void ReceptionStatus::refresh() {
+    const auto a = m_radio.activity();
+    const listen_text::Status s = listen_text::receptionStatus(
+        a == RadioEngine::Activity::listening || a == RadioEngine::Activity::replaying,
+        m_radio.frequencyReachable(), m_level, m_radio.squelchOn());
+    const Theme& t = themeFor(this);
+    QColor colour;
+    switch (s.tone) {
+        case listen_text::Status::Tone::faint:
+            colour = t.textFaint;
+            break;
+        case listen_text::Status::Tone::amber:
+            colour = t.amber;
+            break;
+        case listen_text::Status::Tone::teal:
+            colour = t.teal;
+            break;
+        case listen_text::Status::Tone::dim:
+            colour = t.textDim;
+            break;
+    }
+    m_symbol->setSymbol(s.symbol);
+    m_symbol->setColor(colour);
+    m_label->setText(s.text);
+    QPalette palette = m_label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    m_label->setPalette(palette);
+}

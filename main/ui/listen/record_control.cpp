@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: MIT
+#include "ui/listen/record_control.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "core/engine/radio_engine.h"
+#include "ui/design/icons.h"
+#include "ui/design/recording_dot.h"
+#include "ui/design/type_scale.h"
+#include "ui/listen/listen_text_rules.h"
+#include "ui/listen/record_options.h"
+
+RecordControl::RecordControl(RadioEngine& radio, QWidget* parent)
+    : QWidget(parent), m_radio(radio) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    m_record = new QPushButton(this);
+    m_record->setFont(designFont(13, QFont::Normal, true));
+    m_dot = new RecordingDot(m_record);
+    m_dot->hide();
+    m_options = new QToolButton(this);
+    m_options->setAutoRaise(true);
+    m_options->setIcon(Icons::icon(QStringLiteral("chevron.down")));
+    m_options->setIconSize(QSize(9, 9));
+    m_options->setToolTip(QStringLiteral("Recording options"));
+    row->addWidget(m_record);
+    row->addWidget(m_options);
+    connect(m_record, &QPushButton::clicked, this, [this] { m_radio.toggleAudioRecording(); });
+    connect(m_options, &QToolButton::clicked, this, &RecordControl::toggleOptions);
+    for (auto signal : {&RadioEngine::recordingAudioChanged, &RadioEngine::clipsThisSessionChanged,
+                        &RadioEngine::recordModeChanged, &RadioEngine::activityChanged}) {
+        connect(&m_radio, signal, this, &RecordControl::refresh);
+    }
+    refresh();
+}
+
+void RecordControl::refresh() {
+    const bool recording = m_radio.recordingAudio();
+    const bool transmissions = m_radio.recordMode() == RadioEngine::RecordMode::transmissions;
+    m_record->setText(
+        listen_text::recordButtonText(recording, transmissions, m_radio.clipsThisSession()));
+    if (recording) {
+        m_record->setIcon(QIcon());
+        m_record->setIconSize(QSize(10, 10));
+        m_record->setText(QStringLiteral("    ") + m_record->text());
+        m_dot->show();
+        m_dot->move(10, (m_record->sizeHint().height() - m_dot->sizeHint().height()) / 2);
+    } else {
+        m_dot->hide();
+        m_record->setIcon(Icons::icon(QStringLiteral("record.circle")));
+        m_record->setIconSize(QSize(14, 14));
+    }
+    const auto a = m_radio.activity();
+    m_record->setEnabled(a == RadioEngine::Activity::listening
+                         || a == RadioEngine::Activity::replaying);
+    m_record->setToolTip(RadioEngine::explanation(m_radio.recordMode()));
+}
+
+void RecordControl::toggleOptions() {
+    if (m_popover != nullptr && m_popover->isVisible()) {
+        m_popover->close();
+        return;
+    }
+    if (m_popover == nullptr) {
+        m_popover = new Popover(m_options, PopoverEdge::above);
+        m_popover->setContent(new RecordOptions(m_radio));
+    }
+    m_popover->open();
+}

@@ -1,0 +1,194 @@
+// SPDX-License-Identifier: MIT
+#include "ui/listen/spectrum_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "core/engine/radio_engine.h"
+#include "ui/design/theme.h"
+#include "ui/design/tokens.h"
+#include "ui/design/type_scale.h"
+#include "ui/listen/passband_overlay.h"
+#include "ui/listen/zoom_control.h"
+
+using namespace spectrum_rules;
+
+namespace {
+// The glow is drawn at a quarter of the plot's device size and scaled up smoothly: about the
+// 3 pt blur of the design at a fraction of its cost.
+constexpr int kGlowDivisor = 4;
+}  // namespace
+
+SpectrumView::SpectrumView(RadioEngine& radio, bool snapshotting, QWidget* parent)
+    : QWidget(parent), m_radio(radio), m_snapshotting(snapshotting) {
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setMinimumSize(1, 1);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    if (!snapshotting) {
+        m_gestures.emplace(radio);
+        grabGesture(Qt::PinchGesture);
+        m_controls = new QWidget(this);
+        m_controlRow = new QHBoxLayout(m_controls);
+        m_controlRow->setContentsMargins(0, 0, 0, 0);
+        m_controlRow->setSpacing(Space::xs);
+        m_zoom = new ZoomControl(radio, m_controls);
+        m_controlRow->addWidget(m_zoom);
+    }
+    m_window = spectrum_rules::levelWindow(radio.noiseFloor(), m_window);
+    for (auto signal : {&RadioEngine::spectrumChanged, &RadioEngine::frequencyChanged,
+                        &RadioEngine::bandwidthChanged, &RadioEngine::modeChanged,
+                        &RadioEngine::zoomChanged, &RadioEngine::spursChanged}) {
+        connect(&m_radio, signal, this, qOverload<>(&QWidget::update));
+    }
+}
+
+void SpectrumView::addCornerControl(QWidget* control) {
+    if (m_controlRow == nullptr)
+        return;
+    control->setParent(m_controls);
+    m_controlRow->insertWidget(0, control);
+    placeControls();
+}
+
+void SpectrumView::placeControls() {
+    if (m_controls == nullptr)
+        return;
+    m_controls->adjustSize();
+    const QSize s = m_controls->sizeHint();
+    m_controls->setGeometry(width() - static_cast<int>(Space::s) - s.width(),
+                            static_cast<int>(Space::s), s.width(), s.height());
+    m_controls->raise();
+}
+
+void SpectrumView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeControls();
+}
+
+bool SpectrumView::event(QEvent* event) {
+    if (m_gestures && (event->type() == QEvent::Wheel || event->type() == QEvent::NativeGesture)) {
+        if (m_gestures->handle(event))
+            return true;
+    }
+    return QWidget::event(event);
+}
+
+void SpectrumView::mouseMoveEvent(QMouseEvent* event) {
+    m_hoverX = event->position().x();
+    update();
+}
+
+void SpectrumView::leaveEvent(QEvent* event) {
+    m_hoverX.reset();
+    update();
+    QWidget::leaveEvent(event);
+}
+
+void SpectrumView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && width() > 0 && rect().contains(event->pos())) {
+        m_radio.tune(event->position().x() / width());
+    }
+}
+
+void SpectrumView::paintGrid(QPainter& painter, const GridKey& key) {
+    if (!(key == m_gridKey) || m_grid.isNull()) {
+        const Theme& theme = themeFor(this);
+        const QSize device(std::max(1, static_cast<int>(std::ceil(width() * key.dpr))),
+                           std::max(1, static_cast<int>(std::ceil(height() * key.dpr))));
+        m_grid = QPixmap(device);
+        m_grid.setDevicePixelRatio(key.dpr);
+        m_grid.fill(Qt::transparent);
+        QPainter p(&m_grid);
+        const double w = width();
+        const double h = height();
+        p.setPen(QPen(withOpacity(Qt::white, 0.04), 1));
+        for (float level : levelGrid(key.window)) {
+            const double y = levelY(level, key.window, h);
+            p.drawLine(QPointF(0, y), QPointF(w, y));
+        }
+        const QFont font = designFont(10, QFont::Medium);
+        p.setFont(font);
+        const QFontMetricsF metrics(font);
+        for (const GridLine& line : frequencyGrid(key.start, key.span, w)) {
+            p.setPen(QPen(withOpacity(Qt::white, 0.05), 1));
+            p.drawLine(QPointF(line.x, 0), QPointF(line.x, h));
+            p.setPen(theme.textFaint);
+            p.drawText(QPointF(line.x + 4, h - 9 + (metrics.ascent() - metrics.descent()) / 2),
+                       line.label);
+        }
+        m_gridKey = key;
+    }
+    painter.drawPixmap(0, 0, m_grid);
+}
+
+void SpectrumView::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    const Theme& theme = themeFor(this);
+    const double w = width();
+    const double h = height();
+    const qreal dpr = std::max<qreal>(1, devicePixelRatioF());
+    m_window = spectrum_rules::levelWindow(m_radio.noiseFloor(), m_window);
+    paintGrid(painter,
+              {size(), dpr, m_radio.viewStart(), m_radio.viewSpan(), m_window, theme.isDark});
+
+    const std::vector<float>& spectrum = m_radio.spectrum();
+    const std::vector<float> levels = traceLevels(m_radio.viewSlice(spectrum), w, dpr);
+    if (!levels.empty()) {
+        const int cols = static_cast<int>(levels.size());
+        const int rows = std::max(1, static_cast<int>(std::ceil(h * dpr)));
+        m_ys.resize(levels.size());
+        for (size_t i = 0; i < levels.size(); ++i) {
+            m_ys[i] = static_cast<float>(levelY(levels[i], m_window, h) * dpr);
+        }
+        m_raster.paint(m_trace, m_ys, cols, rows, withOpacity(theme.teal, 0.3),
+                       withOpacity(theme.blue, 0.02), theme.teal, dpr);
+        // The glow image: every kGlowDivisor-th column at a quarter of the height.
+        std::vector<float> small;
+        small.reserve(levels.size() / kGlowDivisor + 1);
+        for (size_t i = 0; i < m_ys.size(); i += kGlowDivisor)
+            small.push_back(m_ys[i] / kGlowDivisor);
+        m_raster.paintGlow(m_glow, small, static_cast<int>(small.size()),
+                           std::max(1, rows / kGlowDivisor), withOpacity(theme.teal, 0.6),
+                           2.0 * dpr / kGlowDivisor + 1);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(0, 0, w, h), m_trace);
+        painter.drawImage(QRectF(0, 0, w, h), m_glow);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    }
+
+    paintPassband(painter, m_radio, size(), theme);
+
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withOpacity(theme.amber, 0.85));
+    for (double f : m_radio.spurs()) {
+        const double x = xOf(f, m_radio.viewStart(), m_radio.viewSpan(), w);
+        if (std::isfinite(x) && x > -10 && x < w + 10)
+            painter.drawEllipse(QRectF(x - 3, 6, 6, 6));
+    }
+
+    if (m_hoverX && !m_snapshotting) {
+        const double x = *m_hoverX;
+        QPen dash(withOpacity(Qt::white, 0.25), 1);
+        dash.setDashPattern({3, 3});
+        painter.setPen(dash);
+        painter.drawLine(QPointF(x, 0), QPointF(x, h));
+        const QString text =
+            hoverText(hoverFrequency(x, m_radio.viewStart(), m_radio.viewSpan(), w));
+        const QFont font = designFont(11, QFont::Medium);
+        const QFontMetricsF metrics(font);
+        const QRectF box(hoverLabelX(x, w), 8, metrics.horizontalAdvance(text) + 16,
+                         metrics.height() + 8);
+        painter.setPen(QPen(theme.stroke, 1));
+        painter.setBrush(withOpacity(Qt::black, 0.7));
+        painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+        painter.setPen(theme.textPrimary);
+        painter.setFont(font);
+        painter.drawText(box, Qt::AlignCenter, text);
+    }
+}

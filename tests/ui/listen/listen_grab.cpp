@@ -1,0 +1,122 @@
+// SPDX-License-Identifier: MIT
+// Grabs the Listen screen with the now-playing bar under it at 1100 x 720, light and dark, on the
+// emulated receiver's demo scene: FM with RDS, airband AM at zoom 16 with the hover readout and
+// the helper, and the idle quick start; plus one snapshot picture.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMouseEvent>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include "core/engine/radio_engine.h"
+#include "core/platform/null_audio_backend.h"
+#include "core/radio/bookmark_store.h"
+#include "core/radio/radio_settings.h"
+#include "msi_emulator.h"
+#include "ui/design/design_system.h"
+#include "ui/design/recording_dot.h"
+#include "ui/design/theme.h"
+#include "ui/listen/listen_screen.h"
+#include "ui/listen/now_playing_bar.h"
+#include "ui/listen/snapshot_card.h"
+#include "ui/listen/spectrum_card.h"
+#include "ui/listen/spectrum_view.h"
+
+namespace {
+
+void pump(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    installDesignSystem(app);
+    RecordingDot::setAnimationsEnabled(false);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("shots");
+    QDir().mkpath(out);
+    QFile::remove(Settings::filePath());
+    msiemu::SceneFile file;
+    std::string error;
+    if (!msiemu::parseSceneFile(std::string(SONDRELIX_SCENES_DIR) + "/demo.scene", &file, &error)) {
+        qWarning("%s", error.c_str());
+        return 1;
+    }
+    msiemu::applySceneFile(file);
+    RadioEngine::Environment env;
+    env.audioBackend = std::make_unique<NullAudioBackend>();
+    env.startPlugMonitor = false;
+    RadioEngine engine(std::move(env));
+    engine.refreshDevices();
+    BookmarkStore bookmarks;
+    AppContext context;
+    context.radio = &engine;
+    context.bookmarks = &bookmarks;
+
+    auto shoot = [&](const QString& name, const std::function<void(ListenScreen&)>& after = {}) {
+        for (bool dark : {false, true}) {
+            applyAppearance(dark);
+            QWidget window;
+            window.setAutoFillBackground(true);
+            QPalette p = window.palette();
+            p.setColor(QPalette::Window, Theme::current().ink);
+            window.setPalette(p);
+            auto* column = new QVBoxLayout(&window);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->setSpacing(0);
+            auto* screen = new ListenScreen(context, &window);
+            column->addWidget(screen, 1);
+            column->addWidget(new NowPlayingBar(
+                context, [] { return Screen::of(Screen::Kind::listen); }, &window));
+            window.resize(1100, 720);
+            window.show();
+            pump(400);
+            if (after)
+                after(*screen);
+            pump(100);
+            window.grab().save(
+                out + QStringLiteral("/") + name
+                + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
+        }
+    };
+
+    shoot(QStringLiteral("idle-quick-start"));
+
+    engine.listen(104'900'000.0, QStringLiteral("fm"), DemodMode::wfm);
+    QElapsedTimer t;
+    t.start();
+    while (!engine.rds().radioText && t.elapsed() < 20000)
+        pump(100);
+    pump(2000);
+    shoot(QStringLiteral("fm-rds"));
+    {
+        SnapshotCard card(engine, QDateTime::currentDateTime());
+        card.render(2.0).save(out + QStringLiteral("/snapshot.png"));
+    }
+
+    engine.listen(118'100'000.0, QStringLiteral("air"), DemodMode::am);
+    engine.setZoom(16);
+    pump(3000);
+    shoot(QStringLiteral("air-zoom16"), [](ListenScreen& s) {
+        SpectrumView* view = s.card()->spectrum();
+        const QPointF at(view->width() * 0.6, view->height() * 0.5);
+        QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &move);
+    });
+    engine.stop();
+    return 0;
+}

@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: MIT
+#include "ui/listen/listen_layout_rules.h"
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "core/engine/channel_snr.h"
+
+using namespace listen_layout;
+
+TEST(ListenLayout, CardHeightTakesWhatTheSectionsLeave) {
+    // Banner 50, hero 120, dock 70: four sections, three gaps.
+    EXPECT_DOUBLE_EQ(cardHeight(700, 240, 4), 380);
+    EXPECT_DOUBLE_EQ(cardHeight(400, 240, 4), 160);
+    EXPECT_DOUBLE_EQ(cardHeight(300, 0, 0), 268);
+    EXPECT_DOUBLE_EQ(cardHeight(std::numeric_limits<double>::quiet_NaN(), 0, 1), 160);
+}
+
+TEST(ListenLayout, HideListIsSplitAtCommasExactly) {
+    struct Row {
+        const char* text;
+        const char* section;
+        bool hidden;
+    };
+    const Row rows[] = {
+        {"hero,dock",  "hero", true },
+        {"hero,dock",  "dock", true },
+        {"hero, dock", "hero", true },
+        {"hero, dock", "dock", false},
+        {",,card,",    "card", true },
+        {",,card,",    "hero", false},
+        {"Hero",       "hero", false},
+        {"",           "hero", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.text) + " / " + row.section);
+        EXPECT_EQ(hidden(QString::fromUtf8(row.text), QString::fromUtf8(row.section)), row.hidden);
+    }
+}
+
+TEST(ListenLayout, HelperShowsOnBurstyBandsWhileListeningOrInSnapshots) {
+    struct Row {
+        const char* name;
+        HelperInputs in;
+        bool shows;
+    };
+    const QString air = QStringLiteral("air");
+    const Row rows[] = {
+        {"idle airband",               {false, false, false, air},                 false},
+        {"idle airband, snapshot env", {false, true, false, air},                  true },
+        {"listening airband",          {true, false, false, air},                  true },
+        {"listening airband, hidden",  {true, false, true, air},                   false},
+        {"listening FM",               {true, false, false, QStringLiteral("fm")}, false},
+        {"listening outside presets",  {true, false, false, std::nullopt},         false},
+        {"listening shortwave",        {true, false, false, QStringLiteral("sw")}, true },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(showHelper(row.in), row.shows);
+    }
+}
+
+TEST(ListenLayout, DockVariantsAndSquelchWidths) {
+    const double expected[] = {91, 62.4, 52};
+    for (size_t i = 0; i < kDockVariants.size(); ++i) {
+        EXPECT_NEAR(squelchWidth(kDockVariants[i].slider), expected[i], 1e-9);
+    }
+    EXPECT_TRUE(kDockVariants[1].showWidth);
+    EXPECT_FALSE(kDockVariants[2].showWidth);
+}
+
+TEST(ListenLayout, CardSplitsSpectrumRuleWaterfall) {
+    const CardSplit split = cardSplit(401);
+    EXPECT_DOUBLE_EQ(split.spectrum, 160);
+    EXPECT_DOUBLE_EQ(split.rule, 1);
+    EXPECT_DOUBLE_EQ(split.waterfall, 240);
+    EXPECT_DOUBLE_EQ(cardSplit(0).spectrum, 0);
+}
+
+TEST(ChannelSNR, ScalesTheBinNoiseToTheChannel) {
+    // 180 kHz over 2.4 MS/s bins (585.9 Hz): 10 log10(307.2) = 24.87 dB above the bin floor.
+    EXPECT_NEAR(channelSNR(-50.0f, -100.0f, 180'000, 2'400'000), 25.13f, 0.01f);
+    EXPECT_EQ(channelSNR(-100.0f, -100.0f, 180'000, 2'400'000), 0.0f);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(channelSNR(nan, -100.0f, 180'000, 2'400'000), 0.0f);
+    EXPECT_EQ(channelSNR(-50.0f, -100.0f, 180'000, 0), 0.0f);
+}

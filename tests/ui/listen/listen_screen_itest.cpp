@@ -1,0 +1,321 @@
+// SPDX-License-Identifier: MIT
+// The Listen screen over the real engine on the emulated receiver (demo scene: FM with RDS at
+// 104.9 MHz, airband voice) with the silent audio backend.
+#include <memory>
+#include <string>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include "core/common/formatters.h"
+#include "core/engine/radio_engine.h"
+#include "core/platform/app_paths.h"
+#include "core/platform/null_audio_backend.h"
+#include "core/radio/bookmark_store.h"
+#include "core/radio/radio_settings.h"
+#include "msi_emulator.h"
+#include "ui/design/buttons.h"
+#include "ui/design/design_system.h"
+#include "ui/design/labels.h"
+#include "ui/design/recording_dot.h"
+#include "ui/listen/listen_column_layout.h"
+#include "ui/listen/listen_dock.h"
+#include "ui/listen/listen_hero.h"
+#include "ui/listen/listen_screen.h"
+#include "ui/listen/now_on_air.h"
+#include "ui/listen/replay_banner.h"
+#include "ui/listen/snapshot_button.h"
+#include "ui/listen/snapshot_card.h"
+#include "ui/listen/snapshot_rules.h"
+#include "ui/listen/spectrum_card.h"
+#include "ui/listen/spectrum_view.h"
+#include "ui/listen/waterfall_view.h"
+#include "ui/listen/zoom_control.h"
+
+namespace {
+
+// Left alive at exit, as Qt's own teardown needs threads that are gone by then.
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "listen_screen_itest";
+    static char* argv[] = {name, nullptr};
+    static QApplication* instance = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        auto* a = new QApplication(argc, argv);
+        installDesignSystem(*a);
+        return a;
+    }();
+    return *instance;
+}
+
+void pressSpace(QWidget* target) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QCoreApplication::sendEvent(target, &release);
+    QCoreApplication::processEvents();
+}
+
+bool waitUntil(const std::function<bool()>& done, int limitMs = 8000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > limitMs)
+            return done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+class ListenScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app();
+        RecordingDot::setAnimationsEnabled(false);
+        QFile::remove(Settings::filePath());
+        msiemu::reset();
+        msiemu::SceneFile file;
+        std::string error;
+        ASSERT_TRUE(msiemu::parseSceneFile(std::string(SONDRELIX_SCENES_DIR) + "/demo.scene", &file,
+                                           &error))
+            << error;
+        msiemu::applySceneFile(file);
+        RadioEngine::Environment env;
+        env.audioBackend = std::make_unique<NullAudioBackend>();
+        env.startPlugMonitor = false;
+        env.ringFloats = 1 << 22;
+        engine = std::make_unique<RadioEngine>(std::move(env));
+        engine->refreshDevices();
+        bookmarks = std::make_unique<BookmarkStore>();
+        context.radio = engine.get();
+        context.bookmarks = bookmarks.get();
+    }
+    void TearDown() override {
+        screen.reset();
+        engine.reset();
+        EXPECT_EQ(msiemu::misuses(), 0);
+    }
+    ListenScreen& show(QSize size = {1100, 720}) {
+        screen = std::make_unique<ListenScreen>(context);
+        screen->resize(size);
+        screen->show();
+        QCoreApplication::processEvents();
+        return *screen;
+    }
+
+    std::unique_ptr<RadioEngine> engine;
+    std::unique_ptr<BookmarkStore> bookmarks;
+    AppContext context;
+    std::unique_ptr<ListenScreen> screen;
+};
+
+TEST_F(ListenScreenTest, PowerButtonFollowsTheActivityAndTheSpaceBar) {
+    ListenScreen& s = show();
+    PowerButton* power = s.hero()->powerButton();
+    ASSERT_FALSE(engine->devices().empty());
+    EXPECT_FALSE(power->isOn());
+    EXPECT_TRUE(power->isEnabled());
+    EXPECT_EQ(s.hero()->powerCaption()->text(), QStringLiteral("Listen"));
+    EXPECT_EQ(s.card()->notice(), SpectrumCard::Notice::quickStart);
+
+    s.setFocus();
+    pressSpace(&s);
+    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    EXPECT_TRUE(power->isOn());
+    EXPECT_EQ(s.hero()->powerCaption()->text(), QStringLiteral("Stop"));
+    EXPECT_EQ(s.card()->notice(), SpectrumCard::Notice::none);
+
+    engine->setFrequency(300'000'000);
+    EXPECT_EQ(s.card()->notice(), SpectrumCard::Notice::outOfReach);
+    engine->setFrequency(200'000'000);
+    EXPECT_EQ(s.card()->notice(), SpectrumCard::Notice::none);
+
+    // A focused button keeps the space bar to itself.
+    s.hero()->modeBadge()->setFocus();
+    pressSpace(s.hero()->modeBadge());
+    EXPECT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    if (s.hero()->modePopover())
+        s.hero()->modePopover()->close();
+
+    s.setFocus();
+    pressSpace(&s);
+    EXPECT_EQ(engine->activity(), RadioEngine::Activity::idle);
+    EXPECT_EQ(s.hero()->powerCaption()->text(), QStringLiteral("Listen"));
+}
+
+TEST_F(ListenScreenTest, NoReceiverDisablesPower) {
+    msiemu::reset();
+    engine->refreshDevices();
+    ListenScreen& s = show();
+    ASSERT_TRUE(engine->devices().empty());
+    EXPECT_FALSE(s.hero()->powerButton()->isEnabled());
+    EXPECT_EQ(s.card()->notice(), SpectrumCard::Notice::plugIn);
+    s.setFocus();
+    pressSpace(&s);
+    EXPECT_EQ(engine->activity(), RadioEngine::Activity::idle);
+}
+
+TEST_F(ListenScreenTest, CardSplitsItsHeightAndHideListDropsSections) {
+    ListenScreen& s = show();
+    const int measured = s.hero()->sizeHint().height() + s.dock()->sizeHint().height();
+    // Hero and dock measured, card between: 3 sections, 2 gaps.
+    const int height = 401 + 32 + 32 + measured;
+    s.resize(1100, height);
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(s.column()->lastCardHeight(), 401);
+    EXPECT_EQ(s.card()->spectrum()->height(), 160);
+    EXPECT_EQ(s.card()->waterfall()->height(), 240);
+
+    qputenv("SONDRELIX_DEBUG_HIDE", "hero,dock");
+    s.column()->setGeometry(s.rect());
+    EXPECT_DOUBLE_EQ(s.column()->lastCardHeight(), height - 32);
+    EXPECT_EQ(s.hero()->height(), 0);
+    qunsetenv("SONDRELIX_DEBUG_HIDE");
+    // The column never raises the window's minimum.
+    EXPECT_EQ(s.column()->minimumSize(), QSize(0, 0));
+}
+
+TEST_F(ListenScreenTest, RdsIsShownLiterallyAndFiledSafely) {
+    ListenScreen& s = show();
+    engine->listen(104'900'000.0, QStringLiteral("fm"), DemodMode::wfm);
+    ASSERT_TRUE(waitUntil([&] { return engine->rds().stationName.has_value(); }, 20'000));
+    EXPECT_TRUE(s.hero()->nowOnAir()->isVisible());
+    EXPECT_EQ(s.hero()->nowOnAir()->stationName(), *engine->rds().stationName);
+
+    RDSInfo hostile;
+    hostile.stationName = QStringLiteral("<b>x</b>/../");
+    hostile.radioText = QStringLiteral("<i>y</i>");
+    s.hero()->nowOnAir()->setRds(hostile);
+    EXPECT_EQ(s.hero()->nowOnAir()->stationName(), QStringLiteral("<b>x</b>/../"));
+    const auto labels = s.hero()->nowOnAir()->findChildren<QLabel*>();
+    for (const QLabel* label : labels)
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    const QString stem =
+        snapshot_rules::fileStem(QDateTime::currentDateTime(), *hostile.stationName);
+    EXPECT_FALSE(stem.contains(QLatin1Char('/')));
+    engine->stop();
+}
+
+TEST_F(ListenScreenTest, BookmarkNamesFollowThePreset) {
+    ListenScreen& s = show();
+    engine->setFrequency(118'100'000);
+    auto stars = s.dock()->variantWidget(s.dock()->variant())->findChildren<RoundIconButton*>();
+    ASSERT_FALSE(stars.isEmpty());
+    stars.front()->click();
+    ASSERT_FALSE(bookmarks->items().empty());
+    const ListenPreset* air = Presets::preset(118'100'000);
+    ASSERT_NE(air, nullptr);
+    bool found = false;
+    for (const auto& b : bookmarks->items()) {
+        found = found || b.name == air->name + QStringLiteral(" 118.100 MHz");
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(ListenScreenTest, DockPicksTheWidestVariantThatFits) {
+    ListenScreen& s = show({1400, 720});
+    EXPECT_EQ(s.dock()->variant(), 0);
+    s.resize(400, 720);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s.dock()->variant(), 2);
+}
+
+TEST_F(ListenScreenTest, SnapshotIsRenderedWithoutControlsAndNamedUniquely) {
+    engine->listen(104'900'000.0, QStringLiteral("fm"), DemodMode::wfm);
+    ASSERT_TRUE(waitUntil([&] { return engine->waterfallRevision() > 5; }));
+    const QDateTime when = QDateTime::currentDateTime();
+    SnapshotCard card(*engine, when);
+    const QImage image = card.render(2.0);
+    EXPECT_EQ(image.width(), 2400);
+    const int points = card.height();
+    EXPECT_EQ(image.height(), 2 * points);
+    EXPECT_GT(points, 601);
+    EXPECT_TRUE(card.findChildren<ZoomControl*>().isEmpty());
+    EXPECT_TRUE(card.findChildren<SnapshotButton*>().isEmpty());
+
+    // Two shots in one second get two files; the first is never replaced.
+    const QString folder = QDir::temp().filePath(
+        QStringLiteral("listen_snapshots_%1").arg(QCoreApplication::applicationPid()));
+    QDir(folder).removeRecursively();
+    const QString stem = snapshot_rules::fileStem(when, engine->currentTitle());
+    const QString first = SnapshotButton::save(image, folder, stem);
+    const QString second = SnapshotButton::save(image, folder, stem);
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_FALSE(second.isEmpty());
+    EXPECT_NE(first, second);
+    EXPECT_EQ(QImageReader(first).size(), QSize(2400, 2 * points));
+    QDir(folder).removeRecursively();
+    engine->stop();
+}
+
+TEST_F(ListenScreenTest, SnapshotButtonSavesOnAWorkerAndCopiesOneImage) {
+    ListenScreen& s = show();
+    engine->listen(104'900'000.0, QStringLiteral("fm"), DemodMode::wfm);
+    ASSERT_TRUE(waitUntil([&] { return engine->waterfallRevision() > 2; }));
+    auto* button = s.card()->findChild<SnapshotButton*>();
+    ASSERT_NE(button, nullptr);
+    QStringList saved;
+    QObject::connect(button, &SnapshotButton::saved, button, [&](const QString& p) { saved << p; });
+    ASSERT_TRUE(button->take());
+    ASSERT_TRUE(waitUntil([&] { return saved.size() == 1; }));
+    const QString path = saved.at(0);
+    ASSERT_FALSE(path.isEmpty());
+    EXPECT_TRUE(path.startsWith(AppPaths::pictures() + QStringLiteral("/Sondrelix Snapshots/")));
+    ASSERT_NE(button->popover(), nullptr);
+    auto buttons = button->popover()->findChildren<QPushButton*>();
+    QPushButton* copy = nullptr;
+    for (QPushButton* b : buttons) {
+        if (b->text() == QStringLiteral("Copy"))
+            copy = b;
+    }
+    ASSERT_NE(copy, nullptr);
+    copy->click();
+    EXPECT_EQ(copy->text(), QStringLiteral("Copied"));
+    EXPECT_FALSE(QGuiApplication::clipboard()->image().isNull());
+    engine->stop();
+}
+
+TEST_F(ListenScreenTest, ReplayDragSeeksOnceOnRelease) {
+    // A replay needs a recording; the banner's slider logic is exercised directly.
+    ReplayBanner banner(*engine);
+    banner.resize(800, 40);
+    banner.show();
+    QSlider* slider = banner.slider();
+    slider->setRange(0, 120 * ReplayBanner::kScale);
+    std::vector<double> seeks;
+    QObject::connect(&banner, &ReplayBanner::seekRequested, &banner,
+                     [&](double t) { seeks.push_back(t); });
+    slider->setSliderDown(true);
+    for (int s = 10; s <= 95; s += 5) {
+        slider->setSliderPosition(s * ReplayBanner::kScale);
+        EXPECT_EQ(banner.positionLabel()->text(), formatDuration(s));
+    }
+    ASSERT_TRUE(banner.scrubbing().has_value());
+    EXPECT_DOUBLE_EQ(*banner.scrubbing(), 95);
+    EXPECT_EQ(seeks.size(), 0u);  // nothing sought while dragging
+    slider->setSliderDown(false);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(banner.scrubbing().has_value());
+    ASSERT_EQ(seeks.size(), 1u);
+    EXPECT_DOUBLE_EQ(seeks.at(0), 95);
+    // A page step on the groove seeks at once.
+    slider->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seeks.size(), 2u);
+}
+
+}  // namespace
