@@ -27,6 +27,8 @@ PACKAGES=(
     xvfb x11-utils x11-apps
     # the speech test reads the LibriVox utterances of this package
     pocketsphinx-testdata
+    # station discovery tests: a private avahi-daemon on loopback in a network namespace
+    avahi-daemon avahi-utils iproute2
 )
 
 missing=()

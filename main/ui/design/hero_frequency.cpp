@@ -220,6 +220,15 @@ void HeroFrequency::paintEvent(QPaintEvent*) {
     }
 }
 
+void HeroFrequency::mousePressEvent(QMouseEvent* event) {
+    // The click is ours: an ignored press would also reach the parent.
+    if (event->button() == Qt::LeftButton && !m_editing) {
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
 void HeroFrequency::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && !m_editing && rect().contains(event->pos())) {
         beginEditing();

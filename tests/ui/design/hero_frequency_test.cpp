@@ -6,7 +6,10 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include "core/engine/radio_engine.h"
@@ -145,6 +148,27 @@ TEST_F(HeroFrequencyTest, ClickOpensTheFieldAndReturnCommits) {
         EXPECT_FALSE(hero->field()->isVisible());
         EXPECT_DOUBLE_EQ(engine->frequency(), row.expectedHz);
     }
+}
+
+TEST_F(HeroFrequencyTest, ClickThroughTheWindowOpensTheField) {
+    // Delivered to the window, so the application routes the press and the release to the
+    // widget under the pointer, as a real click.
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* inWindow = new HeroFrequency(*engine);
+    layout->addWidget(inWindow);
+    window.show();
+    QApplication::processEvents();
+    QWindow* handle = window.windowHandle();
+    ASSERT_NE(handle, nullptr);
+    const QPointF at = inWindow->mapTo(&window, inWindow->rect().center());
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, handle->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(handle, &event);
+    }
+    EXPECT_TRUE(inWindow->isEditing());
 }
 
 TEST_F(HeroFrequencyTest, EscapeClosesWithoutChange) {
