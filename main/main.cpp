@@ -25,6 +25,23 @@ bool hasDisplay() {
            || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+// Prints "first paint" once the window has painted (SONDRELIX_DEBUG_FIRST_PAINT), for the launch
+// benchmark that times a whole process from its start.
+class FirstPaintProbe : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            std::fputs("first paint\n", stdout);
+            std::fflush(stdout);
+        }
+        return false;
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,6 +84,9 @@ int main(int argc, char** argv) {
     MainWindow* window = sondrelix.openWindow(start);
     if (!captureRun) {
         instance.serve([&sondrelix] { sondrelix.raiseWindow(); });
+    }
+    if (qEnvironmentVariableIsSet("SONDRELIX_DEBUG_FIRST_PAINT")) {
+        window->installEventFilter(new FirstPaintProbe(window));
     }
     window->resize(1100, 720);
     window->show();

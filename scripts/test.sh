@@ -6,7 +6,8 @@
 #   3. builds (Release, -Werror under CI) and runs the whole suite with CTest,
 #   4. rebuilds the receiver library and model tests under AddressSanitizer + UBSan and runs them,
 #   5. rebuilds the receiver library and the engine under ThreadSanitizer and runs their threaded
-#      tests (label tsan).
+#      tests (label tsan),
+#   6. starts the program (scripts/run.sh --emulated) under Xvfb, grabs its window and quits it.
 # Tests labelled "long" (soaks) are left out; run them with: ctest --test-dir build -L long
 set -euo pipefail
 
@@ -73,4 +74,6 @@ ctest --test-dir build -LE long --output-on-failure -j "$jobs" || status=1
 echo "== Receiver kernel tests on the baseline path (as on a CPU without AVX2)"
 MSI_FORCE_BASELINE=1 ctest --test-dir build -R '^dsp_(modes|demod|spectrum|detect|edges|nonfinite|vector_paths)_test$' \
     --output-on-failure -j "$jobs" || status=1
+echo "== The program on the emulated receiver under a virtual X server"
+bash scripts/window-check.sh || status=1
 exit "$status"

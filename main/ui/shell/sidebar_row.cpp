@@ -6,6 +6,7 @@
 #include <QPainterPath>
 
 #include "ui/design/icons.h"
+#include "ui/design/live_dot.h"
 #include "ui/design/paint_util.h"
 #include "ui/design/theme.h"
 #include "ui/design/type_scale.h"
@@ -17,7 +18,6 @@ constexpr double kPadX = 8;         // label start inside the highlight
 constexpr double kSymbolBox = 20;   // the symbol's frame width
 constexpr double kSymbolSize = 14;  // points
 constexpr double kSpacing = 8;
-constexpr double kLiveDot = 7;
 constexpr double kRadius = 6;
 
 }  // namespace
@@ -61,10 +61,34 @@ void SidebarRow::setHighlighted(bool on) {
 }
 
 void SidebarRow::setLive(bool on) {
-    if (on != m_live) {
-        m_live = on;
-        update();
+    if (on == m_live) {
+        return;
     }
+    m_live = on;
+    if (on && !m_liveDot) {
+        m_liveDot = new LiveDot(themeFor(this).green, this);
+        m_liveDot->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    if (m_liveDot) {
+        // A hidden dot stops its pulse timer, so an idle sidebar costs nothing.
+        m_liveDot->setVisible(on);
+        placeLiveDot();
+    }
+    update();
+}
+
+void SidebarRow::placeLiveDot() {
+    if (!m_liveDot) {
+        return;
+    }
+    const QSize size = m_liveDot->sizeHint();
+    m_liveDot->setGeometry(int(width() - kInset - kPadX - size.width()),
+                           (height() - size.height()) / 2, size.width(), size.height());
+}
+
+void SidebarRow::resizeEvent(QResizeEvent* event) {
+    DesignButton::resizeEvent(event);
+    placeLiveDot();
 }
 
 void SidebarRow::setOffline(bool on) {
@@ -110,12 +134,8 @@ void SidebarRow::paintEvent(QPaintEvent*) {
     x += kSymbolBox + kSpacing;
 
     double right = face.right() - kPadX;
-    if (m_live) {
-        const QRectF dot(right - kLiveDot, face.center().y() - kLiveDot / 2, kLiveDot, kLiveDot);
-        p.setPen(Qt::NoPen);
-        p.setBrush(theme.green);
-        p.drawEllipse(dot);
-        right = dot.left() - kSpacing;
+    if (m_live && m_liveDot) {
+        right = m_liveDot->geometry().left() - kSpacing;
     }
     const double width = std::max(0.0, right - x);
     const QFontMetricsF titleMetrics(TypeScale::body());

@@ -3,6 +3,8 @@
 
 #include "ui/design/buttons.h"
 
+class LiveDot;
+
 // One row of the sidebar: symbol, title, one-line subtitle and, while live, the live mark. The
 // row draws its own highlight (a soft rounded fill) instead of using a list selection, so that
 // highlighting follows the window's screen alone.
@@ -30,12 +32,16 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void placeLiveDot();
+
     QString m_symbol;
     QString m_title;
     QString m_subtitle;
     bool m_highlighted = false;
     bool m_live = false;
     bool m_offline = false;
+    LiveDot* m_liveDot = nullptr;  // made the first time the row goes live
 };
