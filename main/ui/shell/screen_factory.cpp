@@ -7,6 +7,7 @@
 #include "ui/design/buttons.h"
 #include "ui/design/empty_state.h"
 #include "ui/design/screen_header.h"
+#include "ui/monitor/activity_screen.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ QWidget* placeholder(const QString& title, const QString& symbol, QWidget* paren
 
 }  // namespace
 
-QWidget* makeScreen(const Screen& screen, const AppContext& /*context*/, QWidget* parent) {
+QWidget* makeScreen(const Screen& screen, const AppContext& context, QWidget* parent) {
     using Kind = Screen::Kind;
     switch (screen.kind) {
         case Kind::home:
@@ -37,8 +38,7 @@ QWidget* makeScreen(const Screen& screen, const AppContext& /*context*/, QWidget
             return placeholder(QStringLiteral("Scanner"),
                                QStringLiteral("dot.radiowaves.up.forward"), parent);
         case Kind::activity:
-            return placeholder(QStringLiteral("Activity"), QStringLiteral("chart.bar.xaxis"),
-                               parent);
+            return new ActivityScreen(context, parent);
         case Kind::transmitters:
             return placeholder(QStringLiteral("Transmitters"), QStringLiteral("person.wave.2.fill"),
                                parent);
