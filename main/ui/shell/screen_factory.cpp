@@ -8,6 +8,7 @@
 #include "ui/design/empty_state.h"
 #include "ui/design/screen_header.h"
 #include "ui/monitor/activity_screen.h"
+#include "ui/monitor/transmitter_screen.h"
 
 namespace {
 
@@ -40,8 +41,7 @@ QWidget* makeScreen(const Screen& screen, const AppContext& context, QWidget* pa
         case Kind::activity:
             return new ActivityScreen(context, parent);
         case Kind::transmitters:
-            return placeholder(QStringLiteral("Transmitters"), QStringLiteral("person.wave.2.fill"),
-                               parent);
+            return new TransmittersScreen(context, parent);
         case Kind::aircraft:
             return placeholder(QStringLiteral("Aircraft"), QStringLiteral("airplane"), parent);
         case Kind::map:
