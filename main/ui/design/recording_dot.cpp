@@ -21,6 +21,10 @@ void RecordingDot::setAnimationsEnabled(bool enabled) {
     g_animations = enabled;
 }
 
+bool RecordingDot::animationsEnabled() {
+    return g_animations;
+}
+
 double RecordingDot::opacity() const {
     if (!g_animations || snapshotLayoutRequested()) {
         return 1.0;

@@ -17,6 +17,8 @@ public:
     double opacity() const;
     // Freezes the dot at full opacity (deterministic screenshots).
     static void setAnimationsEnabled(bool enabled);
+    // Whether the pulsing indicators animate (RecordingDot, LiveDot).
+    static bool animationsEnabled();
 
     QSize sizeHint() const override;
 
