@@ -8,6 +8,7 @@
 #include "ui/design/empty_state.h"
 #include "ui/design/screen_header.h"
 #include "ui/monitor/activity_screen.h"
+#include "ui/monitor/home_screen.h"
 #include "ui/monitor/transmitter_screen.h"
 
 namespace {
@@ -31,8 +32,7 @@ QWidget* makeScreen(const Screen& screen, const AppContext& context, QWidget* pa
     using Kind = Screen::Kind;
     switch (screen.kind) {
         case Kind::home:
-            return placeholder(QStringLiteral("Near you"),
-                               QStringLiteral("antenna.radiowaves.left.and.right"), parent);
+            return new HomeScreen(context, parent);
         case Kind::listen:
             return placeholder(QStringLiteral("Listen"), QStringLiteral("headphones"), parent);
         case Kind::scanner:
