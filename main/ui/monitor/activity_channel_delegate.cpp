@@ -46,7 +46,7 @@ ActivityChannelDelegate::Layout ActivityChannelDelegate::layout(const QRectF& re
     const double titleLeft = l.badge.right() + Space::s;
     // The profile yields first: up to 96 wide, and only where the title leaves room.
     const double profileRight = l.lastHeard.left() - Space::s;
-    const double titleMin = 150;
+    const double titleMin = 200;
     const double profileW =
         std::clamp(profileRight - (titleLeft + titleMin + Space::xs), 0.0, 96.0);
     l.profile = QRectF(profileRight - profileW, mid - 10, profileW, 20);

@@ -46,6 +46,7 @@ protected:
 ActivityChannelList::ActivityChannelList(std::function<WeekProfile(double)> profileOf,
                                          WallClock clock, QWidget* parent)
     : QWidget(parent) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(Space::s);

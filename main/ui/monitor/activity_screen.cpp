@@ -11,6 +11,7 @@
 #include "ui/design/card.h"
 #include "ui/design/layouts.h"
 #include "ui/design/screen_header.h"
+#include "ui/design/scroll.h"
 #include "ui/design/theme.h"
 #include "ui/design/tokens.h"
 #include "ui/monitor/activity_channel_list.h"
@@ -61,8 +62,12 @@ ActivityScreen::ActivityScreen(const AppContext& context, QWidget* parent, WallC
                                    kActivityColumns.trailingIdeal, kActivityColumns.spacing,
                                    kActivityColumns.stackedLeadingShare, columns);
     auto* patternsCard = new Card(Space::m, true, columns);
-    m_patterns = new ActivityPatternsCard(m_clock, m_zone, patternsCard);
-    patternsCard->setContent(m_patterns);
+    // Stacked in a short window the card gets half the height, less than the map needs: its
+    // content scrolls rather than spilling over the list below.
+    m_patterns = new ActivityPatternsCard(m_clock, m_zone);
+    auto* patternsScroll = new Scroll(m_patterns, patternsCard);
+    patternsScroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    patternsCard->setContent(patternsScroll);
     connect(m_patterns, &ActivityPatternsCard::wholeBandClicked, this, [this] {
         m_selected.reset();
         refresh();
