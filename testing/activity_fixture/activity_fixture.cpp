@@ -206,7 +206,7 @@ ActivityStored denseActivity(int channelCount, int transmitterCount, Timestamp e
     for (int i = 0; i < channelCount; ++i) {
         const int band = i % 7;
         ChannelActivity c;
-        c.frequency = bases[band] + (i / 7) * 12'500.0;
+        c.frequency = bases[band] + (i / 7) * 5'000.0;  // bands never overlap up to 5,000
         c.presetID = QString::fromLatin1(bands[band]);
         c.mode = band == 0 ? DemodMode::am : DemodMode::nfm;
         c.onAir.assign(WeekHour::kCount, 0.0);
