@@ -149,12 +149,19 @@ std::vector<float> timelineCoverage(const std::vector<Transmission>& transmissio
     const auto columns = static_cast<size_t>(std::ceil(width * dpr));
     std::vector<float> edge(columns, 0.f);
     std::vector<int> runs(columns + 1, 0);
-    const TimelineGeometry g{width, 0};
+    // The bar rule of TimelineGeometry::bar, on whole microseconds: this loop runs once per
+    // transmission (half a million on a busy band) and dominates the timeline's cost.
+    const double nowUs = static_cast<double>(now.time_since_epoch().count());
+    const double perUs = width * dpr / (TimelineGeometry::kDay * 1e6);
+    const double full = width * dpr;
+    const double minBar = TimelineGeometry::kMinBar * dpr;
     const double limit = static_cast<double>(columns);
     for (const Transmission& t : transmissions) {
-        auto [x0, x1] = g.bar(t, now);
-        double a = std::clamp(x0 * dpr, 0.0, limit);
-        double b = std::clamp(x1 * dpr, 0.0, limit);
+        const double x0 =
+            std::max(0.0, full - (nowUs - double(t.start.time_since_epoch().count())) * perUs);
+        const double x1 = full - (nowUs - double(t.end.time_since_epoch().count())) * perUs;
+        const double a = std::min(x0, limit);
+        const double b = std::clamp(std::max(x1, x0 + minBar), 0.0, limit);
         if (!(b > a)) {
             continue;
         }

@@ -24,12 +24,14 @@ void WeekHeatmap::setProfile(WeekProfile profile, const QColor& color, HeatUnit 
     m_profile.resize(WeekHour::kCount);
     m_color = color;
     m_unit = unit;
+    ++m_revision;
     update();
 }
 
 void WeekHeatmap::setClock(WallClock clock, QTimeZone zone) {
     m_clock = std::move(clock);
     m_zone = std::move(zone);
+    ++m_revision;
     update();
 }
 
@@ -50,15 +52,19 @@ void WeekHeatmap::leaveEvent(QEvent* /*event*/) {
 }
 
 void WeekHeatmap::paintEvent(QPaintEvent* /*event*/) {
+    QPainter p(this);
+    paintOn(p);
+}
+
+void WeekHeatmap::paintGrid(QPainter& p) const {
     const Theme& theme = themeFor(this);
     const QColor ink = primaryInk(theme);
     const HeatmapGeometry g = geometryNow();
-    QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
 
     if (g.hasCells()) {
         const double peak = profilePeak(m_profile);
-        const int now = WeekHour::index(m_clock(), m_zone);
+        const int now = m_gridKey.now;
         const double r = HeatmapGeometry::kCellRadius;
         const QColor base = withOpacity(ink, 0.06);
         const QPen outline(theme.stroke, 1);
@@ -84,10 +90,6 @@ void WeekHeatmap::paintEvent(QPaintEvent* /*event*/) {
             p.setPen(QPen(withOpacity(ink, 0.85), 1.5));
             p.drawRoundedRect(g.cell(now).adjusted(0.75, 0.75, -0.75, -0.75), r, r);
         }
-        if (m_hover) {
-            p.setPen(QPen(m_color, 1.5));
-            p.drawRoundedRect(g.cell(*m_hover).adjusted(0.75, 0.75, -0.75, -0.75), r, r);
-        }
     }
 
     const QFont& caption = TypeScale::caption();
@@ -100,14 +102,35 @@ void WeekHeatmap::paintEvent(QPaintEvent* /*event*/) {
         paintLeadingText(p, {0, g.dayLabelCentre(d).y()},
                          WeekHour::dayNames()[static_cast<size_t>(d)], caption, theme.textDim);
     }
+}
 
+void WeekHeatmap::paintOn(QPainter& p) const {
+    const Theme& theme = themeFor(this);
+    const HeatmapGeometry g = geometryNow();
+    const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const GridKey key{size(), dpr, &theme, WeekHour::index(m_clock(), m_zone), m_revision};
+    if (!(key == m_gridKey) || m_grid.isNull()) {
+        m_gridKey = key;
+        m_grid = QImage(size() * dpr, QImage::Format_ARGB32_Premultiplied);
+        m_grid.setDevicePixelRatio(dpr);
+        m_grid.fill(Qt::transparent);
+        QPainter gp(&m_grid);
+        paintGrid(gp);
+    }
+    p.drawImage(QPointF(0, 0), m_grid);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QFont& caption = TypeScale::caption();
     if (m_hover && g.hasCells()) {
+        const double r = HeatmapGeometry::kCellRadius;
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(m_color, 1.5));
+        p.drawRoundedRect(g.cell(*m_hover).adjusted(0.75, 0.75, -0.75, -0.75), r, r);
         const QString text = heatReadout(m_profile, *m_hover, m_unit);
         const QFontMetricsF fm(caption);
-        const QSizeF size(fm.horizontalAdvance(text) + 16, fm.height() + 8);
+        const QSizeF boxSize(fm.horizontalAdvance(text) + 16, fm.height() + 8);
         const QPointF c = g.readoutCentre(*m_hover);
-        const QRectF box(c.x() - size.width() / 2, c.y() - size.height() / 2, size.width(),
-                         size.height());
+        const QRectF box(c.x() - boxSize.width() / 2, c.y() - boxSize.height() / 2, boxSize.width(),
+                         boxSize.height());
         paintRoundedPanel(
             p, box, Radius::small,
             withOpacity(theme.isDark ? QColor(40, 40, 44) : QColor(250, 250, 252), 0.96),
