@@ -20,6 +20,7 @@
 #include "ui/design/tokens.h"
 #include "ui/design/type_scale.h"
 #include "ui/monitor/activity_refresh.h"
+#include "ui/monitor/activity_rules.h"
 #include "ui/monitor/home_card_grid.h"
 #include "ui/monitor/home_channel_card.h"
 #include "ui/monitor/home_live_card.h"
@@ -201,6 +202,36 @@ void HomeScreen::refresh() {
         !radio || (radio->devices().empty() && radio->activity() == RadioEngine::Activity::idle));
     m_header->actionButton()->setTitle(homeActionCaption(scanning, scanned));
 
+    const auto live =
+        liveNow(radio ? radio->scanSignals() : std::vector<ActiveSignal>{}, scanning, now);
+    const auto busy = log ? log->suggestions(kBusyChannels) : std::vector<ChannelActivity>{};
+    const bool listening = radio && radio->activity() == RadioEngine::Activity::listening;
+
+    // The cards are rebuilt only when something they show has changed: a sweep republishes the
+    // log every few seconds, mostly without changing what is on this screen.
+    QString shown = QString::number(themeFor(this).isDark);
+    for (size_t i = 0; i < live.size() && i < size_t(kLiveCards); ++i) {
+        shown += QStringLiteral("|l%1:%2").arg(live[i].frequency).arg(snrText(live[i].snrDB));
+    }
+    for (const ChannelActivity& c : busy) {
+        shown += QStringLiteral("|c%1:%2:%3:%4:%5")
+                     .arg(c.frequency)
+                     .arg(c.count)
+                     .arg(c.alert)
+                     .arg(channelCardHistory(c, now))
+                     .arg(heardWithinOnAir(c.lastHeard, now));
+    }
+    for (const auto& [f, st] : stations) {
+        shown += QStringLiteral("|s%1:%2:%3:%4")
+                     .arg(f)
+                     .arg(st.name.value_or(QString()))
+                     .arg(snrText(st.snrDB))
+                     .arg(radio && stationPlaying(listening, radio->mode(), radio->frequency(), f));
+    }
+    if (m_body && shown == m_shown) {
+        return;
+    }
+    m_shown = shown;
     if (m_body) {
         m_body->hide();
         m_body->deleteLater();
@@ -211,10 +242,6 @@ void HomeScreen::refresh() {
     auto* body = new QVBoxLayout(m_body);
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(Space::l);
-
-    const auto live =
-        liveNow(radio ? radio->scanSignals() : std::vector<ActiveSignal>{}, scanning, now);
-    const auto busy = log ? log->suggestions(kBusyChannels) : std::vector<ChannelActivity>{};
 
     if (!live.empty()) {
         auto* grid = new HomeCardGrid(250, 380, Space::m);
@@ -261,7 +288,6 @@ void HomeScreen::refresh() {
     }
     if (!stations.empty()) {
         auto* grid = new HomeCardGrid(200, 100000, Space::s);
-        const bool listening = radio && radio->activity() == RadioEngine::Activity::listening;
         for (const auto& [f, s] : stations) {
             auto* tile = new HomeStationTile(
                 s, radio && stationPlaying(listening, radio->mode(), radio->frequency(), f));

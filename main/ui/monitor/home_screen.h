@@ -44,5 +44,6 @@ private:
     QVBoxLayout* m_blocks;
     QWidget* m_body = nullptr;
     QWidget* m_starter = nullptr;
+    QString m_shown;  // what the cards below the header were built from
     ActivityRefresh* m_refresh;
 };
