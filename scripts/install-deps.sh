@@ -25,6 +25,8 @@ PACKAGES=(
     pulseaudio pulseaudio-utils sox dbus gnome-keyring locales tzdata
     # the speech test reads the LibriVox utterances of this package
     pocketsphinx-testdata
+    # station discovery tests: a private avahi-daemon on loopback in a network namespace
+    avahi-daemon avahi-utils iproute2
 )
 
 missing=()

@@ -13,7 +13,15 @@
 namespace SigMF {
 
 QByteArray metaDocument(double sampleRate, double centerHz, const QDateTime& started) {
-    if (!std::isfinite(sampleRate) || !std::isfinite(centerHz)) {
+    Description description;
+    description.sampleRate = sampleRate;
+    description.centerHz = centerHz;
+    description.started = started;
+    return metaDocument(description);
+}
+
+QByteArray metaDocument(const Description& d) {
+    if (!std::isfinite(d.sampleRate) || !std::isfinite(d.centerHz)) {
         return {};
     }
     using json_coding::Json;
@@ -23,17 +31,20 @@ QByteArray metaDocument(double sampleRate, double centerHz, const QDateTime& sta
     const Json document = {
         {"global",
          {
-             {"core:datatype", "ci16_le"},
-             {"core:sample_rate", number(sampleRate)},
+             {"core:datatype", string(d.datatype)},
+             {"core:sample_rate", number(d.sampleRate)},
              {"core:version", "1.0.0"},
-             {"core:hw", "Mirics MSi2500 + MSi001"},
-             {"core:recorder", string(QStringLiteral("Sondrelix ") + AppInfo::version())},
-             {"core:description", "Sondrelix band recording"},
+             {"core:hw", string(d.hw)},
+             {"core:recorder",
+              string(d.recorder.isEmpty() ? QStringLiteral("Sondrelix ") + AppInfo::version()
+                                          : d.recorder)},
+             {"core:description", string(d.description)},
          }                                  },
         {"captures",    Json::array({{
                          {"core:sample_start", 0},
-                         {"core:frequency", number(centerHz)},
-                         {"core:datetime", string(isoDateTextWithMs(started))},
+                         {"core:frequency", number(d.centerHz)},
+                         {"core:datetime", string(d.startedWithMs ? isoDateTextWithMs(d.started)
+                                                                  : isoDateText(d.started))},
                      }})},
         {"annotations", Json::array()       },
     };
@@ -52,7 +63,15 @@ QString metaPath(const QString& dataPath) {
 
 void writeMeta(const QString& dataPath, double sampleRate, double centerHz,
                const QDateTime& started) {
-    const QByteArray document = metaDocument(sampleRate, centerHz, started);
+    Description description;
+    description.sampleRate = sampleRate;
+    description.centerHz = centerHz;
+    description.started = started;
+    writeMeta(dataPath, description);
+}
+
+void writeMeta(const QString& dataPath, const Description& description) {
+    const QByteArray document = metaDocument(description);
     if (document.isEmpty()) {
         return;
     }

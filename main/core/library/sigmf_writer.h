@@ -11,15 +11,30 @@
 // milliseconds) and an empty "annotations" array. Numbers use "." under every locale.
 namespace SigMF {
 
+// Everything the metadata says of one recording. The defaults describe a band recording of this
+// program's own receiver.
+struct Description {
+    QString datatype = QStringLiteral("ci16_le");
+    double sampleRate = 0.0;  // Hz
+    double centerHz = 0.0;
+    QDateTime started;
+    bool startedWithMs = true;  // "core:datetime" with milliseconds, else whole seconds
+    QString hw = QStringLiteral("Mirics MSi2500 + MSi001");
+    QString recorder;  // empty: "Sondrelix " + the application's version
+    QString description = QStringLiteral("Sondrelix band recording");
+};
+
 // The metadata document's bytes; empty when the rate or the centre is not finite (JSON has no
 // form for them).
 QByteArray metaDocument(double sampleRate, double centerHz, const QDateTime& started);
+QByteArray metaDocument(const Description& description);
 
 // Writes metaDocument() to the data file's path with its extension replaced by "sigmf-meta"
 // (X.sigmf-data -> X.sigmf-meta), replacing any such file. The file is written whole or not at
 // all, and every failure is silent: the recording itself goes on.
 void writeMeta(const QString& dataPath, double sampleRate, double centerHz,
                const QDateTime& started);
+void writeMeta(const QString& dataPath, const Description& description);
 
 // The metadata path belonging to a data path.
 QString metaPath(const QString& dataPath);

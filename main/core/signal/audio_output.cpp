@@ -20,12 +20,15 @@ AudioOutput::~AudioOutput() {
     td_ring_destroy(m_ring);
 }
 
-bool AudioOutput::start(QString* error) {
+bool AudioOutput::start(QString* error, bool keepQueued) {
     if (m_running) {
         return true;
     }
-    // Neither side runs here: the producer only pushes while we play, the backend is stopped.
-    td_ring_reset(m_ring);
+    // Without keepQueued neither side runs here: the producer only pushes while we play, the
+    // backend is stopped. With it the producer may be pushing, so the ring is left alone.
+    if (!keepQueued) {
+        td_ring_reset(m_ring);
+    }
     m_last = 0.0f;
     m_underruns.store(0, std::memory_order_relaxed);
     m_largestRequest.store(0, std::memory_order_relaxed);

@@ -37,8 +37,10 @@ public:
     AudioOutput& operator=(const AudioOutput&) = delete;
 
     // Empties the ring and starts the backend; true when already running. On failure returns
-    // false with the backend's readable message in *error and stays stopped.
-    bool start(QString* error = nullptr);
+    // false with the backend's readable message in *error and stays stopped. With `keepQueued`
+    // the samples already in the ring are kept and played first: a producer that filled a
+    // cushion before starting keeps it (and may go on pushing while this runs).
+    bool start(QString* error = nullptr, bool keepQueued = false);
     // Does nothing when stopped. Samples left in the ring wait for the next start to empty them.
     void stop();
     bool isRunning() const { return m_running; }

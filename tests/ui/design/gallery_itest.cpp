@@ -59,4 +59,10 @@ TEST(Gallery, RendersEveryAppearanceAtBothScales) {
         const QColor corner = image.pixelColor(2, 2);
         EXPECT_EQ(corner.lightnessF() < 0.5, row.dark);
     }
+    // The small pieces rendered on their own.
+    for (const char* file : {"popover-light@2x.png", "popover-dark@2x.png", "typing-light@2x.png",
+                             "typing-dark@2x.png"}) {
+        SCOPED_TRACE(file);
+        EXPECT_FALSE(QImage(out.filePath(QString::fromLatin1(file))).isNull());
+    }
 }

@@ -5,28 +5,37 @@
 //
 //     sondrelix_gallery [output-folder]      (default: ./gallery)
 #include <cstdio>
+#include <limits>
+#include <memory>
 
 #include <QApplication>
 #include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "core/engine/radio_engine.h"
+#include "core/platform/null_audio_backend.h"
 #include "ui/design/buttons.h"
 #include "ui/design/card.h"
 #include "ui/design/design_system.h"
 #include "ui/design/dock_controls.h"
 #include "ui/design/empty_state.h"
+#include "ui/design/hero_frequency.h"
 #include "ui/design/icon_tile.h"
 #include "ui/design/icons.h"
 #include "ui/design/info_button.h"
 #include "ui/design/labels.h"
 #include "ui/design/layouts.h"
+#include "ui/design/live_dot.h"
+#include "ui/design/popover.h"
 #include "ui/design/recording_dot.h"
 #include "ui/design/screen_header.h"
 #include "ui/design/scroll.h"
+#include "ui/design/signal_meter.h"
 #include "ui/design/symbol_table.h"
 #include "ui/design/theme.h"
 #include "ui/design/tokens.h"
@@ -67,7 +76,7 @@ protected:
     }
 };
 
-QWidget* buildPage() {
+QWidget* buildPage(RadioEngine& engine) {
     const Theme& t = Theme::current();
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("page"));
@@ -90,12 +99,25 @@ QWidget* buildPage() {
     heroRow->setContentsMargins(0, 0, 0, 0);
     heroRow->setSpacing(int(Space::s));
     heroRow->addWidget(new IconTile(QStringLiteral("radio"), t.violet, TileSize::Large));
+    // The read-out at 104.9 MHz with a meter and the live dots beneath it.
     auto* digits = new QVBoxLayout;
-    digits->setSpacing(0);
-    digits->addWidget(
-        new ThemedLabel(QStringLiteral("104.900 000"), TypeScale::display(), TextRole::Primary));
-    digits->addWidget(
-        new ThemedLabel(QStringLiteral("111.111 111"), TypeScale::display(), TextRole::Dim));
+    digits->setSpacing(int(Space::xxs));
+    digits->addWidget(new HeroFrequency(engine));
+    auto* meters = new QHBoxLayout;
+    meters->setSpacing(int(Space::s));
+    for (float snr : {35.0f, 14.0f}) {
+        auto* meter = new SignalMeter;
+        meter->setSnr(snr);
+        meters->addWidget(meter, 0, Qt::AlignVCenter);
+    }
+    auto* narrow = new SignalMeter(nullptr, 10);
+    narrow->setSnr(std::numeric_limits<float>::quiet_NaN());
+    meters->addWidget(narrow, 0, Qt::AlignVCenter);
+    for (const QColor& c : {t.blue, t.teal, t.red}) {
+        meters->addWidget(new LiveDot(c), 0, Qt::AlignVCenter);
+    }
+    meters->addStretch(1);
+    digits->addLayout(meters);
     heroRow->addLayout(digits);
     heroRow->addStretch(1);
     auto* powers = new QVBoxLayout;
@@ -312,12 +334,40 @@ int main(int argc, char** argv) {
     RecordingDot::setAnimationsEnabled(false);
 
     // One page for both themes: the second render is the run-time switch at work.
+    RadioEngine::Environment environment;
+    environment.audioBackend = std::make_unique<NullAudioBackend>();
+    environment.startPlugMonitor = false;
+    environment.ringFloats = size_t{1} << 16;
+    RadioEngine engine(std::move(environment));
+    engine.setFrequency(104'900'000);
+
     applyAppearance(false);
-    QWidget* page = buildPage();
+    QWidget* page = buildPage(engine);
     page->resize(1000, 760);
     page->show();
+    // The read-out with its text field open, as after a click, emptied to show its placeholder.
+    HeroFrequency typing(engine);
+    typing.setAutoFillBackground(true);
+    typing.show();
+    typing.beginEditing();
+    typing.field()->clear();
+    typing.resize(typing.sizeHint());
     SymbolSheet sheet;
     sheet.show();
+    // A popover with a field and a caption, opened above a button of the page.
+    auto* anchor = page->findChild<PillButton*>();
+    auto* popover = new Popover(anchor, PopoverEdge::above);  // dies with the page
+    auto* popoverBody = new QWidget;
+    auto* popoverColumn = new QVBoxLayout(popoverBody);
+    popoverColumn->setContentsMargins(0, 0, 0, 0);
+    popoverColumn->setSpacing(int(Space::xs));
+    popoverColumn->addWidget(
+        new ThemedLabel(QStringLiteral("Popover"), TypeScale::headline(), TextRole::Primary));
+    popoverColumn->addWidget(new SearchField(QStringLiteral("Search recordings")));
+    popoverColumn->addWidget(
+        new ThemedLabel(QStringLiteral("Escape closes it."), TypeScale::caption(), TextRole::Dim));
+    popover->setContent(popoverBody);
+    popover->open();
     QApplication::processEvents();
 
     bool ok = true;
@@ -330,6 +380,8 @@ int main(int argc, char** argv) {
                        QStringLiteral("%1/gallery-%2@%3x.png").arg(out, name).arg(int(dpr)));
         }
         ok &= save(&sheet, 2.0, QStringLiteral("%1/symbols-%2@2x.png").arg(out, name));
+        ok &= save(&typing, 2.0, QStringLiteral("%1/typing-%2@2x.png").arg(out, name));
+        ok &= save(popover, 2.0, QStringLiteral("%1/popover-%2@2x.png").arg(out, name));
     }
     delete page;
     return ok ? 0 : 1;

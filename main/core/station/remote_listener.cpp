@@ -1,0 +1,257 @@
+// SPDX-License-Identifier: MIT
+#include "core/station/remote_listener.h"
+
+#include <cmath>
+
+#include "core/platform/preference_store.h"
+#include "core/signal/audio_output.h"
+#include "core/station/remote_stream_link.h"
+#include "core/station/remote_stream_thread.h"
+#include "core/station/remote_tuner.h"
+#include "core/station/station_address.h"
+
+namespace {
+
+constexpr int kOutputTargetMs = 300;
+
+}  // namespace
+
+RemoteListener::RemoteListener(PairedStation station, double frequency, DemodMode mode, Setup setup,
+                               QObject* parent)
+    : QObject(parent), m_station(std::move(station)), m_setup(std::move(setup)) {
+    m_tuning.frequency = frequency;
+    m_tuning.mode = mode;
+    m_tuning.bandwidth = mode.defaultBandwidth();
+    PreferenceStore& preferences =
+        m_setup.preferences ? *m_setup.preferences : PreferenceStore::shared();
+    m_volume = preferences.doubleValue("stations.volume").value_or(0.8);
+
+    m_output = std::make_unique<AudioOutput>(
+        kOutputTargetMs, m_setup.audioBackend ? m_setup.audioBackend() : nullptr);
+    m_link = std::make_shared<StreamLink>();
+    m_link->waterfall.setFloorDb(-105.0f);
+    m_link->waterfall.setCeilDb(-35.0f);
+    m_link->output = m_output.get();
+    m_link->gain.store(static_cast<float>(m_volume * m_volume));
+    m_link->attachListener(this);
+    m_thread = std::make_unique<RemoteStreamThread>(m_link, m_setup.timing, m_station.name);
+    m_thread->start();
+
+    m_tuner = new RemoteTuner(m_station.base(), m_station.token, m_setup.timing.tuneDelay,
+                              m_setup.timing.requestTimeout, this);
+    m_tuner->onFailure = [this] {
+        if (m_setup.beep) {
+            m_setup.beep();
+        }
+    };
+    connect(m_tuner, &RemoteTuner::sent, this, &RemoteListener::tuneSent);
+}
+
+RemoteListener::~RemoteListener() {
+    StreamCommand stop;
+    stop.kind = StreamCommand::Kind::Stop;
+    m_link->postCommand(std::move(stop));
+    StreamCommand finish;
+    finish.kind = StreamCommand::Kind::FinishIq;
+    m_link->postCommand(std::move(finish));
+    m_link->attachListener(nullptr);
+    m_thread->quit();
+    m_thread->wait();
+    m_output->stop();
+}
+
+void RemoteListener::start() {
+    m_stopped = false;
+    sendRequest(true);
+}
+
+void RemoteListener::stop() {
+    m_stopped = true;
+    StreamCommand stop;
+    stop.kind = StreamCommand::Kind::Stop;
+    m_link->postCommand(std::move(stop));
+    m_output->stop();
+    m_outputStarted = false;
+    StreamCommand finish;
+    finish.kind = StreamCommand::Kind::FinishIq;
+    m_link->postCommand(std::move(finish));
+    setState(State::ended(QStringLiteral("Stopped")));
+}
+
+void RemoteListener::sendRequest(bool reconnect) {
+    const auto query =
+        StationAPI::streamQuery(m_tuning, m_recordingIQ ? iqKindText(*m_recordingIQ) : QString());
+    auto request =
+        query ? StationAPI::request(m_station.base(),
+                                    QStringLiteral("/api/remote/stream?") + *query, m_station.token)
+              : std::nullopt;
+    if (!request) {
+        if (!reconnect) {
+            return;  // the next connection fails here again; the current one goes on
+        }
+        // Nothing can be asked of the station: end rather than retry for ever.
+        StreamCommand stop;
+        stop.kind = StreamCommand::Kind::Stop;
+        m_link->postCommand(std::move(stop));
+        setState(
+            State::ended(query ? StationAddress::unusableMessage()
+                               : QStringLiteral("These settings can't be sent to the station.")));
+        return;
+    }
+    StreamCommand command;
+    command.kind = reconnect ? StreamCommand::Kind::Connect : StreamCommand::Kind::SetRequest;
+    command.request = std::move(request);
+    m_link->postCommand(std::move(command));
+}
+
+void RemoteListener::tune(std::optional<double> frequency, std::optional<DemodMode> mode,
+                          std::optional<double> bandwidth) {
+    // A value that is not finite cannot be asked of a station; it counts as not given.
+    const double hz = frequency.value_or(NAN);
+    const double width = bandwidth.value_or(NAN);
+    if (mode && *mode != m_tuning.mode) {
+        m_tuning.mode = *mode;
+        m_tuning.bandwidth = mode->defaultBandwidth();
+        emit modeChanged();
+        emit bandwidthChanged();
+    }
+    if (std::isfinite(width)) {
+        m_tuning.bandwidth = width;
+        emit bandwidthChanged();
+    }
+    if (std::isfinite(hz)) {
+        m_tuning.frequency = std::round(hz / 10.0) * 10.0;
+        emit frequencyChanged();
+    }
+    if (m_recordingIQ) {
+        stopIQ();  // reconnects with the new values
+    } else {
+        sendRequest(false);
+    }
+    sendTune();
+}
+
+void RemoteListener::applyReceiverSettings() {
+    sendTune();
+}
+
+void RemoteListener::sendTune() {
+    m_tuner->schedule(StationAPI::tuneBody(m_tuning));
+}
+
+void RemoteListener::setVolume(double volume) {
+    if (!std::isfinite(volume)) {
+        return;
+    }
+    m_volume = volume;
+    PreferenceStore& preferences =
+        m_setup.preferences ? *m_setup.preferences : PreferenceStore::shared();
+    preferences.setDouble("stations.volume", volume);
+    m_link->gain.store(static_cast<float>(volume * volume), std::memory_order_relaxed);
+    emit volumeChanged();
+}
+
+void RemoteListener::setSquelch(double squelch) {
+    if (!std::isfinite(squelch)) {
+        return;
+    }
+    m_tuning.squelch = squelch;
+    sendRequest(false);
+    emit squelchChanged();
+}
+
+void RemoteListener::setGain(double gain) {
+    if (!std::isfinite(gain)) {
+        return;
+    }
+    m_tuning.gain = gain;
+    sendRequest(false);
+    emit gainChanged();
+}
+
+void RemoteListener::setAutoGain(bool autoGain) {
+    m_tuning.autoGain = autoGain;
+    sendRequest(false);
+    emit autoGainChanged();
+}
+
+QImage RemoteListener::waterfallImage() const {
+    std::lock_guard lock(m_link->waterfallMutex);
+    return m_link->waterfall.image();
+}
+
+void RemoteListener::setState(State state) {
+    if (state == m_state) {
+        return;
+    }
+    m_state = std::move(state);
+    emit stateChanged();
+}
+
+void RemoteListener::drainEvents() {
+    for (StreamEvent& event : m_link->takeEvents()) {
+        apply(event);
+    }
+}
+
+void RemoteListener::apply(StreamEvent& event) {
+    using Kind = StreamEvent::Kind;
+    // After stop() the session shows "Stopped"; late news of the stream changes nothing.
+    const bool sessionNews =
+        event.kind == Kind::State || event.kind == Kind::Starting || event.kind == Kind::Status;
+    if (m_stopped && sessionNews) {
+        return;
+    }
+    switch (event.kind) {
+        case Kind::State:
+            setState(std::move(event.state));
+            break;
+        case Kind::Starting:
+            if (!m_state.isListening()) {
+                setState(State::connecting(event.text));
+            }
+            break;
+        case Kind::Status:
+            m_status = std::move(event.status);
+            emit statusChanged();
+            if (!m_state.isListening()) {
+                setState(State::listening());
+            }
+            break;
+        case Kind::Spectrum:
+            m_spectrum = std::move(event.levels);
+            ++m_waterfallRevision;
+            emit spectrumChanged();
+            emit waterfallRevisionChanged();
+            break;
+        case Kind::Kbps:
+            m_kbps = event.value;
+            emit kbpsChanged();
+            break;
+        case Kind::IqSeconds:
+            m_iqSeconds = event.value;
+            emit iqSecondsChanged();
+            break;
+        case Kind::IqSaved:
+            m_iqSaved = event.text;
+            emit iqSavedChanged();
+            break;
+        case Kind::StartAudio:
+            if (!m_stopped) {
+                m_outputStarted = true;
+                // What has gathered so far is the cushion: it is played, not thrown away. A
+                // failure leaves the session silent; it is not tried again.
+                m_output->start(nullptr, /*keepQueued=*/true);
+            }
+            break;
+        case Kind::StopAudio:
+            m_output->stop();
+            break;
+        case Kind::RetryScheduled:
+            emit reconnectScheduled(event.retries, event.delayMs);
+            break;
+        case Kind::Opened:
+            emit streamOpened(event.httpStatus);
+            break;
+    }
+}

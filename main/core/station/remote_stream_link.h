@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include <QDateTime>
+#include <QString>
+
+#include "core/signal/waterfall_buffer.h"
+#include "core/station/remote_listener_types.h"
+#include "core/station/station_api.h"
+
+class AudioOutput;
+class QObject;
+
+// Orders from the listener (main thread) to its stream thread.
+struct StreamCommand {
+    enum class Kind {
+        Connect,     // (re)open the stream with `request`
+        SetRequest,  // the request later reconnections use
+        OpenIq,      // write I/Q frames to `iqFd` from now on
+        FinishIq,    // close the I/Q file and write its metadata
+        Stop,        // end for good: no reconnection
+    };
+    Kind kind = Kind::Stop;
+    std::optional<StationAPI::Request> request;
+    int iqFd = -1;
+    QString iqPath;
+    RemoteIQKind iqKind = RemoteIQKind::Narrow;
+    double iqCentre = 0.0;
+    QDateTime iqStart;
+};
+
+// Results from the stream thread to the listener, applied in the order they were made.
+struct StreamEvent {
+    enum class Kind {
+        State,           // `state` (reconnecting or ended)
+        Starting,        // the station is starting: connecting(`text`) unless listening
+        Status,          // a status report: publish `status`, listening
+        Spectrum,        // publish `levels`
+        Kbps,            // `value`
+        IqSeconds,       // `value`
+        IqSaved,         // `text` is the data file
+        StartAudio,      // enough audio waits: start the output
+        StopAudio,       // the station ended the stream
+        RetryScheduled,  // `retries`, `delayMs`
+        Opened,          // an answer head with `httpStatus`
+    };
+    Kind kind = Kind::State;
+    RemoteListenerState state;
+    QString text;
+    RemoteStatus status;
+    std::vector<float> levels;
+    double value = 0.0;
+    int retries = 0;
+    int delayMs = 0;
+    int httpStatus = 0;
+};
+
+// What a listener and its stream thread share. Commands and events travel through two queues
+// under one mutex, so every hand-over is ordered and visible to both sides; a queued call only
+// wakes the other side to drain its queue. The waterfall is guarded by its own mutex (pushes on
+// the stream thread, pictures on the main thread); the volume is an atomic.
+class StreamLink {
+public:
+    // The objects whose "drainCommands" / "drainEvents" slots are woken; null detaches.
+    void attachWorker(QObject* worker);
+    void attachListener(QObject* listener);
+
+    void postCommand(StreamCommand command);
+    std::deque<StreamCommand> takeCommands();
+    void postEvent(StreamEvent event);
+    std::deque<StreamEvent> takeEvents();
+
+    std::mutex waterfallMutex;
+    WaterfallBuffer waterfall{1024, 360};
+    AudioOutput* output = nullptr;  // set before the thread starts, outlives it
+    std::atomic<float> gain{0.64f};
+
+private:
+    std::mutex m_mutex;
+    std::deque<StreamCommand> m_commands;
+    std::deque<StreamEvent> m_events;
+    QObject* m_worker = nullptr;
+    QObject* m_listener = nullptr;
+};

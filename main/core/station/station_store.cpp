@@ -1,0 +1,188 @@
+// SPDX-License-Identifier: MIT
+#include "core/station/station_store.h"
+
+#include <QFile>
+#include <QSysInfo>
+#include <QUuid>
+#include <sys/stat.h>
+
+#include "core/common/atomic_file.h"
+#include "core/common/json_coding.h"
+#include "core/platform/app_paths.h"
+#include "core/platform/notifier.h"
+#include "core/platform/preference_store.h"
+#include "core/station/station_address.h"
+#include "core/station/token_vault.h"
+
+namespace {
+
+const char* const kClientIdKey = "stations.clientID";
+const char* const kNotifyKey = "stations.notify";
+const char* const kAlertsSeenKey = "stations.alertsSeen";
+
+}  // namespace
+
+StationStore::StationStore(QObject* parent) : StationStore(Setup{}, parent) {}
+
+StationStore::StationStore(Setup setup, QObject* parent)
+    : QObject(parent), m_setup(std::move(setup)) {
+    const QString folder =
+        m_setup.supportFolder.isEmpty() ? AppPaths::support() : m_setup.supportFolder;
+    m_file = folder + QStringLiteral("/stations.json");
+    m_tokens = m_setup.tokens ? std::move(m_setup.tokens) : makeDefaultTokenVault(folder);
+    m_notifier = m_setup.notifier ? m_setup.notifier : new Notifier(this);
+    m_notify = preferences().boolValue(kNotifyKey).value_or(true);
+    m_poller.setInterval(timing().poll);
+    connect(&m_poller, &QTimer::timeout, this, &StationStore::refresh);
+
+    load();
+
+    // A station to try things with, when none is paired: never saved until something changes.
+    const QByteArray debugAddress = qgetenv("SONDRELIX_DEBUG_STATION");
+    if (!debugAddress.isNull() && m_stations.isEmpty()) {
+        if (const auto address = StationAddress::parse(QString::fromUtf8(debugAddress))) {
+            PairedStation debug;
+            debug.id = QStringLiteral("debug");
+            debug.name = QStringLiteral("Sondrelix Station");
+            debug.host = address->host;
+            debug.port = address->port;
+            debug.token = QString::fromUtf8(qgetenv("SONDRELIX_DEBUG_STATION_TOKEN"));
+            const QDateTime now = QDateTime::currentDateTimeUtc();
+            debug.added = now.addMSecs(-now.time().msec());
+            m_stations = {debug};
+        }
+    }
+}
+
+StationStore::~StationStore() {
+    if (m_listener) {
+        delete m_listener;
+        m_listener = nullptr;
+    }
+}
+
+PreferenceStore& StationStore::preferences() const {
+    return m_setup.preferences ? *m_setup.preferences : PreferenceStore::shared();
+}
+
+void StationStore::setNotify(bool notify) {
+    m_notify = notify;
+    preferences().setBool(kNotifyKey, notify);
+    emit notifyChanged();
+}
+
+QString StationStore::clientID() {
+    if (!m_clientID) {
+        m_clientID = preferences().stringValue(kClientIdKey);
+        if (!m_clientID) {
+            m_clientID = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+            preferences().setString(kClientIdKey, *m_clientID);
+        }
+    }
+    return *m_clientID;
+}
+
+QString StationStore::clientName() {
+    const QString name = QSysInfo::machineHostName().trimmed();
+    return name.isEmpty() ? QStringLiteral("Linux computer") : name;
+}
+
+std::optional<PairedStation> StationStore::station(const QString& id) const {
+    for (const PairedStation& s : m_stations) {
+        if (s.id == id) {
+            return s;
+        }
+    }
+    return std::nullopt;
+}
+
+void StationStore::load() {
+    const auto bytes = readWholeFile(m_file);
+    if (!bytes) {
+        return;  // no file yet: nothing paired, no alert markers either
+    }
+    QList<PairedStation> decoded;
+    bool damaged = false;
+    std::map<QString, QString> legacy;
+    const auto json = json_coding::parse(*bytes);
+    if (!json || !json->is_array()) {
+        damaged = true;
+    } else {
+        // One bad record costs that record only.
+        for (const auto& record : *json) {
+            try {
+                std::optional<QString> token;
+                PairedStation station = stationRecordFromJson(record, &token);
+                if (token) {
+                    legacy[station.id] = *token;
+                }
+                decoded.push_back(std::move(station));
+            } catch (const json_coding::JsonDecodeError&) {
+                damaged = true;
+            }
+        }
+    }
+    // The file as it was goes aside (nothing typed by hand is lost), and the records that did
+    // decode are written back at once below, so they are there on the next start too.
+    const bool setAside = damaged && setAsideDamaged(m_file).has_value();
+    for (PairedStation& station : decoded) {
+        if (const auto it = legacy.find(station.id); it != legacy.end()) {
+            station.token = it->second;
+            if (m_tokens->write(station.id, station.token)) {
+                m_vaulted[station.id] = station.token;
+            } else {
+                m_legacyTokens[station.id] = station.token;
+            }
+        } else if (const auto stored = m_tokens->read(station.id)) {
+            station.token = *stored;
+            m_vaulted[station.id] = *stored;
+        }
+    }
+    m_stations = std::move(decoded);
+
+    if (const auto seen = preferences().value(kAlertsSeenKey); seen && seen->is_object()) {
+        std::map<QString, double> markers;
+        bool wellFormed = true;
+        for (const auto& [id, value] : seen->items()) {
+            if (!value.is_number()) {
+                wellFormed = false;
+                break;
+            }
+            markers[QString::fromStdString(id)] = value.get<double>();
+        }
+        if (wellFormed) {
+            m_alertsSeen = std::move(markers);
+        }
+    }
+    if (!legacy.empty() || setAside) {
+        save();
+    }
+}
+
+void StationStore::save() {
+    for (const PairedStation& station : m_stations) {
+        if (station.token.isEmpty()) {
+            continue;
+        }
+        const auto vaulted = m_vaulted.find(station.id);
+        if (vaulted != m_vaulted.end() && vaulted->second == station.token) {
+            continue;
+        }
+        if (m_tokens->write(station.id, station.token)) {
+            m_vaulted[station.id] = station.token;
+            m_legacyTokens.erase(station.id);
+        }
+    }
+    json_coding::Json records = json_coding::Json::array();
+    for (const PairedStation& station : m_stations) {
+        json_coding::Json record = stationRecordToJson(station);
+        // A token from an older file leaves the file only once the vault has confirmed it.
+        const auto legacy = m_legacyTokens.find(station.id);
+        if (legacy != m_legacyTokens.end() && legacy->second == station.token) {
+            record["token"] = json_coding::string(station.token);
+        }
+        records.push_back(std::move(record));
+    }
+    writeFileAtomically(m_file, json_coding::dumpPretty(records));
+    ::chmod(QFile::encodeName(m_file).constData(), 0600);
+}

@@ -1,0 +1,218 @@
+// SPDX-License-Identifier: MIT
+// Polling, alerts, the station's log and recordings, and listening.
+#include <QTimer>
+
+#include "core/common/number_text.h"
+#include "core/platform/notifier.h"
+#include "core/platform/preference_store.h"
+#include "core/station/station_api.h"
+#include "core/station/station_mode.h"
+#include "core/station/station_store.h"
+
+namespace {
+
+constexpr double kFallbackFrequency = 145'500'000.0;
+// More new alerts than this at once become one summary notification.
+constexpr size_t kMaxAlertNotifications = 3;
+
+}  // namespace
+
+void StationStore::start() {
+    if (m_started) {
+        return;
+    }
+    m_started = true;
+    browse();
+    m_poller.start();
+    refresh();
+    startDebugListen();
+}
+
+void StationStore::startDebugListen() {
+    const QByteArray value = qgetenv("SONDRELIX_DEBUG_STATION_LISTEN");
+    const auto megahertz = parseNumber(value.toStdString());
+    if (value.isNull() || !megahertz || m_stations.isEmpty()) {
+        return;
+    }
+    const PairedStation first = m_stations.front();
+    const double mhz = *megahertz;
+    QTimer::singleShot(timing().debugListenDelay, this, [this, first, mhz] {
+        listen(first, mhz * 1e6, mhz > 87.0 && mhz < 108.0 ? DemodMode::wfm : DemodMode::nfm);
+    });
+}
+
+void StationStore::refresh() {
+    const auto now = std::chrono::steady_clock::now();
+    const bool alertsDue = !m_lastAlertPoll || now - *m_lastAlertPoll > timing().alertInterval;
+    if (alertsDue) {
+        m_lastAlertPoll = now;
+    }
+    const QList<PairedStation> stations = m_stations;
+    for (const PairedStation& station : stations) {
+        if (m_refreshing.count(station.id) > 0) {
+            continue;  // its previous poll is still under way
+        }
+        m_refreshing.insert(station.id);
+        poll(station, alertsDue);
+    }
+}
+
+void StationStore::poll(const PairedStation& station, bool alertsDue) {
+    StationAPI::get<StationLive>(station.base(), QStringLiteral("/api/live"), station.token,
+                                 static_cast<int>(timing().liveTimeout.count()), this,
+                                 [this, station, alertsDue](StationResult<StationLive> result) {
+                                     const bool listed = this->station(station.id).has_value();
+                                     const bool ok = result.ok();
+                                     if (listed) {
+                                         if (ok) {
+                                             m_live[station.id] = std::move(result.value());
+                                             emit liveChanged();
+                                             if (m_suggestions.erase(station.id) > 0) {
+                                                 emit suggestedAddressesChanged();
+                                             }
+                                         }
+                                         m_reachable[station.id] = ok;
+                                         emit reachableChanged();
+                                     }
+                                     auto finished = [this, id = station.id, ok] {
+                                         m_refreshing.erase(id);
+                                         emit polled(id, ok);
+                                     };
+                                     if (alertsDue && ok && listed) {
+                                         loadAlerts(station, finished);
+                                     } else {
+                                         finished();
+                                     }
+                                 });
+}
+
+void StationStore::loadAlerts(const PairedStation& station, std::function<void()> done) {
+    StationAPI::get<StationAlerts>(
+        station.base(), QStringLiteral("/api/alerts"), station.token,
+        static_cast<int>(timing().requestTimeout.count()), this,
+        [this, station, done = std::move(done)](StationResult<StationAlerts> result) {
+            if (result.ok()) {
+                takeAlerts(station, std::move(result.value().alerts));
+            }
+            if (done) {
+                done();
+            }
+        });
+}
+
+void StationStore::takeAlerts(const PairedStation& station, std::vector<StationAlert> alerts) {
+    const double newest = alerts.empty() ? 0.0 : alerts.front().t;
+    const auto marker = m_alertsSeen.find(station.id);
+    bool advance = false;
+    if (marker != m_alertsSeen.end()) {
+        if (m_notify) {
+            std::vector<StationAlert> fresh;
+            for (const StationAlert& alert : alerts) {
+                if (alert.t > marker->second) {
+                    fresh.push_back(alert);
+                }
+            }
+            notifyAlerts(station, fresh);
+        }
+        advance = newest > marker->second;
+    } else {
+        // The first fetch only remembers where the station stands.
+        advance = !alerts.empty() && newest > 0.0;
+    }
+    m_alerts[station.id] = std::move(alerts);
+    emit alertsChanged();
+    if (advance) {
+        m_alertsSeen[station.id] = newest;
+        json_coding::Json markers = json_coding::Json::object();
+        for (const auto& [id, seen] : m_alertsSeen) {
+            markers[id.toStdString()] = seen;
+        }
+        preferences().setValue("stations.alertsSeen", markers);
+    }
+}
+
+void StationStore::notifyAlerts(const PairedStation& station,
+                                const std::vector<StationAlert>& fresh) {
+    // The name shown is the one used here now, not the one at the time of the request.
+    const QString name = this->station(station.id).value_or(station).name;
+    const QString prefix = QStringLiteral("station-") + station.id + QLatin1Char('-');
+    for (size_t i = 0; i < fresh.size() && i < kMaxAlertNotifications; ++i) {
+        const StationAlert& alert = fresh[i];
+        m_notifier->notify(prefix + alert.id(), alert.title, name + QLatin1Char('\n') + alert.body,
+                           std::nullopt);
+    }
+    if (fresh.size() > kMaxAlertNotifications) {
+        const size_t more = fresh.size() - kMaxAlertNotifications;
+        m_notifier->notify(prefix + QStringLiteral("more"),
+                           QString::number(more)
+                               + (more == 1 ? QStringLiteral(" more alert from ")
+                                            : QStringLiteral(" more alerts from "))
+                               + name,
+                           QString(), std::nullopt);
+    }
+}
+
+void StationStore::history(const PairedStation& station, QObject* context,
+                           std::function<void(StationResult<StationHistory>)> done) {
+    StationAPI::get<StationHistory>(station.base(), QStringLiteral("/api/history"), station.token,
+                                    static_cast<int>(timing().longTimeout.count()), context,
+                                    std::move(done));
+}
+
+void StationStore::clips(const PairedStation& station, const QString& query, QObject* context,
+                         std::function<void(StationResult<StationClips>)> done) {
+    StationAPI::get<StationClips>(station.base(), StationAPI::clipsPath(query), station.token,
+                                  static_cast<int>(timing().longTimeout.count()), context,
+                                  std::move(done));
+}
+
+QUrl StationStore::clipURL(const PairedStation& station, const StationClips::Clip& clip) const {
+    return StationAPI::clipUrl(station.base(), clip.file);
+}
+
+void StationStore::setStarred(const PairedStation& station, double frequency, bool starred) {
+    const StationAPI::Json body = {
+        {"freq",    json_coding::number(frequency)},
+        {"starred", starred ? 1 : 0               },
+    };
+    StationAPI::post(station.base(), QStringLiteral("/api/channel"), station.token, body,
+                     static_cast<int>(timing().requestTimeout.count()), this,
+                     [](const StationResult<StationAPI::Json>&) {});
+}
+
+void StationStore::listen(const PairedStation& given, std::optional<double> frequency,
+                          std::optional<DemodMode> mode) {
+    // The listed record carries the current address and key.
+    const PairedStation station = this->station(given.id).value_or(given);
+    if (m_listener && m_listener->station().id == station.id && !m_listener->state().isEnded()) {
+        if (frequency) {
+            m_listener->tune(frequency, mode, std::nullopt);
+        }
+        return;
+    }
+    dropListener();
+    const auto live = m_live.find(station.id);
+    const StationLive::OnAir* first =
+        live != m_live.end() && !live->second.onAir.empty() ? &live->second.onAir.front() : nullptr;
+    const double hz = frequency.value_or(first ? first->freq : kFallbackFrequency);
+    const DemodMode chosen =
+        mode.value_or(first ? demodModeFromStationName(first->mode) : DemodMode(DemodMode::nfm));
+    m_listener = new RemoteListener(station, hz, chosen, m_setup.listener);
+    emit listenerChanged();
+    m_listener->start();
+}
+
+void StationStore::stopListening() {
+    dropListener();
+    emit listenerChanged();
+    refresh();
+}
+
+void StationStore::dropListener() {
+    if (!m_listener) {
+        return;
+    }
+    RemoteListener* old = std::exchange(m_listener, nullptr);
+    old->stop();
+    old->deleteLater();
+}

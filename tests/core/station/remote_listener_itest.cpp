@@ -1,0 +1,387 @@
+// SPDX-License-Identifier: MIT
+// A listening session against the fake station: framing across writes, refusals, reconnection
+// with its growing delay, time-outs, broken frames, tuning and I/Q recording.
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include "core/common/atomic_file.h"
+#include "core/platform/null_audio_backend.h"
+#include "core/platform/preference_store.h"
+#include "core/signal/audio_output.h"
+#include "core/station/remote_listener.h"
+#include "scoped_env.h"
+#include "station_fake_helpers.h"
+#include "station_test_support.h"
+
+namespace {
+
+using fakestation::FakeStation;
+using fakestation::StreamPlan;
+using json_coding::Json;
+using stationtest::waitFor;
+
+std::string status(double freq, const std::string& state = "listening") {
+    return fakestation::frame(1,
+                              Json{
+                                  {"state", state},
+                                  {"freq",  freq },
+                                  {"mode",  "NFM"}
+    }
+                                  .dump());
+}
+
+class Session : public ::testing::Test {
+protected:
+    void SetUp() override { stationtest::app(); }
+    void TearDown() override { listener.reset(); }
+
+    RemoteListener& listen(StationTiming timing = StationTiming().scaled(0.1),
+                           double frequency = 145'500'000.0) {
+        RemoteListener::Setup setup;
+        setup.timing = timing;
+        setup.audioBackend = [this] {
+            auto backend = std::make_unique<NullAudioBackend>();
+            audio = backend.get();
+            return backend;
+        };
+        setup.beep = [this] { ++beeps; };
+        setup.recordingsFolder = QString::fromStdString(dir.path());
+        setup.preferences = &preferences;
+        listener = std::make_unique<RemoteListener>(stationtest::paired(station), frequency,
+                                                    DemodMode::nfm, setup);
+        QObject::connect(listener.get(), &RemoteListener::reconnectScheduled, &context,
+                         [this](int, int delayMs) { delays.push_back(delayMs); });
+        QObject::connect(listener.get(), &RemoteListener::statusChanged, &context,
+                         [this] { statuses.push_back(listener->status().freq); });
+        QObject::connect(listener.get(), &RemoteListener::stateChanged, &context,
+                         [this] { states.push_back(listener->state()); });
+        listener->start();
+        return *listener;
+    }
+
+    size_t streamRequests() const { return station.requests("GET", "/api/remote/stream").size(); }
+
+    testsupport::TempDir dir;
+    PreferenceStore preferences{QString::fromStdString(dir.file("preferences.json"))};
+    FakeStation station;
+    QObject context;
+    std::unique_ptr<RemoteListener> listener;
+    NullAudioBackend* audio = nullptr;
+    int beeps = 0;
+    std::vector<int> delays;
+    std::vector<double> statuses;
+    std::vector<RemoteListenerState> states;
+};
+
+TEST_F(Session, FramesAcrossWritesInOrder) {
+    StreamPlan plan;
+    const std::string split = status(2);
+    plan.writes = {status(1) + status(1.5), split.substr(0, 5), split.substr(5, 9),
+                   split.substr(14), fakestation::frame(7, "skip me") + status(3)};
+    plan.synth = false;
+    plan.fault = StreamPlan::Fault::Stall;
+    station.setStreamPlan(plan);
+    listen();
+    ASSERT_TRUE(waitFor([&] { return statuses.size() == 4; }));
+    EXPECT_EQ(statuses, (std::vector<double>{1, 1.5, 2, 3}));
+    EXPECT_TRUE(listener->state().isListening());
+    EXPECT_EQ(streamRequests(), 1u);
+    const auto request = station.requests("GET", "/api/remote/stream")[0];
+    EXPECT_EQ(request.query, "freq=145500000&mode=NFM&bw=12500&squelch=-150&gain=-1");
+    EXPECT_EQ(request.header("Authorization"), "Bearer " + station.identity().token);
+}
+
+TEST_F(Session, PlaysAndPublishesTheStream) {
+    listen();
+    ASSERT_TRUE(waitFor([&] { return listener->state().isListening(); }));
+    EXPECT_EQ(listener->status().receiver, QStringLiteral("Fake RSP1"));
+    EXPECT_EQ(listener->status().listeners, QStringList{QStringLiteral("Bench")});
+    ASSERT_TRUE(waitFor([&] { return listener->waterfallRevision() >= 3; }));
+    EXPECT_EQ(listener->spectrum().size(), 2048u);
+    EXPECT_FALSE(listener->waterfallImage().isNull());
+    // Playback starts once 250 ms of audio wait, and only once.
+    ASSERT_TRUE(waitFor([&] { return listener->outputStarted(); }));
+    ASSERT_TRUE(audio);
+    EXPECT_EQ(audio->starts(), 1);
+    ASSERT_TRUE(waitFor([&] { return listener->kbps() > 0.0; }));
+    listener->stop();
+    EXPECT_EQ(listener->state(), RemoteListenerState::ended(QStringLiteral("Stopped")));
+    EXPECT_FALSE(listener->output().isRunning());
+}
+
+TEST_F(Session, ATrickleOfBytesStillMakesFrames) {
+    StreamPlan plan;
+    plan.fault = StreamPlan::Fault::Slow;  // 7 bytes at a time
+    station.setStreamPlan(plan);
+    listen();
+    ASSERT_TRUE(waitFor([&] { return listener->waterfallRevision() >= 2; }, 10000));
+    EXPECT_TRUE(listener->state().isListening());
+    EXPECT_EQ(listener->spectrum().size(), 2048u);
+    EXPECT_TRUE(delays.empty());
+}
+
+TEST_F(Session, PlaybackKeepsTheCushionItWaitedFor) {
+    listen();
+    ASSERT_TRUE(waitFor([&] { return listener->outputStarted(); }));
+    // The 250 ms gathered before the start are played, not thrown away: a device pulling 20 ms
+    // every 20 ms from now on never finds the ring short.
+    EXPECT_GE(listener->output().buffered(), 12'000u);
+    std::vector<float> block(960);
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_TRUE(audio->pull(block.data(), block.size()));
+        stationtest::spin(20);
+    }
+    EXPECT_EQ(listener->output().underruns(), 0u);
+}
+
+TEST_F(Session, RefusalsEndTheSessionBodilessErrorsRetry) {
+    struct Row {
+        const char* name;
+        StreamPlan plan;
+        std::optional<RemoteListenerState> ended;  // none: reconnects
+    };
+    const Row rows[] = {
+        {"404 with an error text", StreamPlan::refusal(404, R"({"error":"No remote listening"})"),
+         RemoteListenerState::ended(QStringLiteral("No remote listening"))                                     },
+        {"404 not JSON",           StreamPlan::refusal(404, "nope"),
+         RemoteListenerState::ended(QStringLiteral("The station refused (404)."))                              },
+        {"401 wrong key",          StreamPlan::refusal(401, R"({"error":"Not paired"})"),
+         RemoteListenerState::ended(QStringLiteral("Not paired"))                                              },
+        {"500 without a body",     StreamPlan::refusal(500, ""),                                   std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        station.clearLog();
+        station.setStreamPlan(row.plan);
+        delays.clear();
+        listen();
+        if (row.ended) {
+            ASSERT_TRUE(waitFor([&] { return listener->state().isEnded(); }));
+            EXPECT_EQ(listener->state(), *row.ended);
+            stationtest::spin(400);
+            EXPECT_EQ(streamRequests(), 1u);
+            EXPECT_TRUE(delays.empty());
+        } else {
+            ASSERT_TRUE(waitFor([&] { return streamRequests() >= 2; }));
+            EXPECT_EQ(listener->state(), RemoteListenerState::reconnecting(QStringLiteral(
+                                             "Connection lost. Trying again\u2026")));
+        }
+    }
+}
+
+TEST_F(Session, BackOffGrowsToItsCapAndStartsAgainAfterSuccess) {
+    const StationTiming timing = StationTiming().scaled(0.02);  // steps of 30 ms, at most 200 ms
+    station.stop();
+    listen(timing);
+    ASSERT_TRUE(waitFor([&] { return delays.size() >= 8; }, 10000));
+    EXPECT_EQ(std::vector<int>(delays.begin(), delays.begin() + 8),
+              (std::vector<int>{30, 60, 90, 120, 150, 180, 200, 200}));
+    EXPECT_EQ(listener->state(), RemoteListenerState::reconnecting(
+                                     QStringLiteral("Connection lost. Trying again\u2026")));
+    // Back, then the stream ends: the series starts again at the first step.
+    StreamPlan plan;
+    plan.fault = StreamPlan::Fault::CloseAfter;
+    plan.seconds = 0.3;
+    station.setStreamPlan(plan);
+    station.start();
+    ASSERT_TRUE(waitFor([&] { return listener->state().isListening(); }, 10000));
+    delays.clear();
+    ASSERT_TRUE(waitFor([&] { return !delays.empty(); }, 10000));
+    EXPECT_EQ(delays.front(), 30);
+}
+
+TEST_F(Session, SilenceAndBrokenFramesReconnect) {
+    {
+        SCOPED_TRACE("a stalled stream times out on our own idle timer");
+        StreamPlan plan;
+        plan.fault = StreamPlan::Fault::Stall;
+        plan.seconds = 0.2;
+        station.setStreamPlan(plan);
+        listen(StationTiming().scaled(0.03));  // 450 ms of silence allowed
+        ASSERT_TRUE(waitFor([&] { return !delays.empty(); }));
+        const RemoteListenerState timedOut = RemoteListenerState::reconnecting(
+            QStringLiteral("The station stopped answering. Trying again\u2026"));
+        EXPECT_NE(std::find(states.begin(), states.end(), timedOut), states.end());
+    }
+    {
+        SCOPED_TRACE("half a frame and a closed connection");
+        StreamPlan plan;
+        plan.fault = StreamPlan::Fault::TruncateClose;
+        plan.seconds = 0.1;
+        station.setStreamPlan(plan);
+        states.clear();
+        delays.clear();
+        listen();
+        ASSERT_TRUE(waitFor([&] { return !delays.empty(); }));
+        EXPECT_EQ(states.back(), RemoteListenerState::reconnecting(
+                                     QStringLiteral("Connection lost. Trying again\u2026")));
+    }
+    {
+        SCOPED_TRACE("a header announcing 4 GiB is dropped at once, not waited for");
+        StreamPlan plan;
+        plan.fault = StreamPlan::Fault::HugeLength;
+        station.setStreamPlan(plan);
+        delays.clear();
+        listen();
+        ASSERT_TRUE(waitFor([&] { return delays.size() >= 2; }));
+        // Each attempt was dropped long before the stream went silent.
+        EXPECT_GE(streamRequests(), 2u);
+    }
+}
+
+TEST_F(Session, StationEndedOrStartingReports) {
+    {
+        SCOPED_TRACE("starting, then a report");
+        StreamPlan plan;
+        plan.startState = "starting";
+        station.setStreamPlan(plan);
+        listen();
+        ASSERT_TRUE(waitFor([&] { return listener->state().isListening(); }));
+        EXPECT_EQ(states.front(), RemoteListenerState::connecting(QString()));
+    }
+    {
+        SCOPED_TRACE("ended: no reconnection when the stream closes");
+        StreamPlan plan;
+        plan.writes = {status(1), fakestation::frame(1, R"({"state":"ended","message":"Bye"})")};
+        plan.synth = false;
+        station.setStreamPlan(plan);
+        station.clearLog();
+        delays.clear();
+        listen();
+        ASSERT_TRUE(waitFor([&] { return listener->state().isEnded(); }));
+        EXPECT_EQ(listener->state(), RemoteListenerState::ended(QStringLiteral("Bye")));
+        stationtest::spin(400);
+        EXPECT_TRUE(delays.empty());
+        EXPECT_EQ(streamRequests(), 1u);
+    }
+}
+
+TEST_F(Session, StopDuringTheWaitConnectsNoMore) {
+    station.stop();
+    listen(StationTiming().scaled(0.2));  // first wait 300 ms
+    ASSERT_TRUE(waitFor([&] { return !delays.empty(); }));
+    listener->stop();
+    station.start();
+    stationtest::spin(800);
+    EXPECT_EQ(streamRequests(), 0u);
+    EXPECT_EQ(listener->state(), RemoteListenerState::ended(QStringLiteral("Stopped")));
+}
+
+TEST_F(Session, TuningWaitsForAPauseAndSendsTheLastValues) {
+    listen(StationTiming());  // the real 60 ms pause
+    ASSERT_TRUE(waitFor([&] { return listener->state().isListening(); }));
+    std::vector<QByteArray> sent;
+    QObject::connect(listener.get(), &RemoteListener::tuneSent, &context,
+                     [&](const QByteArray& body) { sent.push_back(body); });
+    listener->tune(145'512'345.0, std::nullopt, std::nullopt);
+    stationtest::spin(20);
+    listener->tune(std::nullopt, DemodMode::am, std::nullopt);
+    stationtest::spin(20);
+    listener->tune(145'512'344.0, DemodMode::wfm, 150'000.0);
+    ASSERT_TRUE(stationtest::waitForRequests(station, "POST", "/api/remote/tune"));
+    stationtest::spin(200);
+    const auto posts = station.requests("POST", "/api/remote/tune");
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(Json::parse(posts[0].body), (Json{
+                                              {"freq",    145512340},
+                                              {"mode",    "WFM"    },
+                                              {"bw",      150000   },
+                                              {"squelch", -150     },
+                                              {"gain",    -1       }
+    }));
+    EXPECT_EQ(listener->bandwidth(), 150'000.0);
+    listener->tune(std::nullopt, DemodMode::am, std::nullopt);
+    EXPECT_EQ(listener->bandwidth(), 10'000.0);
+    listener->tune(std::nullopt, DemodMode::am, std::nullopt);
+    EXPECT_EQ(listener->bandwidth(), 10'000.0);
+    EXPECT_EQ(beeps, 0);
+
+    station.always("POST /api/remote/tune", {403, R"({"error":"No"})"});
+    listener->setAutoGain(false);
+    listener->setGain(40.7);
+    listener->applyReceiverSettings();
+    ASSERT_TRUE(waitFor([&] { return beeps == 1; }));
+    EXPECT_EQ(Json::parse(station.requests("POST", "/api/remote/tune").back().body)["gain"], 40);
+    // A value that cannot be sent is not: no request, the alert sound.
+    listener->setGain(1e19);
+    listener->applyReceiverSettings();
+    EXPECT_EQ(beeps, 2);
+}
+
+Json meta(const QString& dataPath) {
+    QString path = dataPath;
+    path.replace(QStringLiteral(".sigmf-data"), QStringLiteral(".sigmf-meta"));
+    return Json::parse(readWholeFile(path).value().toStdString());
+}
+
+TEST_F(Session, RecordsIqIntoOneFileUntilRetuned) {
+    listen();
+    ASSERT_TRUE(waitFor([&] { return listener->state().isListening(); }));
+    listener->recordIQ(RemoteIQKind::Narrow);
+    listener->recordIQ(RemoteIQKind::Wide);  // one recording at a time
+    ASSERT_EQ(listener->recordingIQ(), RemoteIQKind::Narrow);
+    ASSERT_TRUE(waitFor([&] { return listener->iqSeconds() > 0.1; }));
+    EXPECT_TRUE(station.requests("GET", "/api/remote/stream").back().query.ends_with("&iq=narrow"));
+    // Squelch leaves it running; a bandwidth change ends it and reconnects without I/Q.
+    listener->setSquelch(-90.0);
+    listener->applyReceiverSettings();
+    EXPECT_TRUE(listener->recordingIQ().has_value());
+    const size_t before = streamRequests();
+    listener->tune(std::nullopt, std::nullopt, 15'000.0);
+    EXPECT_FALSE(listener->recordingIQ().has_value());
+    ASSERT_TRUE(waitFor([&] { return listener->iqSaved().has_value(); }));
+    ASSERT_TRUE(waitFor([&] { return streamRequests() > before; }));
+    EXPECT_FALSE(station.requests("GET", "/api/remote/stream").back().query.ends_with("iq=narrow"));
+
+    const QString data = *listener->iqSaved();
+    const QString name = QFileInfo(data).fileName();
+    EXPECT_TRUE(name.startsWith(QStringLiteral("Roof-East 145.5000 MHz "))) << name.toStdString();
+    EXPECT_TRUE(name.endsWith(QStringLiteral(" IQ.sigmf-data")));
+    const Json m = meta(data);
+    EXPECT_EQ(m["global"]["core:datatype"], "ci16_le");
+    EXPECT_EQ(m["global"]["core:sample_rate"], 240000);
+    EXPECT_EQ(m["global"]["core:hw"], "Fake RSP1");
+    EXPECT_EQ(m["global"]["core:recorder"], "Sondrelix dev from Roof/East");
+    EXPECT_EQ(m["global"]["core:description"], "Recorded remotely from a Sondrelix Station");
+    EXPECT_EQ(m["captures"][0]["core:frequency"], 145500000);
+    EXPECT_EQ(m["captures"][0]["core:datetime"].get<std::string>().size(), 20u);  // no fraction
+    EXPECT_EQ(QFileInfo(data).size() % 4, 0);
+    EXPECT_GT(QFileInfo(data).size(), 0);
+
+    // A wide recording takes the station's centre and 8-bit pairs; a second one in the same
+    // second gets a name of its own.
+    listener->recordIQ(RemoteIQKind::Wide);
+    ASSERT_TRUE(waitFor([&] { return listener->iqSeconds() > 0.05; }));
+    listener->stopIQ();
+    listener->stopIQ();
+    ASSERT_TRUE(waitFor([&] { return listener->iqSaved().has_value(); }));
+    EXPECT_NE(*listener->iqSaved(), data);
+    const Json wide = meta(*listener->iqSaved());
+    EXPECT_EQ(wide["global"]["core:datatype"], "ci8");
+    EXPECT_EQ(wide["global"]["core:sample_rate"], 2400000);
+    EXPECT_EQ(wide["captures"][0]["core:frequency"], 145500000 - 600000);
+}
+
+TEST_F(Session, ARecordingWithoutFramesFallsBackToTheNominalRate) {
+    station.stop();
+    listen();
+    listener->recordIQ(RemoteIQKind::Narrow);
+    ASSERT_TRUE(listener->recordingIQ().has_value());
+    listener->stop();  // finishes the recording
+    ASSERT_TRUE(waitFor([&] { return listener->iqSaved().has_value(); }));
+    EXPECT_EQ(QFileInfo(*listener->iqSaved()).size(), 0);
+    EXPECT_EQ(meta(*listener->iqSaved())["global"]["core:sample_rate"], 240000);
+    EXPECT_EQ(listener->recordingIQ(), RemoteIQKind::Narrow);
+}
+
+TEST_F(Session, VolumeIsRememberedAndScalesTheSound) {
+    listen();
+    EXPECT_DOUBLE_EQ(listener->volume(), 0.8);
+    listener->setVolume(0.5);
+    EXPECT_EQ(preferences.doubleValue("stations.volume"), 0.5);
+    listen();
+    EXPECT_DOUBLE_EQ(listener->volume(), 0.5);
+}
+
+}  // namespace

@@ -1,0 +1,368 @@
+// SPDX-License-Identifier: MIT
+#include "fake_station.h"
+
+#include <stdexcept>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+namespace fakestation {
+
+namespace {
+
+using Json = nlohmann::json;
+
+std::string lower(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+void answerJson(httplib::Response& res, int status, const std::string& body) {
+    res.status = status;
+    res.set_content(body, "application/json");
+}
+
+std::string queryOf(const std::string& target) {
+    const auto mark = target.find('?');
+    return mark == std::string::npos ? std::string() : target.substr(mark + 1);
+}
+
+std::string defaultHistory() {
+    return R"({"totals":{"channels":2,"transmissions":14,"transmitters":3,"stations":1,"aircraft":0,)"
+           R"("scannedSeconds":86400},"feed":[{"freq":145500000,"bandName":"2 m","mode":"NFM",)"
+           R"("start":1710000000,"end":1710000012.5,"count":1}],"channels":[{"freq":145500000,)"
+           R"("bandName":"2 m","mode":"Voice FM","count":9,"week":40,"last":1710000012.5,)"
+           R"("starred":false,"profile":[1.5,null,2]}]})";
+}
+
+}  // namespace
+
+std::string LoggedRequest::header(const std::string& name) const {
+    for (const auto& [key, value] : headers) {
+        if (lower(key) == lower(name)) {
+            return value;
+        }
+    }
+    return {};
+}
+
+bool LoggedRequest::hasHeader(const std::string& name) const {
+    for (const auto& entry : headers) {
+        if (lower(entry.first) == lower(name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string FakeStation::defaultLive() {
+    return R"({"app":"Sondrelix Station","version":"1.4.0","activity":"scanning",)"
+           R"("detail":"Sweeping 4 bands","receiver":true,"receiverName":"Fake RSP1",)"
+           R"("onAir":[{"freq":145500000,"band":"ham2m","bandName":"2 m","mode":"NFM","snr":18.5,)"
+           R"("bw":12500,"since":1710000000,"last":1710000012,"live":true,"digital":false,"count":3}],)"
+           R"("panoramas":[{"key":"ham2m","band":"ham2m","name":"2 m","lo":144000000,)"
+           R"("hi":146000000,"floor":-110,"levels":[-110,-90,-105]}]})";
+}
+
+FakeStation::FakeStation(Identity identity, int port)
+    : m_identity(std::move(identity)), m_live(defaultLive()), m_history(defaultHistory()) {
+    listenOn(port);
+}
+
+FakeStation::~FakeStation() {
+    stop();
+}
+
+std::string FakeStation::baseText() const {
+    return "http://127.0.0.1:" + std::to_string(m_port);
+}
+
+void FakeStation::listenOn(int port) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = false;
+    }
+    m_server = std::make_unique<httplib::Server>();
+    // Enough workers for several open streams besides the ordinary requests.
+    m_server->new_task_queue = [] { return new httplib::ThreadPool(24); };
+    // One request per connection: stopping never waits for an idle keep-alive connection.
+    m_server->set_keep_alive_max_count(1);
+    auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+        handle(req, res);
+    };
+    m_server->Get(".*", handler);
+    m_server->Post(".*", handler);
+    if (port == 0) {
+        m_port = m_server->bind_to_any_port("127.0.0.1");
+    } else {
+        bool bound = false;
+        // A port just released may take a moment to be free again.
+        for (int attempt = 0; attempt < 100 && !bound; ++attempt) {
+            bound = m_server->bind_to_port("127.0.0.1", port);
+            if (!bound) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
+        m_port = bound ? port : -1;
+    }
+    if (m_port <= 0) {
+        m_server.reset();
+        throw std::runtime_error("fake station: cannot listen on 127.0.0.1");
+    }
+    httplib::Server* server = m_server.get();
+    m_thread = std::thread([server] { server->listen_after_bind(); });
+    // stop() only reaches a server that is already running: wait for it to be.
+    for (int i = 0; i < 5000 && !server->is_running(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void FakeStation::stop() {
+    if (!m_server) {
+        return;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_changed.notify_all();
+    m_server->stop();
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
+    m_server.reset();
+}
+
+void FakeStation::start() {
+    if (!m_server) {
+        listenOn(m_port);
+    }
+}
+
+bool FakeStation::running() const {
+    return m_server != nullptr;
+}
+
+void FakeStation::once(const std::string& endpoint, Scripted answer) {
+    std::lock_guard lock(m_mutex);
+    m_once[endpoint].push_back(std::move(answer));
+}
+
+void FakeStation::always(const std::string& endpoint, Scripted answer) {
+    std::lock_guard lock(m_mutex);
+    m_always[endpoint] = std::move(answer);
+}
+
+void FakeStation::clearScripts() {
+    std::lock_guard lock(m_mutex);
+    m_once.clear();
+    m_always.clear();
+}
+
+void FakeStation::setLive(std::string json) {
+    std::lock_guard lock(m_mutex);
+    m_live = std::move(json);
+}
+
+void FakeStation::setAlerts(std::string json) {
+    std::lock_guard lock(m_mutex);
+    m_alerts = std::move(json);
+}
+
+void FakeStation::setHistory(std::string json) {
+    std::lock_guard lock(m_mutex);
+    m_history = std::move(json);
+}
+
+void FakeStation::setClips(std::string json) {
+    std::lock_guard lock(m_mutex);
+    m_clips = std::move(json);
+}
+
+void FakeStation::setStreamPlan(StreamPlan plan) {
+    std::lock_guard lock(m_mutex);
+    m_plan = std::move(plan);
+}
+
+std::vector<LoggedRequest> FakeStation::requests() const {
+    std::lock_guard lock(m_mutex);
+    return m_log;
+}
+
+std::vector<LoggedRequest> FakeStation::requests(const std::string& method,
+                                                 const std::string& path) const {
+    std::lock_guard lock(m_mutex);
+    std::vector<LoggedRequest> out;
+    for (const LoggedRequest& r : m_log) {
+        if (r.method == method && r.path == path) {
+            out.push_back(r);
+        }
+    }
+    return out;
+}
+
+bool FakeStation::waitFor(const std::string& method, const std::string& path, size_t count,
+                          std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, timeout, [&] {
+        size_t n = 0;
+        for (const LoggedRequest& r : m_log) {
+            n += r.method == method && r.path == path ? 1 : 0;
+        }
+        return n >= count;
+    });
+}
+
+void FakeStation::clearLog() {
+    std::lock_guard lock(m_mutex);
+    m_log.clear();
+}
+
+void FakeStation::setLogFrames(bool on) {
+    std::lock_guard lock(m_mutex);
+    m_logFrames = on;
+}
+
+std::vector<FakeStation::Sent> FakeStation::sent() const {
+    std::lock_guard lock(m_mutex);
+    return m_sent;
+}
+
+void FakeStation::logFrames(const std::string& bytes, uint64_t& audioSamples) {
+    const auto now = Clock::now();
+    std::lock_guard lock(m_mutex);
+    if (!m_logFrames) {
+        return;
+    }
+    auto byte = [&](size_t at) { return static_cast<uint8_t>(bytes[at]); };
+    for (size_t at = 0; at + 8 <= bytes.size();) {
+        const uint32_t length = byte(at + 4) | byte(at + 5) << 8 | byte(at + 6) << 16
+                                | static_cast<uint32_t>(byte(at + 7)) << 24;
+        const uint8_t type = byte(at);
+        uint64_t mark = 0;
+        if (type == 2 && length >= 30) {
+            mark = byte(at + 8 + 28) | byte(at + 8 + 29) << 8;
+        } else if (type == 3 && length >= 6) {
+            audioSamples += byte(at + 8 + 4) | byte(at + 8 + 5) << 8;
+            mark = audioSamples;
+        }
+        m_sent.push_back({type, mark, now});
+        at += 8 + static_cast<size_t>(length);
+    }
+}
+
+int FakeStation::openStreams() const {
+    std::lock_guard lock(m_mutex);
+    return m_openStreams;
+}
+
+bool FakeStation::authorised(const httplib::Request& req) const {
+    return req.get_header_value("Authorization") == "Bearer " + m_identity.token;
+}
+
+void FakeStation::handle(const httplib::Request& req, httplib::Response& res) {
+    const std::string endpoint = req.method + " " + req.path;
+    std::optional<Scripted> scripted;
+    StreamPlan plan;
+    std::string live, alerts, history, clips;
+    {
+        std::lock_guard lock(m_mutex);
+        LoggedRequest entry{req.method, req.path, req.target,  queryOf(req.target),
+                            {},         req.body, Clock::now()};
+        for (const auto& [key, value] : req.headers) {
+            entry.headers.emplace(key, value);
+        }
+        m_log.push_back(std::move(entry));
+        if (auto it = m_once.find(endpoint); it != m_once.end() && !it->second.empty()) {
+            scripted = it->second.front();
+            it->second.pop_front();
+        } else if (auto always = m_always.find(endpoint); always != m_always.end()) {
+            scripted = always->second;
+        }
+        plan = m_plan;
+        live = m_live;
+        alerts = m_alerts;
+        history = m_history;
+        clips = m_clips;
+    }
+    m_changed.notify_all();
+
+    if (scripted) {
+        std::this_thread::sleep_for(scripted->delay);
+        res.status = scripted->status;
+        if (!scripted->location.empty()) {
+            res.set_header("Location", scripted->location);
+        }
+        if (!scripted->body.empty()) {
+            res.set_content(scripted->body, scripted->contentType);
+        }
+        return;
+    }
+    const bool isGet = req.method == "GET";
+    if (isGet && req.path == "/api/remote/hello") {
+        const Json hello = {
+            {"app",             "Sondrelix Station"},
+            {"version",         "1.4.0"            },
+            {"api",             1                  },
+            {"id",              m_identity.id      },
+            {"name",            m_identity.name    },
+            {"receiver",        "Fake RSP1"        },
+            {"receiverPresent", true               },
+            {"paired",          false              },
+            {"pairing",         true               },
+        };
+        answerJson(res, 200, hello.dump());
+        return;
+    }
+    if (!isGet && req.path == "/api/remote/pair") {
+        const Json body = Json::parse(req.body, nullptr, false);
+        if (body.is_object() && body.value("code", std::string()) == m_identity.code) {
+            answerJson(res, 200,
+                       Json{
+                           {"token", m_identity.token}
+            }
+                           .dump());
+        } else {
+            answerJson(res, 403,
+                       R"({"error":"That code didn't match. Check the code on the station."})");
+        }
+        return;
+    }
+    if (isGet && req.path.rfind("/clips/", 0) == 0) {
+        res.status = 200;
+        res.set_content("RIFF-fake-clip", "audio/wav");
+        return;
+    }
+    if (!authorised(req)) {
+        answerJson(res, 401, R"({"error":"Not paired"})");
+        return;
+    }
+    if (isGet && req.path == "/api/live") {
+        answerJson(res, 200, live);
+    } else if (isGet && req.path == "/api/alerts") {
+        answerJson(res, 200, alerts);
+    } else if (isGet && req.path == "/api/history") {
+        answerJson(res, 200, history);
+    } else if (isGet && req.path == "/api/clips") {
+        answerJson(res, 200, clips);
+    } else if (!isGet && (req.path == "/api/channel" || req.path == "/api/remote/unpair")) {
+        answerJson(res, 200, "{}");
+    } else if (!isGet && req.path == "/api/remote/tune") {
+        const Json body = Json::parse(req.body, nullptr, false);
+        if (body.is_object()) {
+            std::lock_guard lock(m_mutex);
+            m_tuning.frequency = body.value("freq", m_tuning.frequency);
+            m_tuning.mode = body.value("mode", m_tuning.mode);
+            m_tuning.bandwidth = body.value("bw", m_tuning.bandwidth);
+        }
+        answerJson(res, 200, "{}");
+    } else if (isGet && req.path == "/api/remote/stream") {
+        answerStream(req, res, std::move(plan));
+    } else {
+        answerJson(res, 404, R"({"error":"Not found"})");
+    }
+}
+
+}  // namespace fakestation

@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: MIT
+// sx-fake-station: a stand-in receiving station on 127.0.0.1 for demos and manual tests.
+//   sx-fake-station [--port N] [--scene NAME]
+// Scenes: "station" (a working station, code 123456), "flaky" (the stream drops every 10 s),
+// "starting" (the stream reports that it is starting for 3 s), "alerts" (a new alert every
+// 30 s), "wide-audio" (audio at 16 kHz). Runs until interrupted.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <thread>
+
+#include "fake_station.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void onSignal(int) {
+    g_stop = 1;
+}
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: sx-fake-station [--port N] [--scene station|flaky|starting|"
+                 "alerts|wide-audio]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int port = 8457;
+    std::string scene = "station";
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
+            char* end = nullptr;
+            const long value = std::strtol(argv[++i], &end, 10);
+            if (!end || *end != '\0' || value < 0 || value > 65535) {
+                return usage();
+            }
+            port = static_cast<int>(value);
+        } else if (std::strcmp(argv[i], "--scene") == 0 && i + 1 < argc) {
+            scene = argv[++i];
+        } else {
+            return usage();
+        }
+    }
+    fakestation::StreamPlan plan;
+    if (scene == "flaky") {
+        plan.fault = fakestation::StreamPlan::Fault::CloseAfter;
+        plan.seconds = 10.0;
+    } else if (scene == "starting") {
+        plan.startState = "starting";
+    } else if (scene == "wide-audio") {
+        plan.synthOptions.audioRate = 16'000;
+    } else if (scene != "station" && scene != "alerts") {
+        return usage();
+    }
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    try {
+        fakestation::FakeStation station({}, port);
+        station.setStreamPlan(plan);
+        std::printf("Fake station \"%s\" on %s, pairing code %s, scene %s\n",
+                    station.identity().name.c_str(), station.baseText().c_str(),
+                    station.identity().code.c_str(), scene.c_str());
+        std::fflush(stdout);
+        int tick = 0;
+        while (!g_stop) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (scene == "alerts" && ++tick % 300 == 0) {
+                const long long now = static_cast<long long>(std::time(nullptr));
+                station.setAlerts("{\"alerts\":[{\"t\":" + std::to_string(now)
+                                  + ",\"title\":\"Channel on air\",\"body\":\"145.500 MHz is "
+                                    "busy\"}]}");
+            }
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "sx-fake-station: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
