@@ -9,8 +9,11 @@
 #include "ui/design/screen_header.h"
 #include "ui/library/library_screen.h"
 #include "ui/listen/listen_screen.h"
+#include "ui/monitor/activity_screen.h"
 #include "ui/monitor/aircraft_screen.h"
+#include "ui/monitor/home_screen.h"
 #include "ui/monitor/scanner_screen.h"
+#include "ui/monitor/transmitter_screen.h"
 #include "ui/share/spectrum_map_screen.h"
 #include "ui/station/station_screen.h"
 
@@ -35,18 +38,15 @@ QWidget* makeScreen(const Screen& screen, const AppContext& context, QWidget* pa
     using Kind = Screen::Kind;
     switch (screen.kind) {
         case Kind::home:
-            return placeholder(QStringLiteral("Near you"),
-                               QStringLiteral("antenna.radiowaves.left.and.right"), parent);
+            return new HomeScreen(context, parent);
         case Kind::listen:
             return new ListenScreen(context, parent);
         case Kind::scanner:
             return new ScannerScreen(context, parent);
         case Kind::activity:
-            return placeholder(QStringLiteral("Activity"), QStringLiteral("chart.bar.xaxis"),
-                               parent);
+            return new ActivityScreen(context, parent);
         case Kind::transmitters:
-            return placeholder(QStringLiteral("Transmitters"), QStringLiteral("person.wave.2.fill"),
-                               parent);
+            return new TransmittersScreen(context, parent);
         case Kind::aircraft:
             return new AircraftScreen(context, parent);
         case Kind::map:

@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// Paints one channel row of the activity list: band badge (green dot while on air), frequency and
+// mode, totals, typical day, last heard, the bell and the Listen button. The two buttons are hit
+// areas with tooltips; a click elsewhere on the row selects it.
+
+#include <QStyledItemDelegate>
+
+#include "core/scanner/scan_time.h"
+
+class ActivityChannelModel;
+
+class ActivityChannelDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    struct Layout {
+        QRectF badge, title, profile, lastHeard, bell, listen;
+    };
+    static constexpr int kRowHeight = 50;
+    static constexpr int kRowGap = 6;
+
+    ActivityChannelDelegate(const ActivityChannelModel* model, WallClock clock,
+                            QObject* parent = nullptr);
+
+    // Where the parts of a row sit in its rectangle (the gap below a row included).
+    static Layout layout(const QRectF& rect);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+Q_SIGNALS:
+    void selectRequested(int row);
+    void alertRequested(int row);
+    void listenRequested(int row);
+
+private:
+    const ActivityChannelModel* m_model;
+    WallClock m_clock;
+};

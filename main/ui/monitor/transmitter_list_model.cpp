@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: MIT
+#include "ui/monitor/transmitter_list_model.h"
+
+#include "ui/monitor/transmitter_rules.h"
+
+TransmitterListModel::TransmitterListModel(QObject* parent) : QAbstractListModel(parent) {}
+
+void TransmitterListModel::setRows(const std::vector<const Transmitter*>& list,
+                                   std::optional<QUuid> highlighted) {
+    beginResetModel();
+    m_rows.clear();
+    m_rows.reserve(list.size());
+    for (const Transmitter* t : list) {
+        m_rows.push_back({t->id, t->presetID, t->tag, transmitterNameLine(*t),
+                          transmitterDescriptionLine(*t), transmitterCallsText(*t), t->lastHeard});
+    }
+    m_highlighted = highlighted;
+    endResetModel();
+}
+
+int TransmitterListModel::rowOf(const QUuid& id) const {
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        if (m_rows[i].id == id) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+int TransmitterListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+QVariant TransmitterListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) {
+        return {};
+    }
+    const TransmitterListRow& r = row(index.row());
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+        return r.nameLine + QStringLiteral(", ") + r.descriptionLine + QStringLiteral(", ")
+               + r.callsText;
+    }
+    return {};
+}

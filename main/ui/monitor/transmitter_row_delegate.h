@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// Paints one transmitter row: the tag badge (green dot while on air), name or channel, what
+// kind of radio, the number of calls and when it was last heard. A click anywhere selects it.
+
+#include <QStyledItemDelegate>
+
+#include "core/scanner/scan_time.h"
+
+class TransmitterListModel;
+
+class TransmitterRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    static constexpr int kRowHeight = 46;
+    static constexpr int kRowGap = 4;
+
+    TransmitterRowDelegate(const TransmitterListModel* model, WallClock clock,
+                           QObject* parent = nullptr);
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+
+Q_SIGNALS:
+    void selectRequested(int row);
+
+private:
+    const TransmitterListModel* m_model;
+    WallClock m_clock;
+};

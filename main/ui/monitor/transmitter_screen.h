@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// The Transmitters screen: the learned radios, narrowed to a band and to regulars or everything,
+// beside the detail of the chosen one. Keeps only view state (selection, band, one-offs switch).
+
+#include <optional>
+
+#include <QTimeZone>
+#include <QUuid>
+#include <QWidget>
+
+#include "core/scanner/scan_time.h"
+#include "ui/shell/app_context.h"
+
+class ActivityRefresh;
+class Chip;
+class DockSwitch;
+class EmptyState;
+class FlowRow;
+class QCheckBox;
+class QListView;
+class QStackedWidget;
+class ScreenHeader;
+class TransmitterDetail;
+class TransmitterListModel;
+
+class TransmittersScreen : public QWidget {
+    Q_OBJECT
+
+public:
+    TransmittersScreen(const AppContext& context, QWidget* parent = nullptr,
+                       WallClock clock = &systemNow, QTimeZone zone = QTimeZone::systemTimeZone());
+
+    void refresh();
+    void chooseBand(std::optional<QString> band);
+    void setShowAll(bool on);
+    void select(const QUuid& id);
+
+    std::optional<QUuid> selected() const { return m_selected; }
+    ScreenHeader* header() const { return m_header; }
+    TransmitterListModel* model() const { return m_model; }
+    QListView* view() const { return m_view; }
+    TransmitterDetail* detail() const { return m_detail; }
+    EmptyState* emptyState() const { return m_empty; }
+    QList<Chip*> chips() const;
+
+private:
+    void rebuildChips();
+    void showDetail(const std::optional<QUuid>& id);
+
+    AppContext m_context;
+    WallClock m_clock;
+    QTimeZone m_zone;
+    std::optional<QUuid> m_selected;
+    bool m_showAll = false;
+    std::optional<QString> m_band;
+
+    ScreenHeader* m_header;
+    QWidget* m_chipBox;
+    FlowRow* m_chipRow;
+    QStringList m_chipIds;
+    QCheckBox* m_oneOffs;
+    QStackedWidget* m_content;
+    EmptyState* m_empty;
+    TransmitterListModel* m_model;
+    QListView* m_view;
+    QWidget* m_detailHolder;
+    TransmitterDetail* m_detail = nullptr;
+    ActivityRefresh* m_refresh;
+};

@@ -1,0 +1,265 @@
+// SPDX-License-Identifier: MIT
+// The activity, transmitters and home screens over real activity logs: what they call, what they
+// build, and that one sweep's several change signals make one refresh.
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "../design/ui_test_app.h"
+#include "activity_fixture.h"
+#include "core/common/atomic_file.h"
+#include "core/platform/notifier.h"
+#include "ui/design/buttons.h"
+#include "ui/design/labels.h"
+#include "ui/design/screen_header.h"
+#include "ui/monitor/activity_channel_delegate.h"
+#include "ui/monitor/activity_channel_list.h"
+#include "ui/monitor/activity_channel_model.h"
+#include "ui/monitor/activity_patterns_card.h"
+#include "ui/monitor/activity_refresh.h"
+#include "ui/monitor/activity_screen.h"
+#include "ui/monitor/activity_week_heatmap.h"
+#include "ui/monitor/home_screen.h"
+#include "ui/monitor/transmitter_detail.h"
+#include "ui/monitor/transmitter_fingerprint.h"
+#include "ui/monitor/transmitter_list_model.h"
+#include "ui/monitor/transmitter_rules.h"
+#include "ui/monitor/transmitter_screen.h"
+
+namespace {
+
+class Screens : public ::testing::Test {
+protected:
+    Screens() {
+        uiTestApp();
+        fx = activityfixture::feedActivityFixture(dir.filePath(QStringLiteral("a.json")), {});
+        now = addSeconds(*fx->now, 120);
+        ctx.activityLog = fx->log.get();
+    }
+    WallClock clock() const {
+        const Timestamp t = now;
+        return [t] { return t; };
+    }
+    ActivityLog& log() { return *fx->log; }
+
+    QTemporaryDir dir;
+    std::unique_ptr<activityfixture::FixtureLog> fx;
+    Timestamp now;
+    AppContext ctx;
+};
+
+// Clicks at a point of a row of a list view's viewport.
+void clickRow(QListView* view, int row, QPointF at) {
+    const QRect r = view->visualRect(view->model()->index(row, 0));
+    clickAt(view->viewport(), (r.topLeft() + at).toPoint());
+}
+
+TEST_F(Screens, ActivityListSelectsWatchesAndForgets) {
+    ActivityScreen screen(ctx, nullptr, clock(), QTimeZone::utc());
+    screen.resize(1100, 720);
+    screen.show();
+    QListView* view = screen.list()->view();
+    auto* model = screen.list()->model();
+    ASSERT_EQ(model->rowCount(), 8);
+    const double first = model->row(0).frequency;
+
+    // A click on the row selects its channel; the patterns take the channel's scope.
+    clickRow(view, 0, {120, 25});
+    EXPECT_EQ(screen.selected(), first);
+    EXPECT_TRUE(screen.patterns()->wholeBandButton()->isVisibleTo(&screen));
+    clickRow(view, 0, {120, 25});
+    EXPECT_EQ(screen.selected(), std::nullopt);
+
+    // The bell watches the channel without selecting it.
+    const auto l = ActivityChannelDelegate::layout(view->visualRect(model->index(0, 0)));
+    clickAt(view->viewport(), l.bell.center().toPoint());
+    EXPECT_TRUE(log().channels().at(first).alert);
+    EXPECT_EQ(screen.selected(), std::nullopt);
+
+    // Forgetting the selected channel from its menu keeps the selection; the scope falls back.
+    screen.selectChannel(first);
+    QMenu* menu = screen.list()->menuForRow(0);
+    ASSERT_EQ(menu->actions().size(), 4);
+    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Stop watching"));
+    menu->actions()[3]->trigger();
+    EXPECT_EQ(log().channels().count(first), 0u);
+    EXPECT_EQ(screen.selected(), first);
+    screen.refresh();
+    EXPECT_EQ(model->rowCount(), 7);
+
+    // "Forget everything": empty log, no selection, the band kept.
+    screen.chooseBand(QStringLiteral("air"));
+    screen.list()->clearButton()->click();
+    QMessageBox* box = screen.list()->confirmation();
+    ASSERT_NE(box, nullptr);
+    QAbstractButton* forget = nullptr;
+    for (QAbstractButton* b : box->buttons()) {
+        if (b->text() == QStringLiteral("Forget everything")) {
+            forget = b;
+        }
+    }
+    ASSERT_NE(forget, nullptr);
+    forget->click();
+    EXPECT_TRUE(log().channels().empty());
+    EXPECT_EQ(screen.selected(), std::nullopt);
+    EXPECT_EQ(screen.band(), QStringLiteral("air"));
+    EXPECT_TRUE(screen.patterns()->showsEmptyState());
+}
+
+TEST_F(Screens, BandChipsChangeScopeAndSortPicker) {
+    ActivityScreen screen(ctx, nullptr, clock(), QTimeZone::utc());
+    screen.selectChannel(118'100'000);
+    const auto chips = screen.chips();
+    ASSERT_GE(chips.size(), 2);
+    EXPECT_EQ(chips[0]->title(), QStringLiteral("All bands"));
+    for (Chip* c : chips) {
+        if (c->title() == QStringLiteral("Walkie-talkies")) {
+            c->click();
+        }
+    }
+    EXPECT_EQ(screen.band(), QStringLiteral("pmr"));
+    EXPECT_EQ(screen.selected(), std::nullopt);
+    EXPECT_EQ(screen.list()->model()->rowCount(), 1);
+    // PMR is busiest in the evening, where the fixture put it.
+    const auto p = screen.patterns()->heatmap()->profile();
+    const auto top = ActivityLog::busiest(p, 1);
+    ASSERT_FALSE(top.empty());
+    EXPECT_GE(top[0].hour % 24, 18);
+    EXPECT_LT(top[0].hour % 24, 23);
+
+    screen.chooseBand(std::nullopt);
+    QComboBox* sort = screen.list()->sortPicker();
+    sort->setCurrentIndex(3);
+    Q_EMIT sort->activated(3);
+    EXPECT_EQ(screen.sort(), ActivitySort::frequency);
+    EXPECT_LT(screen.list()->model()->row(0).frequency, screen.list()->model()->row(1).frequency);
+}
+
+TEST_F(Screens, OneRefreshPerLoopTurn) {
+    ActivityScreen screen(ctx, nullptr, clock(), QTimeZone::utc());
+    QApplication::processEvents();
+    const int before = screen.refresher()->refreshCount();
+    SweepReport r;
+    r.date = now;
+    r.duration = 20;
+    r.presetIDs = {QStringLiteral("air")};
+    SweepReport::Heard h;
+    h.frequency = 118'100'000;
+    h.presetID = QStringLiteral("air");
+    h.bandwidth = 8000;
+    h.snrDB = 20;
+    r.heard = {h};
+    r.stations = {
+        {88'300'000, 20}
+    };
+    log().record(r);  // channels, transmitters, stations and bands change
+    QApplication::processEvents();
+    EXPECT_EQ(screen.refresher()->refreshCount(), before + 1);
+}
+
+TEST(DenseLog, FiveThousandChannelsBuildNoRowWidgets) {
+    uiTestApp();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("dense.json"));
+    const Timestamp end = addSeconds(activityfixture::start(), 7 * 86400);
+    const auto bytes = encodeActivity(activityfixture::denseActivity(5000, 2000, end, 3));
+    ASSERT_TRUE(bytes && writeFileAtomically(path, *bytes));
+    ActivityLog log(path, {}, std::make_unique<Notifier>());
+    ASSERT_EQ(log.channels().size(), 5000u);  // loaded whole; pruned only at a sweep save
+    AppContext ctx;
+    ctx.activityLog = &log;
+    ActivityScreen screen(
+        ctx, nullptr, [end] { return end; }, QTimeZone::utc());
+    screen.resize(1100, 720);
+    screen.show();
+    QApplication::processEvents();
+    const auto listed = listedChannels(log.channels(), std::nullopt, ActivitySort::busiest);
+    EXPECT_GT(listed.size(), 4000u);
+    EXPECT_EQ(screen.list()->model()->rowCount(), static_cast<int>(listed.size()));
+    EXPECT_LT(screen.findChildren<QWidget*>().size(), 150);
+}
+
+TEST_F(Screens, TransmitterDetailNamesAndForgets) {
+    TransmittersScreen screen(ctx, nullptr, clock(), QTimeZone::utc());
+    screen.resize(1100, 720);
+    screen.show();
+    const auto tower = log().transmitters().on(118'100'000);
+    ASSERT_GE(tower.size(), 3u);
+    screen.select(tower[0].id);
+    TransmitterDetail* detail = screen.detail();
+    ASSERT_NE(detail, nullptr);
+    ASSERT_NE(detail->fingerprint(), nullptr);  // siblings on the channel
+
+    QLineEdit* name = detail->nameField();
+    name->setFocus();
+    name->setText(QStringLiteral("Tower"));
+    QKeyEvent ret(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(name, &ret);
+    EXPECT_EQ(log().transmitters().all().at(tower[0].id).name, QStringLiteral("Tower"));
+    name->setText(QStringLiteral("Typo"));
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(name, &esc);
+    EXPECT_EQ(name->text(), QStringLiteral("Tower"));
+    name->setText(QStringLiteral("   "));
+    QApplication::sendEvent(name, &ret);
+    EXPECT_EQ(log().transmitters().all().at(tower[0].id).name, std::nullopt);
+
+    detail->forgetButton()->click();
+    QMessageBox* box = detail->confirmation();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), forgetTransmitterTitle(log().transmitters().all().at(tower[0].id)));
+    for (QAbstractButton* b : box->buttons()) {
+        if (b->text() == QStringLiteral("Forget")) {
+            b->click();
+        }
+    }
+    EXPECT_EQ(log().transmitters().all().count(tower[0].id), 0u);
+    EXPECT_EQ(screen.selected(), std::nullopt);
+}
+
+TEST_F(Screens, RadiosOfAChannelAreApartOnTheFingerprint) {
+    const auto radios = log().transmitters().on(118'100'000);
+    const auto scale = fingerprintScale(radios);
+    std::vector<QPointF> centres;
+    for (const Transmitter& t : radios) {
+        centres.push_back(fingerprintMark(t, scale, 600, 120)->centre);
+    }
+    for (size_t i = 0; i < centres.size(); ++i) {
+        for (size_t j = i + 1; j < centres.size(); ++j) {
+            EXPECT_GT(QLineF(centres[i], centres[j]).length(), 16) << i << "," << j;
+        }
+    }
+}
+
+TEST_F(Screens, HomeStarterAndLink) {
+    std::optional<Screen> shown;
+    ctx.show = [&](const Screen& s) { shown = s; };
+    {
+        HomeScreen screen(ctx, nullptr, clock(), QTimeZone::utc());
+        EXPECT_EQ(screen.starter(), nullptr);
+        QWidget* heard = screen.section(QStringLiteral("Heard near you"));
+        ASSERT_NE(heard, nullptr);
+        EXPECT_NE(screen.section(QStringLiteral("FM stations")), nullptr);
+        EXPECT_EQ(screen.section(QStringLiteral("On air right now")), nullptr);  // not scanning
+        for (QPushButton* b : heard->findChildren<QPushButton*>()) {
+            if (b->text() == QStringLiteral("All activity")) {
+                b->click();
+            }
+        }
+        EXPECT_EQ(shown, Screen::of(Screen::Kind::activity));
+        EXPECT_EQ(screen.header()->subtitleLabel()->text(),
+                  QStringLiteral("8 channels · 12 FM stations · 168.0 hours scanned"));
+    }
+    log().clear();
+    HomeScreen empty(ctx, nullptr, clock(), QTimeZone::utc());
+    EXPECT_NE(empty.starter(), nullptr);
+    EXPECT_EQ(empty.header()->subtitleLabel()->text(), QStringLiteral("Nothing found yet"));
+}
+
+}  // namespace
