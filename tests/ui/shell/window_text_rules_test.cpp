@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "ui/shell/sidebar_rules.h"
-
 #include <gtest/gtest.h>
 
 #include "ui/shell/alert_rules.h"
 #include "ui/shell/menu_rules.h"
+#include "ui/shell/sidebar_rules.h"
 
 namespace {
 
@@ -40,6 +39,8 @@ TEST(SidebarText, CountsAndPlurals) {
         QString text;
         const char* expected;
     };
+    // clang-format 14 crashes on this table's nested braces.
+    // clang-format off
     const Row rows[] = {
         {"near: fresh log", SidebarText::nearYou({}, 0), "What's on air here"},
         {"near: one channel heard twice", SidebarText::nearYou(log({channel(1e8, 2), channel(2e8, 1)}), 0),
@@ -79,6 +80,7 @@ TEST(SidebarText, CountsAndPlurals) {
         {"listen: scanning shows the mode", SidebarText::listen(Activity::scanning, 145.5e6, DemodMode::nfm),
          "145.5000 MHz \u00B7 Voice FM"},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(row.text, QString::fromUtf8(row.expected));
@@ -102,10 +104,14 @@ TEST(SidebarRowLive, FollowsTheActivity) {
         bool live;
     };
     const Row rows[] = {
-        {Kind::listen, Activity::listening, true},   {Kind::listen, Activity::replaying, true},
-        {Kind::listen, Activity::scanning, false},   {Kind::scanner, Activity::scanning, true},
-        {Kind::scanner, Activity::listening, false}, {Kind::aircraft, Activity::tracking, true},
-        {Kind::home, Activity::listening, false},    {Kind::activity, Activity::scanning, false},
+        {Kind::listen,   Activity::listening, true },
+        {Kind::listen,   Activity::replaying, true },
+        {Kind::listen,   Activity::scanning,  false},
+        {Kind::scanner,  Activity::scanning,  true },
+        {Kind::scanner,  Activity::listening, false},
+        {Kind::aircraft, Activity::tracking,  true },
+        {Kind::home,     Activity::listening, false},
+        {Kind::activity, Activity::scanning,  false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(Screen::of(row.kind).textForm().toStdString());
@@ -120,9 +126,11 @@ TEST(MenuText, TitlesFollowTheEngine) {
         const char* scan;
     };
     const Row rows[] = {
-        {Activity::idle, "Listen", "Start Scan"},          {Activity::listening, "Stop Listening", "Start Scan"},
-        {Activity::replaying, "Listen", "Start Scan"},     {Activity::scanning, "Listen", "Pause Scan"},
-        {Activity::tracking, "Listen", "Start Scan"},
+        {Activity::idle,      "Listen",         "Start Scan"},
+        {Activity::listening, "Stop Listening", "Start Scan"},
+        {Activity::replaying, "Listen",         "Start Scan"},
+        {Activity::scanning,  "Listen",         "Pause Scan"},
+        {Activity::tracking,  "Listen",         "Start Scan"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.listen);
@@ -150,10 +158,14 @@ TEST(AlertTimeline, EightSecondRule) {
     const double f = 145.5e6;
     const double g = 118.1e6;
     const Row rows[] = {
-        {"one alert", {{0, f}}, {{0, f}, {7, f}, {8, std::nullopt}}},
-        {"other channel at 5 s", {{0, f}, {5, g}}, {{5, g}, {8, g}, {12, g}, {13, std::nullopt}}},
-        {"same channel at 5 s", {{0, f}, {5, f}}, {{5, f}, {7, f}, {8, std::nullopt}, {13, std::nullopt}}},
-        {"cleared alert keeps the banner", {{0, f}, {2, std::nullopt}}, {{2, f}, {8, std::nullopt}}},
+        {"one alert",                      {{0, f}},         {{0, f}, {7, f}, {8, std::nullopt}}          },
+        {"other channel at 5 s",           {{0, f}, {5, g}}, {{5, g}, {8, g}, {12, g}, {13, std::nullopt}}},
+        {"same channel at 5 s",
+         {{0, f}, {5, f}},
+         {{5, f}, {7, f}, {8, std::nullopt}, {13, std::nullopt}}                                          },
+        {"cleared alert keeps the banner",
+         {{0, f}, {2, std::nullopt}},
+         {{2, f}, {8, std::nullopt}}                                                                      },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -192,7 +204,8 @@ TEST(AlertTimeline, EightSecondRule) {
 
 TEST(AlertText, HeadlineAndBand) {
     EXPECT_EQ(AlertText::headline(145.5e6), QStringLiteral("145.5000 MHz is on air"));
-    EXPECT_EQ(AlertText::bandName(QStringLiteral("air")), Presets::byID(QStringLiteral("air"))->name);
+    EXPECT_EQ(AlertText::bandName(QStringLiteral("air")),
+              Presets::byID(QStringLiteral("air"))->name);
     EXPECT_EQ(AlertText::bandName(QStringLiteral("nowhere")), QString());
 }
 
