@@ -65,7 +65,7 @@ void ActivityChannelDelegate::paint(QPainter* painter, const QStyleOptionViewIte
     const Theme& theme = themeFor(option.widget);
     const QColor ink = primaryInk(theme);
     const int i = index.row();
-    const ChannelRow& r = m_model->row(i);
+    const ActivityChannelRow& r = m_model->row(i);
     const Timestamp now = m_clock();
     const bool onAir = heardWithinOnAir(r.lastHeard, now);
     const QColor band = theme.color(r.presetID);
@@ -160,7 +160,7 @@ bool ActivityChannelDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* vi
                                         const QStyleOptionViewItem& option,
                                         const QModelIndex& index) {
     const Layout l = layout(option.rect);
-    const ChannelRow& r = m_model->row(index.row());
+    const ActivityChannelRow& r = m_model->row(index.row());
     QString tip;
     if (l.bell.adjusted(-4, -4, 4, 4).contains(event->pos())) {
         tip = bellTooltip(r.alert);

@@ -98,11 +98,11 @@ ActivityChannelList::ActivityChannelList(std::function<WeekProfile(double)> prof
     connect(m_delegate, &ActivityChannelDelegate::selectRequested, this,
             [this](int row) { Q_EMIT selectRequested(m_model->row(row).frequency); });
     connect(m_delegate, &ActivityChannelDelegate::alertRequested, this, [this](int row) {
-        const ChannelRow& r = m_model->row(row);
+        const ActivityChannelRow& r = m_model->row(row);
         Q_EMIT alertRequested(r.frequency, !r.alert);
     });
     connect(m_delegate, &ActivityChannelDelegate::listenRequested, this, [this](int row) {
-        const ChannelRow& r = m_model->row(row);
+        const ActivityChannelRow& r = m_model->row(row);
         Q_EMIT listenRequested(r.frequency, r.presetID, r.mode);
     });
     layout->addWidget(m_view, 1);
@@ -127,7 +127,7 @@ void ActivityChannelList::setChannels(const std::vector<const ChannelActivity*>&
 }
 
 QMenu* ActivityChannelList::menuForRow(int row) {
-    const ChannelRow r = m_model->row(row);
+    const ActivityChannelRow r = m_model->row(row);
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addAction(alertMenuTitle(r.alert), this,

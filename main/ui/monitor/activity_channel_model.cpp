@@ -48,7 +48,7 @@ QVariant ActivityChannelModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) {
         return {};
     }
-    const ChannelRow& r = row(index.row());
+    const ActivityChannelRow& r = row(index.row());
     switch (role) {
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole:

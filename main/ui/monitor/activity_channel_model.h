@@ -14,7 +14,7 @@
 #include "core/scanner/activity_records.h"
 #include "ui/monitor/activity_chart_rules.h"
 
-struct ChannelRow {
+struct ActivityChannelRow {
     double frequency = 0;
     QString presetID;
     DemodMode mode;
@@ -39,7 +39,7 @@ public:
                  std::optional<double> selected);
     void setSelected(std::optional<double> selected);
 
-    const ChannelRow& row(int i) const { return m_rows[static_cast<size_t>(i)]; }
+    const ActivityChannelRow& row(int i) const { return m_rows[static_cast<size_t>(i)]; }
     const WeekProfile& hourly(int i) const;
     bool isSelected(int i) const;
 
@@ -48,7 +48,7 @@ public:
 
 private:
     std::function<WeekProfile(double)> m_profileOf;
-    std::vector<ChannelRow> m_rows;
+    std::vector<ActivityChannelRow> m_rows;
     mutable std::vector<std::optional<WeekProfile>> m_hourly;
     std::optional<double> m_selected;
 };

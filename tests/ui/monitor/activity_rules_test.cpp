@@ -182,7 +182,7 @@ TEST(Timeline, CaptionCountsAtLeastTwoSecondsEach) {
     EXPECT_EQ(last24Caption({t(30), t(95)}), QStringLiteral("2 transmissions · 2:05 on air"));
 }
 
-TEST(ChannelRow, Texts) {
+TEST(ActivityChannelRow, Texts) {
     auto fm = channel(104.9e6, "fm", 1, 75);
     EXPECT_EQ(channelFrequencyText(fm), QStringLiteral("104.9 MHz"));
     EXPECT_EQ(channelTotalsText(fm), QStringLiteral("1 transmission · 1:15 on air"));
