@@ -30,6 +30,10 @@ function(sondrelix_add_test)
         set(T_TIMEOUT 300)
     endif()
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT})
+    # The sound tests listen on the one null sink's monitor: two at once hear each other.
+    if("audio" IN_LIST T_LABELS)
+        set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK sound_server)
+    endif()
     # Checked once the folder is read, when every label is in place.
     cmake_language(EVAL CODE "cmake_language(DEFER CALL sondrelix_tsan_dependency [[${T_NAME}]])")
     if(T_ENVIRONMENT)
