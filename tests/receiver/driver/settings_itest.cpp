@@ -146,10 +146,11 @@ TEST_F(Settings, SettleHoldDropsUnsettledBlocks) {
     };
     // The hold judges each block's sampling time from the arrival times of the transfers, so a
     // USB thread delayed by a loaded machine shifts that judgement by the delay: a settle time
-    // well beyond the receiver's own 1 ms keeps the test about the hold, not the scheduler.
+    // well beyond the receiver's own 1 ms keeps the test about the hold, not the scheduler (20 ms
+    // was not enough under ThreadSanitizer on a busy machine).
     const Row rows[] = {
-        {"hold_on",                    true,  20'000},
-        {"hold_off_lets_them_through", false, 0     },
+        {"hold_on",                    true,  100'000},
+        {"hold_off_lets_them_through", false, 0      },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
