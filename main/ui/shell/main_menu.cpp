@@ -130,7 +130,9 @@ MainMenu::MainMenu(QMainWindow* window, const AppContext& context, Updater* upda
     help->addSeparator();
     connect(help->addAction(QStringLiteral("Getting Started")), &QAction::triggered, this,
             [this] { openFirstRunGuide(m_window, m_context); });
-    connect(help->addAction(QStringLiteral("Install and Setup Guide")), &QAction::triggered, this,
+    QAction* guide = help->addAction(QStringLiteral("Install and Setup Guide"));
+    guide->setEnabled(!installGuideAddress().isEmpty());
+    connect(guide, &QAction::triggered, this,
             [] { QDesktopServices::openUrl(QUrl(installGuideAddress())); });
 
     if (radio) {
@@ -144,7 +146,11 @@ MainMenu::MainMenu(QMainWindow* window, const AppContext& context, Updater* upda
 }
 
 QString MainMenu::installGuideAddress() {
-    return QStringLiteral("https://sondrelix.org/sondrelix/install/");
+    const QString site = QStringLiteral(SONDRELIX_WEBSITE);
+    if (site.isEmpty()) {
+        return {};
+    }
+    return site + QStringLiteral("/sondrelix/install/");
 }
 
 void MainMenu::refreshTitles() {
