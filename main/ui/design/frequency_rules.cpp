@@ -58,7 +58,7 @@ QString trimBlanks(const QString& text) {
 
 }  // namespace
 
-std::optional<double> parseTypedFrequency(const QString& typed) {
+std::optional<double> readTypedHz(const QString& typed, TypedUnits units) {
     QString text = trimBlanks(typed).toLower();
     text.replace(QLatin1Char(','), QLatin1Char('.'));
 
@@ -75,6 +75,9 @@ std::optional<double> parseTypedFrequency(const QString& typed) {
     };
     double multiplier = 1e6;
     for (const auto& [suffix, scale] : kUnits) {
+        if (units == TypedUnits::withoutHz && scale == 1.0) {
+            continue;
+        }
         const QLatin1String unit(suffix);
         if (text.endsWith(unit)) {
             multiplier = scale;
@@ -87,7 +90,15 @@ std::optional<double> parseTypedFrequency(const QString& typed) {
         return std::nullopt;
     }
     const double hz = *number * multiplier;
-    if (!std::isfinite(hz) || std::abs(hz) > kTypedFrequencyLimitHz) {
+    if (!std::isfinite(hz)) {
+        return std::nullopt;
+    }
+    return hz;
+}
+
+std::optional<double> parseTypedFrequency(const QString& typed) {
+    const std::optional<double> hz = readTypedHz(typed, TypedUnits::withHz);
+    if (!hz || std::abs(*hz) > kTypedFrequencyLimitHz) {
         return std::nullopt;
     }
     return hz;

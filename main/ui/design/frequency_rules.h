@@ -45,12 +45,18 @@ QString frequencyEditText(double frequencyHz);
 // Typed numbers beyond this are typing slips, not tuning requests; they change nothing.
 inline constexpr double kTypedFrequencyLimitHz = 1e12;
 
-// Reads typed text as hertz: blanks and tabs at both ends are dropped, letter case is ignored
-// and "," reads as ".". An optional unit ends it (ghz, mhz, khz, hz, g, m, k; the first that
-// matches wins), otherwise the number is in MHz. The number is a plain decimal with optional
-// sign, fraction and exponent. "inf", "nan", hexadecimal, anything else, and results that are
-// not finite or beyond kTypedFrequencyLimitHz give none. The engine clamps the result to its
-// tuning range.
+// Whether a bare "hz" may end a typed frequency (the station's field knows only g, m and k).
+enum class TypedUnits { withHz, withoutHz };
+
+// Reads typed text as hertz, with no range check: blanks and tabs at both ends are dropped,
+// letter case is ignored and "," reads as ".". An optional unit ends it (ghz, mhz, khz, hz, g, m,
+// k; the first that matches wins), otherwise the number is in MHz. The number is a plain decimal
+// with optional sign, fraction and exponent. "inf", "nan", hexadecimal, anything else, and
+// results that are not finite give none. Every frequency field reads its text here and applies
+// its own limits.
+std::optional<double> readTypedHz(const QString& text, TypedUnits units = TypedUnits::withHz);
+
+// readTypedHz() within kTypedFrequencyLimitHz. The engine clamps the result to its tuning range.
 std::optional<double> parseTypedFrequency(const QString& text);
 
 // ---- scroll steps ----

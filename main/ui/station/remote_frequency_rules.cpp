@@ -6,6 +6,7 @@
 
 #include "core/common/formatters.h"
 #include "core/common/number_text.h"
+#include "ui/design/frequency_rules.h"
 #include "ui/station/station_overview_rules.h"
 
 namespace {
@@ -47,36 +48,8 @@ QString frequencyEntryText(double hz) {
 }
 
 std::optional<double> typedFrequency(const QString& text) {
-    QString t = text.trimmed().toLower();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    struct Unit {
-        const char* suffix;
-        double factor;
-    };
-    static constexpr Unit kUnits[] = {
-        {"ghz", 1e9},
-        {"mhz", 1e6},
-        {"khz", 1e3},
-        {"g",   1e9},
-        {"m",   1e6},
-        {"k",   1e3}
-    };
-    double factor = 1e6;
-    for (const Unit& unit : kUnits) {
-        const QLatin1String suffix(unit.suffix);
-        if (t.endsWith(suffix)) {
-            t.chop(suffix.size());
-            t = t.trimmed();
-            factor = unit.factor;
-            break;
-        }
-    }
-    const auto v = parseNumber(t);
-    if (!v) {
-        return std::nullopt;
-    }
-    const double hz = *v * factor;
-    if (!std::isfinite(hz) || hz < kLowestTunableHz || hz > kHighestTunableHz) {
+    const std::optional<double> hz = readTypedHz(text, TypedUnits::withoutHz);
+    if (!hz || *hz < kLowestTunableHz || *hz > kHighestTunableHz) {
         return std::nullopt;
     }
     return hz;
