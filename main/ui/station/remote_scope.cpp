@@ -7,6 +7,7 @@
 
 #include <QLinearGradient>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -17,6 +18,7 @@
 #include "ui/design/tokens.h"
 #include "ui/design/type_scale.h"
 #include "ui/station/remote_panel_rules.h"
+#include "ui/station/scope_raster_rules.h"
 
 RemoteScope::RemoteScope(RemoteListener* listener, QWidget* parent)
     : QWidget(parent), m_listener(listener) {
@@ -40,6 +42,8 @@ RemoteScope::RemoteScope(RemoteListener* listener, QWidget* parent)
               &RemoteListener::modeChanged, &RemoteListener::statusChanged}) {
             connect(m_listener, signal, this, &RemoteScope::scheduleRepaint);
         }
+        connect(m_listener, &RemoteListener::spectrumChanged, this,
+                [this] { m_spectrumStale = true; });
     }
 }
 
@@ -74,82 +78,186 @@ double RemoteScope::frequencyAt(double x) const {
     return snapToStep(span().hzAt(x), mode);
 }
 
-void RemoteScope::paintSpectrum(QPainter& p, const QRectF& area) const {
+namespace {
+
+// Draws an image of device pixels with its top left at a device position. The painter's pixel
+// ratio is undone for it, so the raster engine copies rows instead of resampling the image.
+void drawDeviceImage(QPainter& p, qreal dpr, QPoint at, const QImage& image, const QRect& source) {
+    p.save();
+    p.scale(1 / dpr, 1 / dpr);
+    p.drawImage(at, image, source);
+    p.restore();
+}
+
+// Fills a full-height strip without antialiasing, in bands of 64 device rows: for a taller
+// area the raster engine hands the rows to its thread pool, and waking the pool costs more
+// than the fill itself (measured ~0.6 ms against ~0.03 ms for a 1 pt line at DPR 2).
+void fillTall(QPainter& p, qreal dpr, const QRectF& area, const QColor& colour) {
+    const double band = 64 / dpr;
+    const bool smooth = p.testRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    for (double y = area.top(); y < area.bottom(); y += band) {
+        p.fillRect(QRectF(area.left(), y, area.width(), std::min(band, area.bottom() - y)), colour);
+    }
+    p.setRenderHint(QPainter::Antialiasing, smooth);
+}
+
+}  // namespace
+
+RemoteScope::Layout RemoteScope::layoutFor(qreal dpr) const {
+    const Theme& theme = themeFor(this);
+    Layout layout;
+    layout.dpr = dpr;
+    layout.size = QSize(int(std::lround(width() * dpr)), int(std::lround(height() * dpr)));
+    const double spectrum = std::max(90.0, 0.38 * height());
+    layout.spectrum = std::clamp(int(std::lround(spectrum * dpr)), 0, layout.size.height());
+    layout.divider = std::min(layout.size.height() - layout.spectrum,
+                              std::max(1, int(std::lround(dpr))));
+    layout.scope = theme.scope.rgba();
+    layout.stroke = theme.stroke.rgba();
+    layout.ink = theme.ink.rgba();
+    layout.teal = theme.teal.rgba();
+    layout.blue = theme.blue.rgba();
+    return layout;
+}
+
+void RemoteScope::rebuildLayers(const Layout& layout) {
+    m_layout = layout;
+    const Theme& theme = themeFor(this);
+    const qreal dpr = layout.dpr;
+    const int rows = layout.spectrum;
+
+    // One column of the spectrum's ground: the scope colour, the eight grid lines every 10 dB
+    // of the 70 dB window (their places do not depend on the window), and, for the filled
+    // column, the gradient over them. Painted a few pixels wide, read from the middle.
+    auto column = [&](bool filled) {
+        std::vector<std::uint32_t> pixels(size_t(std::max(0, rows)));
+        if (rows <= 0) {
+            return pixels;
+        }
+        QImage strip(5, rows, QImage::Format_RGB32);
+        strip.fill(theme.scope);
+        QPainter p(&strip);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(dpr, dpr);
+        const double h = rows / dpr;
+        p.setPen(QPen(QColor(255, 255, 255, 15), 0.5));
+        for (int line = 0; line <= 7; ++line) {
+            const double y = (1 - line / 7.0) * h;
+            p.drawLine(QPointF(-1, y), QPointF(10, y));
+        }
+        if (filled) {
+            QLinearGradient gradient(QPointF(0, 0), QPointF(0, h));
+            gradient.setColorAt(0, withOpacity(theme.teal, 0.3));
+            gradient.setColorAt(1, withOpacity(theme.blue, 0.02));
+            p.fillRect(QRectF(-1, 0, 10, h), gradient);
+        }
+        p.end();
+        for (int y = 0; y < rows; ++y) {
+            pixels[size_t(y)] = strip.pixel(2, y);
+        }
+        return pixels;
+    };
+    m_ground = column(false);
+    m_filled = column(true);
+    m_spectrum = rows > 0 ? QImage(layout.size.width(), rows, QImage::Format_RGB32) : QImage();
+    m_spectrumStale = true;
+
+    // The frame: the ground colour outside the rounded corners and the border inside the edge,
+    // in four strips along the edges; the middle has nothing of it.
+    m_frame.clear();
+    const QSize size = layout.size;
+    const int reach = std::min({int(std::ceil((Radius::medium + 1) * dpr)), size.width() / 2,
+                                size.height() / 2});
+    if (reach > 0) {
+        const QRectF all(0, 0, width(), height());
+        QPainterPath corners;
+        corners.addRect(all);
+        QPainterPath rounded;
+        rounded.addRoundedRect(all, Radius::medium, Radius::medium);
+        corners = corners.subtracted(rounded);
+        const QRect pieces[] = {
+            {0,                    0,                     size.width(), reach                    },
+            {0,                    size.height() - reach, size.width(), reach                    },
+            {0,                    reach,                 reach,        size.height() - 2 * reach},
+            {size.width() - reach, reach,                 reach,        size.height() - 2 * reach},
+        };
+        for (const QRect& piece : pieces) {
+            if (piece.isEmpty()) {
+                continue;
+            }
+            QImage image(piece.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.translate(-piece.topLeft());
+            p.scale(dpr, dpr);
+            p.fillPath(corners, theme.ink);
+            paintRoundedPanel(p, all, Radius::medium, Qt::transparent, theme.stroke);
+            p.end();
+            m_frame.push_back({piece.topLeft(), std::move(image)});
+        }
+    }
+    m_waterfallRevision = -1;
+}
+
+void RemoteScope::updateSpectrum() {
+    if (!m_spectrumStale || m_spectrum.isNull()) {
+        return;
+    }
     static const std::vector<float> kNone;
     const std::vector<float>& levels = m_listener ? m_listener->spectrum() : kNone;
     const LevelWindow window = levelWindow(spectrumFloor(levels));
-    const double range = window.top - window.bottom;
-    const double w = area.width();
-    const double h = area.height();
-    p.setPen(QPen(QColor(255, 255, 255, 15), 0.5));
-    for (double level = window.bottom; level <= window.top; level += 10) {
-        const double y = area.top() + (1 - (level - window.bottom) / range) * h;
-        p.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
-    }
-    const size_t n = levels.size();
-    if (n < 2) {
-        return;
-    }
-    auto yOf = [&](size_t i) {
-        const double v = levels[i];
-        const double f = std::isfinite(v) ? std::clamp((v - window.bottom) / range, 0.0, 1.0) : 0.0;
-        return area.top() + (1 - f) * h;
-    };
-    const Theme& theme = themeFor(this);
-    const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-
-    // The fill, one device-pixel column at a time. A path through every bin fills ten to a
-    // hundred times slower: a noisy trace crosses each scan line hundreds of times.
-    QLinearGradient gradient(area.topLeft(), area.bottomLeft());
-    gradient.setColorAt(0, withOpacity(theme.teal, 0.3));
-    gradient.setColorAt(1, withOpacity(theme.blue, 0.02));
-    const QBrush fill(gradient);
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing, false);
-    const int columns = std::max(1, int(std::ceil(w * dpr)));
-    for (int c = 0; c < columns; ++c) {
-        const double x = c / dpr;
-        const double y = yOf(std::min(n - 1, size_t(std::lround(x / w * double(n - 1)))));
-        p.fillRect(QRectF(area.left() + x, y, 1 / dpr, area.bottom() - y), fill);
-    }
-    p.restore();
-
-    // The trace with a cosmetic hairline: a 1 pt geometric pen over thousands of short segments
-    // takes the stroker hundreds of milliseconds at DPR 2. Two device pixels give it 1 pt.
-    QPolygonF trace;
-    trace.reserve(qsizetype(n));
-    for (size_t i = 0; i < n; ++i) {
-        trace << QPointF(area.left() + double(i) * w / double(n - 1), yOf(i));
-    }
-    QPen pen(theme.teal, 1);
-    pen.setCosmetic(true);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-    p.drawPolyline(trace);
-    if (dpr >= 1.5) {
-        p.drawPolyline(trace.translated(0, 1 / dpr));
-    }
+    const TraceColumns columns =
+        traceColumns(levels, window, m_spectrum.width(), m_spectrum.height());
+    // A 1 pt line.
+    rasterSpectrum(m_spectrum, columns, m_ground, m_filled, m_layout.teal,
+                   float(std::max(1.0, m_layout.dpr)));
+    m_spectrumStale = false;
 }
 
-void RemoteScope::paintEvent(QPaintEvent*) {
+void RemoteScope::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     const Theme& theme = themeFor(this);
+    // The scale the painter really paints at: a widget rendered into a picture of another
+    // pixel ratio than its screen's paints at the picture's.
+    const QTransform device = p.deviceTransform();
+    const qreal dpr = device.type() <= QTransform::TxScale && device.m11() > 0
+                              && device.m11() == device.m22()
+                          ? device.m11()
+                          : devicePixelRatioF();
+    const Layout layout = layoutFor(dpr);
+    // A hover repaints two small rectangles: the pictures move on only with a whole repaint
+    // (the next is at most 50 ms away), or a piece of them would run ahead of the rest.
+    if (!(layout == m_layout) || event->rect().contains(rect())) {
+        if (!(layout == m_layout)) {
+            rebuildLayers(layout);
+        }
+        updateSpectrum();
+        updateWaterfall();
+    }
     const QRectF all(0, 0, width(), height());
-    // No clip path: clipping to a path makes every later fill go through a mask (measured ten
-    // times slower at DPR 2). The corners are painted over with the ground at the end instead.
-    p.fillRect(all, theme.scope);
-    p.setRenderHint(QPainter::Antialiasing);
+    const QSize size = m_layout.size;
 
-    const double specH = std::max(90.0, 0.38 * all.height());
-    paintSpectrum(p, QRectF(0, 0, all.width(), specH));
-    p.setPen(QPen(theme.stroke, 1));
-    p.drawLine(QPointF(0, specH + 0.5), QPointF(all.width(), specH + 0.5));
-    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : devicePixelRatioF();
-    const QRectF fall(0, specH + 1, all.width(), std::max(0.0, all.height() - specH - 1));
-    updateWaterfall(QSize(int(std::ceil(fall.width() * dpr)), int(std::ceil(fall.height() * dpr))),
-                    dpr);
-    if (!m_waterfall.isNull()) {
-        p.drawImage(fall.topLeft(), m_waterfall);
+    // Every layer below covers its own rows: no fill of the whole area first.
+    if (!m_spectrum.isNull()) {
+        drawDeviceImage(p, dpr, QPoint(0, 0), m_spectrum, m_spectrum.rect());
+    }
+    const QRectF divider(0, m_layout.spectrum / dpr, all.width(), m_layout.divider / dpr);
+    p.fillRect(divider, theme.scope);
+    p.fillRect(divider, theme.stroke);
+    const int fallTop = m_layout.spectrum + m_layout.divider;
+    if (!m_ring.isNull()) {
+        const int newest = m_ring.height() - m_ringTop;
+        drawDeviceImage(p, dpr, QPoint(0, fallTop), m_ring,
+                        QRect(0, m_ringTop, m_ring.width(), newest));
+        if (m_ringTop > 0) {
+            drawDeviceImage(p, dpr, QPoint(0, fallTop + newest), m_ring,
+                            QRect(0, 0, m_ring.width(), m_ringTop));
+        }
+    } else if (fallTop < size.height()) {
+        p.fillRect(QRectF(0, fallTop / dpr, all.width(), all.height() - fallTop / dpr),
+                   theme.scope);
     }
 
     // The listened channel.
@@ -158,11 +266,13 @@ void RemoteScope::paintEvent(QPaintEvent*) {
         const QColor accent = theme.teal;
         const PassbandRect band = passbandRect(
             s, passband(m_listener->frequency(), m_listener->bandwidth(), m_listener->mode()));
-        p.fillRect(QRectF(band.x, 0, band.width, all.height()), withOpacity(accent, 0.16));
-        p.fillRect(QRectF(s.xOf(m_listener->frequency()) - 0.5, 0, 1, all.height()),
-                   withOpacity(accent, 0.9));
+        fillTall(p, dpr, QRectF(band.x, 0, band.width, all.height()), withOpacity(accent, 0.16));
+        fillTall(p, dpr, QRectF(s.xOf(m_listener->frequency()) - 0.5, 0, 1, all.height()),
+                 withOpacity(accent, 0.9));
+        p.setRenderHint(QPainter::Antialiasing);
         if (m_hover) {
-            p.fillRect(QRectF(*m_hover - 0.5, 0, 1, all.height()), QColor(255, 255, 255, 89));
+            fillTall(p, dpr, QRectF(*m_hover - 0.5, 0, 1, all.height()),
+                     QColor(255, 255, 255, 89));
             const QString text = formatMHz(frequencyAt(*m_hover), 4);
             const QFont font = designFont(11, QFont::Normal, true);
             const QFontMetricsF metrics(font);
@@ -180,65 +290,74 @@ void RemoteScope::paintEvent(QPaintEvent*) {
         paintTextLine(p, row, axis.centre, micro, label, Qt::AlignHCenter | Qt::AlignVCenter);
         paintTextLine(p, row, axis.right, micro, label, Qt::AlignRight | Qt::AlignVCenter);
     }
-    QPainterPath corners;
-    corners.addRect(all);
-    QPainterPath rounded;
-    rounded.addRoundedRect(all, Radius::medium, Radius::medium);
-    p.fillPath(corners.subtracted(rounded), theme.ink);
-    paintRoundedPanel(p, all, Radius::medium, Qt::transparent, theme.stroke);
+    for (const FramePiece& piece : m_frame) {
+        drawDeviceImage(p, dpr, piece.at, piece.image, piece.image.rect());
+    }
 }
 
-void RemoteScope::updateWaterfall(const QSize& deviceSize, qreal dpr) {
-    if (!m_listener || deviceSize.isEmpty()) {
-        m_waterfall = QImage();
+void RemoteScope::updateWaterfall() {
+    const int columns = m_layout.size.width();
+    const int rows = m_layout.size.height() - m_layout.spectrum - m_layout.divider;
+    if (!m_listener || columns <= 0 || rows <= 0) {
+        m_ring = QImage();
         return;
     }
     const int revision = m_listener->waterfallRevision();
-    if (revision == m_waterfallRevision && m_waterfall.size() == deviceSize
-        && m_waterfall.devicePixelRatio() == dpr) {
+    if (revision == m_waterfallRevision && m_ring.size() == QSize(columns, rows)) {
         return;
     }
     const QImage source = m_listener->waterfallImage();
     if (source.isNull() || source.height() == 0) {
-        m_waterfall = QImage();
+        m_ring = QImage();
         return;
     }
     // Scaling the whole picture smoothly costs ~20 ms a frame at DPR 2. Between two frames only
-    // the newest rows differ: scroll the scaled copy down and scale just those into the top.
-    // The fraction of a device row left over is carried to the next frame.
+    // the newest rows differ: they are scaled into the ring above its newest row, which moves
+    // up. The fraction of a device row left over is carried to the next frame.
     const int added = revision - m_waterfallRevision;
-    const double rowHeight = double(deviceSize.height()) / source.height();
-    const double exact = added * rowHeight + m_rowCarry;
-    const bool whole = m_waterfall.size() != deviceSize || m_waterfall.devicePixelRatio() != dpr
-                       || m_waterfallRevision < 0 || added <= 0 || added >= source.height()
-                       || exact >= deviceSize.height() / 2.0;
+    const double exact = added * double(rows) / source.height() + m_rowCarry;
+    const bool whole = m_ring.size() != QSize(columns, rows) || m_waterfallRevision < 0
+                       || added <= 0 || added >= source.height() || exact >= rows / 2.0;
     if (whole) {
-        m_waterfall = QImage(deviceSize, QImage::Format_ARGB32_Premultiplied);
-        m_waterfall.setDevicePixelRatio(dpr);
-        QPainter p(&m_waterfall);
+        m_ring = QImage(columns, rows, QImage::Format_RGB32);
+        QPainter p(&m_ring);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(QRectF(QPointF(0, 0), QSizeF(deviceSize) / dpr), source);
+        p.drawImage(QRect(0, 0, columns, rows), source);
+        m_ringTop = 0;
         m_rowCarry = 0;
     } else {
         const int shift = int(std::floor(exact));
         m_rowCarry = exact - shift;
         if (shift > 0) {
-            const qsizetype line = m_waterfall.bytesPerLine();
-            uchar* bits = m_waterfall.bits();
-            std::memmove(bits + shift * line, bits,
-                         size_t(deviceSize.height() - shift) * size_t(line));
-            QPainter p(&m_waterfall);
+            QImage fresh(columns, shift, QImage::Format_RGB32);
+            QPainter p(&fresh);
             p.setRenderHint(QPainter::SmoothPixmapTransform);
-            p.drawImage(QRectF(0, 0, deviceSize.width() / dpr, shift / dpr), source,
+            p.drawImage(QRectF(0, 0, columns, shift), source,
                         QRectF(0, 0, source.width(), added));
+            p.end();
+            m_ringTop = ((m_ringTop - shift) % rows + rows) % rows;
+            const size_t bytes = size_t(columns) * sizeof(std::uint32_t);
+            for (int i = 0; i < shift; ++i) {
+                std::memcpy(m_ring.scanLine((m_ringTop + i) % rows), fresh.constScanLine(i),
+                            bytes);
+            }
         }
     }
     m_waterfallRevision = revision;
 }
 
+QRegion RemoteScope::hoverRegion(double x) const {
+    // The line, and the readout with room for its longest text.
+    QRegion region(int(std::floor(x)) - 2, 0, 5, height());
+    region += QRect(int(std::floor(readoutX(x, width()))) - 2, 0, 170, 40);
+    return region;
+}
+
 void RemoteScope::mouseMoveEvent(QMouseEvent* event) {
+    QRegion dirty = m_hover ? hoverRegion(*m_hover) : QRegion();
     m_hover = event->position().x();
-    update();
+    dirty += hoverRegion(*m_hover);
+    update(dirty);
 }
 
 void RemoteScope::mousePressEvent(QMouseEvent* event) {
@@ -248,6 +367,8 @@ void RemoteScope::mousePressEvent(QMouseEvent* event) {
 }
 
 void RemoteScope::leaveEvent(QEvent*) {
+    if (m_hover) {
+        update(hoverRegion(*m_hover));
+    }
     m_hover.reset();
-    update();
 }

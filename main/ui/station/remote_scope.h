@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include <QImage>
 #include <QPointer>
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 
@@ -41,14 +44,44 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    // The scope's layers in device pixels, rebuilt when the size, the pixel ratio or the theme
+    // changes.
+    struct Layout {
+        QSize size;       // the whole scope
+        int spectrum = 0;  // rows of the spectrum
+        int divider = 0;   // rows of the divider under it
+        qreal dpr = 0;
+        QRgb scope = 0, stroke = 0, ink = 0, teal = 0, blue = 0;
+        bool operator==(const Layout&) const = default;
+    };
+    // A piece of the rounded frame (the ground in the corners and the border), laid over the
+    // content at `at`.
+    struct FramePiece {
+        QPoint at;
+        QImage image;
+    };
+
     void scheduleRepaint();
-    // Brings the device-pixel copy of the waterfall up to the listener's revision.
-    void updateWaterfall(const QSize& deviceSize, qreal dpr);
-    void paintSpectrum(QPainter& p, const QRectF& area) const;
+    Layout layoutFor(qreal dpr) const;
+    void rebuildLayers(const Layout& layout);
+    void updateSpectrum();
+    // Brings the waterfall ring up to the listener's revision.
+    void updateWaterfall();
+    // What a hover at x paints: its line and its readout.
+    QRegion hoverRegion(double x) const;
 
     QPointer<RemoteListener> m_listener;
     std::optional<double> m_hover;
-    QImage m_waterfall;  // the waterfall at device pixels, newest row on top
+    Layout m_layout;
+    std::vector<std::uint32_t> m_ground;  // one spectrum column: the background and its grid
+    std::vector<std::uint32_t> m_filled;  // the same under the fill's gradient
+    std::vector<FramePiece> m_frame;
+    QImage m_spectrum;  // device pixels
+    bool m_spectrumStale = true;
+    // The waterfall at device pixels as a ring: row m_ringTop is the newest. A new row is
+    // written once and the image drawn in two pieces, so nothing is moved per frame.
+    QImage m_ring;
+    int m_ringTop = 0;
     int m_waterfallRevision = -1;
     double m_rowCarry = 0;  // device rows owed to the scroll, below one
     QTimer m_throttle;

@@ -1,0 +1,126 @@
+// SPDX-License-Identifier: MIT
+// The scope's spectrum drawn into pixels: where the trace crosses each column, and the pixels
+// above, below and on it.
+#include "ui/station/scope_raster_rules.h"
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr LevelWindow kWindow{-110, -40};
+
+TEST(TraceColumns, FollowsTheSegmentsBetweenLevels) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct Row {
+        const char* name;
+        std::vector<float> levels;
+        int column;
+        float centre, low, high;
+    } rows[] = {
+        // From the bottom of the window at x = 0 to its top at x = 10, over 70 rows.
+        {"rising line, first column",  {-110, -40},       0, 66.5f, 63.0f, 70.0f},
+        {"rising line, last column",   {-110, -40},       9, 3.5f,  0.0f,  7.0f },
+        // Levels outside the window are held at its edges.
+        {"clamped above",              {-20, -20},        4, 0.0f,  0.0f,  0.0f },
+        {"clamped below",              {-200, -200},      4, 70.0f, 70.0f, 70.0f},
+        // Not finite: at the bottom, whatever the sign.
+        {"not a number",               {nan, nan},        4, 70.0f, 70.0f, 70.0f},
+        {"infinite",                   {inf, -inf},       4, 70.0f, 70.0f, 70.0f},
+        // Three levels over ten columns: the peak at x = 5 lies on the border of column 4 and 5.
+        {"peak between two columns",   {-110, -40, -110}, 4, 7.0f,  0.0f,  14.0f},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const TraceColumns columns = traceColumns(row.levels, kWindow, 10, 70);
+        ASSERT_EQ(columns.centre.size(), 10u);
+        const auto c = size_t(row.column);
+        EXPECT_NEAR(columns.centre[c], row.centre, 1e-3);
+        EXPECT_NEAR(columns.low[c], row.low, 1e-3);
+        EXPECT_NEAR(columns.high[c], row.high, 1e-3);
+    }
+}
+
+TEST(TraceColumns, ANarrowPeakAmongManyLevelsStaysVisible) {
+    // 2001 levels into 100 columns: twenty to a column, one of them at the top.
+    std::vector<float> levels(2001, -110.0f);
+    levels[1010] = -40.0f;
+    const TraceColumns columns = traceColumns(levels, kWindow, 100, 70);
+    ASSERT_EQ(columns.low.size(), 100u);
+    EXPECT_FLOAT_EQ(columns.low[50], 0.0f);
+    EXPECT_FLOAT_EQ(columns.low[49], 70.0f);
+    EXPECT_FLOAT_EQ(columns.low[51], 70.0f);
+}
+
+TEST(TraceColumns, FewerThanTwoLevelsOrNoRoomGiveNone) {
+    EXPECT_TRUE(traceColumns({}, kWindow, 10, 70).centre.empty());
+    EXPECT_TRUE(traceColumns({-90}, kWindow, 10, 70).centre.empty());
+    EXPECT_TRUE(traceColumns({-90, -80}, kWindow, 0, 70).centre.empty());
+    EXPECT_TRUE(traceColumns({-90, -80}, kWindow, 10, 0).centre.empty());
+}
+
+constexpr QRgb kGround = 0xFF000000;
+constexpr QRgb kFilled = 0xFF0000FF;
+constexpr QRgb kTrace = 0xFFFFFFFF;
+
+TEST(RasterSpectrum, GroundAboveFillBelowAndABlendedLine) {
+    // A flat trace at 3.0 rows, 1 pixel thick: half of row 2 and half of row 3.
+    TraceColumns columns;
+    columns.centre.assign(4, 3.0f);
+    columns.low.assign(4, 3.0f);
+    columns.high.assign(4, 3.0f);
+    QImage image(4, 6, QImage::Format_RGB32);
+    image.fill(0xFF00FF00);
+    rasterSpectrum(image, columns, std::vector<std::uint32_t>(6, kGround),
+                   std::vector<std::uint32_t>(6, kFilled), kTrace, 1.0f);
+    for (int x = 0; x < 4; ++x) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(image.pixel(x, 0), kGround);
+        EXPECT_EQ(image.pixel(x, 1), kGround);
+        EXPECT_EQ(image.pixel(x, 2), 0xFF808080u);  // half white over black
+        EXPECT_EQ(image.pixel(x, 3), 0xFF8080FFu);  // half white over blue
+        EXPECT_EQ(image.pixel(x, 4), kFilled);
+        EXPECT_EQ(image.pixel(x, 5), kFilled);
+    }
+}
+
+TEST(RasterSpectrum, ShortInputsLeaveTheRestAndStayInside) {
+    const struct Row {
+        const char* name;
+        size_t columns, ground, filled;
+        int untouchedFromColumn, untouchedFromRow;
+    } rows[] = {
+        {"fewer columns than the image", 2, 6, 6, 2, 6},
+        {"shorter ground column",        4, 3, 6, 4, 3},
+        {"shorter filled column",        4, 6, 2, 4, 2},
+        {"no columns: ground only",      0, 6, 6, 4, 6},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TraceColumns columns;
+        columns.centre.assign(row.columns, 4.0f);
+        columns.low.assign(row.columns, 4.0f);
+        columns.high.assign(row.columns, 4.0f);
+        QImage image(4, 6, QImage::Format_RGB32);
+        image.fill(0xFF00FF00);
+        rasterSpectrum(image, columns, std::vector<std::uint32_t>(row.ground, kGround),
+                       std::vector<std::uint32_t>(row.filled, kFilled), kTrace, 0.0f);
+        const int rowsDrawn = int(std::min(row.ground, row.filled));
+        for (int y = 0; y < 6; ++y) {
+            for (int x = 0; x < 4; ++x) {
+                const bool untouched =
+                    y >= row.untouchedFromRow || (x >= row.untouchedFromColumn && row.columns > 0);
+                if (untouched) {
+                    EXPECT_EQ(image.pixel(x, y), 0xFF00FF00u) << x << "," << y;
+                } else if (row.columns == 0 && y < rowsDrawn) {
+                    EXPECT_EQ(image.pixel(x, y), kGround) << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
