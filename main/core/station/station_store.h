@@ -145,6 +145,7 @@ Q_SIGNALS:
     void polled(const QString& stationId, bool reachable);
 
 private:
+    friend class StationStoreTestAccess;  // tests feed discovery results
     void load();
     void save();
     void poll(const PairedStation& station, bool alertsDue);

@@ -49,10 +49,11 @@ AddStationSheet::AddStationSheet(StationStore* store, Opened opened, QWidget* pa
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::WindowModal);
     setWindowTitle(QStringLiteral("Add a Sondrelix Station"));
-    setFixedWidth(480);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(int(Space::l), int(Space::l), int(Space::l), int(Space::l));
     column->setSpacing(int(Space::m));
+    // The layout fixes the sheet's size to its hint (the height follows the step), so the width
+    // comes from the steps: a fixed width on the dialog itself would be overridden.
     column->setSizeConstraint(QLayout::SetFixedSize);
 
     auto* header = new QHBoxLayout;
@@ -71,6 +72,7 @@ AddStationSheet::AddStationSheet(StationStore* store, Opened opened, QWidget* pa
     column->addLayout(header);
 
     m_steps = new QStackedWidget(this);
+    m_steps->setFixedWidth(kWidth - 2 * int(Space::l));
     m_pick = buildPick();
     m_pairPage = buildPair();
     m_steps->addWidget(m_pick);

@@ -28,6 +28,8 @@ public:
     using Opened = std::function<void(const QString& stationID)>;
     AddStationSheet(StationStore* store, Opened opened, QWidget* parent = nullptr);
 
+    static constexpr int kWidth = 480;
+
     bool isBusy() const { return m_busy; }
     bool isPairStep() const { return m_chosen.has_value() || m_manual; }
     const std::vector<FoundRow*>& foundRows() const { return m_rows; }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The station screen and its listening panel on the real client against the fake station.
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QToolButton>
@@ -14,6 +15,7 @@
 #include "ui/design/labels.h"
 #include "ui/design/screen_header.h"
 #include "ui/design/scroll_catcher.h"
+#include "ui/station/address_sheet.h"
 #include "ui/station/panorama_strip.h"
 #include "ui/station/remote_frequency.h"
 #include "ui/station/remote_listen_panel.h"
@@ -129,6 +131,34 @@ TEST_F(StationScreenTest, OfflineCardWhenTheStationStopsAnswering) {
 
     station.start();
     ASSERT_TRUE(waitFor([&] { return screen.body() == StationBody::overview; }, 10000));
+}
+
+TEST_F(StationScreenTest, OfflineCardOffersTheAddressSeenOnTheNetwork) {
+    makeStore();
+    const PairedStation paired = pairedFake();
+    store->start();
+    StationScreen screen(store.get(), paired.id);
+    screen.show();
+    station.stop();
+    ASSERT_TRUE(waitFor([&] { return screen.body() == StationBody::offline; }, 10000));
+    EXPECT_EQ(screen.bodyWidget()->findChild<QLabel*>(QStringLiteral("suggestedAddress")),
+              nullptr);
+
+    StationStoreTestAccess::suggest(*store, paired.id, QStringLiteral("10.0.0.7"), 8500);
+    auto* seen = screen.bodyWidget()->findChild<QLabel*>(QStringLiteral("suggestedAddress"));
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(seen->text(), QStringLiteral("Seen on this network at 10.0.0.7:8500."));
+    EXPECT_EQ(seen->textFormat(), Qt::PlainText);
+
+    // "Change address…" opens the address sheet with the seen address filled in.
+    const auto buttons = screen.bodyWidget()->findChildren<PillButton*>();
+    ASSERT_EQ(buttons.size(), 1);
+    buttons.front()->click();
+    auto* sheet = screen.findChild<AddressSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->addressField()->text(), QStringLiteral("10.0.0.7:8500"));
+    sheet->reject();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(StationScreenTest, ForgettingTheListenedStationStopsTheStream) {

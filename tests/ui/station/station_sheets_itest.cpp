@@ -9,6 +9,7 @@
 #include "station_ui_fixture.h"
 #include "ui/station/add_station_sheet.h"
 #include "ui/station/address_sheet.h"
+#include "ui/station/found_row.h"
 
 namespace {
 
@@ -45,6 +46,55 @@ TEST_F(SheetsTest, PairingByAddressStoresTheStationAndHandsBackItsId) {
     EXPECT_EQ(*opened, QStringLiteral("station-7"));
     EXPECT_TRUE(store->station(QStringLiteral("station-7")).has_value());
     EXPECT_TRUE(waitFor([&] { return sheet.isNull(); }));
+}
+
+TEST_F(SheetsTest, FoundStationsListAndPairThePickedOne) {
+    makeStore();
+    std::optional<QString> opened;
+    QPointer<AddStationSheet> sheet =
+        new AddStationSheet(store.get(), [&](const QString& id) { opened = id; });
+    sheet->show();
+    EXPECT_EQ(sheet->width(), AddStationSheet::kWidth);
+    EXPECT_TRUE(sheet->foundRows().empty());
+
+    StationStore::Found ready;
+    ready.id = ready.name = QStringLiteral("Roof <b>East</b>");
+    ready.stationID = QStringLiteral("station-7");
+    ready.host = QStringLiteral("127.0.0.1");
+    ready.port = station.port();
+    ready.version = QStringLiteral("1.4");
+    StationStore::Found resolving;
+    resolving.id = resolving.name = QStringLiteral("Attic");
+    StationStoreTestAccess::found(*store, {ready, resolving});
+
+    // Sorted by name; a station whose address is not known yet cannot be picked.
+    ASSERT_EQ(sheet->foundRows().size(), 2u);
+    FoundRow* attic = sheet->foundRows()[0];
+    FoundRow* roof = sheet->foundRows()[1];
+    EXPECT_EQ(attic->found().name, QStringLiteral("Attic"));
+    EXPECT_FALSE(attic->isEnabled());
+    attic->click();
+    EXPECT_FALSE(sheet->isPairStep());
+    EXPECT_EQ(roof->accessibleName(), QStringLiteral("Roof <b>East</b>"));
+    ASSERT_TRUE(roof->isEnabled());
+
+    roof->click();
+    ASSERT_TRUE(sheet->isPairStep());
+    EXPECT_FALSE(sheet->addressField()->isVisibleTo(sheet));
+    EXPECT_TRUE(sheet->dashboardButton()->isVisibleTo(sheet));
+    EXPECT_FALSE(sheet->pairButton()->isEnabled());
+    EXPECT_EQ(sheet->width(), AddStationSheet::kWidth);  // the pair step keeps the width
+    typeText(sheet->codeField(), QString::fromStdString(station.identity().code));
+    sheet->pairButton()->click();
+    ASSERT_TRUE(waitFor([&] { return opened.has_value(); }));
+    EXPECT_EQ(*opened, QStringLiteral("station-7"));
+    EXPECT_EQ(station.requests("POST", "/api/remote/pair").size(), 1u);
+
+    // Once paired, the station leaves the list of another sheet.
+    AddStationSheet next(store.get(), {});
+    ASSERT_EQ(next.foundRows().size(), 1u);
+    EXPECT_EQ(next.foundRows()[0]->found().name, QStringLiteral("Attic"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(SheetsTest, FailuresShowTheStoresMessageAndKeepTheFields) {

@@ -14,6 +14,7 @@
 #include "scoped_env.h"
 #include "station_fakes.h"
 #include "station_scenes.h"
+#include "station_store_access.h"
 #include "station_test_support.h"
 #include "ui/design/design_system.h"
 #include "ui/design/recording_dot.h"
@@ -152,12 +153,24 @@ int main(int argc, char** argv) {
     store.start();
     waitFor([&] { return screen->body() == StationBody::offline; }, 15000);
     grab(screen, QStringLiteral("offline"));
+    StationStoreTestAccess::suggest(store, id, QStringLiteral("192.168.1.57"), 8457);
+    grab(screen, QStringLiteral("offline-suggested"));
 
     auto* addressSheet = new AddressSheet(&store, *store.station(id));
     grabSheet(addressSheet, QStringLiteral("address-sheet"));
     delete addressSheet;
 
     auto* add = new AddStationSheet(&store, {});
+    grabSheet(add, QStringLiteral("add-sheet-looking"));
+    StationStore::Found kitchen;
+    kitchen.id = kitchen.name = QStringLiteral("Kitchen station");
+    kitchen.stationID = QStringLiteral("kitchen");
+    kitchen.host = QStringLiteral("192.168.1.61");
+    kitchen.port = 8457;
+    kitchen.version = QStringLiteral("1.4.2");
+    StationStore::Found garage;
+    garage.id = garage.name = QStringLiteral("Garage");
+    StationStoreTestAccess::found(store, {kitchen, garage});
     grabSheet(add, QStringLiteral("add-sheet-pick"));
     add->manualButton()->click();
     add->addressField()->setText(QStringLiteral("127.0.0.1:%1").arg(station.port()));

@@ -14,6 +14,7 @@
 #include "fake_station.h"
 #include "scoped_env.h"
 #include "station_fakes.h"
+#include "station_store_access.h"
 #include "station_test_support.h"
 #include "ui_test_app.h"
 
