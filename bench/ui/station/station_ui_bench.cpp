@@ -4,7 +4,9 @@
 //          ratio 2, times 20 a second, as a share of one core (goal at most 5 %).
 //   overview: the time of one poll's update of 12 rows and 10 strips (goal at most 2 ms).
 //   stall: the longest gap of a 1 ms timer while the screen's tabs wait on a slow station
-//          (goal at most 16 ms), also printed.
+//          (goal at most 16 ms), also printed; "longest_busy_ms" is the main thread's own CPU
+//          time in the longest such gap, which on a loaded machine tells the work apart from
+//          waiting for a core.
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -138,17 +140,25 @@ void BM_MainThreadStallWithSlowStation(benchmark::State& state) {
     StationScreen screen(bench.store.get(), bench.paired.id);
     screen.resize(1100, 720);
     screen.show();
+    // The window's first paint (fonts found, the backing store mapped) is the program's start,
+    // not a station's slowness.
+    spin(500);
     double worst = 0;
+    double worstBusy = 0;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
         qint64 last = clock.elapsed();
         QTimer tick;
         tick.setInterval(1);
+        double lastCpu = threadSeconds();
         QObject::connect(&tick, &QTimer::timeout, [&] {
             const qint64 t = clock.elapsed();
+            const double cpu = threadSeconds();
+            worstBusy = std::max(worstBusy, (cpu - lastCpu) * 1e3);
             worst = std::max(worst, double(t - last));
             last = t;
+            lastCpu = cpu;
         });
         tick.start();
         for (StationTab tab : {StationTab::activity, StationTab::recordings, StationTab::alerts,
@@ -159,6 +169,7 @@ void BM_MainThreadStallWithSlowStation(benchmark::State& state) {
         tick.stop();
     }
     state.counters["longest_stall_ms"] = worst;
+    state.counters["longest_busy_ms"] = worstBusy;
     std::printf("longest main-thread stall while the station answers slowly: %.1f ms\n", worst);
 }
 BENCHMARK(BM_MainThreadStallWithSlowStation)->Unit(benchmark::kMillisecond)->Iterations(1);
