@@ -111,8 +111,8 @@ RemoteScope::Layout RemoteScope::layoutFor(qreal dpr) const {
     layout.size = QSize(int(std::lround(width() * dpr)), int(std::lround(height() * dpr)));
     const double spectrum = std::max(90.0, 0.38 * height());
     layout.spectrum = std::clamp(int(std::lround(spectrum * dpr)), 0, layout.size.height());
-    layout.divider = std::min(layout.size.height() - layout.spectrum,
-                              std::max(1, int(std::lround(dpr))));
+    layout.divider =
+        std::min(layout.size.height() - layout.spectrum, std::max(1, int(std::lround(dpr))));
     layout.scope = theme.scope.rgba();
     layout.stroke = theme.stroke.rgba();
     layout.ink = theme.ink.rgba();
@@ -167,8 +167,8 @@ void RemoteScope::rebuildLayers(const Layout& layout) {
     // in four strips along the edges; the middle has nothing of it.
     m_frame.clear();
     const QSize size = layout.size;
-    const int reach = std::min({int(std::ceil((Radius::medium + 1) * dpr)), size.width() / 2,
-                                size.height() / 2});
+    const int reach =
+        std::min({int(std::ceil((Radius::medium + 1) * dpr)), size.width() / 2, size.height() / 2});
     if (reach > 0) {
         const QRectF all(0, 0, width(), height());
         QPainterPath corners;
@@ -222,10 +222,10 @@ void RemoteScope::paintEvent(QPaintEvent* event) {
     // The scale the painter really paints at: a widget rendered into a picture of another
     // pixel ratio than its screen's paints at the picture's.
     const QTransform device = p.deviceTransform();
-    const qreal dpr = device.type() <= QTransform::TxScale && device.m11() > 0
-                              && device.m11() == device.m22()
-                          ? device.m11()
-                          : devicePixelRatioF();
+    const qreal dpr =
+        device.type() <= QTransform::TxScale && device.m11() > 0 && device.m11() == device.m22()
+            ? device.m11()
+            : devicePixelRatioF();
     const Layout layout = layoutFor(dpr);
     // A hover repaints two small rectangles: the pictures move on only with a whole repaint
     // (the next is at most 50 ms away), or a piece of them would run ahead of the rest.
@@ -271,8 +271,7 @@ void RemoteScope::paintEvent(QPaintEvent* event) {
                  withOpacity(accent, 0.9));
         p.setRenderHint(QPainter::Antialiasing);
         if (m_hover) {
-            fillTall(p, dpr, QRectF(*m_hover - 0.5, 0, 1, all.height()),
-                     QColor(255, 255, 255, 89));
+            fillTall(p, dpr, QRectF(*m_hover - 0.5, 0, 1, all.height()), QColor(255, 255, 255, 89));
             const QString text = formatMHz(frequencyAt(*m_hover), 4);
             const QFont font = designFont(11, QFont::Normal, true);
             const QFontMetricsF metrics(font);
@@ -332,14 +331,12 @@ void RemoteScope::updateWaterfall() {
             QImage fresh(columns, shift, QImage::Format_RGB32);
             QPainter p(&fresh);
             p.setRenderHint(QPainter::SmoothPixmapTransform);
-            p.drawImage(QRectF(0, 0, columns, shift), source,
-                        QRectF(0, 0, source.width(), added));
+            p.drawImage(QRectF(0, 0, columns, shift), source, QRectF(0, 0, source.width(), added));
             p.end();
             m_ringTop = ((m_ringTop - shift) % rows + rows) % rows;
             const size_t bytes = size_t(columns) * sizeof(std::uint32_t);
             for (int i = 0; i < shift; ++i) {
-                std::memcpy(m_ring.scanLine((m_ringTop + i) % rows), fresh.constScanLine(i),
-                            bytes);
+                std::memcpy(m_ring.scanLine((m_ringTop + i) % rows), fresh.constScanLine(i), bytes);
             }
         }
     }

@@ -47,7 +47,7 @@ private:
     // The scope's layers in device pixels, rebuilt when the size, the pixel ratio or the theme
     // changes.
     struct Layout {
-        QSize size;       // the whole scope
+        QSize size;        // the whole scope
         int spectrum = 0;  // rows of the spectrum
         int divider = 0;   // rows of the divider under it
         qreal dpr = 0;

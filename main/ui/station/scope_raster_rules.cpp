@@ -11,18 +11,16 @@ namespace {
 inline std::uint32_t blend(std::uint32_t over, std::uint32_t under, unsigned alpha) {
     const unsigned inverse = 256 - alpha;
     const std::uint32_t rb =
-        (((over & 0xFF00FFu) * alpha + (under & 0xFF00FFu) * inverse + 0x800080u) >> 8)
-        & 0xFF00FFu;
+        (((over & 0xFF00FFu) * alpha + (under & 0xFF00FFu) * inverse + 0x800080u) >> 8) & 0xFF00FFu;
     const std::uint32_t g =
-        (((over & 0x00FF00u) * alpha + (under & 0x00FF00u) * inverse + 0x008000u) >> 8)
-        & 0x00FF00u;
+        (((over & 0x00FF00u) * alpha + (under & 0x00FF00u) * inverse + 0x008000u) >> 8) & 0x00FF00u;
     return 0xFF000000u | rb | g;
 }
 
 }  // namespace
 
-TraceColumns traceColumns(const std::vector<float>& levels, const LevelWindow& window,
-                          int columns, int rows) {
+TraceColumns traceColumns(const std::vector<float>& levels, const LevelWindow& window, int columns,
+                          int rows) {
     TraceColumns out;
     const size_t n = levels.size();
     if (n < 2 || columns < 1 || rows < 1) {

@@ -21,8 +21,8 @@ struct TraceColumns {
     std::vector<float> low;
     std::vector<float> high;
 };
-TraceColumns traceColumns(const std::vector<float>& levels, const LevelWindow& window,
-                          int columns, int rows);
+TraceColumns traceColumns(const std::vector<float>& levels, const LevelWindow& window, int columns,
+                          int rows);
 
 // Fills `target` (32-bit, opaque) row by row: above the trace each pixel takes `ground` of its
 // row, at and below it `filled` of its row (the two columns hold the background with its grid,

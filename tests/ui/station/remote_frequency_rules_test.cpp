@@ -69,7 +69,7 @@ TEST(TypedFrequency, UnitsAndRejections) {
         {QStringLiteral("nan"),         std::nullopt   },
         {QStringLiteral("1e30"),        std::nullopt   },
         {QStringLiteral("-5"),          std::nullopt   },
-        // The station's field knows no bare hertz unit.
+ // The station's field knows no bare hertz unit.
         {QStringLiteral("145.5 hz"),    std::nullopt   },
     };
     for (const auto& row : rows) {

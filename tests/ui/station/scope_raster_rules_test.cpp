@@ -21,17 +21,17 @@ TEST(TraceColumns, FollowsTheSegmentsBetweenLevels) {
         int column;
         float centre, low, high;
     } rows[] = {
-        // From the bottom of the window at x = 0 to its top at x = 10, over 70 rows.
-        {"rising line, first column",  {-110, -40},       0, 66.5f, 63.0f, 70.0f},
-        {"rising line, last column",   {-110, -40},       9, 3.5f,  0.0f,  7.0f },
-        // Levels outside the window are held at its edges.
-        {"clamped above",              {-20, -20},        4, 0.0f,  0.0f,  0.0f },
-        {"clamped below",              {-200, -200},      4, 70.0f, 70.0f, 70.0f},
-        // Not finite: at the bottom, whatever the sign.
-        {"not a number",               {nan, nan},        4, 70.0f, 70.0f, 70.0f},
-        {"infinite",                   {inf, -inf},       4, 70.0f, 70.0f, 70.0f},
-        // Three levels over ten columns: the peak at x = 5 lies on the border of column 4 and 5.
-        {"peak between two columns",   {-110, -40, -110}, 4, 7.0f,  0.0f,  14.0f},
+  // From the bottom of the window at x = 0 to its top at x = 10, over 70 rows.
+        {"rising line, first column", {-110, -40},       0, 66.5f, 63.0f, 70.0f},
+        {"rising line, last column",  {-110, -40},       9, 3.5f,  0.0f,  7.0f },
+ // Levels outside the window are held at its edges.
+        {"clamped above",             {-20, -20},        4, 0.0f,  0.0f,  0.0f },
+        {"clamped below",             {-200, -200},      4, 70.0f, 70.0f, 70.0f},
+ // Not finite: at the bottom, whatever the sign.
+        {"not a number",              {nan, nan},        4, 70.0f, 70.0f, 70.0f},
+        {"infinite",                  {inf, -inf},       4, 70.0f, 70.0f, 70.0f},
+ // Three levels over ten columns: the peak at x = 5 lies on the border of column 4 and 5.
+        {"peak between two columns",  {-110, -40, -110}, 4, 7.0f,  0.0f,  14.0f},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

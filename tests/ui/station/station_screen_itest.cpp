@@ -141,8 +141,7 @@ TEST_F(StationScreenTest, OfflineCardOffersTheAddressSeenOnTheNetwork) {
     screen.show();
     station.stop();
     ASSERT_TRUE(waitFor([&] { return screen.body() == StationBody::offline; }, 10000));
-    EXPECT_EQ(screen.bodyWidget()->findChild<QLabel*>(QStringLiteral("suggestedAddress")),
-              nullptr);
+    EXPECT_EQ(screen.bodyWidget()->findChild<QLabel*>(QStringLiteral("suggestedAddress")), nullptr);
 
     StationStoreTestAccess::suggest(*store, paired.id, QStringLiteral("10.0.0.7"), 8500);
     auto* seen = screen.bodyWidget()->findChild<QLabel*>(QStringLiteral("suggestedAddress"));
