@@ -177,6 +177,7 @@ TEST(VectorPaths, DemodulatorAgreesOnBothPathsInEveryMode) {
         {"lower sideband",      MSID_MODE_LSB, 2'400'000.0,  2e-3f},
     };
     const double offset = 123456.0;
+    bool anyBitDiffers = false;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const sig::Clock clock{row.rate};
@@ -213,6 +214,10 @@ TEST(VectorPaths, DemodulatorAgreesOnBothPathsInEveryMode) {
         EXPECT_LE(maxDifference(vec.mpx, base.mpx), 2e-5f);
         EXPECT_LE(maxDifference(vec.power, base.power), 1e-3f);  // dB
         EXPECT_EQ(vec.open, base.open);
+        anyBitDiffers =
+            anyBitDiffers
+            || std::memcmp(vec.audio.data(), base.audio.data(), sizeof(float) * base.audio.size())
+                   != 0;
         // Not silence: the comparison means something.
         float peak = 0.0f;
         for (float v : base.audio) {
@@ -220,6 +225,9 @@ TEST(VectorPaths, DemodulatorAgreesOnBothPathsInEveryMode) {
         }
         EXPECT_GT(peak, 0.05f);
     }
+    // Fused and unfused multiply-adds round differently somewhere in 0.75 s of audio: equal bits
+    // everywhere would mean the forced baseline never reached these kernels.
+    EXPECT_TRUE(anyBitDiffers);
 }
 
 struct SpectrumRun {
