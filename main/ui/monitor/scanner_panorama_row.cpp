@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/monitor/scanner_panorama_row.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QHelpEvent>
@@ -84,7 +85,12 @@ void ScannerPanoramaRow::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
 
-    // Title line.
+    // Title line. The count on the right keeps its room; the name and the range give way, elided,
+    // when a narrow strip has too little.
+    const int count = static_cast<int>(m_signals.size());
+    const QString countText = panorama::countText(count);
+    const double leftEnd =
+        width() - QFontMetricsF(smallFont()).horizontalAdvance(countText) - kTitleGap;
     double x = 0;
     const QRectF title(0, 0, width(), kTitleHeight);
     if (m_showTitle) {
@@ -95,16 +101,22 @@ void ScannerPanoramaRow::paintEvent(QPaintEvent* /*event*/) {
                              preset->symbol, band);
             x += 20 + 8;
         }
-        const QString name = preset != nullptr ? preset->name : m_pano.id;
+        const QFontMetricsF fm(nameFont());
+        const QString name = fm.elidedText(preset != nullptr ? preset->name : m_pano.id,
+                                           Qt::ElideRight, std::max(0.0, leftEnd - x));
         paintTextLine(painter, QRectF(x, 0, width() - x, kTitleHeight), name, nameFont(),
                       theme.textPrimary);
-        x += QFontMetricsF(nameFont()).horizontalAdvance(name) + 8;
+        x += fm.horizontalAdvance(name) + 8;
     }
-    paintTextLine(painter, QRectF(x, 0, width() - x, kTitleHeight),
-                  panorama::rangeText(m_pano.range), smallFont(), theme.textFaint);
-    const int count = static_cast<int>(m_signals.size());
-    paintTextLine(painter, title, panorama::countText(count), smallFont(),
-                  count > 0 ? band : theme.textFaint, Qt::AlignRight | Qt::AlignVCenter);
+    const QString range = QFontMetricsF(smallFont())
+                              .elidedText(panorama::rangeText(m_pano.range), Qt::ElideRight,
+                                          std::max(0.0, leftEnd - x));
+    if (!range.isEmpty() && range != QStringLiteral("\u2026")) {
+        paintTextLine(painter, QRectF(x, 0, width() - x, kTitleHeight), range, smallFont(),
+                      theme.textFaint);
+    }
+    paintTextLine(painter, title, countText, smallFont(), count > 0 ? band : theme.textFaint,
+                  Qt::AlignRight | Qt::AlignVCenter);
 
     // Strip.
     const QRectF strip = stripRect();
