@@ -111,7 +111,8 @@ TEST_F(DemoSceneScreens, ScannerListsTheVoiceChannelAndTheDigitalCarrier) {
         const int row = model->rowOf(hz);
         return row < 0 ? nullptr : &model->signalAt(row);
     };
-    // The carrier needs six sweeps of history; the voice channel a few sweeps while keyed.
+    // The carrier needs six sweeps of history; the voice channel a few sweeps while keyed. About
+    // 5 s on an idle machine; the limit leaves room for a starved scan thread on a loaded one.
     const bool listed = waitUntil(
         [&] {
             const ActiveSignal* voice = rowAt(kVoiceHz);
@@ -119,8 +120,18 @@ TEST_F(DemoSceneScreens, ScannerListsTheVoiceChannelAndTheDigitalCarrier) {
             return voice != nullptr && voice->confirmed() && voice->mode == DemodMode::nfm
                    && data != nullptr && data->isLikelyDigital();
         },
-        40'000);
-    ASSERT_TRUE(listed) << model->rowCount() << " rows after " << engine->scanSweeps() << " sweeps";
+        60'000);
+    const ActiveSignal* voice = rowAt(kVoiceHz);
+    const ActiveSignal* data = rowAt(kDataHz);
+    ASSERT_TRUE(listed) << model->rowCount() << " rows after " << engine->scanSweeps()
+                        << " sweeps; voice "
+                        << (voice != nullptr ? voice->mode.friendlyName().toStdString()
+                                             : std::string("not listed"))
+                        << (voice != nullptr && voice->confirmed() ? " confirmed" : "")
+                        << "; carrier "
+                        << (data == nullptr           ? "not listed"
+                            : data->isLikelyDigital() ? "digital"
+                                                      : "not digital");
     EXPECT_FALSE(scanner->showsListEmptyState());
     EXPECT_EQ(rowAt(kVoiceHz)->mode.friendlyName(), QStringLiteral("Voice FM"));
     EXPECT_FALSE(rowAt(kVoiceHz)->isLikelyDigital());
@@ -160,11 +171,11 @@ TEST_F(DemoSceneScreens, AircraftScreenShowsTheFiveAircraftWhereTheyFly) {
         [&] {
             for (const msiemu::Flight& f : flights) {
                 const int row = list->rowOf(f.icao);
-                if (row < 0 || !list->itemAt(row).callsign || !map->markerVisible(f.icao)) {
+                if (row < 0 || !list->itemAt(row).callsign || !list->itemAt(row).hasPosition()) {
                     return false;
                 }
             }
-            return true;
+            return map->markerCount() == flights.size();
         },
         30'000);
     ASSERT_TRUE(shown) << list->rowCount() << " rows, " << map->markerCount() << " markers";
@@ -175,10 +186,13 @@ TEST_F(DemoSceneScreens, AircraftScreenShowsTheFiveAircraftWhereTheyFly) {
     // map: each sits where its flight is now (one second of flight is about 0.003°).
     engine->pollNow();
     aircraft->refreshNow();
+    // The first fit frames the first aircraft heard; Show all brings every one into view.
+    aircraft->showAll();
     const double now = msiemu::sceneSeconds(ids[0]);
     for (const msiemu::Flight& f : flights) {
         SCOPED_TRACE(f.callsign);
         const Aircraft& a = list->itemAt(list->rowOf(f.icao));
+        EXPECT_TRUE(map->markerVisible(f.icao));
         EXPECT_EQ(a.callsign.value_or(QString()), QString::fromStdString(f.callsign));
         double lat = 0;
         double lon = 0;
