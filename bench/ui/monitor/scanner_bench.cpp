@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A scanner refresh with 2,000 signals and eight 20 MHz strips (4,000 cells each): the pure
-// rules alone, the screen taking the new state, and painting the whole screen at DPR 1 and 2.
+// rules alone, the screen taking the new state, painting our own drawing (the band strips and
+// the rows of the signal list on screen) apart from the stock widgets, and painting the whole
+// screen, at DPR 1 and 2.
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -10,8 +12,11 @@
 #include "core/engine/radio_engine.h"
 #include "core/platform/null_audio_backend.h"
 #include "ui/design/design_system.h"
+#include "ui/monitor/scanner_band_map.h"
+#include "ui/monitor/scanner_panorama_row.h"
 #include "ui/monitor/scanner_rules.h"
 #include "ui/monitor/scanner_screen.h"
+#include "ui/monitor/scanner_signal_list.h"
 
 namespace {
 
@@ -52,6 +57,9 @@ struct ScreenFixture : Fixture {
         screen = std::make_unique<ScannerScreen>(*radio, [] { return kNow; });
         screen->resize(1100, 720);
         present();
+        // Shown (offscreen), so the layouts give the strips and the list their real sizes.
+        screen->show();
+        QApplication::processEvents();
     }
     void present() {
         screen->present(ScannerScreen::State{true, false, false, found, panoramas, 150e6, 3, 12,
@@ -87,6 +95,53 @@ void BM_ScannerPaint(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ScannerPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// Our own drawing, apart from the stock widgets around it: every strip of the band map (also
+// those scrolled out of view), and the rows of the signal list that fit its viewport.
+std::vector<QWidget*> ownDrawing(const ScannerScreen& screen, bool strips) {
+    std::vector<QWidget*> out;
+    if (strips) {
+        for (ScannerPanoramaRow* row : screen.bandMap()->rows()) {
+            out.push_back(row);
+        }
+    } else {
+        out.push_back(screen.signalList()->viewport());
+    }
+    return out;
+}
+
+void paintWidgets(benchmark::State& state, bool strips) {
+    ScreenFixture f;
+    const double dpr = static_cast<double>(state.range(0));
+    const std::vector<QWidget*> widgets = ownDrawing(*f.screen, strips);
+    std::vector<QImage> images;
+    for (QWidget* w : widgets) {
+        images.emplace_back(w->size() * dpr, QImage::Format_ARGB32_Premultiplied);
+        images.back().setDevicePixelRatio(dpr);
+    }
+    const auto paintAll = [&] {
+        for (size_t i = 0; i < widgets.size(); ++i) {
+            widgets[i]->render(&images[i]);
+        }
+    };
+    paintAll();
+    for (auto _ : state) {
+        paintAll();
+        benchmark::DoNotOptimize(images.back().constBits());
+    }
+    state.counters["widgets"] = static_cast<double>(widgets.size());
+    state.counters["height"] = widgets.empty() ? 0 : widgets.back()->height();
+}
+
+void BM_ScannerStripsPaint(benchmark::State& state) {
+    paintWidgets(state, true);
+}
+BENCHMARK(BM_ScannerStripsPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void BM_ScannerRowsPaint(benchmark::State& state) {
+    paintWidgets(state, false);
+}
+BENCHMARK(BM_ScannerRowsPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -12,19 +12,13 @@
 #include <QWheelEvent>
 
 #include "ui/design/buttons.h"
-#include "ui/design/icons.h"
 #include "ui/design/theme.h"
 #include "ui/design/type_scale.h"
-#include "ui/monitor/map_base_layer.h"
 
 namespace {
 
 bool gAnimations = true;
 
-constexpr double kTrailAlpha = 0.55;
-constexpr double kTrailWidth = 2;
-constexpr double kSelectedTrailAlpha = 0.95;
-constexpr double kSelectedTrailWidth = 3;
 constexpr double kDragThreshold = 4;
 
 const QFont& labelFont() {
@@ -69,7 +63,7 @@ MapView::MapView(QWidget* parent) : QWidget(parent) {
     connect(m_zoomIn, &QAbstractButton::clicked, this, [this] { zoomBy(2.0); });
     connect(m_zoomOut, &QAbstractButton::clicked, this, [this] { zoomBy(0.5); });
     connect(ThemeNotifier::instance(), &ThemeNotifier::changed, this, [this] {
-        m_themeDirty = true;
+        m_layers.themeChanged();
         update();
     });
 }
@@ -109,49 +103,12 @@ void MapView::removeMarker(uint32_t id) {
 
 void MapView::setLine(uint32_t id, const std::vector<Aircraft::Coordinate>& points,
                       LineStyle style) {
-    auto it = m_lines.find(id);
-    // A trail that only gained points (same style, old points unchanged) projects and draws just
-    // its new points; anything else is projected afresh and redraws the layer.
-    const bool grew = it != m_lines.end() && it->second.style == style && !style.highlighted
-                      && it->second.coords.size() >= 2 && it->second.coords.size() < points.size()
-                      && it->second.coords.front() == points.front()
-                      && it->second.coords.back() == points[it->second.coords.size() - 1];
-    const bool wasInLayer = it != m_lines.end() && !it->second.style.highlighted;
-    const size_t from = grew ? it->second.points.size() - 1 : 0;
-    Line& line = m_lines[id];
-    if (!grew) {
-        line.points.clear();
-    }
-    line.points.reserve(points.size());
-    for (size_t i = line.points.size(); i < points.size(); ++i) {
-        line.points.push_back(mapgeo::project(points[i].lat, points[i].lon));
-    }
-    line.coords = points;
-    line.style = style;
-    if (style.highlighted) {
-        // The selected trail is drawn live over the layer; it leaves the layer if it was there.
-        if (wasInLayer) {
-            m_trailsValid = false;
-        }
-    } else if (grew && m_trailsValid) {
-        QPainter p(&m_trails);
-        p.setRenderHint(QPainter::Antialiasing, true);
-        drawTrail(p, line, m_layerDpr, from);
-    } else {
-        m_trailsValid = false;
-    }
+    m_layers.setLine(id, points, style, m_view, themeFor(this));
     update();
 }
 
 void MapView::removeLine(uint32_t id) {
-    auto it = m_lines.find(id);
-    if (it == m_lines.end()) {
-        return;
-    }
-    if (!it->second.style.highlighted) {
-        m_trailsValid = false;
-    }
-    m_lines.erase(it);
+    m_layers.removeLine(id);
     update();
 }
 
@@ -199,8 +156,7 @@ void MapView::animateTo(const mapgeo::Viewport& target) {
 }
 
 void MapView::viewChanged() {
-    m_baseValid = false;
-    m_trailsValid = false;
+    m_layers.viewChanged();
     update();
 }
 
@@ -257,64 +213,6 @@ std::optional<uint32_t> MapView::markerAt(QPointF pos) const {
 
 // ---- drawing ----
 
-void MapView::drawTrail(QPainter& p, const Line& line, double dpr, size_t from) const {
-    const bool selected = line.style.highlighted;
-    // Opaque here: the layer is composited at the trails' opacity, so crossings do not darken.
-    const QColor color =
-        selected ? withOpacity(themeFor(this).blue, kSelectedTrailAlpha) : themeFor(this).blue;
-    // Round caps at the ends, bevelled joins between segments: with round joins on all 400
-    // vertices a rebuild of 200 trails took 37 ms of CPU at DPR 1 instead of 29.
-    p.setPen(QPen(color, (selected ? kSelectedTrailWidth : kTrailWidth) * dpr, Qt::SolidLine,
-                  Qt::RoundCap, Qt::BevelJoin));
-    QVector<QPointF> poly;
-    poly.reserve(static_cast<qsizetype>(line.points.size() - from));
-    QPointF last;
-    for (size_t i = from; i < line.points.size(); ++i) {
-        const QPointF q = mapgeo::toView(m_view, line.points[i]) * dpr;
-        // Points under a device pixel apart add nothing but cost.
-        if (!poly.isEmpty() && i + 1 < line.points.size() && std::fabs(q.x() - last.x()) < 1
-            && std::fabs(q.y() - last.y()) < 1) {
-            continue;
-        }
-        poly.append(q);
-        last = q;
-    }
-    if (poly.size() > 1) {
-        p.drawPolyline(poly.constData(), static_cast<int>(poly.size()));
-    }
-}
-
-void MapView::ensureLayers(double dpr) {
-    const QSize device(static_cast<int>(std::ceil(width() * dpr)),
-                       static_cast<int>(std::ceil(height() * dpr)));
-    const bool dark = themeFor(this).isDark;
-    if (m_base.size() != device || m_layerDpr != dpr || m_layerDark != dark || m_themeDirty) {
-        m_themeDirty = false;
-        m_base = QImage(device, QImage::Format_RGB32);
-        m_trails = QImage(device, QImage::Format_ARGB32_Premultiplied);
-        m_baseValid = false;
-        m_trailsValid = false;
-        m_layerDpr = dpr;
-        m_layerDark = dark;
-        m_planes.clear();
-    }
-    if (!m_baseValid) {
-        mapbase::paint(m_base, dpr, m_view, mapbase::shared(), themeFor(this));
-        m_baseValid = true;
-    }
-    if (!m_trailsValid) {
-        m_trails.fill(Qt::transparent);
-        QPainter p(&m_trails);
-        p.setRenderHint(QPainter::Antialiasing, true);
-        for (const auto& [id, line] : m_lines) {
-            if (!line.style.highlighted) {
-                drawTrail(p, line, dpr, 0);
-            }
-        }
-        m_trailsValid = true;
-    }
-}
-
 QPixmap MapView::labelPixmap(const QString& text, double dpr) const {
     const QFontMetricsF fm(labelFont());
     const QString padded = QLatin1Char(' ') + text + QLatin1Char(' ');
@@ -340,23 +238,9 @@ void MapView::renderFrame(QPainter& painter) {
     const QPaintDevice* target =
         painter.paintEngine() != nullptr ? painter.paintEngine()->paintDevice() : painter.device();
     const double dpr = target != nullptr ? target->devicePixelRatioF() : devicePixelRatioF();
-    ensureLayers(dpr);
-    // The layers are in device pixels: drawn 1:1 they are plain blits, not scaled draws.
-    painter.save();
-    painter.scale(1 / dpr, 1 / dpr);
-    painter.drawImage(QPointF(0, 0), m_base);
-    painter.setOpacity(kTrailAlpha);
-    painter.drawImage(QPointF(0, 0), m_trails);
-    painter.setOpacity(1.0);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    for (const auto& [id, line] : m_lines) {
-        if (line.style.highlighted) {
-            drawTrail(painter, line, dpr, 0);
-        }
-    }
-    painter.restore();
-
     const Theme& theme = themeFor(this);
+    m_layers.paint(painter, size(), dpr, m_view, theme);
+
     if (m_labelDpr != dpr) {
         for (auto& [id, m] : m_markers) {
             m.label = QPixmap();
@@ -381,7 +265,7 @@ void MapView::renderFrame(QPainter& painter) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     for (const auto& [rank, m] : order) {
         const QPointF at = mapgeo::toView(m_view, m->at);
-        const QPixmap& plane = planeFor(m->look.selected, m->look.track, dpr);
+        const QPixmap& plane = m_layers.plane(m->look.selected, m->look.track, dpr, theme);
         const double side = plane.width() / dpr;
         painter.drawPixmap(at - QPointF(side / 2, side / 2), plane);
         if (!m->look.label.isEmpty()) {
@@ -408,33 +292,6 @@ void MapView::renderFrame(QPainter& painter) {
     painter.drawText(QRectF(n.x() - 8, n.y() + 6, 16, 12), Qt::AlignCenter, QStringLiteral("N"));
 }
 
-const QPixmap& MapView::planeFor(bool selected, double trackDeg, double dpr) {
-    if (m_planes.empty()) {
-        m_planes.resize(2 * kTurnSteps);
-    }
-    const double track = std::isfinite(trackDeg) ? trackDeg : 0.0;
-    const int step = static_cast<int>(std::lround(std::fmod(std::fmod(track, 360.0) + 360.0, 360.0)
-                                                  / (360.0 / kTurnSteps)))
-                     % kTurnSteps;
-    QPixmap& slot = m_planes[static_cast<size_t>((selected ? kTurnSteps : 0) + step)];
-    if (slot.isNull()) {
-        const Theme& theme = themeFor(this);
-        const QPixmap glyph = Icons::pixmap(u"airplane", selected ? theme.amber : theme.teal,
-                                            iconBox(17), dpr, IconWeight::Bold);
-        slot = QPixmap(glyph.size());
-        slot.setDevicePixelRatio(dpr);
-        slot.fill(Qt::transparent);
-        QPainter p(&slot);
-        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        const double side = glyph.width() / dpr;
-        p.translate(side / 2, side / 2);
-        // The symbol points east: turn it to the track, clockwise from north.
-        p.rotate(step * (360.0 / kTurnSteps) - 90.0);
-        p.drawPixmap(QPointF(-side / 2, -side / 2), glyph);
-    }
-    return slot;
-}
-
 void MapView::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     renderFrame(painter);
@@ -459,7 +316,7 @@ void MapView::resizeEvent(QResizeEvent* /*event*/) {
 
 void MapView::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
-        m_themeDirty = true;  // the layers and cached pixmaps follow the new theme
+        m_layers.themeChanged();  // the layers and cached pixmaps follow the new theme
         for (auto& [id, m] : m_markers) {
             m.label = QPixmap();
         }

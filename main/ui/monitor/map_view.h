@@ -4,10 +4,10 @@
 #include <map>
 #include <optional>
 
-#include <QImage>
 #include <QPixmap>
 #include <QWidget>
 
+#include "ui/monitor/map_layers.h"
 #include "ui/monitor/map_projection_rules.h"
 #include "ui/monitor/map_surface.h"
 
@@ -19,10 +19,7 @@ class RoundIconButton;
 // zooms in, the + and − buttons and keys zoom about the centre, arrow keys pan an eighth of the
 // view and 0 asks for Show all. North is always up.
 //
-// Drawing is layered to stay cheap with hundreds of aircraft: the base map and the trails are
-// kept in device-pixel images that are redrawn only when the view moves or zooms (trails also
-// when one is replaced or loses its oldest point); a trail that gains points draws only the new
-// segments. Trails are drawn opaque and composited at one opacity, and label pixmaps are kept
+// The base map and the trails are drawn from cached layers (MapLayers); label pixmaps are kept
 // per marker until the label changes.
 class MapView : public QWidget, public MapSurface {
     Q_OBJECT
@@ -90,37 +87,17 @@ private:
         QPixmap label;  // cached at m_labelDpr
         quint64 order = 0;
     };
-    struct Line {
-        std::vector<Aircraft::Coordinate> coords;
-        std::vector<mapgeo::WorldPoint> points;
-        LineStyle style;
-    };
-
     void animateTo(const mapgeo::Viewport& target);
     void viewChanged();
-    void ensureLayers(double dpr);
-    void drawTrail(QPainter& p, const Line& line, double dpr, size_t from) const;
     QPixmap labelPixmap(const QString& text, double dpr) const;
     void placeButtons();
 
     mapgeo::Viewport m_view;
     std::optional<std::pair<mapgeo::WorldRect, double>> m_pendingFit;
     std::map<uint32_t, Marker> m_markers;
-    std::map<uint32_t, Line> m_lines;
     quint64 m_nextOrder = 0;
 
-    QImage m_base;
-    QImage m_trails;
-    bool m_baseValid = false;
-    bool m_trailsValid = false;
-    double m_layerDpr = 0;
-    bool m_layerDark = false;
-    bool m_themeDirty = false;
-    // Plane symbols turned in 5° steps, drawn without a transform: 200 smooth rotations a frame
-    // would cost more than everything else in it.
-    static constexpr int kTurnSteps = 72;
-    const QPixmap& planeFor(bool selected, double trackDeg, double dpr);
-    std::vector<QPixmap> m_planes;  // [selected * kTurnSteps + step]
+    MapLayers m_layers;
     double m_labelDpr = 0;
 
     QPointF m_pressPos;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include <QPixmap>
 #include <QWidget>
 
 #include "core/scanner/scan_records.h"
@@ -44,10 +45,18 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    struct DotCache {
+        QPixmap pixmap;
+        QColor color;
+        double dpr = 0;
+    };
+    const QPixmap& dotPixmap(const QColor& band, bool fresh, double dpr);
+
     std::function<Timestamp()> m_clock;
     BandPanorama m_pano;
     bool m_showTitle = true;
     std::vector<ActiveSignal> m_signals;
     std::optional<double> m_hop;
     double m_sampleRate = 0;
+    DotCache m_dots[2];  // plain, fresh
 };

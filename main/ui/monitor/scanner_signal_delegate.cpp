@@ -13,6 +13,7 @@
 #include "ui/design/theme.h"
 #include "ui/design/tokens.h"
 #include "ui/design/type_scale.h"
+#include "ui/monitor/scanner_glyphs.h"
 #include "ui/monitor/scanner_signal_model.h"
 #include "ui/monitor/scanner_signal_rules.h"
 
@@ -153,9 +154,9 @@ void ScannerSignalDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         paintFocusRing(*painter, p.background, Radius::medium, theme.accent);
     }
 
-    Icons::paint(*painter,
-                 p.tile.adjusted(kTile * 0.22, kTile * 0.22, -kTile * 0.22, -kTile * 0.22),
-                 signalrow::bandSymbol(s), band);
+    paintCachedGlyph(*painter,
+                     p.tile.adjusted(kTile * 0.22, kTile * 0.22, -kTile * 0.22, -kTile * 0.22),
+                     signalrow::bandSymbol(s), band);
     if (live) {
         painter->setPen(Qt::NoPen);
         painter->setBrush(theme.green);
@@ -211,6 +212,6 @@ void ScannerSignalDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     paintRoundedPanel(*painter, p.listenButton, kButton / 2, buttonFace(theme), theme.stroke);
     const QRectF glyph(p.listenButton.center() - QPointF(iconBox(16) / 2, iconBox(16) / 2),
                        QSizeF(iconBox(16), iconBox(16)));
-    Icons::paint(*painter, glyph, u"headphones", theme.textPrimary);
+    paintCachedGlyph(*painter, glyph, QStringLiteral("headphones"), theme.textPrimary);
     painter->restore();
 }
