@@ -239,9 +239,6 @@ void LibraryScreen::build() {
         }
     });
     auto* detailScroll = new Scroll(m_detail, m_detailPages);
-    // QScrollArea::setWidget turns the content's own background on; the card's faint ground
-    // should show through instead.
-    m_detail->setAutoFillBackground(false);
     m_detailPages->addWidget(detailScroll);
     detailCard->setContent(m_detailPages);
     split->layout()->addWidget(detailCard);
