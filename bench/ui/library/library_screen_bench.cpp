@@ -98,39 +98,46 @@ void BM_ScrollFrame(benchmark::State& state) {
 BENCHMARK(BM_ScrollFrame)->Unit(benchmark::kMillisecond);
 
 // The longest gap between turns of the event loop from the moment the screen is asked for until
-// its pictures have arrived: what a user would feel as a freeze.
+// its pictures have arrived: what a user would feel as a freeze. As in the window, the screen is
+// built and shown in one turn and painted by the event loop. The first screen of a run also
+// loads fonts, icons and styles, which the window has loaded before the library is opened:
+// that opening is measured on its own.
+double openStall() {
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    double longest = 0;
+    QTimer probe;
+    probe.setInterval(1);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, (now - last) / 1e6);
+        last = now;
+    });
+    probe.start();
+    QCoreApplication::processEvents();
+    last = clock.nsecsElapsed();
+    auto screen = makeScreen(g_library);
+    while (clock.elapsed() < 400) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    screen->thumbnails()->waitIdle();
+    longest = std::max(longest, (clock.nsecsElapsed() - last) / 1e6);
+    screen.reset();
+    QCoreApplication::processEvents();
+    return longest;
+}
+
 void BM_OpenStall(benchmark::State& state) {
+    static const double first = openStall();
     double worst = 0;
     for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        qint64 last = 0;
-        double longest = 0;
-        QTimer probe;
-        probe.setInterval(1);
-        QObject::connect(&probe, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            longest = std::max(longest, (now - last) / 1e6);
-            last = now;
-        });
-        probe.start();
-        QCoreApplication::processEvents();
-        last = clock.nsecsElapsed();
-        auto screen = makeScreen(g_library);
-        paint(screen.get());
-        while (clock.elapsed() < 400) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            paint(screen->listView()->viewport());
-        }
-        screen->thumbnails()->waitIdle();
-        longest = std::max(longest, (clock.nsecsElapsed() - last) / 1e6);
-        worst = std::max(worst, longest);
-        screen.reset();
-        QCoreApplication::processEvents();
+        worst = std::max(worst, openStall());
     }
     state.counters["max_stall_ms"] = worst;
+    state.counters["first_open_stall_ms"] = first;
 }
-BENCHMARK(BM_OpenStall)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenStall)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_MemoryAboveEmpty(benchmark::State& state) {
     double above = 0;

@@ -25,6 +25,11 @@ public:
     virtual void stop() = 0;
 
     virtual bool isRunning() const = 0;
+
+    // Seconds of sound the output holds between a render call and the speaker while running;
+    // 0 when it holds none or cannot tell. A player that stops at the end of what it rendered
+    // would cut this much off the end of a clip.
+    virtual double latency() const { return 0.0; }
 };
 
 // The backend the program plays through: Qt Multimedia on the default output device.

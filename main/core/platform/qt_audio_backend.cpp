@@ -109,6 +109,7 @@ bool QtAudioBackend::start(RenderFunction render, int sampleRate, QString* error
     thread->start(QThread::TimeCriticalPriority);
 
     QAudioSink* sink = nullptr;
+    qsizetype bufferBytes = 0;
     QString failure;
     // Made on the sink's own thread so its timers run there.
     QMetaObject::invokeMethod(
@@ -124,6 +125,8 @@ bool QtAudioBackend::start(RenderFunction render, int sampleRate, QString* error
                 delete sink;
                 delete source;
                 sink = nullptr;
+            } else {
+                bufferBytes = sink->bufferSize();
             }
         },
         Qt::BlockingQueuedConnection);
@@ -139,6 +142,8 @@ bool QtAudioBackend::start(RenderFunction render, int sampleRate, QString* error
     m_thread = thread;
     m_host = host;
     m_sink = sink;
+    m_latency = std::max<double>(0.0, static_cast<double>(bufferBytes))
+                / (static_cast<double>(sizeof(float)) * sampleRate);
     return true;
 }
 
@@ -161,6 +166,7 @@ void QtAudioBackend::stop() {
     m_thread = nullptr;
     m_host = nullptr;
     m_sink = nullptr;
+    m_latency = 0.0;
 }
 
 bool QtAudioBackend::isRunning() const {

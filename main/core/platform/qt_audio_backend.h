@@ -26,10 +26,13 @@ public:
     bool start(RenderFunction render, int sampleRate, QString* error) override;
     void stop() override;
     bool isRunning() const override;
+    // The sound server's buffer for this stream, as it granted it on start.
+    double latency() const override { return m_latency; }
 
 private:
     QByteArray m_deviceId;
     QThread* m_thread = nullptr;
     QObject* m_host = nullptr;  // lives on m_thread; parent of the sink and the device
     QAudioSink* m_sink = nullptr;
+    double m_latency = 0.0;  // seconds; set by start(), read on the owning thread
 };

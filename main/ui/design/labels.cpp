@@ -72,8 +72,15 @@ void ElidedLabel::setText(const QString& text) {
     update();
 }
 
+void ElidedLabel::setElideMode(Qt::TextElideMode mode) {
+    if (mode != m_elide) {
+        m_elide = mode;
+        update();
+    }
+}
+
 QString ElidedLabel::displayedText() const {
-    return fontMetrics().elidedText(m_text, Qt::ElideRight, width());
+    return fontMetrics().elidedText(m_text, m_elide, width());
 }
 
 QSize ElidedLabel::sizeHint() const {

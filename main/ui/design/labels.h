@@ -39,8 +39,8 @@ public:
     explicit MicroLabel(const QString& text, QWidget* parent = nullptr);
 };
 
-// One line of text that is cut at the end with an ellipsis when it does not fit. Its size hint is
-// the whole text; it may shrink to nothing.
+// One line of text that is cut with an ellipsis when it does not fit, at the end unless told
+// otherwise. Its size hint is the whole text; it may shrink to nothing.
 class ElidedLabel : public QWidget {
     Q_OBJECT
 
@@ -49,6 +49,8 @@ public:
 
     void setText(const QString& text);
     QString text() const { return m_text; }
+    // Where the cut falls: Qt::ElideRight (the default), ElideMiddle or ElideLeft.
+    void setElideMode(Qt::TextElideMode mode);
     // What is drawn at the current width.
     QString displayedText() const;
 
@@ -61,6 +63,7 @@ protected:
 private:
     QString m_text;
     TextRole m_role;
+    Qt::TextElideMode m_elide = Qt::ElideRight;
 };
 
 // A symbol drawn at a point size in a fixed frame, in a theme colour or a given colour.

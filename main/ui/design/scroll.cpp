@@ -39,8 +39,10 @@ Scroll::Scroll(QWidget* content, QWidget* parent) : QWidget(parent), m_content(c
     // The ground shows through: content sits on the window's colour, not the base colour.
     m_area->setBackgroundRole(QPalette::Window);
     m_area->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
     m_area->setWidget(content);
+    // setWidget turns the content's own background on, which would paint the window's colour
+    // over a card's ground: turn it off afterwards.
+    content->setAutoFillBackground(false);
     layout->addWidget(m_area);
 }
 

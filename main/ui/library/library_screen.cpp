@@ -84,8 +84,10 @@ LibraryScreen::LibraryScreen(Services services, QWidget* parent)
             syncSelection();
             refreshDetail();
         });
+        // A missing file changes how its row is drawn and what it allows, not which rows
+        // there are: a repaint, not a new model (which would lay out every row again).
         connect(library, &Library::missingChanged, this, [this] {
-            rebuild();
+            m_list->viewport()->update();
             refreshDetail();
         });
         connect(library, &Library::thumbnailChanged, this, [this](const QUuid& id) {
@@ -239,9 +241,6 @@ void LibraryScreen::build() {
         }
     });
     auto* detailScroll = new Scroll(m_detail, m_detailPages);
-    // QScrollArea::setWidget turns the content's own background on; the card's faint ground
-    // should show through instead.
-    m_detail->setAutoFillBackground(false);
     m_detailPages->addWidget(detailScroll);
     detailCard->setContent(m_detailPages);
     split->layout()->addWidget(detailCard);

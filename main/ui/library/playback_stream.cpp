@@ -120,4 +120,13 @@ void PlaybackStream::render(float* out, std::size_t frames) {
         }
     }
     std::fill(out + written, out + frames, 0.0f);
+    if (m_ended.load(std::memory_order_relaxed)) {
+        m_afterEnd.fetch_add(frames - written, std::memory_order_relaxed);
+    }
+}
+
+double PlaybackStream::silenceAfterEnd() const {
+    return m_sampleRate > 0
+               ? static_cast<double>(m_afterEnd.load(std::memory_order_relaxed)) / m_sampleRate
+               : 0.0;
 }

@@ -34,6 +34,9 @@ public:
     // The whole clip has been rendered.
     bool hasEnded() const { return m_ended.load(std::memory_order_acquire); }
     void setRate(float rate) { m_rate.store(rate, std::memory_order_relaxed); }
+    // Seconds of silence rendered after the end: once the output has taken as much as it
+    // holds, the end has been heard.
+    double silenceAfterEnd() const;
 
     // Audio thread: fills all `frames` (silence after the end or while the feeder lags).
     void render(float* out, std::size_t frames);
@@ -53,6 +56,7 @@ private:
     std::atomic<double> m_position;  // frames
     std::atomic<bool> m_fed{false};  // the feeder reached the end of the file
     std::atomic<bool> m_ended{false};
+    std::atomic<std::uint64_t> m_afterEnd{0};  // frames
 
     std::mutex m_mutex;
     std::condition_variable m_wake;

@@ -31,6 +31,7 @@ void Player::toggle(const Recording& recording) {
 
 void Player::stop() {
     m_timer.stop();
+    m_sinceEnd.invalidate();
     m_backend->stop();
     m_stream.reset();
     const bool wasPlaying = m_playing.has_value();
@@ -48,6 +49,7 @@ void Player::seek(const Recording& recording, double seconds) {
     }
     // A new stream from the position: the feeder's read-ahead belongs to the old one.
     m_timer.stop();
+    m_sinceEnd.invalidate();
     m_backend->stop();
     m_stream.reset();
     const bool wasPlaying = m_playing.has_value();
@@ -101,7 +103,17 @@ void Player::tick() {
     }
     m_time = m_stream->position();
     Q_EMIT timeChanged();
-    if (m_stream->hasEnded()) {
+    if (!m_stream->hasEnded()) {
+        return;
+    }
+    // Wait for the output to play what it holds, counted in the silence it has taken since;
+    // an output that stopped taking sound is given its latency and a little more by the clock.
+    if (!m_sinceEnd.isValid()) {
+        m_sinceEnd.start();
+    }
+    const double latency = m_backend->latency();
+    if (m_stream->silenceAfterEnd() >= latency
+        || m_sinceEnd.elapsed() >= static_cast<qint64>(latency * 1000) + kDrainSlackMs) {
         stop();
     }
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -17,12 +18,16 @@ class PlaybackStream;
 // Plays one audio recording at a time on an output of its own, so the radio keeps playing
 // beside it, and publishes which recording plays, how far it has got and at what speed. Faster
 // speeds keep the pitch. The position counts the sound actually rendered; a 0.05 s tick
-// publishes it and stops playback once the end has been rendered. Main thread.
+// publishes it and stops playback once the end has been rendered and the output has played
+// what it still held (its latency; stopping at once would cut that much off the clip's end).
+// Main thread.
 class Player : public QObject {
     Q_OBJECT
 
 public:
     static constexpr int kTickMs = 50;
+    // How long past its latency an output that stopped taking sound is waited for at the end.
+    static constexpr int kDrainSlackMs = 500;
 
     // Null: the default output device.
     explicit Player(std::unique_ptr<AudioBackend> backend = nullptr, QObject* parent = nullptr);
@@ -63,4 +68,5 @@ private:
     float m_rate = 1.0f;
     QString m_error;
     QTimer m_timer;
+    QElapsedTimer m_sinceEnd;  // valid once a tick has seen the end
 };

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "ui/library/recording_detail.h"
 
-#include <QButtonGroup>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -21,6 +20,7 @@
 #include "ui/design/labels.h"
 #include "ui/design/layouts.h"
 #include "ui/design/paint_util.h"
+#include "ui/design/segmented_picker.h"
 #include "ui/design/theme.h"
 #include "ui/design/tokens.h"
 #include "ui/design/type_scale.h"
@@ -140,23 +140,19 @@ void RecordingDetail::build() {
     m_elapsed = new ThemedLabel(QString(), TypeScale::number(), TextRole::Dim, m_audioRow);
     audio->addWidget(m_elapsed);
     audio->addStretch(1);
-    m_rates = new QButtonGroup(m_audioRow);
-    m_rates->setExclusive(true);
+    QStringList rateTitles;
     for (float rate : RecordingRules::kRates) {
-        auto* button = new QToolButton(m_audioRow);
-        button->setText(RecordingRules::rateLabel(rate));
-        button->setCheckable(true);
-        button->setAutoRaise(true);  // only the chosen speed shows its face
-        button->setFont(TypeScale::caption());
-        button->setFocusPolicy(Qt::StrongFocus);
-        m_rates->addButton(button);
-        audio->addWidget(button);
-        connect(button, &QToolButton::clicked, this, [this, rate] {
-            if (m_services.player != nullptr) {
-                m_services.player->setRate(rate);
-            }
-        });
+        rateTitles.append(RecordingRules::rateLabel(rate));
     }
+    m_rates = new SegmentedPicker(rateTitles, m_audioRow);
+    m_rates->setAccessibleName(QStringLiteral("Speed"));
+    connect(m_rates, &SegmentedPicker::picked, this, [this](int index) {
+        if (m_services.player != nullptr && index >= 0
+            && index < static_cast<int>(std::size(RecordingRules::kRates))) {
+            m_services.player->setRate(RecordingRules::kRates[index]);
+        }
+    });
+    audio->addWidget(m_rates);
     layout->addWidget(m_audioRow);
 
     // Player row of band entries: Replay or Stop replay, then the length.
@@ -253,6 +249,8 @@ void RecordingDetail::build() {
     m_exportLine->setWordWrap(true);
     layout->addWidget(m_exportLine);
     m_fileLine = new ElidedLabel(QString(), TypeScale::caption(), TextRole::Faint, this);
+    // The size leads and the name's end tells files apart: cut in the middle.
+    m_fileLine->setElideMode(Qt::ElideMiddle);
     layout->addWidget(m_fileLine);
     layout->addStretch(1);
 }
@@ -380,9 +378,10 @@ void RecordingDetail::refreshPlayback() {
         m_thumbnail->setPlayhead(std::nullopt);
     }
     const float rate = player != nullptr ? player->rate() : 1.0f;
-    const auto buttons = m_rates->buttons();
-    for (int i = 0; i < buttons.size(); ++i) {
-        buttons[i]->setChecked(RecordingRules::kRates[i] == rate);
+    for (int i = 0; i < static_cast<int>(std::size(RecordingRules::kRates)); ++i) {
+        if (RecordingRules::kRates[i] == rate) {
+            m_rates->setCurrent(i);
+        }
     }
     const QString message = player != nullptr ? player->error() : QString();
     m_playerMessage->setText(message);

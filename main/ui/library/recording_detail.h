@@ -13,12 +13,12 @@ class Exporter;
 class FlowRow;
 class Library;
 class Player;
-class QButtonGroup;
 class QLineEdit;
 class QPlainTextEdit;
 class QToolButton;
 class RadioEngine;
 class RoundIconButton;
+class SegmentedPicker;
 class ThemedLabel;
 class Thumbnail;
 class ThumbnailCache;
@@ -66,6 +66,8 @@ public:
     Thumbnail* thumbnail() const { return m_thumbnail; }
     TranscriptSection* transcriptSection() const { return m_transcript; }
     RoundIconButton* playButton() const { return m_play; }
+    SegmentedPicker* ratePicker() const { return m_rates; }
+    ElidedLabel* fileLine() const { return m_fileLine; }
     QString elapsedText() const;
     QString exportMessage() const;
     QString playerMessage() const;
@@ -102,7 +104,7 @@ private:
     QWidget* m_audioRow = nullptr;
     RoundIconButton* m_play = nullptr;
     ThemedLabel* m_elapsed = nullptr;
-    QButtonGroup* m_rates = nullptr;
+    SegmentedPicker* m_rates = nullptr;
     QWidget* m_bandRow = nullptr;
     QWidget* m_replayButtons = nullptr;
     QWidget* m_replay = nullptr;

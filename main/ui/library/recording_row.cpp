@@ -19,13 +19,24 @@
 #include "ui/library/player.h"
 #include "ui/library/recording_list_model.h"
 #include "ui/library/recording_rules.h"
+#include "ui/library/spinner_clock.h"
 #include "ui/library/thumbnail.h"
 #include "ui/library/thumbnail_cache.h"
 
 using RecordingRules::RowLayout;
 
 RecordingRow::RecordingRow(Context context, RecordingListModel* model, QObject* parent)
-    : QStyledItemDelegate(parent), m_context(context), m_model(model) {}
+    : QStyledItemDelegate(parent), m_context(context), m_model(model) {
+    connect(SpinnerClock::shared(), &SpinnerClock::ticked, this, &RecordingRow::repaintSpinners);
+}
+
+void RecordingRow::repaintSpinners() {
+    auto* view = qobject_cast<QAbstractItemView*>(parent());
+    if (view != nullptr && !m_spinners.isEmpty()) {
+        view->viewport()->update(m_spinners);
+    }
+    m_spinners = QRegion();
+}
 
 QSize RecordingRow::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const auto* row = m_model->row(index.row());
@@ -46,6 +57,9 @@ void RecordingRow::paint(QPainter* painter, const QStyleOptionViewItem& option,
     painter->save();
     painter->translate(option.rect.topLeft());
     const double width = option.rect.width();
+    const auto noteSpinner = [&](const QRectF& rowRect) {
+        m_spinners += rowRect.translated(option.rect.topLeft()).toAlignedRect();
+    };
 
     if (row->recording == nullptr) {
         paintTextLine(*painter, QRectF(Space::xs, Space::s, width - 2 * Space::xs, 16), row->label,
@@ -93,8 +107,10 @@ void RecordingRow::paint(QPainter* painter, const QStyleOptionViewItem& option,
     QColor statusColor = theme.textDim;
     using Kind = RecordingRules::StatusLine::Kind;
     if (status.kind == Kind::transcribing) {
-        Thumbnail::paintSpinner(*painter, QPointF(statusText.left() + 6, statusText.center().y()),
-                                5.5, theme.textDim);
+        const QPointF centre(statusText.left() + 6, statusText.center().y());
+        Thumbnail::paintSpinner(*painter, centre, 5.5, theme.textDim,
+                                SpinnerClock::shared()->step());
+        noteSpinner(QRectF(centre - QPointF(7, 7), QSizeF(14, 14)));
         statusText.setLeft(statusText.left() + 12 + Space::xxs);
         statusColor = theme.textFaint;
     } else if (status.kind == Kind::transcript) {
@@ -113,7 +129,11 @@ void RecordingRow::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const QImage image = m_context.thumbnails->image(r.id);
     const bool spinning = image.isNull() && m_context.renderPending != nullptr
                           && m_context.renderPending->contains(r.id);
-    Thumbnail::paint(*painter, l.thumbnail, Radius::small, image, spinning, theme);
+    Thumbnail::paint(*painter, l.thumbnail, Radius::small, image, spinning, theme,
+                     spinning ? SpinnerClock::shared()->step() : 0);
+    if (spinning) {
+        noteSpinner(l.thumbnail);
+    }
 
     paintTextLine(*painter, l.duration, formatDuration(r.duration), TypeScale::number(),
                   theme.textDim, Qt::AlignRight | Qt::AlignVCenter);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QRegion>
 #include <QSet>
 #include <QStyledItemDelegate>
 #include <QUuid>
@@ -15,6 +16,7 @@ class Transcriber;
 // star, status line, thumbnail, duration and (audio only) play/stop button. One delegate paints
 // every row, so a library of thousands costs only the rows on screen. A click on the play
 // button is reported through `playClicked`; every other click selects the row as the view does.
+// Spinners turn by repainting only their own rectangles; the delegate's parent is its view.
 class RecordingRow : public QStyledItemDelegate {
     Q_OBJECT
 
@@ -43,6 +45,10 @@ protected:
                      const QModelIndex& index) override;
 
 private:
+    void repaintSpinners();
+
     Context m_context;
     RecordingListModel* m_model;
+    // Where spinners were drawn since the clock's last tick, in the view's viewport.
+    mutable QRegion m_spinners;
 };

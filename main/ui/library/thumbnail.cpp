@@ -11,6 +11,7 @@
 #include "ui/design/paint_util.h"
 #include "ui/design/theme.h"
 #include "ui/design/tokens.h"
+#include "ui/library/spinner_clock.h"
 #include "ui/library/thumbnail_cache.h"
 
 Thumbnail::Thumbnail(ThumbnailCache* cache, QWidget* parent) : QWidget(parent), m_cache(cache) {
@@ -18,6 +19,11 @@ Thumbnail::Thumbnail(ThumbnailCache* cache, QWidget* parent) : QWidget(parent), 
     setCursor(Qt::PointingHandCursor);
     connect(cache, &ThumbnailCache::changed, this, [this](const QUuid& id) {
         if (id == m_id) {
+            update();
+        }
+    });
+    connect(SpinnerClock::shared(), &SpinnerClock::ticked, this, [this] {
+        if (m_spinning) {
             update();
         }
     });
@@ -43,7 +49,7 @@ void Thumbnail::setPlayhead(std::optional<double> x) {
 }
 
 void Thumbnail::paint(QPainter& painter, const QRectF& rect, double radius, const QImage& image,
-                      bool spinning, const Theme& theme) {
+                      bool spinning, const Theme& theme, int step) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath clip;
@@ -53,7 +59,7 @@ void Thumbnail::paint(QPainter& painter, const QRectF& rect, double radius, cons
         painter.fillRect(rect, theme.scope);
         if (spinning) {
             paintSpinner(painter, rect.center(), std::min(rect.height() * 0.28, 8.0),
-                         QColor(255, 255, 255, 170));
+                         QColor(255, 255, 255, 170), step);
         }
     } else {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -63,14 +69,16 @@ void Thumbnail::paint(QPainter& painter, const QRectF& rect, double radius, cons
 }
 
 void Thumbnail::paintSpinner(QPainter& painter, const QPointF& centre, double radius,
-                             const QColor& color) {
-    // Eight spokes fading round the circle: the platform's busy indicator, drawn still.
+                             const QColor& color, int step) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    for (int i = 0; i < 8; ++i) {
-        const double angle = i * std::numbers::pi / 4.0;
+    const int steps = SpinnerClock::kSteps;
+    for (int i = 0; i < steps; ++i) {
+        // Angles grow clockwise on screen, so the bright spoke turns clockwise as step grows.
+        const double angle = i * 2.0 * std::numbers::pi / steps;
+        const int fade = ((i - step - 1) % steps + steps) % steps;  // steps - 1: the brightest
         QColor spoke = color;
-        spoke.setAlphaF(color.alphaF() * (0.25 + 0.75 * i / 7.0));
+        spoke.setAlphaF(color.alphaF() * (0.25 + 0.75 * fade / (steps - 1.0)));
         QPen pen(spoke, std::max(1.0, radius * 0.22), Qt::SolidLine, Qt::RoundCap);
         painter.setPen(pen);
         const QPointF direction(std::cos(angle), std::sin(angle));
@@ -89,7 +97,9 @@ void Thumbnail::paintEvent(QPaintEvent*) {
         image = m_cache->image(m_id);
         spinning = image.isNull() && m_renderPending;
     }
-    paint(p, r, Radius::medium, image, spinning, theme);
+    m_spinning = spinning;
+    paint(p, r, Radius::medium, image, spinning, theme,
+          spinning ? SpinnerClock::shared()->step() : 0);
     if (m_playhead) {
         p.fillRect(QRectF(*m_playhead, 0, 1.5, height()), Qt::white);
     }

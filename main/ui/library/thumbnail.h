@@ -25,11 +25,13 @@ public:
     void setPlayhead(std::optional<double> x);
     std::optional<double> playhead() const { return m_playhead; }
 
-    // Draws a picture, or the placeholder, into `rect` clipped to radius `radius`.
+    // Draws a picture, or the placeholder, into `rect` clipped to radius `radius`; a spinning
+    // placeholder shows the spinner at `step` (SpinnerClock).
     static void paint(QPainter& painter, const QRectF& rect, double radius, const QImage& image,
-                      bool spinning, const Theme& theme);
+                      bool spinning, const Theme& theme, int step = 0);
+    // Eight spokes fading round the circle, the brightest one `step` eighths of a turn on.
     static void paintSpinner(QPainter& painter, const QPointF& centre, double radius,
-                             const QColor& color);
+                             const QColor& color, int step = 0);
 
 Q_SIGNALS:
     // A click at x, in widget coordinates.
@@ -44,4 +46,5 @@ private:
     QUuid m_id;
     bool m_renderPending = false;
     std::optional<double> m_playhead;
+    bool m_spinning = false;  // the last paint drew the spinner
 };

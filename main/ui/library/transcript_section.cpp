@@ -14,19 +14,24 @@
 #include "ui/design/tokens.h"
 #include "ui/design/type_scale.h"
 #include "ui/library/recording_rules.h"
+#include "ui/library/spinner_clock.h"
 #include "ui/library/thumbnail.h"
 
 namespace {
 
-// The still busy indicator beside "Cleaning up the audio and listening…".
+// The busy indicator beside "Cleaning up the audio and listening…", turning while shown.
 class Spinner : public QWidget {
 public:
-    explicit Spinner(QWidget* parent) : QWidget(parent) { setFixedSize(16, 16); }
+    explicit Spinner(QWidget* parent) : QWidget(parent) {
+        setFixedSize(16, 16);
+        connect(SpinnerClock::shared(), &SpinnerClock::ticked, this, qOverload<>(&QWidget::update));
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        Thumbnail::paintSpinner(p, QRectF(rect()).center(), 7, themeFor(this).textDim);
+        Thumbnail::paintSpinner(p, QRectF(rect()).center(), 7, themeFor(this).textDim,
+                                SpinnerClock::shared()->step());
     }
 };
 

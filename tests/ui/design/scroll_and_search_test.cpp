@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -38,6 +39,18 @@ QWidget* screenContent(int rows, int rowHeight) {
     column->addStretch(1);
     return content;
 }
+
+// A card's ground: painted by hand, so the children do not inherit its colour.
+class PaintedGround : public QWidget {
+public:
+    explicit PaintedGround(QColor color) : m_color(color) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), m_color); }
+
+private:
+    QColor m_color;
+};
 
 }  // namespace
 
@@ -109,6 +122,28 @@ TEST_F(ScrollAndSearch, SnapshotScrollGivesContentTheFullWidth) {
         }
         EXPECT_GE(snapshot.content()->height(), 500);
         EXPECT_EQ(snapshot.content()->width(), 400);
+    }
+}
+
+TEST_F(ScrollAndSearch, ContentLetsItsGroundShowThrough) {
+    // Inside a card the card's ground must show behind the content, in both layouts; a content
+    // that paints its own background would cover it with the window's colour.
+    const QColor ground(200, 40, 40);
+    for (const bool snapshot : {false, true}) {
+        SCOPED_TRACE(snapshot ? "snapshot" : "scrolling");
+        testsupport::ScopedEnv env("SONDRELIX_SNAPSHOT",
+                                   snapshot ? std::optional<std::string>("1") : std::nullopt);
+        PaintedGround holder(ground);
+        auto* layout = new QVBoxLayout(&holder);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* scroll = new Scroll(screenContent(3, 40), &holder);
+        layout->addWidget(scroll);
+        holder.resize(300, 400);
+        holder.show();
+        QApplication::processEvents();
+        EXPECT_FALSE(scroll->content()->autoFillBackground());
+        const QImage image = holder.grab().toImage();
+        EXPECT_EQ(QColor(image.pixel(150, 300)), ground);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "ui/library/library_screen.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QListView>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -16,7 +17,9 @@
 #include "core/library/library.h"
 #include "library_test_support.h"
 #include "ui/design/buttons.h"
+#include "ui/design/labels.h"
 #include "ui/design/layouts.h"
+#include "ui/design/segmented_picker.h"
 #include "ui/library/iq_open_panel.h"
 #include "ui/library/player.h"
 #include "ui/library/recording_detail.h"
@@ -265,6 +268,37 @@ TEST_F(LibraryScreenTest, MissingFileTurnsPlaybackOffButNotTheBin) {
     EXPECT_FALSE(screen->detail()->playButton()->isEnabled());
     EXPECT_TRUE(screen->detail()->action(QStringLiteral("Bin"))->isEnabled());
     EXPECT_FALSE(screen->detail()->action(QStringLiteral("Export M4A"))->isEnabled());
+}
+
+TEST_F(LibraryScreenTest, SpeedSegmentsAndTheFileLine) {
+    const Recording clip = addClip(QStringLiteral("a-rather-long-clip-name-heard-at-dawn.wav"),
+                                   QStringLiteral("Clip"));
+    m_library->setSelection(clip.id);
+    auto screen = makeScreen();
+    RecordingDetail* detail = screen->detail();
+    SegmentedPicker* speed = detail->ratePicker();
+    EXPECT_EQ(speed->current(), 0);
+    // The keyboard moves the choice, and the player follows it; the player's rate shows back.
+    const auto pressRight = [speed] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+        QCoreApplication::sendEvent(speed, &press);
+    };
+    EXPECT_EQ(speed->focusPolicy(), Qt::StrongFocus);
+    pressRight();
+    EXPECT_EQ(screen->player()->rate(), 1.5f);
+    pressRight();
+    EXPECT_EQ(screen->player()->rate(), 2.0f);
+    screen->player()->setRate(1.0f);
+    EXPECT_EQ(speed->current(), 0);
+
+    // A narrow pane cuts the file line in the middle: the size and the name's end stay.
+    ElidedLabel* line = detail->fileLine();
+    line->resize(line->fontMetrics().horizontalAdvance(line->text()) / 2, line->height());
+    const QString shown = line->displayedText();
+    EXPECT_NE(shown, line->text());
+    EXPECT_TRUE(shown.contains(QChar(0x2026)));
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("dawn.wav"))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(line->text().left(4))) << shown.toStdString();
 }
 
 }  // namespace

@@ -146,6 +146,38 @@ TEST_F(PlayerTest, MissingFileOnlyStopsTheOtherPlayback) {
     EXPECT_EQ(m_player->time(), 0.7);
 }
 
+// An output holding 0.1 s between the render call and the speaker.
+class LaggingBackend : public NullAudioBackend {
+public:
+    double latency() const override { return 0.1; }
+};
+
+TEST(PlayerOutput, TheEndIsHeardBeforePlaybackStops) {
+    // Stopping once the end is rendered would drop the 0.1 s the output still holds.
+    uiTestApp();
+    QTemporaryDir dir;
+    const Recording r = clipAt(dir.filePath(QStringLiteral("r.wav")), 0.5, QStringLiteral("R"));
+    auto backend = std::make_unique<LaggingBackend>();
+    LaggingBackend* output = backend.get();
+    Player player(std::move(backend));
+    player.toggle(r);
+    QThread::msleep(30);
+    std::vector<float> block(480);
+    auto pull = [&](std::size_t frames) {
+        for (; frames > 0; frames -= block.size()) {
+            output->pull(block.data(), block.size());
+        }
+    };
+    pull(24'000 + 2'400);  // the clip and 0.05 s of silence after it
+    QThread::msleep(3 * Player::kTickMs);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(player.playing().has_value()) << "stopped with the end still in the output";
+    EXPECT_TRUE(output->isRunning());
+    pull(2'400);  // now the output has taken as much silence as it holds
+    EXPECT_TRUE(waitUntil([&] { return !player.playing(); }, 2000));
+    EXPECT_FALSE(output->isRunning());
+}
+
 TEST(PlayerOutput, FailingOutputMarksNothingPlayingAndKeepsItsMessage) {
     uiTestApp();
     QTemporaryDir dir;

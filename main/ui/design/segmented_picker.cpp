@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "ui/station/segmented_picker.h"
+#include "ui/design/segmented_picker.h"
 
 #include <cmath>
 #include <numeric>
