@@ -152,6 +152,23 @@ void TransmittersRefresh(benchmark::State& state) {
 }
 BENCHMARK(TransmittersRefresh)->Unit(benchmark::kMillisecond);
 
+// Choosing another transmitter on each turn: the list again and a fresh detail pane.
+void TransmittersSwitch(benchmark::State& state) {
+    AppContext ctx;
+    ctx.activityLog = &denseLog(600);
+    TransmittersScreen screen(ctx, nullptr, clock(), QTimeZone::utc());
+    screen.resize(1100, 720);
+    screen.setShowAll(true);
+    const auto& all = ctx.activityLog->transmitters().all();
+    const QUuid ids[2] = {all.begin()->first, std::next(all.begin())->first};
+    int n = 0;
+    for (auto _ : state) {
+        screen.select(ids[n++ % 2]);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+BENCHMARK(TransmittersSwitch)->Unit(benchmark::kMillisecond);
+
 void HomeRefresh(benchmark::State& state) {
     AppContext ctx;
     ctx.activityLog = &denseLog(5000);

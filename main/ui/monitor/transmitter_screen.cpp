@@ -94,13 +94,13 @@ TransmittersScreen::TransmittersScreen(const AppContext& context, QWidget* paren
     m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_view->setAccessibleName(QStringLiteral("Transmitters"));
     connect(delegate, &TransmitterRowDelegate::selectRequested, this,
-            [this](int r) { select(m_model->row(r).id); });
+            [this](int r) { select(m_model->row(r).id()); });
     // Arrow keys move through the list and show the transmitter they land on.
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
                 if (current.isValid() && m_view->hasFocus()
-                    && (!m_selected || *m_selected != m_model->row(current.row()).id)) {
-                    select(m_model->row(current.row()).id);
+                    && (!m_selected || *m_selected != m_model->row(current.row()).id())) {
+                    select(m_model->row(current.row()).id());
                 }
             });
     listCard->setContent(m_view);
@@ -179,7 +179,7 @@ void TransmittersScreen::refresh() {
     static const TransmitterBook kEmpty;
     const TransmitterBook& book = log ? log->transmitters() : kEmpty;
 
-    m_header->setSubtitle(transmittersSubtitle(static_cast<qsizetype>(book.regulars().size())));
+    m_header->setSubtitle(transmittersSubtitle(regularCount(book)));
     m_header->setActionOn(scanning);
     m_header->setActionDisabled(
         !radio || (radio->devices().empty() && radio->activity() == RadioEngine::Activity::idle));
@@ -203,16 +203,24 @@ void TransmittersScreen::refresh() {
             m_view->setCurrentIndex(m_model->index(r));
         }
     }
-    showDetail(shown && book.all().count(*shown) ? shown : std::nullopt);
+    showDetail(shown);
 }
 
 void TransmittersScreen::showDetail(const std::optional<QUuid>& id) {
     const ActivityLog* log = m_context.activityLog;
-    // A new transmitter gets a fresh pane; the same one keeps its pane (and a name being typed)
-    // unless what it shows has changed.
+    const Transmitter* t = nullptr;
+    if (id && log) {
+        const auto found = log->transmitters().all().find(*id);
+        t = found != log->transmitters().all().end() ? &found->second : nullptr;
+    }
+    std::vector<Transmitter> siblings =
+        t ? log->transmitters().on(t->channel) : std::vector<Transmitter>{};
+    // The same transmitter keeps its pane while nothing it shows has changed (a sweep republishes
+    // the log every few seconds) and while the user is typing its name or answering the forget
+    // question there; another transmitter gets a fresh pane.
     if (m_detail) {
-        const bool same = id && m_detail->transmitterId() == *id;
-        if (same && m_detail->nameField()->hasFocus()) {
+        if (t && m_detail->transmitterId() == t->id
+            && (m_detail->isBusy() || m_detail->shows(*t, siblings))) {
             return;
         }
         // Deleted later: the pane may be the sender of the signal that led here.
@@ -221,17 +229,15 @@ void TransmittersScreen::showDetail(const std::optional<QUuid>& id) {
         m_detail->deleteLater();
         m_detail = nullptr;
     }
-    if (!id || !log) {
+    if (!t) {
         return;
     }
-    const Transmitter& t = log->transmitters().all().at(*id);
-    m_detail = new TransmitterDetail(t, log->transmitters().on(t.channel), m_clock, m_zone,
-                                     m_detailHolder);
+    m_detail = new TransmitterDetail(*t, std::move(siblings), m_clock, m_zone, m_detailHolder);
     m_detailHolder->layout()->addWidget(m_detail);
-    const QUuid tid = t.id;
-    const double channel = t.channel;
-    const QString preset = t.presetID;
-    const DemodMode mode = t.mode;
+    const QUuid tid = t->id;
+    const double channel = t->channel;
+    const QString preset = t->presetID;
+    const DemodMode mode = t->mode;
     connect(m_detail, &TransmitterDetail::listenRequested, this, [this, channel, preset, mode] {
         if (m_context.radio) {
             m_context.radio->listen(channel, preset, mode);

@@ -2,6 +2,8 @@
 // The activity, transmitters and home screens over real activity logs: what they call, what they
 // build, and that one sweep's several change signals make one refresh.
 
+#include <functional>
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListView>
@@ -221,6 +223,66 @@ TEST_F(Screens, TransmitterDetailNamesAndForgets) {
     }
     EXPECT_EQ(log().transmitters().all().count(tower[0].id), 0u);
     EXPECT_EQ(screen.selected(), std::nullopt);
+}
+
+// The log republishes every few seconds while scanning. The pane of the shown transmitter must
+// outlive those changes while the user is typing its name or answering the forget question, and
+// take them in once they are done.
+TEST_F(Screens, TransmitterPaneOutlivesChangesWhileInUse) {
+    TransmittersScreen screen(ctx, nullptr, clock(), QTimeZone::utc());
+    screen.resize(1100, 720);
+    screen.show();
+    const auto tower = log().transmitters().on(118'100'000);
+    ASSERT_GE(tower.size(), 2u);
+    screen.select(tower[0].id);
+    TransmitterDetail* pane = screen.detail();
+    ASSERT_NE(pane, nullptr);
+    screen.refresh();
+    EXPECT_EQ(screen.detail(), pane);  // nothing changed: nothing rebuilt
+
+    // A sibling renamed elsewhere changes what the pane shows.
+    int renames = 0;
+    auto changeSibling = [&] {
+        log().renameTransmitter(tower[1].id, QStringLiteral("Sibling %1").arg(++renames));
+        QApplication::processEvents();
+    };
+
+    struct Case {
+        const char* what;
+        std::function<void(TransmitterDetail*)> start;
+        std::function<void(TransmitterDetail*)> finish;
+    };
+    const std::vector<Case> cases{
+        {"a name typed and not yet stored",
+         [](TransmitterDetail* d) { d->nameField()->setText(QStringLiteral("Harb")); },
+         [](TransmitterDetail* d) {
+             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(d->nameField(), &esc);
+         }},
+        {"the forget question open",        [](TransmitterDetail* d) { d->forgetButton()->click(); },
+         [](TransmitterDetail* d) {
+             ASSERT_NE(d->confirmation(), nullptr);
+             d->confirmation()->reject();
+             QApplication::processEvents();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pane = screen.detail();
+        ASSERT_NE(pane, nullptr);
+        c.start(pane);
+        const bool asking = pane->confirmation() != nullptr;
+        changeSibling();
+        ASSERT_EQ(screen.detail(), pane);
+        EXPECT_EQ(pane->confirmation() != nullptr, asking);
+        EXPECT_EQ(pane->nameField()->text() == QStringLiteral("Harb"), !asking);
+        c.finish(pane);
+        EXPECT_FALSE(pane->isBusy());
+        changeSibling();
+        EXPECT_NE(screen.detail(), pane);  // the change now shows, in a fresh pane
+        EXPECT_EQ(screen.detail()->transmitterId(), tower[0].id);
+    }
+    EXPECT_EQ(log().transmitters().all().count(tower[0].id), 1u);
 }
 
 TEST_F(Screens, RadiosOfAChannelAreApartOnTheFingerprint) {
