@@ -78,24 +78,45 @@ BENCHMARK(ActivityFirstShow)
     ->Args({600, 2})
     ->Unit(benchmark::kMillisecond);
 
-void TimelinePaint(benchmark::State& state) {
-    const double dpr = static_cast<double>(state.range(0));
+std::vector<Transmission> busyDay() {
     std::vector<Transmission> ts;
     ts.reserve(500'000);
     for (int i = 0; i < 500'000; ++i) {
         const Timestamp s = addSeconds(kEnd, -86400.0 + i * 0.17);
         ts.push_back({s, addSeconds(s, 0.1)});
     }
+    return ts;
+}
+
+// The first paint, or a paint after the clock has moved on: the coverage is worked out anew.
+void TimelinePaint(benchmark::State& state) {
+    const double dpr = static_cast<double>(state.range(0));
+    auto now = std::make_shared<Timestamp>(kEnd);
+    DayTimeline timeline;
+    timeline.setClock([now] { return *now; }, QTimeZone::utc());
+    timeline.setTransmissions(busyDay(), Qt::blue);
+    QImage image = canvas({1100, 34}, dpr);
+    for (auto _ : state) {
+        *now = addSeconds(*now, 1);
+        QPainter p(&image);
+        timeline.paintOn(p, 1100, 34, dpr);
+    }
+}
+BENCHMARK(TimelinePaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The same picture again (a scroll, an expose): the kept coverage.
+void TimelineRepaint(benchmark::State& state) {
+    const double dpr = static_cast<double>(state.range(0));
     DayTimeline timeline;
     timeline.setClock(clock(), QTimeZone::utc());
-    timeline.setTransmissions(std::move(ts), Qt::blue);
+    timeline.setTransmissions(busyDay(), Qt::blue);
     QImage image = canvas({1100, 34}, dpr);
     for (auto _ : state) {
         QPainter p(&image);
         timeline.paintOn(p, 1100, 34, dpr);
     }
 }
-BENCHMARK(TimelinePaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(TimelineRepaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 WeekProfile busyWeek() {
     WeekProfile p(168);
