@@ -142,6 +142,22 @@ void HeatmapPaint(benchmark::State& state) {
 }
 BENCHMARK(HeatmapPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
+// New data: the grid is drawn anew.
+void HeatmapFirstPaint(benchmark::State& state) {
+    const double dpr = static_cast<double>(state.range(0));
+    WeekHeatmap map;
+    map.setClock(clock(), QTimeZone::utc());
+    map.resize(560, 240);
+    const WeekProfile week = busyWeek();
+    QImage image = canvas(map.size(), dpr);
+    for (auto _ : state) {
+        map.setProfile(week, Qt::darkYellow);
+        QPainter p(&image);
+        map.paintOn(p);
+    }
+}
+BENCHMARK(HeatmapFirstPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
 // A pointer move onto another cell and the repaint it causes.
 void HeatmapHover(benchmark::State& state) {
     const double dpr = static_cast<double>(state.range(0));
