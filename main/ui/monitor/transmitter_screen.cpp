@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "ui/monitor/transmitter_screen.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QListView>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -13,6 +13,7 @@
 #include "ui/design/audit_frame.h"
 #include "ui/design/buttons.h"
 #include "ui/design/card.h"
+#include "ui/design/dock_controls.h"
 #include "ui/design/empty_state.h"
 #include "ui/design/labels.h"
 #include "ui/design/layouts.h"
@@ -57,10 +58,20 @@ TransmittersScreen::TransmittersScreen(const AppContext& context, QWidget* paren
     m_chipBox = new QWidget(detailRow);
     m_chipRow = new FlowRow(6, 6, m_chipBox);
     row->addWidget(m_chipBox, 1, Qt::AlignTop);
-    m_oneOffs = new QCheckBox(QStringLiteral("Include one-offs"), detailRow);
-    m_oneOffs->setFont(TypeScale::caption());
-    connect(m_oneOffs, &QCheckBox::toggled, this, &TransmittersScreen::setShowAll);
-    row->addWidget(m_oneOffs, 0, Qt::AlignTop);
+    // A mini switch with its caption beside it; a click on the caption flips it too.
+    auto* oneOffs = new QWidget(detailRow);
+    auto* oneOffsRow = new QHBoxLayout(oneOffs);
+    oneOffsRow->setContentsMargins(0, 0, 0, 0);
+    oneOffsRow->setSpacing(6);
+    m_oneOffs = new DockSwitch(false, oneOffs);
+    m_oneOffs->setAccessibleName(QStringLiteral("Include one-offs"));
+    connect(m_oneOffs, &QAbstractButton::toggled, this, &TransmittersScreen::setShowAll);
+    oneOffsRow->addWidget(m_oneOffs, 0, Qt::AlignVCenter);
+    m_oneOffsLabel = new ThemedLabel(QStringLiteral("Include one-offs"), TypeScale::caption(),
+                                     TextRole::Dim, oneOffs);
+    m_oneOffsLabel->installEventFilter(this);
+    oneOffsRow->addWidget(m_oneOffsLabel, 0, Qt::AlignVCenter);
+    row->addWidget(oneOffs, 0, Qt::AlignTop);
     m_header->setDetail(detailRow);
     layout->addWidget(m_header);
 
@@ -120,6 +131,15 @@ TransmittersScreen::TransmittersScreen(const AppContext& context, QWidget* paren
     refresh();
 }
 
+bool TransmittersScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_oneOffsLabel && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        m_oneOffs->click();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 QList<Chip*> TransmittersScreen::chips() const {
     return m_chipBox->findChildren<Chip*>(QString(), Qt::FindDirectChildrenOnly);
 }
@@ -132,7 +152,9 @@ void TransmittersScreen::chooseBand(std::optional<QString> band) {
 void TransmittersScreen::setShowAll(bool on) {
     m_showAll = on;
     if (m_oneOffs->isChecked() != on) {
+        const QSignalBlocker quiet(m_oneOffs);
         m_oneOffs->setChecked(on);
+        m_oneOffs->update();
     }
     refresh();
 }

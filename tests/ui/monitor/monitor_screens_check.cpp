@@ -18,6 +18,7 @@
 #include "core/common/atomic_file.h"
 #include "core/platform/notifier.h"
 #include "ui/design/buttons.h"
+#include "ui/design/dock_controls.h"
 #include "ui/design/labels.h"
 #include "ui/design/screen_header.h"
 #include "ui/monitor/activity_channel_delegate.h"
@@ -223,6 +224,49 @@ TEST_F(Screens, TransmitterDetailNamesAndForgets) {
     }
     EXPECT_EQ(log().transmitters().all().count(tower[0].id), 0u);
     EXPECT_EQ(screen.selected(), std::nullopt);
+}
+
+TEST_F(Screens, OneOffsSwitchListsEveryTransmitter) {
+    // A radio heard once, on a channel of its own: a one-off.
+    for (int i = 0; i < 3; ++i) {
+        SweepReport r;
+        r.date = addSeconds(now, -60 + i * 5);
+        r.duration = 5;
+        r.presetIDs = {QStringLiteral("pmr")};
+        if (i < 2) {
+            SweepReport::Heard h;
+            h.frequency = 446'093'750;
+            h.presetID = QStringLiteral("pmr");
+            h.bandwidth = 8000;
+            h.snrDB = 25;
+            r.heard = {h};
+        }
+        log().record(r);
+    }
+    TransmittersScreen screen(ctx, nullptr, clock(), QTimeZone::utc());
+    screen.resize(1100, 720);
+    screen.show();
+    const auto regulars = static_cast<int>(regularCount(log().transmitters()));
+    const auto everyone = static_cast<int>(log().transmitters().all().size());
+    ASSERT_LT(regulars, everyone);  // the fixture has one-offs
+    DockSwitch* toggle = screen.oneOffsSwitch();
+    EXPECT_EQ(toggle->accessibleName(), QStringLiteral("Include one-offs"));
+    EXPECT_EQ(screen.oneOffsLabel()->text(), QStringLiteral("Include one-offs"));
+    EXPECT_EQ(screen.model()->rowCount(), regulars);
+
+    // The switch and its caption both flip it.
+    clickAt(toggle, toggle->rect().center());
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_EQ(screen.model()->rowCount(), everyone);
+    clickAt(screen.oneOffsLabel(), screen.oneOffsLabel()->rect().center());
+    EXPECT_FALSE(toggle->isChecked());
+    EXPECT_EQ(screen.model()->rowCount(), regulars);
+    // Space on the focused switch, as on any button.
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QApplication::sendEvent(toggle, &press);
+    QApplication::sendEvent(toggle, &release);
+    EXPECT_EQ(screen.model()->rowCount(), everyone);
 }
 
 // The log republishes every few seconds while scanning. The pane of the shown transmitter must
