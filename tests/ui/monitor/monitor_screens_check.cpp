@@ -5,12 +5,15 @@
 #include <functional>
 
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 #include "../design/ui_test_app.h"
@@ -113,6 +116,61 @@ TEST_F(Screens, ActivityListSelectsWatchesAndForgets) {
     EXPECT_EQ(screen.selected(), std::nullopt);
     EXPECT_EQ(screen.band(), QStringLiteral("air"));
     EXPECT_TRUE(screen.patterns()->showsEmptyState());
+}
+
+// The row's buttons are painted hit areas: their tooltips come from help events on the view, and
+// the row menu from a real right-click on it.
+TEST_F(Screens, ActivityRowTooltipsAndRightClickMenu) {
+    ActivityScreen screen(ctx, nullptr, clock(), QTimeZone::utc());
+    screen.resize(1100, 720);
+    screen.show();
+    QApplication::processEvents();
+    QListView* view = screen.list()->view();
+    auto* model = screen.list()->model();
+    ASSERT_GE(model->rowCount(), 2);
+    const double second = model->row(1).frequency;
+    const bool watched = log().channels().at(second).alert;
+    const auto l = ActivityChannelDelegate::layout(view->visualRect(model->index(1, 0)));
+
+    const struct {
+        const char* part;
+        QPointF at;
+        QString tip;
+    } tips[] = {
+        {"bell",         l.bell.center(),
+         watched ? QStringLiteral("Watching: you'll be told when it comes on air")
+                 : QStringLiteral("Alert me when this channel comes on air")                      },
+        {"headphones",   l.listen.center(),  QStringLiteral("Listen")                             },
+        {"hour profile", l.profile.center(), QStringLiteral("A typical day, midnight to midnight")},
+    };
+    for (const auto& t : tips) {
+        SCOPED_TRACE(t.part);
+        const QPoint at = t.at.toPoint();
+        QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &help);
+        EXPECT_TRUE(QToolTip::isVisible());
+        EXPECT_EQ(QToolTip::text(), t.tip);
+    }
+    QToolTip::hideText();
+
+    // A right-click on the second row opens that row's menu, whatever row is current.
+    view->setCurrentIndex(model->index(0, 0));
+    const QPoint at = l.title.center().toPoint();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &click);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QStringList texts;
+    for (QAction* a : menu->actions()) {
+        texts << (a->isSeparator() ? QStringLiteral("--") : a->text());
+    }
+    EXPECT_EQ(texts, (QStringList{watched ? QStringLiteral("Stop watching")
+                                          : QStringLiteral("Alert me when it's on air"),
+                                  QStringLiteral("Listen"), QStringLiteral("--"),
+                                  QStringLiteral("Forget this channel")}));
+    menu->actions()[0]->trigger();
+    menu->close();
+    EXPECT_EQ(log().channels().at(second).alert, !watched);
 }
 
 TEST_F(Screens, BandChipsChangeScopeAndSortPicker) {
