@@ -78,24 +78,45 @@ BENCHMARK(ActivityFirstShow)
     ->Args({600, 2})
     ->Unit(benchmark::kMillisecond);
 
-void TimelinePaint(benchmark::State& state) {
-    const double dpr = static_cast<double>(state.range(0));
+std::vector<Transmission> busyDay() {
     std::vector<Transmission> ts;
     ts.reserve(500'000);
     for (int i = 0; i < 500'000; ++i) {
         const Timestamp s = addSeconds(kEnd, -86400.0 + i * 0.17);
         ts.push_back({s, addSeconds(s, 0.1)});
     }
+    return ts;
+}
+
+// The first paint, or a paint after the clock has moved on: the coverage is worked out anew.
+void TimelinePaint(benchmark::State& state) {
+    const double dpr = static_cast<double>(state.range(0));
+    auto now = std::make_shared<Timestamp>(kEnd);
+    DayTimeline timeline;
+    timeline.setClock([now] { return *now; }, QTimeZone::utc());
+    timeline.setTransmissions(busyDay(), Qt::blue);
+    QImage image = canvas({1100, 34}, dpr);
+    for (auto _ : state) {
+        *now = addSeconds(*now, 1);
+        QPainter p(&image);
+        timeline.paintOn(p, 1100, 34, dpr);
+    }
+}
+BENCHMARK(TimelinePaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The same picture again (a scroll, an expose): the kept coverage.
+void TimelineRepaint(benchmark::State& state) {
+    const double dpr = static_cast<double>(state.range(0));
     DayTimeline timeline;
     timeline.setClock(clock(), QTimeZone::utc());
-    timeline.setTransmissions(std::move(ts), Qt::blue);
+    timeline.setTransmissions(busyDay(), Qt::blue);
     QImage image = canvas({1100, 34}, dpr);
     for (auto _ : state) {
         QPainter p(&image);
         timeline.paintOn(p, 1100, 34, dpr);
     }
 }
-BENCHMARK(TimelinePaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(TimelineRepaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 WeekProfile busyWeek() {
     WeekProfile p(168);
@@ -120,6 +141,22 @@ void HeatmapPaint(benchmark::State& state) {
     }
 }
 BENCHMARK(HeatmapPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// New data: the grid is drawn anew.
+void HeatmapFirstPaint(benchmark::State& state) {
+    const double dpr = static_cast<double>(state.range(0));
+    WeekHeatmap map;
+    map.setClock(clock(), QTimeZone::utc());
+    map.resize(560, 240);
+    const WeekProfile week = busyWeek();
+    QImage image = canvas(map.size(), dpr);
+    for (auto _ : state) {
+        map.setProfile(week, Qt::darkYellow);
+        QPainter p(&image);
+        map.paintOn(p);
+    }
+}
+BENCHMARK(HeatmapFirstPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // A pointer move onto another cell and the repaint it causes.
 void HeatmapHover(benchmark::State& state) {
@@ -151,6 +188,23 @@ void TransmittersRefresh(benchmark::State& state) {
     }
 }
 BENCHMARK(TransmittersRefresh)->Unit(benchmark::kMillisecond);
+
+// Choosing another transmitter on each turn: the list again and a fresh detail pane.
+void TransmittersSwitch(benchmark::State& state) {
+    AppContext ctx;
+    ctx.activityLog = &denseLog(600);
+    TransmittersScreen screen(ctx, nullptr, clock(), QTimeZone::utc());
+    screen.resize(1100, 720);
+    screen.setShowAll(true);
+    const auto& all = ctx.activityLog->transmitters().all();
+    const QUuid ids[2] = {all.begin()->first, std::next(all.begin())->first};
+    int n = 0;
+    for (auto _ : state) {
+        screen.select(ids[n++ % 2]);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+BENCHMARK(TransmittersSwitch)->Unit(benchmark::kMillisecond);
 
 void HomeRefresh(benchmark::State& state) {
     AppContext ctx;

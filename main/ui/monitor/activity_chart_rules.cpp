@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include <QDateTime>
@@ -149,27 +150,13 @@ std::vector<float> timelineCoverage(const std::vector<Transmission>& transmissio
     const auto columns = static_cast<size_t>(std::ceil(width * dpr));
     std::vector<float> edge(columns, 0.f);
     std::vector<int> runs(columns + 1, 0);
-    // The bar rule of TimelineGeometry::bar, on whole microseconds: this loop runs once per
-    // transmission (half a million on a busy band) and dominates the timeline's cost.
-    const double nowUs = static_cast<double>(now.time_since_epoch().count());
-    const double perUs = width * dpr / (TimelineGeometry::kDay * 1e6);
-    const double full = width * dpr;
-    const double minBar = TimelineGeometry::kMinBar * dpr;
-    const double limit = static_cast<double>(columns);
-    for (const Transmission& t : transmissions) {
-        const double x0 =
-            std::max(0.0, full - (nowUs - double(t.start.time_since_epoch().count())) * perUs);
-        const double x1 = full - (nowUs - double(t.end.time_since_epoch().count())) * perUs;
-        const double a = std::min(x0, limit);
-        const double b = std::clamp(std::max(x1, x0 + minBar), 0.0, limit);
-        if (!(b > a)) {
-            continue;
-        }
+    // Adds one span [a, b) of device pixels, 0 <= a < b <= columns.
+    auto add = [&](double a, double b) {
         const auto ia = static_cast<size_t>(a);
         const auto ib = static_cast<size_t>(b);
         if (ia == ib) {
             edge[ia] += static_cast<float>(b - a);
-            continue;
+            return;
         }
         edge[ia] += static_cast<float>(ia + 1 - a);
         runs[ia + 1] += 1;
@@ -177,6 +164,50 @@ std::vector<float> timelineCoverage(const std::vector<Transmission>& transmissio
         if (ib < columns) {
             edge[ib] += static_cast<float>(b - ib);
         }
+    };
+    // The bar rule of TimelineGeometry::bar, in whole microseconds: clipped at the left edge, at
+    // least 1.5 pt long, and (for drawing) clipped at now. This loop runs once per transmission
+    // (half a million on a busy band), so it stays in integers, and a bar that overlaps the span
+    // being built joins it in registers: a busy stretch touches the columns once rather than once
+    // per bar. (Adding every bar made each one wait on the last one's store to the same column.)
+    using Us = std::int64_t;
+    const Us nowUs = now.time_since_epoch().count();
+    const Us dayStart = nowUs - static_cast<Us>(TimelineGeometry::kDay * 1e6);
+    const double minBarD = TimelineGeometry::kMinBar / width * TimelineGeometry::kDay * 1e6;
+    const Us minBarUs = static_cast<Us>(std::llround(std::min(minBarD, 1e15)));
+    const double full = width * dpr;
+    const double perUs = full / (TimelineGeometry::kDay * 1e6);
+    const double limit = static_cast<double>(columns);
+    auto flush = [&](Us from, Us to) {
+        const double a = std::clamp(full - double(nowUs - from) * perUs, 0.0, limit);
+        const double b = std::clamp(full - double(nowUs - to) * perUs, 0.0, limit);
+        if (b > a) {
+            add(a, b);
+        }
+    };
+    Us spanA = 0;
+    Us spanB = -1;  // no span yet
+    bool open = false;
+    for (const Transmission& t : transmissions) {
+        const Us a = std::min(std::max(Us(t.start.time_since_epoch().count()), dayStart), nowUs);
+        const Us b = std::min(std::max(Us(t.end.time_since_epoch().count()), a + minBarUs), nowUs);
+        if (b <= a) {
+            continue;
+        }
+        if (open && a <= spanB && b >= spanA) {
+            spanA = std::min(spanA, a);
+            spanB = std::max(spanB, b);
+            continue;
+        }
+        if (open) {
+            flush(spanA, spanB);
+        }
+        spanA = a;
+        spanB = b;
+        open = true;
+    }
+    if (open) {
+        flush(spanA, spanB);
     }
     std::vector<float> coverage(columns);
     int inside = 0;

@@ -15,15 +15,29 @@ DayTimeline::DayTimeline(QWidget* parent) : QWidget(parent) {
 }
 
 void DayTimeline::setTransmissions(std::vector<Transmission> transmissions, const QColor& color) {
-    m_transmissions = std::move(transmissions);
-    m_color = color;
+    // Every refresh of the screen hands the same day again until something new is heard: the
+    // coverage is kept (it is redone when the clock has moved on).
+    if (transmissions != m_transmissions || color != m_color) {
+        m_transmissions = std::move(transmissions);
+        m_color = color;
+        m_coverageKey.reset();
+    }
     update();
 }
 
 void DayTimeline::setClock(WallClock clock, QTimeZone zone) {
     m_clock = std::move(clock);
     m_zone = std::move(zone);
+    m_coverageKey.reset();
     update();
+}
+
+const std::vector<float>& DayTimeline::coverage(const CoverageKey& key) const {
+    if (m_coverageKey != key) {
+        m_coverage = timelineCoverage(m_transmissions, key.now, key.width, key.dpr);
+        m_coverageKey = key;
+    }
+    return m_coverage;
 }
 
 void DayTimeline::paintEvent(QPaintEvent* /*event*/) {
@@ -43,7 +57,7 @@ void DayTimeline::paintOn(QPainter& p, double width, double height, double dpr) 
 
     // Runs of equal coverage become one rectangle each, a device pixel wide or wider.
     p.setRenderHint(QPainter::Antialiasing, false);
-    const std::vector<float> coverage = timelineCoverage(m_transmissions, now, width, dpr);
+    const std::vector<float>& coverage = this->coverage({width, dpr, now});
     const double px = 1 / dpr;
     size_t i = 0;
     while (i < coverage.size()) {

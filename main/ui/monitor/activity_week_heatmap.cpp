@@ -63,28 +63,56 @@ void WeekHeatmap::paintGrid(QPainter& p) const {
     p.setRenderHint(QPainter::Antialiasing);
 
     if (g.hasCells()) {
+        const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
         const double peak = profilePeak(m_profile);
         const int now = m_gridKey.now;
         const double r = HeatmapGeometry::kCellRadius;
-        const QColor base = withOpacity(ink, 0.06);
-        const QPen outline(theme.stroke, 1);
-        for (int i = 0; i < WeekHour::kCount; ++i) {
+        // Every cell has the same shape: it is drawn once per kind into a sprite at device
+        // pixels, and the cells are stamped with it on whole device pixels. An antialiased
+        // rounded rectangle per cell cost 28 ms for the grid (the raster engine hands each one's
+        // spans to its thread pool and waits); stamping costs 0.3 ms.
+        const QRectF first = g.cell(0);
+        const QSize device(std::max(1, int(std::lround(first.width() * dpr))),
+                           std::max(1, int(std::lround(first.height() * dpr))));
+        auto sprite = [&](const QColor& fill, const QColor& stroke) {
+            QImage image(device, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            image.setDevicePixelRatio(dpr);
+            QPainter sp(&image);
+            sp.setRenderHint(QPainter::Antialiasing);
+            const QRectF shape(QPointF(0, 0), QSizeF(device) / dpr);
+            if (stroke.isValid()) {
+                sp.setPen(QPen(stroke, 1));
+                sp.setBrush(Qt::NoBrush);
+                sp.drawRoundedRect(shape.adjusted(0.5, 0.5, -0.5, -0.5), r, r);
+            } else {
+                sp.setPen(Qt::NoPen);
+                sp.setBrush(fill);
+                sp.drawRoundedRect(shape, r, r);
+            }
+            return image;
+        };
+        const QImage outline = sprite(QColor(), theme.stroke);
+        const QImage base = sprite(withOpacity(ink, 0.06), QColor());
+        const QImage heat = sprite(m_color, QColor());
+        auto stamp = [&](int i, const QImage& image, double opacity) {
             const QRectF cell = g.cell(i);
+            p.setOpacity(opacity);
+            p.drawImage(QPointF(std::round(cell.x() * dpr) / dpr, std::round(cell.y() * dpr) / dpr),
+                        image);
+        };
+        for (int i = 0; i < WeekHour::kCount; ++i) {
             const auto& v = m_profile[static_cast<size_t>(i)];
             if (!v || !std::isfinite(*v)) {
-                p.setPen(outline);
-                p.setBrush(Qt::NoBrush);
-                p.drawRoundedRect(cell.adjusted(0.5, 0.5, -0.5, -0.5), r, r);
+                stamp(i, outline, 1);
             } else {
-                p.setPen(Qt::NoPen);
-                p.setBrush(base);
-                p.drawRoundedRect(cell, r, r);
+                stamp(i, base, 1);
                 if (*v > 0) {
-                    p.setBrush(withOpacity(m_color, heatOpacity(*v, peak)));
-                    p.drawRoundedRect(cell, r, r);
+                    stamp(i, heat, heatOpacity(*v, peak));
                 }
             }
         }
+        p.setOpacity(1);
         p.setBrush(Qt::NoBrush);
         if (now >= 0 && now < WeekHour::kCount) {
             p.setPen(QPen(withOpacity(ink, 0.85), 1.5));

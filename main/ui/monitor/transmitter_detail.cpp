@@ -64,7 +64,14 @@ ThemedLabel* note(const QString& text, QWidget* parent) {
 
 TransmitterDetail::TransmitterDetail(const Transmitter& t, std::vector<Transmitter> siblings,
                                      WallClock clock, QTimeZone zone, QWidget* parent)
-    : QWidget(parent), m_id(t.id), m_stored(t.name.value_or(QString())) {
+    : QWidget(parent),
+      m_id(t.id),
+      m_shown(t),
+      m_siblings(siblings),
+      m_clock(clock),
+      m_ago(agoText(t.lastHeard, clock())),
+      m_dark(Theme::current().isDark),
+      m_stored(t.name.value_or(QString())) {
     const Theme& theme = Theme::current();
     const QColor band = theme.color(t.presetID);
     auto* column = new QVBoxLayout(this);
@@ -157,7 +164,7 @@ TransmitterDetail::TransmitterDetail(const Transmitter& t, std::vector<Transmitt
                             + locale.toString(first.date(), QStringLiteral("MMM d, yyyy"))
                             + QStringLiteral(", ")
                             + locale.toString(first.time(), QLocale::ShortFormat)
-                            + QStringLiteral(" · last ") + agoText(t.lastHeard, clock()),
+                            + QStringLiteral(" · last ") + m_ago,
                         TypeScale::caption(), TextRole::Faint, this),
         1);
     auto* forget = new QToolButton(this);
@@ -171,6 +178,16 @@ TransmitterDetail::TransmitterDetail(const Transmitter& t, std::vector<Transmitt
     footer->addWidget(forget);
     column->addLayout(footer);
     column->addStretch(1);
+}
+
+bool TransmitterDetail::shows(const Transmitter& t,
+                              const std::vector<Transmitter>& siblings) const {
+    return t == m_shown && siblings == m_siblings && Theme::current().isDark == m_dark
+           && agoText(t.lastHeard, m_clock()) == m_ago;
+}
+
+bool TransmitterDetail::isBusy() const {
+    return m_confirm != nullptr || m_name->hasFocus() || m_name->text() != m_stored;
 }
 
 bool TransmitterDetail::eventFilter(QObject* watched, QEvent* event) {

@@ -30,6 +30,11 @@ public:
                       QTimeZone zone, QWidget* parent = nullptr);
 
     QUuid transmitterId() const { return m_id; }
+    // Whether the pane, built now, would look the same for this transmitter and these siblings.
+    bool shows(const Transmitter& t, const std::vector<Transmitter>& siblings) const;
+    // The user is in the middle of something here: typing a name (focused, or typed and not yet
+    // stored with Return) or answering the forget question.
+    bool isBusy() const;
     QLineEdit* nameField() const { return m_name; }
     QAbstractButton* forgetButton() const { return m_forget; }
     QMessageBox* confirmation() const { return m_confirm; }
@@ -49,6 +54,11 @@ private:
     void placeTiles();
 
     QUuid m_id;
+    Transmitter m_shown;
+    std::vector<Transmitter> m_siblings;
+    WallClock m_clock;
+    QString m_ago;
+    bool m_dark = false;
     QString m_stored;
     QString m_title;
     QLineEdit* m_name;

@@ -3,6 +3,18 @@
 
 #include "ui/monitor/transmitter_rules.h"
 
+QString TransmitterListRow::nameLine() const {
+    return transmitterNameLine(t);
+}
+
+QString TransmitterListRow::descriptionLine() const {
+    return transmitterDescriptionLine(t);
+}
+
+QString TransmitterListRow::callsText() const {
+    return transmitterCallsText(t);
+}
+
 TransmitterListModel::TransmitterListModel(QObject* parent) : QAbstractListModel(parent) {}
 
 void TransmitterListModel::setRows(const std::vector<const Transmitter*>& list,
@@ -11,8 +23,17 @@ void TransmitterListModel::setRows(const std::vector<const Transmitter*>& list,
     m_rows.clear();
     m_rows.reserve(list.size());
     for (const Transmitter* t : list) {
-        m_rows.push_back({t->id, t->presetID, t->tag, transmitterNameLine(*t),
-                          transmitterDescriptionLine(*t), transmitterCallsText(*t), t->lastHeard});
+        TransmitterListRow& r = m_rows.emplace_back();
+        r.t.id = t->id;
+        r.t.channel = t->channel;
+        r.t.presetID = t->presetID;
+        r.t.mode = t->mode;
+        r.t.tag = t->tag;
+        r.t.name = t->name;
+        r.t.levelVar = t->levelVar;
+        r.t.samples = t->samples;
+        r.t.transmissions = t->transmissions;
+        r.t.lastHeard = t->lastHeard;
     }
     m_highlighted = highlighted;
     endResetModel();
@@ -20,7 +41,7 @@ void TransmitterListModel::setRows(const std::vector<const Transmitter*>& list,
 
 int TransmitterListModel::rowOf(const QUuid& id) const {
     for (size_t i = 0; i < m_rows.size(); ++i) {
-        if (m_rows[i].id == id) {
+        if (m_rows[i].t.id == id) {
             return static_cast<int>(i);
         }
     }
@@ -37,8 +58,8 @@ QVariant TransmitterListModel::data(const QModelIndex& index, int role) const {
     }
     const TransmitterListRow& r = row(index.row());
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
-        return r.nameLine + QStringLiteral(", ") + r.descriptionLine + QStringLiteral(", ")
-               + r.callsText;
+        return r.nameLine() + QStringLiteral(", ") + r.descriptionLine() + QStringLiteral(", ")
+               + r.callsText();
     }
     return {};
 }

@@ -12,14 +12,16 @@
 #include "core/scanner/scan_time.h"
 #include "core/scanner/transmitter.h"
 
+// The fields of a transmitter that its row shows (its week of seconds and its days are left out:
+// the list copies a row per transmitter on every refresh). The texts are worked out only for the
+// rows painted.
 struct TransmitterListRow {
-    QUuid id;
-    QString presetID;
-    QString tag;
-    QString nameLine;
-    QString descriptionLine;
-    QString callsText;
-    Timestamp lastHeard{};
+    Transmitter t;
+
+    const QUuid& id() const { return t.id; }
+    QString nameLine() const;
+    QString descriptionLine() const;
+    QString callsText() const;
 };
 
 class TransmitterListModel : public QAbstractListModel {
@@ -30,7 +32,7 @@ public:
 
     void setRows(const std::vector<const Transmitter*>& list, std::optional<QUuid> highlighted);
     const TransmitterListRow& row(int i) const { return m_rows[static_cast<size_t>(i)]; }
-    bool isHighlighted(int i) const { return m_highlighted && *m_highlighted == row(i).id; }
+    bool isHighlighted(int i) const { return m_highlighted && *m_highlighted == row(i).id(); }
     // The row of an id, or -1.
     int rowOf(const QUuid& id) const;
 

@@ -28,8 +28,9 @@ void TransmitterRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     const QColor ink = primaryInk(theme);
     const TransmitterListRow& r = m_model->row(index.row());
     const Timestamp now = m_clock();
-    const bool onAir = heardWithinOnAir(r.lastHeard, now);
-    const QColor band = theme.color(r.presetID);
+    const bool onAir = heardWithinOnAir(r.t.lastHeard, now);
+    const QColor band = theme.color(r.t.presetID);
+    const QString callsText = r.callsText();
     QPainter& p = *painter;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -47,7 +48,7 @@ void TransmitterRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     p.setPen(Qt::NoPen);
     p.setBrush(withOpacity(band, 0.14));
     p.drawEllipse(badge);
-    paintTextLine(p, badge, r.tag, designFont(13, QFont::DemiBold), band, Qt::AlignCenter);
+    paintTextLine(p, badge, r.t.tag, designFont(13, QFont::DemiBold), band, Qt::AlignCenter);
     if (onAir) {
         p.setPen(Qt::NoPen);
         p.setBrush(theme.green);
@@ -56,13 +57,13 @@ void TransmitterRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem
 
     const QFont& caption = TypeScale::caption();
     const QFont calls = designFont(11, QFont::DemiBold, true);
-    const QString heard = onAir ? QStringLiteral("on air") : agoText(r.lastHeard, now);
-    const double trailingW = std::max(QFontMetricsF(calls).horizontalAdvance(r.callsText),
+    const QString heard = onAir ? QStringLiteral("on air") : agoText(r.t.lastHeard, now);
+    const double trailingW = std::max(QFontMetricsF(calls).horizontalAdvance(callsText),
                                       QFontMetricsF(caption).horizontalAdvance(heard))
                              + 2;
     const QRectF trailing(in.right() - trailingW, in.top(), trailingW, in.height());
     const double lineH = in.height() / 2;
-    paintTextLine(p, QRectF(trailing.left(), in.top(), trailingW, lineH), r.callsText, calls,
+    paintTextLine(p, QRectF(trailing.left(), in.top(), trailingW, lineH), callsText, calls,
                   theme.textPrimary, Qt::AlignRight | Qt::AlignVCenter);
     paintTextLine(p, QRectF(trailing.left(), in.top() + lineH, trailingW, lineH), heard, caption,
                   onAir ? theme.teal : theme.textFaint, Qt::AlignRight | Qt::AlignVCenter);
@@ -71,11 +72,11 @@ void TransmitterRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     const double w = std::max(0.0, trailing.left() - Space::xs - left);
     const QFont name = designFont(13, QFont::DemiBold, true);
     paintTextLine(p, QRectF(left, in.top(), w, lineH),
-                  QFontMetricsF(name).elidedText(r.nameLine, Qt::ElideRight, w), name,
+                  QFontMetricsF(name).elidedText(r.nameLine(), Qt::ElideRight, w), name,
                   theme.textPrimary);
     paintTextLine(p, QRectF(left, in.top() + lineH, w, lineH),
-                  QFontMetricsF(caption).elidedText(r.descriptionLine, Qt::ElideRight, w), caption,
-                  theme.textDim);
+                  QFontMetricsF(caption).elidedText(r.descriptionLine(), Qt::ElideRight, w),
+                  caption, theme.textDim);
     p.restore();
 }
 

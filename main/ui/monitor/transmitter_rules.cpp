@@ -102,6 +102,14 @@ QString bandChipSymbol(const QString& presetID) {
     return preset ? preset->symbol : QStringLiteral("waveform");
 }
 
+qsizetype regularCount(const TransmitterBook& book) {
+    qsizetype n = 0;
+    for (const auto& [id, t] : book.all()) {
+        n += t.established() ? 1 : 0;
+    }
+    return n;
+}
+
 QString transmittersSubtitle(qsizetype regulars) {
     if (regulars == 0) {
         return QStringLiteral("Learning who's who");

@@ -37,6 +37,9 @@ QStringList transmitterBands(const TransmitterBook& book);
 QString bandChipTitle(const QString& presetID);
 QString bandChipSymbol(const QString& presetID);
 
+// How many transmitters of the book are established, without copying them (a book of 2,000
+// holds a week of seconds per transmitter).
+qsizetype regularCount(const TransmitterBook& book);
 // "Learning who's who", "1 regular identified", "12 regulars identified".
 QString transmittersSubtitle(qsizetype regulars);
 QString transmittersEmptyTitle(bool showAll);

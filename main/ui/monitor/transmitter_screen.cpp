@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "ui/monitor/transmitter_screen.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QListView>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -13,6 +13,7 @@
 #include "ui/design/audit_frame.h"
 #include "ui/design/buttons.h"
 #include "ui/design/card.h"
+#include "ui/design/dock_controls.h"
 #include "ui/design/empty_state.h"
 #include "ui/design/labels.h"
 #include "ui/design/layouts.h"
@@ -57,10 +58,20 @@ TransmittersScreen::TransmittersScreen(const AppContext& context, QWidget* paren
     m_chipBox = new QWidget(detailRow);
     m_chipRow = new FlowRow(6, 6, m_chipBox);
     row->addWidget(m_chipBox, 1, Qt::AlignTop);
-    m_oneOffs = new QCheckBox(QStringLiteral("Include one-offs"), detailRow);
-    m_oneOffs->setFont(TypeScale::caption());
-    connect(m_oneOffs, &QCheckBox::toggled, this, &TransmittersScreen::setShowAll);
-    row->addWidget(m_oneOffs, 0, Qt::AlignTop);
+    // A mini switch with its caption beside it; a click on the caption flips it too.
+    auto* oneOffs = new QWidget(detailRow);
+    auto* oneOffsRow = new QHBoxLayout(oneOffs);
+    oneOffsRow->setContentsMargins(0, 0, 0, 0);
+    oneOffsRow->setSpacing(6);
+    m_oneOffs = new DockSwitch(false, oneOffs);
+    m_oneOffs->setAccessibleName(QStringLiteral("Include one-offs"));
+    connect(m_oneOffs, &QAbstractButton::toggled, this, &TransmittersScreen::setShowAll);
+    oneOffsRow->addWidget(m_oneOffs, 0, Qt::AlignVCenter);
+    m_oneOffsLabel = new ThemedLabel(QStringLiteral("Include one-offs"), TypeScale::caption(),
+                                     TextRole::Dim, oneOffs);
+    m_oneOffsLabel->installEventFilter(this);
+    oneOffsRow->addWidget(m_oneOffsLabel, 0, Qt::AlignVCenter);
+    row->addWidget(oneOffs, 0, Qt::AlignTop);
     m_header->setDetail(detailRow);
     layout->addWidget(m_header);
 
@@ -94,13 +105,13 @@ TransmittersScreen::TransmittersScreen(const AppContext& context, QWidget* paren
     m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_view->setAccessibleName(QStringLiteral("Transmitters"));
     connect(delegate, &TransmitterRowDelegate::selectRequested, this,
-            [this](int r) { select(m_model->row(r).id); });
+            [this](int r) { select(m_model->row(r).id()); });
     // Arrow keys move through the list and show the transmitter they land on.
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
                 if (current.isValid() && m_view->hasFocus()
-                    && (!m_selected || *m_selected != m_model->row(current.row()).id)) {
-                    select(m_model->row(current.row()).id);
+                    && (!m_selected || *m_selected != m_model->row(current.row()).id())) {
+                    select(m_model->row(current.row()).id());
                 }
             });
     listCard->setContent(m_view);
@@ -120,6 +131,15 @@ TransmittersScreen::TransmittersScreen(const AppContext& context, QWidget* paren
     refresh();
 }
 
+bool TransmittersScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_oneOffsLabel && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        m_oneOffs->click();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 QList<Chip*> TransmittersScreen::chips() const {
     return m_chipBox->findChildren<Chip*>(QString(), Qt::FindDirectChildrenOnly);
 }
@@ -132,7 +152,9 @@ void TransmittersScreen::chooseBand(std::optional<QString> band) {
 void TransmittersScreen::setShowAll(bool on) {
     m_showAll = on;
     if (m_oneOffs->isChecked() != on) {
+        const QSignalBlocker quiet(m_oneOffs);
         m_oneOffs->setChecked(on);
+        m_oneOffs->update();
     }
     refresh();
 }
@@ -179,7 +201,7 @@ void TransmittersScreen::refresh() {
     static const TransmitterBook kEmpty;
     const TransmitterBook& book = log ? log->transmitters() : kEmpty;
 
-    m_header->setSubtitle(transmittersSubtitle(static_cast<qsizetype>(book.regulars().size())));
+    m_header->setSubtitle(transmittersSubtitle(regularCount(book)));
     m_header->setActionOn(scanning);
     m_header->setActionDisabled(
         !radio || (radio->devices().empty() && radio->activity() == RadioEngine::Activity::idle));
@@ -203,16 +225,24 @@ void TransmittersScreen::refresh() {
             m_view->setCurrentIndex(m_model->index(r));
         }
     }
-    showDetail(shown && book.all().count(*shown) ? shown : std::nullopt);
+    showDetail(shown);
 }
 
 void TransmittersScreen::showDetail(const std::optional<QUuid>& id) {
     const ActivityLog* log = m_context.activityLog;
-    // A new transmitter gets a fresh pane; the same one keeps its pane (and a name being typed)
-    // unless what it shows has changed.
+    const Transmitter* t = nullptr;
+    if (id && log) {
+        const auto found = log->transmitters().all().find(*id);
+        t = found != log->transmitters().all().end() ? &found->second : nullptr;
+    }
+    std::vector<Transmitter> siblings =
+        t ? log->transmitters().on(t->channel) : std::vector<Transmitter>{};
+    // The same transmitter keeps its pane while nothing it shows has changed (a sweep republishes
+    // the log every few seconds) and while the user is typing its name or answering the forget
+    // question there; another transmitter gets a fresh pane.
     if (m_detail) {
-        const bool same = id && m_detail->transmitterId() == *id;
-        if (same && m_detail->nameField()->hasFocus()) {
+        if (t && m_detail->transmitterId() == t->id
+            && (m_detail->isBusy() || m_detail->shows(*t, siblings))) {
             return;
         }
         // Deleted later: the pane may be the sender of the signal that led here.
@@ -221,17 +251,15 @@ void TransmittersScreen::showDetail(const std::optional<QUuid>& id) {
         m_detail->deleteLater();
         m_detail = nullptr;
     }
-    if (!id || !log) {
+    if (!t) {
         return;
     }
-    const Transmitter& t = log->transmitters().all().at(*id);
-    m_detail = new TransmitterDetail(t, log->transmitters().on(t.channel), m_clock, m_zone,
-                                     m_detailHolder);
+    m_detail = new TransmitterDetail(*t, std::move(siblings), m_clock, m_zone, m_detailHolder);
     m_detailHolder->layout()->addWidget(m_detail);
-    const QUuid tid = t.id;
-    const double channel = t.channel;
-    const QString preset = t.presetID;
-    const DemodMode mode = t.mode;
+    const QUuid tid = t->id;
+    const double channel = t->channel;
+    const QString preset = t->presetID;
+    const DemodMode mode = t->mode;
     connect(m_detail, &TransmitterDetail::listenRequested, this, [this, channel, preset, mode] {
         if (m_context.radio) {
             m_context.radio->listen(channel, preset, mode);

@@ -18,7 +18,7 @@ class Chip;
 class DockSwitch;
 class EmptyState;
 class FlowRow;
-class QCheckBox;
+class QLabel;
 class QListView;
 class QStackedWidget;
 class ScreenHeader;
@@ -43,7 +43,12 @@ public:
     QListView* view() const { return m_view; }
     TransmitterDetail* detail() const { return m_detail; }
     EmptyState* emptyState() const { return m_empty; }
+    DockSwitch* oneOffsSwitch() const { return m_oneOffs; }
+    QLabel* oneOffsLabel() const { return m_oneOffsLabel; }
     QList<Chip*> chips() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuildChips();
@@ -60,7 +65,8 @@ private:
     QWidget* m_chipBox;
     FlowRow* m_chipRow;
     QStringList m_chipIds;
-    QCheckBox* m_oneOffs;
+    DockSwitch* m_oneOffs;
+    QLabel* m_oneOffsLabel;
     QStackedWidget* m_content;
     EmptyState* m_empty;
     TransmitterListModel* m_model;

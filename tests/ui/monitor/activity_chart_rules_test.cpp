@@ -174,6 +174,19 @@ TEST(DayTimeline, CoverageIsPerDevicePixelAndMatchesTheBars) {
     const auto thin = timelineCoverage({span(now, 3600, 3600)}, now, 2400, 1);
     EXPECT_FLOAT_EQ(thin[2300], 1.f);
     EXPECT_NEAR(thin[2301], 0.5f, 1e-4);
+    // Bars overlapping inside a pixel cover it once: 2300.0-2301.5 and 2300.2-2301.7 leave
+    // 0.7 of pixel 2301 covered, not 0.5 + 0.7; in either order.
+    const Transmission a = span(now, 3600, 3600);
+    const Transmission b = span(now, 3600 - 7.2, 3600 - 7.2);
+    for (const auto& pair : {
+             std::vector<Transmission>{a, b},
+             std::vector<Transmission>{b, a}
+    }) {
+        const auto both = timelineCoverage(pair, now, 2400, 1);
+        EXPECT_FLOAT_EQ(both[2300], 1.f);
+        EXPECT_NEAR(both[2301], 0.7f, 1e-3);
+        EXPECT_NEAR(both[2302], 0.f, 1e-6);
+    }
     EXPECT_TRUE(timelineCoverage(ts, now, 0, 1).empty());
     EXPECT_TRUE(timelineCoverage(ts, now, NAN, 1).empty());
 }

@@ -2,13 +2,18 @@
 // The activity, transmitters and home screens over real activity logs: what they call, what they
 // build, and that one sweep's several change signals make one refresh.
 
+#include <functional>
+
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 #include "../design/ui_test_app.h"
@@ -16,6 +21,7 @@
 #include "core/common/atomic_file.h"
 #include "core/platform/notifier.h"
 #include "ui/design/buttons.h"
+#include "ui/design/dock_controls.h"
 #include "ui/design/labels.h"
 #include "ui/design/screen_header.h"
 #include "ui/monitor/activity_channel_delegate.h"
@@ -110,6 +116,61 @@ TEST_F(Screens, ActivityListSelectsWatchesAndForgets) {
     EXPECT_EQ(screen.selected(), std::nullopt);
     EXPECT_EQ(screen.band(), QStringLiteral("air"));
     EXPECT_TRUE(screen.patterns()->showsEmptyState());
+}
+
+// The row's buttons are painted hit areas: their tooltips come from help events on the view, and
+// the row menu from a real right-click on it.
+TEST_F(Screens, ActivityRowTooltipsAndRightClickMenu) {
+    ActivityScreen screen(ctx, nullptr, clock(), QTimeZone::utc());
+    screen.resize(1100, 720);
+    screen.show();
+    QApplication::processEvents();
+    QListView* view = screen.list()->view();
+    auto* model = screen.list()->model();
+    ASSERT_GE(model->rowCount(), 2);
+    const double second = model->row(1).frequency;
+    const bool watched = log().channels().at(second).alert;
+    const auto l = ActivityChannelDelegate::layout(view->visualRect(model->index(1, 0)));
+
+    const struct {
+        const char* part;
+        QPointF at;
+        QString tip;
+    } tips[] = {
+        {"bell",         l.bell.center(),
+         watched ? QStringLiteral("Watching: you'll be told when it comes on air")
+                 : QStringLiteral("Alert me when this channel comes on air")                      },
+        {"headphones",   l.listen.center(),  QStringLiteral("Listen")                             },
+        {"hour profile", l.profile.center(), QStringLiteral("A typical day, midnight to midnight")},
+    };
+    for (const auto& t : tips) {
+        SCOPED_TRACE(t.part);
+        const QPoint at = t.at.toPoint();
+        QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &help);
+        EXPECT_TRUE(QToolTip::isVisible());
+        EXPECT_EQ(QToolTip::text(), t.tip);
+    }
+    QToolTip::hideText();
+
+    // A right-click on the second row opens that row's menu, whatever row is current.
+    view->setCurrentIndex(model->index(0, 0));
+    const QPoint at = l.title.center().toPoint();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &click);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QStringList texts;
+    for (QAction* a : menu->actions()) {
+        texts << (a->isSeparator() ? QStringLiteral("--") : a->text());
+    }
+    EXPECT_EQ(texts, (QStringList{watched ? QStringLiteral("Stop watching")
+                                          : QStringLiteral("Alert me when it's on air"),
+                                  QStringLiteral("Listen"), QStringLiteral("--"),
+                                  QStringLiteral("Forget this channel")}));
+    menu->actions()[0]->trigger();
+    menu->close();
+    EXPECT_EQ(log().channels().at(second).alert, !watched);
 }
 
 TEST_F(Screens, BandChipsChangeScopeAndSortPicker) {
@@ -221,6 +282,109 @@ TEST_F(Screens, TransmitterDetailNamesAndForgets) {
     }
     EXPECT_EQ(log().transmitters().all().count(tower[0].id), 0u);
     EXPECT_EQ(screen.selected(), std::nullopt);
+}
+
+TEST_F(Screens, OneOffsSwitchListsEveryTransmitter) {
+    // A radio heard once, on a channel of its own: a one-off.
+    for (int i = 0; i < 3; ++i) {
+        SweepReport r;
+        r.date = addSeconds(now, -60 + i * 5);
+        r.duration = 5;
+        r.presetIDs = {QStringLiteral("pmr")};
+        if (i < 2) {
+            SweepReport::Heard h;
+            h.frequency = 446'093'750;
+            h.presetID = QStringLiteral("pmr");
+            h.bandwidth = 8000;
+            h.snrDB = 25;
+            r.heard = {h};
+        }
+        log().record(r);
+    }
+    TransmittersScreen screen(ctx, nullptr, clock(), QTimeZone::utc());
+    screen.resize(1100, 720);
+    screen.show();
+    const auto regulars = static_cast<int>(regularCount(log().transmitters()));
+    const auto everyone = static_cast<int>(log().transmitters().all().size());
+    ASSERT_LT(regulars, everyone);  // the fixture has one-offs
+    DockSwitch* toggle = screen.oneOffsSwitch();
+    EXPECT_EQ(toggle->accessibleName(), QStringLiteral("Include one-offs"));
+    EXPECT_EQ(screen.oneOffsLabel()->text(), QStringLiteral("Include one-offs"));
+    EXPECT_EQ(screen.model()->rowCount(), regulars);
+
+    // The switch and its caption both flip it.
+    clickAt(toggle, toggle->rect().center());
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_EQ(screen.model()->rowCount(), everyone);
+    clickAt(screen.oneOffsLabel(), screen.oneOffsLabel()->rect().center());
+    EXPECT_FALSE(toggle->isChecked());
+    EXPECT_EQ(screen.model()->rowCount(), regulars);
+    // Space on the focused switch, as on any button.
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QApplication::sendEvent(toggle, &press);
+    QApplication::sendEvent(toggle, &release);
+    EXPECT_EQ(screen.model()->rowCount(), everyone);
+}
+
+// The log republishes every few seconds while scanning. The pane of the shown transmitter must
+// outlive those changes while the user is typing its name or answering the forget question, and
+// take them in once they are done.
+TEST_F(Screens, TransmitterPaneOutlivesChangesWhileInUse) {
+    TransmittersScreen screen(ctx, nullptr, clock(), QTimeZone::utc());
+    screen.resize(1100, 720);
+    screen.show();
+    const auto tower = log().transmitters().on(118'100'000);
+    ASSERT_GE(tower.size(), 2u);
+    screen.select(tower[0].id);
+    TransmitterDetail* pane = screen.detail();
+    ASSERT_NE(pane, nullptr);
+    screen.refresh();
+    EXPECT_EQ(screen.detail(), pane);  // nothing changed: nothing rebuilt
+
+    // A sibling renamed elsewhere changes what the pane shows.
+    int renames = 0;
+    auto changeSibling = [&] {
+        log().renameTransmitter(tower[1].id, QStringLiteral("Sibling %1").arg(++renames));
+        QApplication::processEvents();
+    };
+
+    struct Case {
+        const char* what;
+        std::function<void(TransmitterDetail*)> start;
+        std::function<void(TransmitterDetail*)> finish;
+    };
+    const std::vector<Case> cases{
+        {"a name typed and not yet stored",
+         [](TransmitterDetail* d) { d->nameField()->setText(QStringLiteral("Harb")); },
+         [](TransmitterDetail* d) {
+             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(d->nameField(), &esc);
+         }},
+        {"the forget question open",        [](TransmitterDetail* d) { d->forgetButton()->click(); },
+         [](TransmitterDetail* d) {
+             ASSERT_NE(d->confirmation(), nullptr);
+             d->confirmation()->reject();
+             QApplication::processEvents();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pane = screen.detail();
+        ASSERT_NE(pane, nullptr);
+        c.start(pane);
+        const bool asking = pane->confirmation() != nullptr;
+        changeSibling();
+        ASSERT_EQ(screen.detail(), pane);
+        EXPECT_EQ(pane->confirmation() != nullptr, asking);
+        EXPECT_EQ(pane->nameField()->text() == QStringLiteral("Harb"), !asking);
+        c.finish(pane);
+        EXPECT_FALSE(pane->isBusy());
+        changeSibling();
+        EXPECT_NE(screen.detail(), pane);  // the change now shows, in a fresh pane
+        EXPECT_EQ(screen.detail()->transmitterId(), tower[0].id);
+    }
+    EXPECT_EQ(log().transmitters().all().count(tower[0].id), 1u);
 }
 
 TEST_F(Screens, RadiosOfAChannelAreApartOnTheFingerprint) {

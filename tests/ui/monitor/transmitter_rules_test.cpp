@@ -136,8 +136,8 @@ TEST(TransmitterList, FilterSortChipsAndSubtitle) {
     EXPECT_EQ(bandChipTitle(QStringLiteral("unknownband")), QStringLiteral("unknownband"));
     EXPECT_EQ(bandChipSymbol(QStringLiteral("unknownband")), QStringLiteral("waveform"));
 
-    EXPECT_EQ(transmittersSubtitle(static_cast<qsizetype>(book.regulars().size())),
-              QStringLiteral("3 regulars identified"));
+    EXPECT_EQ(regularCount(book), static_cast<qsizetype>(book.regulars().size()));
+    EXPECT_EQ(transmittersSubtitle(regularCount(book)), QStringLiteral("3 regulars identified"));
     EXPECT_EQ(transmittersSubtitle(1), QStringLiteral("1 regular identified"));
     EXPECT_EQ(transmittersSubtitle(0), QStringLiteral("Learning who's who"));
     EXPECT_EQ(transmittersEmptyTitle(false), QStringLiteral("No regulars yet"));
