@@ -91,12 +91,14 @@ ListenHero::ListenHero(RadioEngine& radio, QWidget* parent) : QWidget(parent), m
     tuning->addWidget(m_fineTune);
     row->addLayout(tuning, 0);
 
+    // Right after the tuning column. It takes the free width first, up to its 380 pt; what is
+    // left past that goes before the power column, not around the card.
     m_onAir = new NowOnAir(this);
-    row->addWidget(m_onAir, 1, Qt::AlignVCenter);
+    row->addWidget(m_onAir, 100, Qt::AlignVCenter);
     m_onAirSpacer = new QWidget(this);
     m_onAirSpacer->setFixedWidth(0);
     row->addWidget(m_onAirSpacer);
-    row->addStretch(0);
+    row->addStretch(1);
 
     auto* power = new QVBoxLayout();
     power->setSpacing(Space::xs);
