@@ -68,6 +68,10 @@ ListenHero::ListenHero(RadioEngine& radio, QWidget* parent) : QWidget(parent), m
     freqRow->addWidget(keyboard, 0, Qt::AlignVCenter);
     freqRow->addStretch(1);
     tuning->addLayout(freqRow);
+    // Tab follows the row as it reads: the frequency was made after the next-channel button.
+    setTabOrder(previous, m_frequency);
+    setTabOrder(m_frequency, next);
+    setTabOrder(next, keyboard);
     connect(previous, &QPushButton::clicked, this, [this] { m_radio.step(-1); });
     connect(next, &QPushButton::clicked, this, [this] { m_radio.step(1); });
     connect(keyboard, &QPushButton::clicked, this, [] { EditFrequencyNotice::post(); });
