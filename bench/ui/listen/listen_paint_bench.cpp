@@ -123,19 +123,26 @@ void BM_WaterfallOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_WaterfallOnly)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-// The trace layers alone: fill and line, then the quarter-size glow.
+// The trace layers alone: fill and line over a plain ground, then the glow scaled up over it.
+std::vector<float> wave(int w, int h, float period) {
+    std::vector<float> ys(static_cast<size_t>(w));
+    for (int i = 0; i < w; ++i)
+        ys[static_cast<size_t>(i)] = h * (0.5f + 0.4f * std::sin(i * period));
+    return ys;
+}
+
 void BM_TraceRaster(benchmark::State& state) {
     const double dpr = static_cast<double>(state.range(0));
     const int w = static_cast<int>(kWidth * dpr);
     const int h = static_cast<int>(kSpectrumHeight * dpr);
-    std::vector<float> ys(static_cast<size_t>(w));
-    for (int i = 0; i < w; ++i)
-        ys[static_cast<size_t>(i)] = h * (0.5f + 0.4f * std::sin(i * 0.05f));
+    const std::vector<float> ys = wave(w, h, 0.05f);
+    const QColor ground = Theme::dark().scope;
     TraceRaster raster;
-    QImage image;
+    QImage image(w, h, QImage::Format_RGB32);
     for (auto _ : state) {
-        raster.paint(image, ys, w, h, QColor(0, 200, 180, 80), QColor(40, 90, 255, 5),
-                     QColor(0, 200, 180), dpr);
+        image.fill(ground);
+        raster.paintOver(image, ys, QColor(0, 200, 180, 80), QColor(40, 90, 255, 5),
+                         QColor(0, 200, 180), dpr, ground.rgba());
         benchmark::DoNotOptimize(image.constBits());
     }
 }
@@ -143,15 +150,15 @@ BENCHMARK(BM_TraceRaster)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_Glow(benchmark::State& state) {
     const double dpr = static_cast<double>(state.range(0));
-    const int w = static_cast<int>(kWidth * dpr / 4);
-    const int h = static_cast<int>(kSpectrumHeight * dpr / 4);
-    std::vector<float> ys(static_cast<size_t>(w));
-    for (int i = 0; i < w; ++i)
-        ys[static_cast<size_t>(i)] = h * (0.5f + 0.4f * std::sin(i * 0.2f));
+    const int w = static_cast<int>(kWidth * dpr);
+    const int h = static_cast<int>(kSpectrumHeight * dpr);
+    const std::vector<float> ys = wave(w / 4, h / 4, 0.2f);
     TraceRaster raster;
-    QImage image;
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Theme::dark().scope);
     for (auto _ : state) {
-        raster.paintGlow(image, ys, w, h, QColor(0, 200, 180, 150), 1.5);
+        raster.paintGlow(ys, w / 4, h / 4, 1.5);
+        raster.addGlow(image, QColor(0, 200, 180, 150));
         benchmark::DoNotOptimize(image.constBits());
     }
 }

@@ -68,6 +68,10 @@ ListenHero::ListenHero(RadioEngine& radio, QWidget* parent) : QWidget(parent), m
     freqRow->addWidget(keyboard, 0, Qt::AlignVCenter);
     freqRow->addStretch(1);
     tuning->addLayout(freqRow);
+    // Tab follows the row as it reads: the frequency was made after the next-channel button.
+    setTabOrder(previous, m_frequency);
+    setTabOrder(m_frequency, next);
+    setTabOrder(next, keyboard);
     connect(previous, &QPushButton::clicked, this, [this] { m_radio.step(-1); });
     connect(next, &QPushButton::clicked, this, [this] { m_radio.step(1); });
     connect(keyboard, &QPushButton::clicked, this, [] { EditFrequencyNotice::post(); });
@@ -91,12 +95,14 @@ ListenHero::ListenHero(RadioEngine& radio, QWidget* parent) : QWidget(parent), m
     tuning->addWidget(m_fineTune);
     row->addLayout(tuning, 0);
 
+    // Right after the tuning column. It takes the free width first, up to its 380 pt; what is
+    // left past that goes before the power column, not around the card.
     m_onAir = new NowOnAir(this);
-    row->addWidget(m_onAir, 1, Qt::AlignVCenter);
+    row->addWidget(m_onAir, 100, Qt::AlignVCenter);
     m_onAirSpacer = new QWidget(this);
     m_onAirSpacer->setFixedWidth(0);
     row->addWidget(m_onAirSpacer);
-    row->addStretch(0);
+    row->addStretch(1);
 
     auto* power = new QVBoxLayout();
     power->setSpacing(Space::xs);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/listen/record_control.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QToolButton>
@@ -8,6 +9,7 @@
 #include "core/engine/radio_engine.h"
 #include "ui/design/icons.h"
 #include "ui/design/recording_dot.h"
+#include "ui/design/theme.h"
 #include "ui/design/type_scale.h"
 #include "ui/listen/listen_text_rules.h"
 #include "ui/listen/record_options.h"
@@ -50,13 +52,22 @@ void RecordControl::refresh() {
         m_dot->move(10, (m_record->sizeHint().height() - m_dot->sizeHint().height()) / 2);
     } else {
         m_dot->hide();
-        m_record->setIcon(Icons::icon(QStringLiteral("record.circle")));
+        // Red as long as the button can record; greyed like its text when it cannot.
+        m_record->setIcon(Icons::icon(QStringLiteral("record.circle"),
+                                      Icons::IconColors{themeFor(this).red, {}, {}}));
         m_record->setIconSize(QSize(14, 14));
     }
     const auto a = m_radio.activity();
     m_record->setEnabled(a == RadioEngine::Activity::listening
                          || a == RadioEngine::Activity::replaying);
     m_record->setToolTip(RadioEngine::explanation(m_radio.recordMode()));
+}
+
+void RecordControl::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The record symbol's red differs between the light and the dark theme.
+    if (event->type() == QEvent::PaletteChange)
+        refresh();
 }
 
 void RecordControl::toggleOptions() {

@@ -22,6 +22,9 @@ public:
     QToolButton* optionsButton() const { return m_options; }
     Popover* popover() const { return m_popover; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void refresh();
     void toggleOptions();

@@ -9,6 +9,7 @@
 #include "ui/design/empty_state.h"
 #include "ui/design/theme.h"
 #include "ui/listen/listen_layout_rules.h"
+#include "ui/listen/notice_veil.h"
 #include "ui/listen/quick_start.h"
 #include "ui/listen/snapshot_button.h"
 #include "ui/listen/spectrum_view.h"
@@ -16,27 +17,23 @@
 
 namespace {
 
-// The picture's ground and the notices' veil: a flat stand-in for a translucent blur.
+// The picture's ground.
 class ScopeGround : public QWidget {
 public:
-    ScopeGround(double veil, QWidget* parent) : QWidget(parent), m_veil(veil) {}
+    explicit ScopeGround(QWidget* parent) : QWidget(parent) {}
 
 protected:
     void paintEvent(QPaintEvent* /*event*/) override {
         QPainter painter(this);
-        const Theme& t = themeFor(this);
-        painter.fillRect(rect(), m_veil >= 1 ? t.scope : withOpacity(t.ink, m_veil));
+        painter.fillRect(rect(), themeFor(this).scope);
     }
-
-private:
-    double m_veil;
 };
 
 }  // namespace
 
 SpectrumCard::SpectrumCard(RadioEngine& radio, ActivityLog* log, QWidget* parent)
     : Card(0, false, parent), m_radio(radio), m_log(log) {
-    m_picture = new ScopeGround(1, nullptr);
+    m_picture = new ScopeGround(nullptr);
     forceTheme(m_picture, true);
     m_spectrum = new SpectrumView(radio, false, m_picture);
     m_spectrum->addCornerControl(new SnapshotButton(radio, m_picture));
@@ -77,7 +74,8 @@ void SpectrumCard::refreshNotice() {
     m_noticeWidget = nullptr;
     if (next == Notice::none)
         return;
-    auto* veil = new ScopeGround(0.86, m_picture);
+    auto* veil = new NoticeVeil({m_spectrum, m_rule, m_waterfall}, m_picture);
+    connect(&m_radio, &RadioEngine::spectrumChanged, veil, &NoticeVeil::pictureChanged);
     auto* layout = new QVBoxLayout(veil);
     layout->setContentsMargins(0, 0, 0, 0);
     switch (next) {

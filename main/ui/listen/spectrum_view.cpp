@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -26,7 +27,7 @@ constexpr int kGlowDivisor = 4;
 SpectrumView::SpectrumView(RadioEngine& radio, bool snapshotting, QWidget* parent)
     : QWidget(parent), m_radio(radio), m_snapshotting(snapshotting) {
     setMouseTracking(true);
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(1, 1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     if (!snapshotting) {
@@ -95,14 +96,14 @@ void SpectrumView::mouseReleaseEvent(QMouseEvent* event) {
     }
 }
 
-void SpectrumView::paintGrid(QPainter& painter, const GridKey& key) {
-    if (!(key == m_gridKey) || m_grid.isNull()) {
+void SpectrumView::startFrame(const GridKey& key) {
+    const QSize device(std::max(1, static_cast<int>(std::ceil(width() * key.dpr))),
+                       std::max(1, static_cast<int>(std::ceil(height() * key.dpr))));
+    if (!(key == m_gridKey) || m_grid.size() != device) {
         const Theme& theme = themeFor(this);
-        const QSize device(std::max(1, static_cast<int>(std::ceil(width() * key.dpr))),
-                           std::max(1, static_cast<int>(std::ceil(height() * key.dpr))));
-        m_grid = QPixmap(device);
+        m_grid = QImage(device, QImage::Format_ARGB32_Premultiplied);
         m_grid.setDevicePixelRatio(key.dpr);
-        m_grid.fill(Qt::transparent);
+        m_grid.fill(theme.scope);
         QPainter p(&m_grid);
         const double w = width();
         const double h = height();
@@ -123,7 +124,12 @@ void SpectrumView::paintGrid(QPainter& painter, const GridKey& key) {
         }
         m_gridKey = key;
     }
-    painter.drawPixmap(0, 0, m_grid);
+    if (m_frame.size() != m_grid.size() || m_frame.format() != m_grid.format()
+        || m_frame.bytesPerLine() != m_grid.bytesPerLine()) {
+        m_frame = QImage(m_grid.size(), m_grid.format());
+    }
+    m_frame.setDevicePixelRatio(key.dpr);
+    std::memcpy(m_frame.bits(), m_grid.constBits(), static_cast<size_t>(m_grid.sizeInBytes()));
 }
 
 void SpectrumView::paintEvent(QPaintEvent* /*event*/) {
@@ -133,33 +139,31 @@ void SpectrumView::paintEvent(QPaintEvent* /*event*/) {
     const double h = height();
     const qreal dpr = std::max<qreal>(1, devicePixelRatioF());
     m_window = spectrum_rules::levelWindow(m_radio.noiseFloor(), m_window);
-    paintGrid(painter,
-              {size(), dpr, m_radio.viewStart(), m_radio.viewSpan(), m_window, theme.isDark});
+    startFrame({size(), dpr, m_radio.viewStart(), m_radio.viewSpan(), m_window, theme.isDark});
 
     const std::vector<float>& spectrum = m_radio.spectrum();
     const std::vector<float> levels = traceLevels(m_radio.viewSlice(spectrum), w, dpr);
     if (!levels.empty()) {
-        const int cols = static_cast<int>(levels.size());
-        const int rows = std::max(1, static_cast<int>(std::ceil(h * dpr)));
+        const int rows = m_frame.height();
         m_ys.resize(levels.size());
         for (size_t i = 0; i < levels.size(); ++i) {
             m_ys[i] = static_cast<float>(levelY(levels[i], m_window, h) * dpr);
         }
-        m_raster.paint(m_trace, m_ys, cols, rows, withOpacity(theme.teal, 0.3),
-                       withOpacity(theme.blue, 0.02), theme.teal, dpr);
+        m_raster.paintOver(m_frame, m_ys, withOpacity(theme.teal, 0.3),
+                           withOpacity(theme.blue, 0.02), theme.teal, dpr, theme.scope.rgba());
         // The glow image: every kGlowDivisor-th column at a quarter of the height.
         std::vector<float> small;
         small.reserve(levels.size() / kGlowDivisor + 1);
         for (size_t i = 0; i < m_ys.size(); i += kGlowDivisor)
             small.push_back(m_ys[i] / kGlowDivisor);
-        m_raster.paintGlow(m_glow, small, static_cast<int>(small.size()),
-                           std::max(1, rows / kGlowDivisor), withOpacity(theme.teal, 0.6),
+        m_raster.paintGlow(small, static_cast<int>(small.size()), std::max(1, rows / kGlowDivisor),
                            2.0 * dpr / kGlowDivisor + 1);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRectF(0, 0, w, h), m_trace);
-        painter.drawImage(QRectF(0, 0, w, h), m_glow);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        m_raster.addGlow(m_frame, withOpacity(theme.teal, 0.6));
     }
+    // Opaque pixels at the device scale: a copy, not a blend, onto either backing-store format.
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QPointF(0, 0), m_frame);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 
     paintPassband(painter, m_radio, size(), theme);
 

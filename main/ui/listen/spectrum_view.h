@@ -5,7 +5,6 @@
 #include <vector>
 
 #include <QImage>
-#include <QPixmap>
 #include <QWidget>
 
 #include "ui/listen/spectrum_rules.h"
@@ -18,7 +17,8 @@ class ZoomControl;
 
 // The live spectrum: grid, glowing trace, passband, spur dots, the hover readout and, unless it
 // is rendered into a snapshot, the corner controls and the zoom gestures. A click tunes. It
-// repaints on the engine's spectrum frames only and draws no background of its own.
+// repaints on the engine's spectrum frames only. It paints the scope's ground itself, so each
+// frame is one opaque image and nothing under it is painted again.
 class SpectrumView : public QWidget {
     Q_OBJECT
 
@@ -49,7 +49,8 @@ private:
         bool dark = false;
         bool operator==(const GridKey&) const = default;
     };
-    void paintGrid(QPainter& painter, const GridKey& key);
+    // Copies the ground and grid (cached per key) into m_frame.
+    void startFrame(const GridKey& key);
     void placeControls();
 
     RadioEngine& m_radio;
@@ -60,11 +61,11 @@ private:
     QWidget* m_controls = nullptr;
     QHBoxLayout* m_controlRow = nullptr;
     ZoomControl* m_zoom = nullptr;
-    // Caches: the grid per size, span, levels, scale and theme; the trace images per frame.
+    // Caches: ground and grid per size, span, levels, scale and theme; the frame is kept between
+    // frames so it is not allocated per frame.
     GridKey m_gridKey;
-    QPixmap m_grid;
+    QImage m_grid;
     TraceRaster m_raster;
-    QImage m_trace;
-    QImage m_glow;
+    QImage m_frame;
     std::vector<float> m_ys;
 };

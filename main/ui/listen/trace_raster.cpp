@@ -23,6 +23,12 @@ inline QRgb blend(QRgb dst, QRgb src, int cover) {
                  (qBlue(src) * cover >> 8) + qBlue(dst) * inv / 255, sa + qAlpha(dst) * inv / 255);
 }
 
+// Blending over opaque pixels keeps them opaque, so RGB32 frames take the same arithmetic.
+bool opaqueFrame(const QImage& frame) {
+    return frame.format() == QImage::Format_RGB32
+           || frame.format() == QImage::Format_ARGB32_Premultiplied;
+}
+
 float clampY(float y, int height) {
     if (!std::isfinite(y))
         return static_cast<float>(height);
@@ -31,13 +37,24 @@ float clampY(float y, int height) {
 
 }  // namespace
 
-void TraceRaster::ensure(QImage& image, int width, int height) {
-    if (image.width() != width || image.height() != height
-        || image.format() != QImage::Format_ARGB32_Premultiplied) {
-        image =
-            QImage(std::max(1, width), std::max(1, height), QImage::Format_ARGB32_Premultiplied);
+// The rows one column's line covers: from this column's point halfway towards each neighbour,
+// widened by half the line width.
+std::pair<float, float> TraceRaster::run(std::span<const float> ys, int x, int n, int h,
+                                         float half) {
+    const float y = clampY(ys[static_cast<size_t>(x)], h);
+    float lo = y;
+    float hi = y;
+    if (x > 0) {
+        const float m = (y + clampY(ys[static_cast<size_t>(x - 1)], h)) / 2;
+        lo = std::min(lo, m);
+        hi = std::max(hi, m);
     }
-    image.fill(Qt::transparent);
+    if (x + 1 < n) {
+        const float m = (y + clampY(ys[static_cast<size_t>(x + 1)], h)) / 2;
+        lo = std::min(lo, m);
+        hi = std::max(hi, m);
+    }
+    return {lo - half, hi + half};
 }
 
 void TraceRaster::lineRuns(QImage& image, std::span<const float> ys, QRgb colour,
@@ -47,22 +64,7 @@ void TraceRaster::lineRuns(QImage& image, std::span<const float> ys, QRgb colour
     const int n = std::min<int>(w, static_cast<int>(ys.size()));
     const float half = static_cast<float>(std::max(0.5, lineWidth / 2));
     for (int x = 0; x < n; ++x) {
-        const float y = clampY(ys[static_cast<size_t>(x)], h);
-        // The run joins this column's point halfway towards each neighbour.
-        float lo = y;
-        float hi = y;
-        if (x > 0) {
-            const float m = (y + clampY(ys[static_cast<size_t>(x - 1)], h)) / 2;
-            lo = std::min(lo, m);
-            hi = std::max(hi, m);
-        }
-        if (x + 1 < n) {
-            const float m = (y + clampY(ys[static_cast<size_t>(x + 1)], h)) / 2;
-            lo = std::min(lo, m);
-            hi = std::max(hi, m);
-        }
-        lo -= half;
-        hi += half;
+        const auto [lo, hi] = run(ys, x, n, h, half);
         const int r0 = std::max(0, static_cast<int>(std::floor(lo)));
         const int r1 = std::min(h - 1, static_cast<int>(std::ceil(hi)) - 1);
         for (int r = r0; r <= r1; ++r) {
@@ -73,13 +75,14 @@ void TraceRaster::lineRuns(QImage& image, std::span<const float> ys, QRgb colour
     }
 }
 
-void TraceRaster::paint(QImage& image, std::span<const float> ys, int width, int height, QColor top,
-                        QColor bottom, QColor line, double lineWidth) {
-    ensure(image, width, height);
-    const int w = image.width();
-    const int h = image.height();
+void TraceRaster::paintOver(QImage& frame, std::span<const float> ys, QColor top, QColor bottom,
+                            QColor line, double lineWidth, QRgb ground) {
+    const int w = frame.width();
+    const int h = frame.height();
+    if (w < 1 || h < 1 || !opaqueFrame(frame))
+        return;
     // The fill's gradient, one premultiplied colour per row.
-    std::vector<QRgb> rows(static_cast<size_t>(h));
+    m_rows.resize(static_cast<size_t>(h));
     for (int r = 0; r < h; ++r) {
         const double t = h > 1 ? static_cast<double>(r) / (h - 1) : 0;
         QColor c;
@@ -87,59 +90,150 @@ void TraceRaster::paint(QImage& image, std::span<const float> ys, int width, int
                   static_cast<float>(top.greenF() + (bottom.greenF() - top.greenF()) * t),
                   static_cast<float>(top.blueF() + (bottom.blueF() - top.blueF()) * t),
                   static_cast<float>(top.alphaF() + (bottom.alphaF() - top.alphaF()) * t));
-        rows[static_cast<size_t>(r)] = premultiplied(c);
+        m_rows[static_cast<size_t>(r)] = premultiplied(c);
     }
     const int n = std::min<int>(w, static_cast<int>(ys.size()));
-    const auto stride = static_cast<size_t>(image.bytesPerLine() / 4);
-    auto* bits = reinterpret_cast<QRgb*>(image.bits());
+    m_first.assign(static_cast<size_t>(n), h);
     for (int x = 0; x < n; ++x) {
         const float y = clampY(ys[static_cast<size_t>(x)], h);
         const int first = static_cast<int>(std::ceil(y));
+        m_first[static_cast<size_t>(x)] = first;
+        // The partly covered pixel above the fill.
         if (first > 0 && first - 1 < h) {
             const float cover = first - y;
-            QRgb& px = bits[static_cast<size_t>(first - 1) * stride + static_cast<size_t>(x)];
-            px = blend(px, rows[static_cast<size_t>(first - 1)], static_cast<int>(cover * 256));
-        }
-        for (int r = first; r < h; ++r) {
-            bits[static_cast<size_t>(r) * stride + static_cast<size_t>(x)] =
-                rows[static_cast<size_t>(r)];
+            auto* px = reinterpret_cast<QRgb*>(frame.scanLine(first - 1)) + x;
+            *px = blend(*px, m_rows[static_cast<size_t>(first - 1)], static_cast<int>(cover * 256));
         }
     }
-    lineRuns(image, ys, premultiplied(line), lineWidth);
+    // Row by row so memory is written in order; most of the frame is the plain ground, whose
+    // blend is worked out once per row.
+    for (int r = 0; r < h; ++r) {
+        const QRgb c = m_rows[static_cast<size_t>(r)];
+        const QRgb over = blend(ground, c, 256);
+        auto* px = reinterpret_cast<QRgb*>(frame.scanLine(r));
+        for (int x = 0; x < n; ++x) {
+            if (r >= m_first[static_cast<size_t>(x)])
+                px[x] = px[x] == ground ? over : blend(px[x], c, 256);
+        }
+    }
+    lineRuns(frame, ys, premultiplied(line), lineWidth);
 }
 
-void TraceRaster::paintGlow(QImage& image, std::span<const float> ys, int width, int height,
-                            QColor colour, double lineWidth) {
-    ensure(image, width, height);
-    lineRuns(image, ys, premultiplied(colour), lineWidth);
-    const int w = image.width();
-    const int h = image.height();
-    std::vector<QRgb> scratch(static_cast<size_t>(std::max(w, h)));
-    auto avg = [](QRgb a, QRgb b, QRgb c) {
-        return qRgba((qRed(a) + qRed(b) + qRed(c)) / 3, (qGreen(a) + qGreen(b) + qGreen(c)) / 3,
-                     (qBlue(a) + qBlue(b) + qBlue(c)) / 3, (qAlpha(a) + qAlpha(b) + qAlpha(c)) / 3);
-    };
+void TraceRaster::paintGlow(std::span<const float> ys, int width, int height, double lineWidth) {
+    // Coverage only: the glow has one colour, so blurring one byte a pixel instead of four
+    // premultiplied channels gives the same picture at a quarter of the work.
+    m_glowWidth = std::max(1, width);
+    m_glowHeight = std::max(1, height);
+    const int w = m_glowWidth;
+    const int h = m_glowHeight;
+    const auto at = [w](int x, int r) { return static_cast<size_t>(r) * w + x; };
+    m_glow.assign(static_cast<size_t>(w) * h, 0);
+    const int n = std::min<int>(w, static_cast<int>(ys.size()));
+    const float half = static_cast<float>(std::max(0.5, lineWidth / 2));
+    for (int x = 0; x < n; ++x) {
+        const auto [lo, hi] = run(ys, x, n, h, half);
+        const int r0 = std::max(0, static_cast<int>(std::floor(lo)));
+        const int r1 = std::min(h - 1, static_cast<int>(std::ceil(hi)) - 1);
+        for (int r = r0; r <= r1; ++r) {
+            const float cover = std::min(hi, r + 1.0f) - std::max(lo, static_cast<float>(r));
+            m_glow[at(x, r)] = static_cast<uint8_t>(std::clamp(cover, 0.0f, 1.0f) * 255 + 0.5f);
+        }
+    }
+    // Two passes of a 3-tap box in each direction, rounded.
+    std::vector<uint8_t> copy(m_glow.size());
     for (int pass = 0; pass < 2; ++pass) {
+        copy = m_glow;
         for (int r = 0; r < h; ++r) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(r));
-            std::copy(line, line + w, scratch.begin());
+            const uint8_t* in = copy.data() + at(0, r);
+            uint8_t* out = m_glow.data() + at(0, r);
             for (int x = 0; x < w; ++x) {
-                line[x] = avg(scratch[static_cast<size_t>(std::max(0, x - 1))],
-                              scratch[static_cast<size_t>(x)],
-                              scratch[static_cast<size_t>(std::min(w - 1, x + 1))]);
+                const int sum = in[std::max(0, x - 1)] + in[x] + in[std::min(w - 1, x + 1)];
+                out[x] = static_cast<uint8_t>((sum + 1) / 3);
             }
         }
-        // The vertical pass row by row from a copy, so memory is read in order.
-        const QImage copy = image.copy();
+        copy = m_glow;
         for (int r = 0; r < h; ++r) {
-            const auto* above =
-                reinterpret_cast<const QRgb*>(copy.constScanLine(std::max(0, r - 1)));
-            const auto* here = reinterpret_cast<const QRgb*>(copy.constScanLine(r));
-            const auto* below =
-                reinterpret_cast<const QRgb*>(copy.constScanLine(std::min(h - 1, r + 1)));
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(r));
+            const uint8_t* above = copy.data() + at(0, std::max(0, r - 1));
+            const uint8_t* here = copy.data() + at(0, r);
+            const uint8_t* below = copy.data() + at(0, std::min(h - 1, r + 1));
+            uint8_t* out = m_glow.data() + at(0, r);
             for (int x = 0; x < w; ++x)
-                line[x] = avg(above[x], here[x], below[x]);
+                out[x] = static_cast<uint8_t>((above[x] + here[x] + below[x] + 1) / 3);
+        }
+    }
+}
+
+void TraceRaster::addGlow(QImage& frame, QColor colour) {
+    const int gw = m_glowWidth;
+    const int gh = m_glowHeight;
+    const int w = frame.width();
+    const int h = frame.height();
+    if (m_glow.empty() || w < 1 || h < 1 || !opaqueFrame(frame))
+        return;
+    const QRgb tint = premultiplied(colour);
+    // Sample positions of pixel centres, in glow pixels, with 8-bit weights (a smooth scale).
+    struct Tap {
+        int i0;
+        int i1;
+        int w;
+    };
+    auto taps = [](int out, int in) {
+        std::vector<Tap> t(static_cast<size_t>(out));
+        for (int o = 0; o < out; ++o) {
+            const double f = (o + 0.5) * in / out - 0.5;
+            const int i0 = std::clamp(static_cast<int>(std::floor(f)), 0, in - 1);
+            const int i1 = std::min(i0 + 1, in - 1);
+            const int weight = f <= 0 ? 0 : static_cast<int>((f - std::floor(f)) * 256 + 0.5);
+            t[static_cast<size_t>(o)] = {i0, i1, std::clamp(weight, 0, 256)};
+        }
+        return t;
+    };
+    const std::vector<Tap> xs = taps(w, gw);
+    const std::vector<Tap> ys = taps(h, gh);
+    // Each glow row's first and last lit column; -1 when it is dark.
+    std::vector<std::pair<int, int>> lit(static_cast<size_t>(gh), {-1, -1});
+    for (int r = 0; r < gh; ++r) {
+        const uint8_t* line = m_glow.data() + static_cast<size_t>(r) * gw;
+        int first = 0;
+        while (first < gw && line[first] == 0)
+            ++first;
+        if (first == gw)
+            continue;
+        int last = gw - 1;
+        while (line[last] == 0)
+            --last;
+        lit[static_cast<size_t>(r)] = {first, last};
+    }
+    // One interpolated glow row, with a dark column on each side so the taps need no clamps.
+    std::vector<uint16_t> row(static_cast<size_t>(gw) + 2, 0);
+    const double scale = static_cast<double>(w) / gw;
+    for (int y = 0; y < h; ++y) {
+        const Tap ty = ys[static_cast<size_t>(y)];
+        const auto l0 = lit[static_cast<size_t>(ty.i0)];
+        const auto l1 = lit[static_cast<size_t>(ty.i1)];
+        if (l0.first < 0 && l1.first < 0)
+            continue;
+        const int j0 = l0.first < 0   ? l1.first
+                       : l1.first < 0 ? l0.first
+                                      : std::min(l0.first, l1.first);
+        const int j1 = std::max(l0.second, l1.second);
+        const uint8_t* a = m_glow.data() + static_cast<size_t>(ty.i0) * gw;
+        const uint8_t* b = m_glow.data() + static_cast<size_t>(ty.i1) * gw;
+        std::fill(row.begin(), row.end(), 0);
+        for (int j = j0; j <= j1; ++j) {
+            row[static_cast<size_t>(j) + 1] =
+                static_cast<uint16_t>((a[j] * (256 - ty.w) + b[j] * ty.w) >> 8);
+        }
+        // Frame columns whose taps can reach a lit glow column.
+        const int x0 = std::max(0, static_cast<int>(std::floor((j0 - 1) * scale)));
+        const int x1 = std::min(w - 1, static_cast<int>(std::ceil((j1 + 2) * scale)));
+        const uint16_t* lit1 = row.data() + 1;
+        auto* px = reinterpret_cast<QRgb*>(frame.scanLine(y));
+        for (int x = x0; x <= x1; ++x) {
+            const Tap tx = xs[static_cast<size_t>(x)];
+            const int cover = (lit1[tx.i0] * (256 - tx.w) + lit1[tx.i1] * tx.w) >> 8;
+            if (cover != 0)
+                px[x] = blend(px[x], tint, cover + (cover >> 7));
         }
     }
 }

@@ -14,7 +14,7 @@ void WaterfallRing::convertRow(const WaterfallBuffer& buffer, int row) {
     for (int x = 0; x < dst; ++x) {
         // The centre of the display column in buffer columns.
         const int s = static_cast<int>((static_cast<int64_t>(2 * x + 1) * src) / (2 * dst));
-        out[x] = in[std::clamp(s, 0, src - 1)];
+        out[x] = in[std::clamp(s, 0, src - 1)] | 0xff000000u;  // kept opaque
     }
 }
 
@@ -27,7 +27,7 @@ void WaterfallRing::sync(const WaterfallBuffer& buffer, quint64 revision, int wi
     }
     const bool sized = m_image.width() == width && m_image.height() == buffer.height();
     if (!sized)
-        m_image = QImage(width, buffer.height(), QImage::Format_RGB32);
+        m_image = QImage(width, buffer.height(), QImage::Format_ARGB32_Premultiplied);
     const int h = buffer.height();
     const bool oneRow =
         m_valid && sized && revision == m_revision + 1 && buffer.top() == (m_top + h - 1) % h;

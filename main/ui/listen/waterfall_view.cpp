@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -43,22 +45,32 @@ void WaterfallView::paintEvent(QPaintEvent* /*event*/) {
     const Theme& theme = themeFor(this);
     const double w = std::max(1, width());
     const double h = std::max(1, height());
-    painter.fillRect(rect(), theme.scope);
     const qreal dpr = std::max<qreal>(1, devicePixelRatioF());
     const WaterfallBuffer& buffer = m_radio.waterfall();
     m_ring.sync(buffer, m_radio.waterfallRevision(),
                 std::max(1, static_cast<int>(std::ceil(w * dpr))));
     const QImage& image = m_ring.image();
-    if (!image.isNull()) {
-        // Storage order: rows top() .. end are the newest part, then 0 .. top() - 1.
+    if (image.isNull()) {
+        painter.fillRect(rect(), theme.scope);
+    } else {
         const int rows = image.height();
         const int top = m_ring.top();
-        const double first = h * (rows - top) / rows;
-        painter.drawImage(QRectF(0, 0, w, first), image, QRectF(0, top, image.width(), rows - top));
-        if (top > 0) {
-            painter.drawImage(QRectF(0, first, w, h - first), image,
-                              QRectF(0, 0, image.width(), top));
+        const QSize device(image.width(), std::max(1, static_cast<int>(std::ceil(h * dpr))));
+        if (m_display.size() != device)
+            m_display = QImage(device, QImage::Format_ARGB32_Premultiplied);
+        const auto bytes = static_cast<size_t>(image.width()) * sizeof(QRgb);
+        // Display row y shows the ring row whose age (0 = newest, at the top) lies under its
+        // centre.
+        for (int y = 0; y < device.height(); ++y) {
+            const int age = static_cast<int>((static_cast<int64_t>(2 * y + 1) * rows)
+                                             / (2 * static_cast<int64_t>(device.height())));
+            std::memcpy(m_display.scanLine(y), image.constScanLine((top + age) % rows), bytes);
         }
+        m_display.setDevicePixelRatio(dpr);
+        // Opaque pixels: copied, not blended.
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QPointF(0, 0), m_display);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
     painter.setRenderHint(QPainter::Antialiasing);
     paintPassband(painter, m_radio, QSizeF(w, h), theme);

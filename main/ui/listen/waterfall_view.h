@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include <QImage>
 #include <QWidget>
 
 #include "ui/listen/waterfall_ring.h"
@@ -29,4 +30,7 @@ private:
     RadioEngine& m_radio;
     std::optional<ZoomGestures> m_gestures;
     WaterfallRing m_ring;
+    // The ring's rows in display order at the view's device height: building it is one row copy
+    // per device row, and drawing it unscaled is a plain copy (Qt's scaled blit cost twice both).
+    QImage m_display;
 };

@@ -1,85 +1,18 @@
 // SPDX-License-Identifier: MIT
 // Revealing a file against a fake FileManager1 service on a private session bus. The program
-// re-runs itself under dbus-run-session (and skips when that is missing); the fake is served
-// from its own thread.
-#include <atomic>
-#include <cstdlib>
-#include <memory>
-#include <mutex>
+// re-runs itself under dbus-run-session (and skips when that is missing).
 #include <optional>
 #include <vector>
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusContext>
-#include <QDBusMessage>
 #include <QElapsedTimer>
-#include <QStandardPaths>
-#include <QThread>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "core/platform/file_manager.h"
+#include "fake_file_manager.h"
 
 namespace {
-
-const QString kService = QStringLiteral("org.freedesktop.FileManager1");
-const QString kPath = QStringLiteral("/org/freedesktop/FileManager1");
-
-class FakeFileManager : public QObject, protected QDBusContext {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
-
-public:
-    std::atomic<bool> refuses{false};
-
-    std::vector<QStringList> calls() {
-        std::lock_guard lock(m_mutex);
-        return m_calls;
-    }
-
-public slots:
-    void ShowItems(const QStringList& uris, const QString& startupId) {
-        Q_UNUSED(startupId);
-        {
-            std::lock_guard lock(m_mutex);
-            m_calls.push_back(uris);
-        }
-        if (refuses) {
-            sendErrorReply(QDBusError::Failed, QStringLiteral("cannot show that"));
-        }
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<QStringList> m_calls;
-};
-
-class FileManagerFixture {
-public:
-    FileManagerFixture() {
-        m_thread.start();
-        m_fake->moveToThread(&m_thread);
-        m_bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
-                                              QStringLiteral("fake-file-manager"));
-        EXPECT_TRUE(m_bus.registerObject(kPath, m_fake.get(), QDBusConnection::ExportAllSlots));
-        EXPECT_TRUE(m_bus.registerService(kService));
-    }
-    ~FileManagerFixture() {
-        m_bus.unregisterService(kService);
-        m_bus.unregisterObject(kPath);
-        QDBusConnection::disconnectFromBus(QStringLiteral("fake-file-manager"));
-        m_thread.quit();
-        m_thread.wait();
-        m_fake.reset();
-    }
-    FakeFileManager& fake() { return *m_fake; }
-
-private:
-    QThread m_thread;
-    std::unique_ptr<FakeFileManager> m_fake = std::make_unique<FakeFileManager>();
-    QDBusConnection m_bus{QString()};
-};
 
 // Runs the event loop until `done` or `limitMs` have gone by.
 template <typename F>
@@ -123,7 +56,7 @@ protected:
 }  // namespace
 
 TEST_F(RevealInFileManager, AsksTheFileManagerWithTheFileUri) {
-    FileManagerFixture fm;
+    FakeFileManagerService fm;
     Recorder rec;
     revealInFileManager(kAwkward, rec.options());
     ASSERT_TRUE(spinUntil([&] { return rec.outcome.has_value(); }));
@@ -151,7 +84,7 @@ TEST_F(RevealInFileManager, FallsBackToTheFolderWhenTheFileManagerCannot) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        std::optional<FileManagerFixture> fm;
+        std::optional<FakeFileManagerService> fm;
         if (row.serviceRunning) {
             fm.emplace();
             fm->fake().refuses = true;
@@ -167,7 +100,7 @@ TEST_F(RevealInFileManager, FallsBackToTheFolderWhenTheFileManagerCannot) {
 }
 
 TEST_F(RevealInFileManager, EmptyPathFailsWithoutAskingAnyone) {
-    FileManagerFixture fm;
+    FakeFileManagerService fm;
     Recorder rec;
     revealInFileManager(QString(), rec.options());
     EXPECT_EQ(rec.outcome, RevealOutcome::failed);
@@ -177,28 +110,8 @@ TEST_F(RevealInFileManager, EmptyPathFailsWithoutAskingAnyone) {
 }
 
 int main(int argc, char** argv) {
-    // Re-run under a private session bus so the desktop's own file manager is never asked.
-    if (std::getenv("SONDRELIX_PRIVATE_BUS") == nullptr) {
-        const QString runner = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
-        if (!runner.isEmpty()) {
-            ::setenv("SONDRELIX_PRIVATE_BUS", "1", 1);
-            std::vector<char*> args;
-            const QByteArray runnerPath = runner.toLocal8Bit();
-            args.push_back(const_cast<char*>(runnerPath.constData()));
-            args.push_back(const_cast<char*>("--"));
-            for (int i = 0; i < argc; ++i) {
-                args.push_back(argv[i]);
-            }
-            args.push_back(nullptr);
-            ::execv(runnerPath.constData(), args.data());
-            perror("execv dbus-run-session");
-        }
-        std::fprintf(stderr, "dbus-run-session not found: the file manager tests are skipped\n");
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/sondrelix-no-bus", 1);
-    }
+    runUnderPrivateBus(argc, argv, "the file manager tests");
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
-
-#include "file_manager_itest.moc"

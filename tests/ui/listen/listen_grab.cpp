@@ -2,19 +2,28 @@
 // Grabs the Listen screen with the now-playing bar under it at 1100 x 720, light and dark, on the
 // emulated receiver's demo scene: FM with RDS, airband AM at zoom 16 with the hover readout and
 // the helper, and the idle quick start; plus one snapshot picture.
+// The signal generators' namespace is called "signals", which Qt's keyword macro would rewrite:
+// they come first, with a short name.
+#include "signals.h"
+namespace sig = sondrelix::signals;
+
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QVBoxLayout>
 
 #include "core/engine/radio_engine.h"
+#include "core/library/sigmf_writer.h"
 #include "core/platform/null_audio_backend.h"
 #include "core/radio/bookmark_store.h"
 #include "core/radio/radio_settings.h"
@@ -37,6 +46,27 @@ void pump(int ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(5);
     }
+}
+
+// Two seconds of a band around 98.1 MHz with one FM station 300 kHz above the centre, as 16-bit
+// I/Q in SigMF; returns the metadata file's path.
+QString writeBand(const QString& folder) {
+    const double rate = 2'400'000.0;
+    QDir().mkpath(folder);
+    const QString data = folder + QStringLiteral("/FM band.sigmf-data");
+    sig::WfmProgram program;
+    program.left = sig::tone(1000.0, 0.8);
+    program.right = program.left;
+    program.rds = true;
+    program.station.ps = "SKYLARK";
+    sig::Clock clock;
+    clock.rate_hz = rate;
+    sig::WfmSource source(clock, 300'000.0, 0.3, program);
+    const std::vector<float> iq = source.take(static_cast<size_t>(rate * 2));
+    if (!sig::writeIqInt16(data.toStdString(), iq))
+        return QString();
+    SigMF::writeMeta(data, rate, 98'100'000.0, QDateTime::currentDateTime());
+    return SigMF::metaPath(data);
 }
 
 }  // namespace
@@ -117,6 +147,23 @@ int main(int argc, char** argv) {
                          Qt::NoModifier);
         QCoreApplication::sendEvent(view, &move);
     });
+    engine.stop();
+
+    // A band recording replayed without a receiver, banner on top.
+    msiemu::reset();
+    engine.refreshDevices();
+    engine.setReplayLoops(true);
+    engine.resetZoom();
+    engine.setMode(DemodMode::wfm);
+    const QTemporaryDir folder;
+    const QString band = writeBand(folder.path());
+    if (band.isEmpty() || engine.openIQFile(band).has_value()) {
+        qWarning("cannot replay the band recording");
+        return 1;
+    }
+    engine.setFrequency(98'400'000.0);
+    pump(3000);
+    shoot(QStringLiteral("replay-banner"));
     engine.stop();
     return 0;
 }
