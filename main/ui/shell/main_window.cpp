@@ -95,6 +95,9 @@ void MainWindow::setScreen(const Screen& screen) {
 }
 
 void MainWindow::followActivity() {
+    if (!m_followsActivity) {
+        return;
+    }
     if (const std::optional<Screen> next =
             screenForActivity(m_screen, m_context.radio->activity())) {
         if (!(*next == m_screen)) {
