@@ -72,7 +72,8 @@ ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1
 echo "== All tests (Release)"
 ctest --test-dir build -LE long --output-on-failure -j "$jobs" || status=1
 echo "== Receiver kernel tests on the baseline path (as on a CPU without AVX2)"
-MSI_FORCE_BASELINE=1 ctest --test-dir build -R '^dsp_(modes|demod|spectrum|detect|edges|nonfinite|vector_paths)_test$' \
+MSI_FORCE_BASELINE=1 ctest --test-dir build \
+    -R '^dsp_((modes|demod|spectrum|detect|edges|nonfinite|rds|programme_signals|vector_paths)_test|alloc_itest)$' \
     --output-on-failure -j "$jobs" || status=1
 echo "== The program on the emulated receiver under a virtual X server"
 bash scripts/window-check.sh || status=1

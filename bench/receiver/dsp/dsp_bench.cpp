@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Kernel speed at the rates the application runs them, as multiples of real time:
 //   x_realtime = seconds of signal processed per second of CPU (one core).
-// Goals (Release): WFM at 2.4 MS/s >= 40, at 12 MS/s >= 10; NFM/AM/SSB at 2.4 MS/s >= 40;
-// Mode S at 6 MS/s >= 15; RDS at 240 kS/s >= 100; 4096-point spectrum frames >= 50,000/s.
+// Goals (Release, one core, AVX2): WFM at 2.4 MS/s >= 100, at 12 MS/s >= 30; NFM/AM/SSB at
+// 2.4 MS/s >= 100; Mode S at 6 MS/s >= 60; RDS at 240 kS/s >= 100; 4096-point spectrum frames
+// >= 100,000/s. MSI_FORCE_BASELINE=1 measures the baseline bodies.
 #include <memory>
 #include <vector>
 

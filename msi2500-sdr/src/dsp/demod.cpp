@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "dsp_internal.h"
+#include "dsp_kernels.h"
 #include "msid.h"
 
 namespace {
@@ -135,20 +136,12 @@ void free_all(msid_demod* d) {
 
 // Frequency discriminator: phase step between consecutive samples, times scale. The previous
 // sample carries across blocks.
-void discriminate(msid_demod* d, const float* __restrict si, const float* __restrict sq, size_t n,
-                  float scale, float* __restrict out) {
+void discriminate(msid_demod* d, const float* si, const float* sq, size_t n, float scale,
+                  float* out) {
     if (n == 0) {
         return;
     }
-    out[0] = msid::fast_atan2(sq[0] * d->prev_i - si[0] * d->prev_q,
-                              si[0] * d->prev_i + sq[0] * d->prev_q)
-             * scale;
-#pragma omp simd
-    for (size_t k = 1; k < n; ++k) {
-        out[k] = msid::fast_atan2(sq[k] * si[k - 1] - si[k] * sq[k - 1],
-                                  si[k] * si[k - 1] + sq[k] * sq[k - 1])
-                 * scale;
-    }
+    msid::kernels::discriminate(si, sq, n, d->prev_i, d->prev_q, scale, out);
     d->prev_i = si[n - 1];
     d->prev_q = sq[n - 1];
 }
@@ -376,29 +369,21 @@ size_t msid_demod_process(msid_demod_t* d, const float* iq, size_t pairs, float*
     float* ii = d->in_i.data;
     float* qq = d->in_q.data;
     // Non-finite input is zeroed for the filters; the block itself counts as unmeasurable.
-    const size_t bad_samples = msid::deinterleave(iq, n, ii, qq);
+    double sum_i = 0.0, sum_q = 0.0;
+    const size_t bad_samples = msid::deinterleave(iq, n, ii, qq, &sum_i, &sum_q);
 
+    float dc_i = 0.0f, dc_q = 0.0f;
     if (d->dc_removal) {
-        double si = 0.0, sq = 0.0;
-#pragma omp simd reduction(+ : si, sq)
-        for (size_t k = 0; k < n; ++k) {
-            si += ii[k];
-            sq += qq[k];
-        }
-        const float mean_i = static_cast<float>(si / static_cast<double>(n));
-        const float mean_q = static_cast<float>(sq / static_cast<double>(n));
+        const float mean_i = static_cast<float>(sum_i / static_cast<double>(n));
+        const float mean_q = static_cast<float>(sum_q / static_cast<double>(n));
         const float alpha = static_cast<float>(1.0 - std::pow(0.99999, static_cast<double>(n)));
         d->dc_i += alpha * (mean_i - d->dc_i);
         d->dc_q += alpha * (mean_q - d->dc_q);
-        const float ei = d->dc_i, eq = d->dc_q;
-#pragma omp simd
-        for (size_t k = 0; k < n; ++k) {
-            ii[k] -= ei;
-            qq[k] -= eq;
-        }
+        dc_i = d->dc_i;
+        dc_q = d->dc_q;
     }
-
-    msid::osc_run(d->channel_osc, ii, qq, n);
+    // The estimate is subtracted in the oscillator's pass.
+    msid::osc_run_centred(d->channel_osc, ii, qq, n, dc_i, dc_q);
 
     // At 480 kHz.
     const size_t m = msid::decim_run(d->chan_i, ii, n, d->s480_i.data);

@@ -10,14 +10,6 @@
 #include <cstdint>
 #include <mutex>
 
-// Hot loops get an AVX2/FMA clone picked at load time; the baseline build stays portable.
-// The thread-sanitizer build keeps one version so its reports stay simple.
-#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
-#define MSID_HOT __attribute__((target_clones("arch=x86-64-v3", "default")))
-#else
-#define MSID_HOT
-#endif
-
 namespace msid {
 
 // ---- growable buffers ------------------------------------------------------------------------
@@ -50,8 +42,7 @@ struct Decimator {
     // contiguous loads (no per-output horizontal sums): output k = sum over taps p of
     // phase[p mod factor][k + p / factor] x taps[p].
     Buffer phases;
-    size_t* tap_offset = nullptr;  // where tap p reads in `phases` for output 0
-    size_t offset_stride = 0;      // phase stride tap_offset was computed for
+    float* phase_taps = nullptr;  // the taps phase by phase: p = 0, f, 2f, ..., then 1, f + 1, ...
 };
 
 // Builds taps for cutoff/rate and a history of tap_count - 1 zeros. false when out of memory.
@@ -86,26 +77,23 @@ struct Oscillator {
 };
 
 void osc_run(Oscillator& o, float* i_data, float* q_data, size_t count);
+// The same after subtracting (di, dq) from every sample (the demodulator's DC estimate), in the
+// same pass.
+void osc_run_centred(Oscillator& o, float* i_data, float* q_data, size_t count, float di, float dq);
 
 // ---- vector helpers --------------------------------------------------------------------------
 
 // Splits n interleaved pairs into i and q. Non-finite values (NaN, +-inf) become 0, so one bad
-// sample cannot poison a filter or recursive state for good; returns how many there were.
-size_t deinterleave(const float* iq, size_t n, float* i_out, float* q_out);
+// sample cannot poison a filter or recursive state for good; returns how many pairs held one.
+// The sums of what was written (64-bit) go to sum_i and sum_q unless they are null.
+size_t deinterleave(const float* iq, size_t n, float* i_out, float* q_out, double* sum_i,
+                    double* sum_q);
 
 // x when finite, else 0. (x - x) is 0 exactly for finite x and NaN otherwise; written this way
 // it vectorises.
 inline float finite_or_zero(float x) {
     return (x - x) == 0.0f ? x : 0.0f;
 }
-
-// out[k] = 10 log10(max(in[k] * scale, 1e-14)) for k < n; NaN stays NaN, +inf stays +inf.
-void power_to_db(const float* in, float scale, float* out, size_t n);
-// avg[k] = avg[k] a + out[k] (1 - a), then out[k] = avg[k]. A non-finite new value (from NaN
-// or infinite input) would stay in the average for good: such a bin keeps its average instead.
-void smooth_db(float* avg, float* out, float a, size_t n);
-// The same for the power re[k]^2 + im[k]^2.
-void magnitude_to_db(const float* re, const float* im, float scale, float* out, size_t n);
 
 // Mean of i^2 + q^2 in dB (64-bit sum, floored at 1e-14); -120 for n = 0.
 float mean_power_db(const float* i_data, const float* q_data, size_t n);

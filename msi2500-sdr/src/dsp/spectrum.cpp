@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Spectrum engine: Hann-windowed N-point complex DFTs (FFTW, split real/imaginary arrays) turned
-// into dB in display order (lowest frequency first, 0 Hz at N/2).
+// Spectrum engine: Hann-windowed N-point complex DFTs (FFTW) turned into dB in display order
+// (lowest frequency first, 0 Hz at N/2). Frames and transforms stay interleaved (re, im pairs):
+// FFTW's interleaved DFT ran about twice as fast as its split-array form at 4096 points, and
+// the window needs no split.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -10,23 +12,20 @@
 #include <fftw3.h>
 
 #include "dsp_internal.h"
+#include "dsp_kernels.h"
 #include "msid.h"
 
 struct msid_spectrum {
     int size;
     int log2_size;
     float* window;
-    float* i_data;
-    float* q_data;
-    float* dft_re;
-    float* dft_im;
+    float* frame;  // 2N: the frame centred and windowed, interleaved
+    float* dft;    // 2N: its forward transform, natural bin order, interleaved
     float* power;
     float* db_average;
-    float* env_in_re;
-    float* env_in_im;
-    float* env_out_re;
-    float* env_out_im;
-    float* sum;  // scratch of msid_spectrum_average, made here so averaging never allocates
+    float* env_in;   // 2N
+    float* env_out;  // 2N
+    float* sum;      // scratch of msid_spectrum_average, made here so averaging never allocates
     float window_sum;
     float averaging;
     int first_frame;
@@ -48,57 +47,36 @@ void destroy(msid_spectrum* s) {
             fftwf_destroy_plan(s->inverse);
         }
     }
-    float* bufs[] = {s->window,    s->i_data,     s->q_data,     s->dft_re,
-                     s->dft_im,    s->power,      s->db_average, s->env_in_re,
-                     s->env_in_im, s->env_out_re, s->env_out_im, s->sum};
+    float* bufs[] = {s->window,     s->frame,  s->dft,     s->power,
+                     s->db_average, s->env_in, s->env_out, s->sum};
     for (float* b : bufs) {
         fftwf_free(b);
     }
     std::free(s);
 }
 
-// Centres (optionally), windows, splits and transforms one frame. With `power` set the power
-// re^2 + im^2 per DFT bin is also stored (the averaging path needs it; the live path takes the
-// dB straight from the transform).
-void frame_transform(msid_spectrum* s, const float* __restrict iq, bool remove_dc, bool power) {
+// Centres (optionally), windows, splits and transforms one frame. The live path takes the dB
+// straight from the transform and the averaging path sums re^2 + im^2 itself, so no power is
+// stored here.
+void frame_transform(msid_spectrum* s, const float* iq, bool remove_dc) {
     const size_t n = static_cast<size_t>(s->size);
     float mi = 0.0f, mq = 0.0f;
     if (remove_dc) {
         double si = 0.0, sq = 0.0;
-#pragma omp simd reduction(+ : si, sq)
-        for (size_t k = 0; k < n; ++k) {
-            si += iq[2 * k];
-            sq += iq[2 * k + 1];
-        }
+        msid::kernels::iq_sums(iq, n, &si, &sq);
         mi = static_cast<float>(si / static_cast<double>(n));
         mq = static_cast<float>(sq / static_cast<double>(n));
     }
-    float* __restrict ii = s->i_data;
-    float* __restrict qq = s->q_data;
-    const float* __restrict w = s->window;
-#pragma omp simd
-    for (size_t k = 0; k < n; ++k) {
-        ii[k] = (iq[2 * k] - mi) * w[k];
-        qq[k] = (iq[2 * k + 1] - mq) * w[k];
-    }
+    msid::kernels::window_pairs(iq, n, s->window, mi, mq, s->frame);
     fftwf_execute(s->forward);
-    if (power) {
-        const float* __restrict re = s->dft_re;
-        const float* __restrict im = s->dft_im;
-        float* __restrict p = s->power;
-#pragma omp simd
-        for (size_t k = 0; k < n; ++k) {
-            p[k] = re[k] * re[k] + im[k] * im[k];
-        }
-    }
     s->frame_ready = 1;
 }
 
 // dB of src (natural DFT order) times scale, written in display order.
 void to_display_db(const msid_spectrum* s, const float* src, float scale, float* out) {
     const size_t half = static_cast<size_t>(s->size) / 2;
-    msid::power_to_db(src + half, scale, out, half);
-    msid::power_to_db(src, scale, out + half, half);
+    msid::kernels::power_to_db(src + half, scale, out, half);
+    msid::kernels::power_to_db(src, scale, out + half, half);
 }
 
 }  // namespace
@@ -115,16 +93,27 @@ msid_spectrum_t* msid_spectrum_new(unsigned n) {
     }
     s->size = static_cast<int>(n);
     s->log2_size = std::countr_zero(n);
-    float** bufs[] = {&s->window,    &s->i_data,     &s->q_data,     &s->dft_re,
-                      &s->dft_im,    &s->power,      &s->db_average, &s->env_in_re,
-                      &s->env_in_im, &s->env_out_re, &s->env_out_im, &s->sum};
-    for (float** b : bufs) {
-        *b = static_cast<float*>(fftwf_malloc(sizeof(float) * n));
-        if (*b == nullptr) {
+    struct Buf {
+        float** at;
+        size_t floats;
+    };
+    const Buf bufs[] = {
+        {&s->window,     n    },
+        {&s->frame,      2 * n},
+        {&s->dft,        2 * n},
+        {&s->power,      n    },
+        {&s->db_average, n    },
+        {&s->env_in,     2 * n},
+        {&s->env_out,    2 * n},
+        {&s->sum,        n    }
+    };
+    for (const Buf& b : bufs) {
+        *b.at = static_cast<float*>(fftwf_malloc(sizeof(float) * b.floats));
+        if (*b.at == nullptr) {
             destroy(s);
             return nullptr;
         }
-        std::memset(*b, 0, sizeof(float) * n);
+        std::memset(*b.at, 0, sizeof(float) * b.floats);
     }
     double wsum = 0.0;
     for (unsigned i = 0; i < n; ++i) {
@@ -136,15 +125,17 @@ msid_spectrum_t* msid_spectrum_new(unsigned n) {
     s->dc_removal = 0;
     {
         std::lock_guard<std::mutex> lock(msid::fft_planner_lock());
-        fftwf_iodim dim{static_cast<int>(n), 1, 1};
         // Planned by estimate: measured plans ran no faster at 4096 points (71k frames/s either
         // way) but took ~0.4 s to make, on every retune that makes a new handle.
         const unsigned flags = FFTW_ESTIMATE;
-        s->forward = fftwf_plan_guru_split_dft(1, &dim, 0, nullptr, s->i_data, s->q_data, s->dft_re,
-                                               s->dft_im, flags);
-        // The inverse DFT is the forward one with real and imaginary parts swapped.
-        s->inverse = fftwf_plan_guru_split_dft(1, &dim, 0, nullptr, s->env_in_im, s->env_in_re,
-                                               s->env_out_im, s->env_out_re, flags);
+        const int size = static_cast<int>(n);
+        s->forward =
+            fftwf_plan_dft_1d(size, reinterpret_cast<fftwf_complex*>(s->frame),
+                              reinterpret_cast<fftwf_complex*>(s->dft), FFTW_FORWARD, flags);
+        // Unnormalised, as the envelope measure expects.
+        s->inverse =
+            fftwf_plan_dft_1d(size, reinterpret_cast<fftwf_complex*>(s->env_in),
+                              reinterpret_cast<fftwf_complex*>(s->env_out), FFTW_BACKWARD, flags);
     }
     if (s->forward == nullptr || s->inverse == nullptr) {
         destroy(s);
@@ -194,16 +185,16 @@ void msid_spectrum_process(msid_spectrum_t* s, const float* iq, float* out) {
     if (s == nullptr || iq == nullptr || out == nullptr) {
         return;
     }
-    frame_transform(s, iq, s->dc_removal != 0, false);
+    frame_transform(s, iq, s->dc_removal != 0);
     const float ws = s->window_sum;
     // The new frame's dB values land in out (display order: the upper half of the DFT first),
     // then are smoothed into the average.
     const size_t half = static_cast<size_t>(s->size) / 2;
     const float scale = 1.0f / (ws * ws);
-    msid::magnitude_to_db(s->dft_re + half, s->dft_im + half, scale, out, half);
-    msid::magnitude_to_db(s->dft_re, s->dft_im, scale, out + half, half);
+    msid::kernels::complex_to_db(s->dft + 2 * half, scale, out, half);
+    msid::kernels::complex_to_db(s->dft, scale, out + half, half);
     const float a = s->first_frame ? 0.0f : s->averaging;
-    msid::smooth_db(s->db_average, out, a, static_cast<size_t>(s->size));
+    msid::kernels::smooth_db(s->db_average, out, a, static_cast<size_t>(s->size));
     s->first_frame = 0;
 }
 
@@ -212,15 +203,10 @@ int msid_spectrum_average(msid_spectrum_t* s, const float* iq, unsigned frames, 
         return 0;
     }
     const size_t n = static_cast<size_t>(s->size);
-    float* __restrict sum = s->sum;
-    std::fill(sum, sum + n, 0.0f);
+    float* sum = s->sum;
     for (unsigned f = 0; f < frames; ++f) {
-        frame_transform(s, iq + 2 * n * f, true, true);
-        const float* __restrict p = s->power;
-#pragma omp simd
-        for (size_t k = 0; k < n; ++k) {
-            sum[k] += p[k];
-        }
+        frame_transform(s, iq + 2 * n * f, true);
+        msid::kernels::complex_power(s->dft, sum, n, f > 0);
     }
     std::copy(sum, sum + n, s->power);
     const double ws = s->window_sum;
@@ -241,12 +227,11 @@ float msid_spectrum_envelope_cv(msid_spectrum_t* s, int lo_bin, int hi_bin) {
     const int margin = hi - lo < 15 ? 2 : (hi - lo) / 5;
     lo = std::max(lo - margin, 0);
     hi = std::min(hi + margin, n - 1);
-    std::fill(s->env_in_re, s->env_in_re + n, 0.0f);
-    std::fill(s->env_in_im, s->env_in_im + n, 0.0f);
+    std::fill(s->env_in, s->env_in + 2 * n, 0.0f);
     for (int i = lo; i <= hi; ++i) {
         const int k = (n / 2 + i) & (n - 1);
-        s->env_in_re[k] = s->dft_re[k];
-        s->env_in_im[k] = s->dft_im[k];
+        s->env_in[2 * k] = s->dft[2 * k];
+        s->env_in[2 * k + 1] = s->dft[2 * k + 1];
     }
     fftwf_execute(s->inverse);
     double sum = 0.0, sum2 = 0.0;
@@ -258,8 +243,8 @@ float msid_spectrum_envelope_cv(msid_spectrum_t* s, int lo_bin, int hi_bin) {
         if (w <= 0.5f) {
             continue;
         }
-        const double re = s->env_out_re[i];
-        const double im = s->env_out_im[i];
+        const double re = s->env_out[2 * i];
+        const double im = s->env_out[2 * i + 1];
         const double e = std::sqrt(re * re + im * im) / w;
         sum += e;
         sum2 += e * e;

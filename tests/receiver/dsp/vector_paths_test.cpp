@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The baseline and AVX2 bodies of the dispatched kernels give the same results on the same input.
-// Skipped where the CPU has no AVX2 (there only the baseline runs) or when MSI_FORCE_BASELINE is
-// set (the forced-baseline CI pass runs the other kernel tests instead).
+// The baseline and AVX2 bodies of the dispatched kernels give the same results on the same input:
+// Mode S messages and spectrum frames bit for bit, the demodulator within the rounding of fused
+// multiply-adds. Skipped where the CPU has no AVX2 (there only the baseline runs) or when
+// MSI_FORCE_BASELINE is set (the forced-baseline CI pass runs the other kernel tests instead).
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -103,6 +105,178 @@ TEST(VectorPaths, ModesDeliversTheSameMessagesOnBothPaths) {
         EXPECT_EQ(vector.messages[k], baseline.messages[k]);
         // Same operations in the same order without fused multiply-adds: the levels are equal.
         EXPECT_EQ(vector.levels[k], baseline.levels[k]);
+    }
+}
+
+// ---- demodulator and spectrum ------------------------------------------------------------
+
+struct Demodulated {
+    std::vector<float> audio;
+    std::vector<float> mpx;
+    std::vector<float> power;  // channel power after each block
+    std::vector<int> open;
+};
+
+// Runs the whole block through a new demodulator in uneven blocks (tails of every length).
+Demodulated runDemod(const std::vector<float>& iq, double rate, msid_mode_t mode, double offset,
+                     bool forceBaseline) {
+    const ForcedBaseline forced(forceBaseline);
+    Demodulated r;
+    msid_demod_t* d = msid_demod_new(rate);
+    msid_demod_set_mode(d, mode, 0.0);
+    msid_demod_set_offset(d, offset);
+    msid_demod_set_squelch(d, -60.0f);
+    const size_t blocks[] = {32768, 4097, 333, 65536, 7, 12001};
+    std::vector<float> out(65536);
+    size_t at = 0;
+    for (size_t k = 0; at < iq.size() / 2; ++k) {
+        const size_t n = std::min(blocks[k % 6], iq.size() / 2 - at);
+        const size_t got = msid_demod_process(d, iq.data() + 2 * at, n, out.data(), out.size());
+        r.audio.insert(r.audio.end(), out.begin(), out.begin() + static_cast<long>(got));
+        size_t count = 0;
+        const float* mpx = msid_demod_mpx(d, &count);
+        r.mpx.insert(r.mpx.end(), mpx, mpx + count);
+        r.power.push_back(msid_demod_channel_power(d));
+        r.open.push_back(msid_demod_squelch_open(d));
+        at += n;
+    }
+    msid_demod_free(d);
+    return r;
+}
+
+float maxDifference(const std::vector<float>& a, const std::vector<float>& b) {
+    float worst = 0.0f;
+    for (size_t k = 0; k < a.size() && k < b.size(); ++k) {
+        const bool bothNan = std::isnan(a[k]) && std::isnan(b[k]);
+        worst = bothNan ? worst : std::max(worst, std::fabs(a[k] - b[k]));
+    }
+    return worst;
+}
+
+// The AVX2 path fuses the multiply-adds of the decimating filters and the oscillator, which
+// rounds once where the baseline rounds twice: a few float ulps per stage. The tolerances below
+// allow for that and nothing more: a wrong tap, a dropped sample or a lost block tail moves the
+// audio by far more than 1e-3 of full scale. The AGC modes get a looser bound because a level
+// that lands within rounding of the AGC's threshold may step the gain 0.1 % differently.
+TEST(VectorPaths, DemodulatorAgreesOnBothPathsInEveryMode) {
+    if (!bothPathsAvailable()) {
+        GTEST_SKIP() << "this CPU has no AVX2 or the baseline is forced: one path only";
+    }
+    struct Row {
+        const char* name;
+        msid_mode_t mode;
+        double rate;
+        float audioTolerance;
+    };
+    const Row rows[] = {
+        {"wide FM at 2.4 MS/s", MSID_MODE_WFM, 2'400'000.0,  2e-5f},
+        {"wide FM at 12 MS/s",  MSID_MODE_WFM, 12'000'000.0, 2e-5f},
+        {"narrow FM",           MSID_MODE_NFM, 2'400'000.0,  2e-5f},
+        {"AM",                  MSID_MODE_AM,  2'400'000.0,  2e-3f},
+        {"upper sideband",      MSID_MODE_USB, 2'400'000.0,  2e-3f},
+        {"lower sideband",      MSID_MODE_LSB, 2'400'000.0,  2e-3f},
+    };
+    const double offset = 123456.0;
+    bool anyBitDiffers = false;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const sig::Clock clock{row.rate};
+        const size_t pairs = static_cast<size_t>(row.rate / 8);  // 125 ms
+        std::vector<float> iq;
+        if (row.mode == MSID_MODE_WFM) {
+            sig::WfmProgram p;
+            p.left = sig::tone(1000.0, 0.6);
+            p.right = sig::tone(700.0, 0.4);
+            p.rds = true;
+            iq = sig::WfmSource(clock, offset, 0.4, p).take(pairs);
+        } else if (row.mode == MSID_MODE_NFM) {
+            iq = sig::FmSource(clock, offset, 0.3, sig::tone(900.0, 1.0), 3000.0).take(pairs);
+        } else if (row.mode == MSID_MODE_AM) {
+            iq = sig::AmSource(clock, offset, 0.2, sig::tone(600.0, 1.0), 0.7).take(pairs);
+        } else {
+            iq = sig::SsbSource(clock, offset, 0.2, sig::tone(1100.0, 1.0),
+                                row.mode == MSID_MODE_USB)
+                     .take(pairs);
+        }
+        sig::addNoise(iq, 1e-5, 11);
+        for (size_t k = 0; k < pairs; k += 2) {
+            iq[2 * k] += 0.01f;  // a DC offset for the running estimate to remove
+        }
+        iq[2 * (pairs / 3)] = std::numeric_limits<float>::quiet_NaN();
+        iq[2 * (pairs / 2) + 1] = -std::numeric_limits<float>::infinity();
+
+        const Demodulated base = runDemod(iq, row.rate, row.mode, offset, true);
+        const Demodulated vec = runDemod(iq, row.rate, row.mode, offset, false);
+        ASSERT_GT(base.audio.size(), 5000u);
+        ASSERT_EQ(vec.audio.size(), base.audio.size());
+        ASSERT_EQ(vec.mpx.size(), base.mpx.size());
+        EXPECT_LE(maxDifference(vec.audio, base.audio), row.audioTolerance);
+        EXPECT_LE(maxDifference(vec.mpx, base.mpx), 2e-5f);
+        EXPECT_LE(maxDifference(vec.power, base.power), 1e-3f);  // dB
+        EXPECT_EQ(vec.open, base.open);
+        anyBitDiffers =
+            anyBitDiffers
+            || std::memcmp(vec.audio.data(), base.audio.data(), sizeof(float) * base.audio.size())
+                   != 0;
+        // Not silence: the comparison means something.
+        float peak = 0.0f;
+        for (float v : base.audio) {
+            peak = std::max(peak, std::fabs(v));
+        }
+        EXPECT_GT(peak, 0.05f);
+    }
+    // Fused and unfused multiply-adds round differently somewhere in 0.75 s of audio: equal bits
+    // everywhere would mean the forced baseline never reached these kernels.
+    EXPECT_TRUE(anyBitDiffers);
+}
+
+struct SpectrumRun {
+    std::vector<float> frames;  // every processed frame, one after the other
+    std::vector<float> average;
+};
+
+SpectrumRun runSpectrum(const std::vector<float>& iq, unsigned n, bool forceBaseline) {
+    const ForcedBaseline forced(forceBaseline);
+    SpectrumRun r;
+    msid_spectrum_t* s = msid_spectrum_new(n);
+    msid_spectrum_set_averaging(s, 0.6f);
+    std::vector<float> out(n);
+    const size_t frames = iq.size() / (2 * n);
+    for (size_t f = 0; f < frames; ++f) {
+        msid_spectrum_set_dc_removal(s, static_cast<int>(f % 2));
+        msid_spectrum_process(s, iq.data() + 2 * n * f, out.data());
+        r.frames.insert(r.frames.end(), out.begin(), out.end());
+    }
+    msid_spectrum_average(s, iq.data(), static_cast<unsigned>(frames), out.data());
+    r.average = out;
+    msid_spectrum_free(s);
+    return r;
+}
+
+// The spectrum's own loops use no multiply-add, and FFTW picks its codelets itself, so both paths
+// give the same bits (a non-finite input sample reaches every bin of its frame as NaN on both).
+TEST(VectorPaths, SpectrumFramesAreBitExactOnBothPaths) {
+    if (!bothPathsAvailable()) {
+        GTEST_SKIP() << "this CPU has no AVX2 or the baseline is forced: one path only";
+    }
+    for (unsigned n : {64u, 4096u}) {
+        SCOPED_TRACE(n);
+        const sig::Clock clock{2'400'000.0};
+        std::vector<float> iq = sig::AmSource(clock, 300000.0, 0.3, sig::tone(5000.0, 1.0), 0.5)
+                                    .take(static_cast<size_t>(n) * 6);
+        sig::addNoise(iq, 1e-4, 5);
+        for (float& v : iq) {
+            v += 0.02f;
+        }
+        iq[2 * n * 3 + 5] = std::numeric_limits<float>::quiet_NaN();
+        iq[2 * n * 4 + 8] = std::numeric_limits<float>::infinity();
+        const SpectrumRun base = runSpectrum(iq, n, true);
+        const SpectrumRun vec = runSpectrum(iq, n, false);
+        ASSERT_EQ(vec.frames.size(), base.frames.size());
+        EXPECT_EQ(
+            std::memcmp(vec.frames.data(), base.frames.data(), sizeof(float) * base.frames.size()),
+            0);
+        EXPECT_EQ(std::memcmp(vec.average.data(), base.average.data(), sizeof(float) * n), 0);
     }
 }
 
