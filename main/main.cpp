@@ -87,6 +87,11 @@ int main(int argc, char** argv) {
         return environment.value(QLatin1String(name));
     });
     MainWindow* window = sondrelix.openWindow(start);
+    // A capture run asked for one screen shoots that screen with the scene playing, not the
+    // screen the activity would move to.
+    if (captureRun && environment.contains(QStringLiteral("SONDRELIX_DEBUG_SCREEN"))) {
+        window->setFollowsActivity(false);
+    }
     if (!captureRun) {
         instance.serve([&sondrelix] { sondrelix.raiseWindow(); });
     }

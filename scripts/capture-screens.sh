@@ -2,9 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Captures every screen of the built program through its scripted capture, on the emulated
 # receiver tuned to the demo FM station, at 1100x720 and at the minimum size, in light and dark,
-# with the layout audit on. The Listen screen is shot while listening; the others with the radio
-# idle, since starting to listen moves the window to the Listen screen. Each run gets fresh
-# temporary HOME and XDG folders.
+# with the layout audit on. Every screen is shot while the radio listens to that station (a
+# capture run named a screen stays on it). Each run gets fresh temporary HOME and XDG folders.
 #
 #   bash scripts/capture-screens.sh OUT_DIR [BUILD_DIR]
 #
@@ -24,15 +23,14 @@ for screen in home listen scanner aircraft activity transmitters library map sta
             mkdir -p "$home/config" "$home/data" "$home/Music" "$home/runtime"
             chmod 700 "$home/runtime"
             shot="$out/$screen-$size-$look.png"
-            listen=()
             # Choosing a band starts listening too.
-            [ "$screen" = listen ] && listen=(SONDRELIX_DEBUG_PRESET=fm SONDRELIX_DEBUG_LISTEN=)
+            listen=(SONDRELIX_DEBUG_PRESET=fm SONDRELIX_DEBUG_LISTEN=)
             log="$(env -u DISPLAY -u WAYLAND_DISPLAY HOME="$home" XDG_CONFIG_HOME="$home/config" \
                 XDG_DATA_HOME="$home/data" XDG_MUSIC_DIR="$home/Music" XDG_RUNTIME_DIR="$home/runtime" \
                 QT_QPA_PLATFORM=offscreen LD_LIBRARY_PATH="$build/testing/emulator/lib" \
                 SONDRELIX_EMULATOR_SCENE="$root/testing/scenes/demo.scene" \
                 SONDRELIX_DEBUG_SCREEN="$screen" SONDRELIX_DEBUG_APPEARANCE="$look" \
-                SONDRELIX_DEBUG_FREQ=104.9e6 ${listen[@]+"${listen[@]}"} \
+                SONDRELIX_DEBUG_FREQ=104.9e6 "${listen[@]}" \
                 SONDRELIX_DEBUG_SIZE="$size" SONDRELIX_DEBUG_WAIT="${CAPTURE_WAIT:-1}" \
                 SONDRELIX_LAYOUT_AUDIT= SONDRELIX_DEBUG_SHOT="$shot" \
                 timeout 60 "$program" 2>/dev/null)" || status=1

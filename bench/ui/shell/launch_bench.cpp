@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: MIT
 // The program as a user meets it, on the emulated receiver with the demo scene and fresh folders:
-//   BM_LaunchToFirstPaint  process start to the first painted window (goal: median <= 0.8 s);
+//   BM_LaunchToFirstPaint  process start to the first painted window (goal: median <= 0.8 s,
+//                          the counter median_ms; cpu_ms is the CPU time the process spent by
+//                          then, all threads, which a loaded machine inflates far less);
 //   BM_IdleLoad            CPU time of the process with the window shown and nothing playing,
 //                          as a share of one core (goal: < 1 %).
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -81,7 +85,18 @@ long cpuTicks(qint64 pid) {
     return utime + stime;
 }
 
+double median(std::vector<double> values) {
+    if (values.empty()) {
+        return 0.0;
+    }
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : 0.5 * (values[mid - 1] + values[mid]);
+}
+
 void BM_LaunchToFirstPaint(benchmark::State& state) {
+    std::vector<double> seconds;
+    std::vector<double> cpu;
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir home;
@@ -90,16 +105,23 @@ void BM_LaunchToFirstPaint(benchmark::State& state) {
         QElapsedTimer clock;
         clock.start();
         const bool painted = launch(process, home.path());
-        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        const double elapsed = double(clock.nsecsElapsed()) / 1e9;
         state.PauseTiming();
+        const long ticks = painted ? cpuTicks(process.processId()) : -1;
         quit(process);
         state.ResumeTiming();
         if (!painted) {
             state.SkipWithError("the program did not paint a window");
             break;
         }
-        state.SetIterationTime(seconds);
+        state.SetIterationTime(elapsed);
+        seconds.push_back(elapsed);
+        if (ticks >= 0) {
+            cpu.push_back(double(ticks) / double(sysconf(_SC_CLK_TCK)));
+        }
     }
+    state.counters["median_ms"] = 1000.0 * median(seconds);
+    state.counters["cpu_ms"] = 1000.0 * median(cpu);
 }
 BENCHMARK(BM_LaunchToFirstPaint)
     ->UseManualTime()

@@ -71,12 +71,15 @@ public:
     // thread (stop() joins the DSP thread there): hand the frame over with a queued hop.
     using FrameHandler = std::function<void(const Frame&)>;
 
-    // The ring is not owned; it must outlive the worker. Makes the analyser (4,096 points, DC
-    // removal on), the audio processor and the RDS decoder. Throws std::bad_alloc when a kernel
-    // cannot be made.
+    // The ring (null until setRing) is not owned; it must outlive the worker. Makes the analyser
+    // (4,096 points, DC removal on), the audio processor and the RDS decoder. Throws std::bad_alloc
+    // when a kernel cannot be made.
     explicit DSPWorker(td_ring* ring);
     // Stops the thread if it runs.
     ~DSPWorker();
+    // The ring to drain from the next start() on; only while the thread is stopped. The engine
+    // makes its sample ring when it first streams, after the worker.
+    void setRing(td_ring* ring) { m_ring = ring; }
     DSPWorker(const DSPWorker&) = delete;
     DSPWorker& operator=(const DSPWorker&) = delete;
 

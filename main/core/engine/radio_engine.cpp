@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include <QTimer>
 
@@ -109,12 +108,7 @@ std::optional<RadioEngine::RecordMode> RadioEngine::recordModeFromRaw(const QStr
 RadioEngine::RadioEngine(QObject* parent) : RadioEngine(Environment{}, parent) {}
 
 RadioEngine::RadioEngine(Environment environment, QObject* parent)
-    : QObject(parent), m_now(std::move(environment.now)) {
-    m_ring.reset(td_ring_create(environment.ringFloats));
-    if (!m_ring) {
-        std::fprintf(stderr, "Sondrelix: out of memory for the sample ring\n");
-        std::abort();
-    }
+    : QObject(parent), m_ringFloats(environment.ringFloats), m_now(std::move(environment.now)) {
     m_scanPresetIDs = {QStringLiteral("fm"),  QStringLiteral("air"),    QStringLiteral("marine"),
                        QStringLiteral("pmr"), QStringLiteral("vhfbiz"), QStringLiteral("ham2m")};
     m_audioSettings = AudioSettings::flat;
@@ -132,7 +126,7 @@ RadioEngine::RadioEngine(Environment environment, QObject* parent)
     }
 
     m_audio = std::make_unique<AudioOutput>(100, std::move(environment.audioBackend));
-    m_dsp = std::make_unique<DSPWorker>(m_ring.get());
+    m_dsp = std::make_unique<DSPWorker>(nullptr);
     m_dsp->setOnFrame([this](const DSPWorker::Frame& frame) {
         // DSP thread: only capture and hop. The queued task is dropped when the engine is gone;
         // the generation tells frames of an earlier run apart.
@@ -350,7 +344,23 @@ msi_device_t* RadioEngine::openDevice(double rateSps) {
     return handle;
 }
 
+bool RadioEngine::ensureRing() {
+    if (m_ring) {
+        return true;
+    }
+    m_ring.reset(td_ring_create(m_ringFloats));
+    if (!m_ring) {
+        setStatus(QStringLiteral("Not enough memory to receive"));
+        return false;
+    }
+    m_dsp->setRing(m_ring.get());
+    return true;
+}
+
 bool RadioEngine::startStream(msi_device_t* handle) {
+    if (!ensureRing()) {
+        return false;
+    }
     td_ring_reset(m_ring.get());
     int result = msi_start_rx(handle, td_ring_rx_callback, m_ring.get());
     if (result == MSI_OK) {

@@ -177,6 +177,9 @@ public:
     void setTranscribeClips(bool on);
 
     // ---- derived ----
+    // Whether the sample ring exists: it is made (and its pages committed) when the engine first
+    // streams or replays, not at start-up, where zeroing 128 MiB held back the first window.
+    bool hasSampleRing() const { return m_ring != nullptr; }
     bool isRunning() const { return m_activity != Activity::idle; }
     double sampleRate() const;
     const ListenPreset* preset() const { return Presets::preset(m_frequency); }
@@ -331,6 +334,9 @@ private:
     void apply(const Settings& settings);
     msi_device_t* openDevice(double rate);
     bool startStream(msi_device_t* handle);
+    // Makes the sample ring on first use and hands it to the DSP worker; false (with the status
+    // saying why) when there is no memory for it.
+    bool ensureRing();
     void closeDevice();
     void startMonitor();
     void stopMonitor();
@@ -352,6 +358,7 @@ private:
 
     // The ring is declared first so that it is destroyed last, after every thread that uses it.
     std::unique_ptr<td_ring_t, RingDeleter> m_ring;
+    size_t m_ringFloats = kRingFloats;
 
     Activity m_activity = Activity::idle;
     QString m_status = QStringLiteral("No receiver");

@@ -58,6 +58,10 @@ void RadioEngine::startScan() {
         fresh = std::make_unique<Scanner>();
         scanner = fresh.get();
     }
+    if (!ensureRing()) {
+        closeDevice();
+        return;
+    }
     scanner->attach(handle, m_ring.get());
     scanner->threshold.store(static_cast<float>(m_scanThreshold));
     QPointer<RadioEngine> self(this);
@@ -163,6 +167,10 @@ void RadioEngine::startAircraft() {
         fresh = std::make_unique<AircraftTracker>();
         tracker = fresh.get();
     }
+    if (!ensureRing()) {
+        closeDevice();
+        return;
+    }
     tracker->setRing(m_ring.get());
     if (!startStream(handle)) {
         closeDevice();
@@ -232,6 +240,9 @@ void RadioEngine::replay(const Recording& recording) {
     if (!playback) {
         setStatus(QStringLiteral("Sondrelix can't play a recording %1 wide")
                       .arg(formatSpan(source.sampleRate)));
+        return;
+    }
+    if (!ensureRing()) {
         return;
     }
     td_ring_reset(m_ring.get());

@@ -1,18 +1,26 @@
 // SPDX-License-Identifier: MIT
 #include "ui/shell/alert_banner.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 #include "core/engine/radio_engine.h"
 #include "core/scanner/activity_log.h"
 #include "ui/design/buttons.h"
 #include "ui/design/icons.h"
 #include "ui/design/paint_util.h"
+#include "ui/design/recording_dot.h"
+#include "ui/design/scroll.h"
 #include "ui/design/theme.h"
 #include "ui/design/tokens.h"
 #include "ui/design/type_scale.h"
@@ -38,6 +46,14 @@ private:
     QString m_symbol;
     QColor Theme::*m_color;
 };
+
+qreal springEase(qreal progress) {
+    return AlertMotion::spring(progress * AlertMotion::kSettleSeconds);
+}
+
+bool animating() {
+    return RecordingDot::animationsEnabled() && !snapshotLayoutRequested();
+}
 
 }  // namespace
 
@@ -75,7 +91,25 @@ AlertBanner::AlertBanner(RadioEngine* radio, ActivityLog* log, QWidget* parent)
     if (m_log) {
         connect(m_log, &ActivityLog::lastAlertChanged, this, [this] { take(m_log->lastAlert()); });
     }
-    apply();
+
+    m_fade = new QGraphicsOpacityEffect(this);
+    m_fade->setEnabled(false);
+    setGraphicsEffect(m_fade);
+    m_motion = new QVariantAnimation(this);
+    m_motion->setDuration(int(AlertMotion::kSettleSeconds * 1000));
+    QEasingCurve spring;
+    spring.setCustomType(&springEase);
+    m_motion->setEasingCurve(spring);
+    connect(m_motion, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_appearance = value.toDouble();
+        place();
+    });
+    connect(m_motion, &QVariantAnimation::finished, this, [this] {
+        if (m_appearance <= 0) {
+            hide();
+        }
+    });
+    hide();
 }
 
 void AlertBanner::take(const std::optional<ChannelActivity>& alert) {
@@ -90,6 +124,10 @@ void AlertBanner::take(const std::optional<ChannelActivity>& alert) {
     apply();
 }
 
+QAbstractButton* AlertBanner::closeButton() const {
+    return m_close;
+}
+
 void AlertBanner::listen() {
     const std::optional<ChannelActivity> shown = m_timeline.shown();
     m_timeline.dismiss();
@@ -102,16 +140,40 @@ void AlertBanner::listen() {
 void AlertBanner::apply() {
     const auto& shown = m_timeline.shown();
     if (!shown) {
-        hide();
+        moveTo(0);
         return;
     }
+    // Another alert while one is shown replaces the text at once; the motion carries on.
     m_headline->setText(AlertText::headline(shown->frequency));
     m_band->setText(AlertText::bandName(shown->presetID));
     m_band->setVisible(!m_band->text().isEmpty());
     adjustSize();
-    place();
     show();
     raise();
+    moveTo(1);
+}
+
+void AlertBanner::moveTo(double appearance) {
+    if (!animating()) {
+        m_motion->stop();
+        m_appearance = appearance;
+        place();
+        setVisible(appearance > 0);
+        return;
+    }
+    if (m_motion->state() == QAbstractAnimation::Running
+        && m_motion->endValue().toDouble() == appearance) {
+        return;
+    }
+    m_motion->stop();
+    if (m_appearance == appearance) {
+        place();
+        setVisible(appearance > 0);
+        return;
+    }
+    m_motion->setStartValue(m_appearance);
+    m_motion->setEndValue(appearance);
+    m_motion->start();
 }
 
 void AlertBanner::place() {
@@ -121,7 +183,12 @@ void AlertBanner::place() {
     const QSize size =
         sizeHint().boundedTo(QSize(parentWidget()->width() - 2 * int(Space::s), 1000));
     resize(size);
-    move((parentWidget()->width() - size.width()) / 2, int(Space::s));
+    // Out of sight above the column's top edge at 0, Space::s below it at 1.
+    const double top = Space::s - (1.0 - m_appearance) * (size.height() + Space::s);
+    move((parentWidget()->width() - size.width()) / 2, int(std::lround(top)));
+    m_fade->setOpacity(std::clamp(m_appearance, 0.0, 1.0));
+    // Drawn straight while in place, so a resting banner is as crisp as the rest of the window.
+    m_fade->setEnabled(m_appearance < 1.0);
 }
 
 QSize AlertBanner::sizeHint() const {

@@ -7,13 +7,18 @@
 
 class ActivityLog;
 class PillButton;
+class QAbstractButton;
+class QGraphicsOpacityEffect;
 class QLabel;
 class QToolButton;
+class QVariantAnimation;
 class RadioEngine;
 
 // The capsule over the top of the detail column that announces a watched channel coming on air,
 // offers to listen and hides itself after eight seconds. Only changes of the log's last alert
-// count: a new window starts hidden whatever the log holds.
+// count: a new window starts hidden whatever the log holds. It slides in from the top edge while
+// fading in and leaves the same way, on a spring without overshoot; with animations off
+// (RecordingDot::setAnimationsEnabled, SONDRELIX_SNAPSHOT) it comes and goes at once.
 class AlertBanner : public QWidget {
     Q_OBJECT
 
@@ -23,8 +28,11 @@ public:
     const AlertTimeline& timeline() const { return m_timeline; }
     // Takes an alert as if the log had just published it.
     void take(const std::optional<ChannelActivity>& alert);
-    // Centres the banner at the top of its parent.
+    // Centres the banner at the top of its parent, as far in as its motion has come.
     void place();
+    // How far the banner has come in: 0 out of sight above the column, 1 in place.
+    double appearance() const { return m_appearance; }
+    QAbstractButton* closeButton() const;
 
     QSize sizeHint() const override;
 
@@ -34,6 +42,7 @@ protected:
 private:
     void apply();
     void listen();
+    void moveTo(double appearance);
 
     RadioEngine* m_radio;
     ActivityLog* m_log;
@@ -42,4 +51,7 @@ private:
     QLabel* m_band = nullptr;
     PillButton* m_listen = nullptr;
     QToolButton* m_close = nullptr;
+    QVariantAnimation* m_motion = nullptr;
+    QGraphicsOpacityEffect* m_fade = nullptr;
+    double m_appearance = 0;
 };

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "ui/shell/alert_rules.h"
 
+#include <cmath>
+#include <numbers>
+
 #include "core/common/formatters.h"
 #include "core/radio/presets.h"
 
@@ -15,6 +18,22 @@ void AlertTimeline::expire(double frequencyHz) {
         m_shown.reset();
     }
 }
+
+namespace AlertMotion {
+
+double spring(double seconds) {
+    // NaN and times before the start read as the start.
+    if (!(seconds > 0)) {
+        return 0.0;
+    }
+    if (seconds >= kSettleSeconds) {
+        return 1.0;
+    }
+    const double omega = 2 * std::numbers::pi / kResponseSeconds;
+    return 1.0 - (1.0 + omega * seconds) * std::exp(-omega * seconds);
+}
+
+}  // namespace AlertMotion
 
 namespace AlertText {
 

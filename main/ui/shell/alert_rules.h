@@ -27,6 +27,17 @@ private:
     std::optional<ChannelActivity> m_shown;
 };
 
+// The banner's coming and going: a critically damped spring (no overshoot) that answers in
+// 0.35 s. Progress from 0 to 1 after `seconds`; 1 from kSettleSeconds on, where it is within
+// 0.1 % of its end.
+namespace AlertMotion {
+
+inline constexpr double kResponseSeconds = 0.35;
+inline constexpr double kSettleSeconds = 0.52;
+double spring(double seconds);
+
+}  // namespace AlertMotion
+
 namespace AlertText {
 
 // "145.5000 MHz is on air".

@@ -2,6 +2,7 @@
 #include "ui/shell/capture_rules.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -127,8 +128,23 @@ QString shotPath(const QString& shot, int window) {
 }
 
 QString decimal(double value) {
-    std::string text = shortestChars(value);
-    if (std::isfinite(value) && text.find_first_of(".e") == std::string::npos) {
+    if (std::isnan(value)) {
+        return QStringLiteral("nan");
+    }
+    if (std::isinf(value)) {
+        return value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
+    }
+    // Plain digits from 1e-4 up to 2^53 (beyond it not every integer is exact), an exponent
+    // outside; each the shortest text that reads back to the same double.
+    constexpr double kExactIntegerLimit = 9007199254740992.0;
+    const double magnitude = std::fabs(value);
+    const bool plain = magnitude == 0.0 || (magnitude >= 1e-4 && magnitude < kExactIntegerLimit);
+    char buffer[64];
+    const std::to_chars_result result =
+        std::to_chars(buffer, buffer + sizeof buffer, value,
+                      plain ? std::chars_format::fixed : std::chars_format::scientific);
+    std::string text(buffer, result.ec == std::errc() ? result.ptr : buffer);
+    if (plain && text.find('.') == std::string::npos) {
         text += ".0";
     }
     return QString::fromStdString(text);
@@ -149,6 +165,16 @@ QString windowLine(const QSizeF& frame, const QSizeF& contentMin, const QSizeF& 
            + size(contentMin) + QStringLiteral(" minSize ") + size(min)
            + QStringLiteral(" fitting ") + size(fitting) + QStringLiteral(" content ")
            + size(content);
+}
+
+QString tableLine(int rows, const QRectF& frame, const QRectF& visible, bool hidden,
+                  const QString& superview, const QRectF& clip) {
+    const qsizetype scope = superview.lastIndexOf(QLatin1String("::"));
+    const QString unqualified = scope < 0 ? superview : superview.mid(scope + 2);
+    return QStringLiteral("table rows ") + QString::number(rows) + QStringLiteral(" frame ")
+           + rect(frame) + QStringLiteral(" visible ") + rect(visible) + QStringLiteral(" hidden ")
+           + (hidden ? QStringLiteral("true") : QStringLiteral("false"))
+           + QStringLiteral(" superview ") + unqualified + QStringLiteral(" clip ") + rect(clip);
 }
 
 QString capturedLine(const QString& path, const QSizeF& frame) {

@@ -52,14 +52,18 @@ std::vector<Aircraft> demoAircraft(Aircraft::Date now);
 // Window n's image: the shot path itself for window 0, else every ".png" replaced by "-<n>.png".
 QString shotPath(const QString& shot, int window);
 
-// A number as the capture prints it: the shortest form that reads back, always with a fraction
-// ("0.0", "771.5", "1e+20" stays as is).
+// A number as the capture prints it: the shortest text that reads back to the same double, plain
+// from 1e-4 up to 2^53 and then always with a fraction ("0.0", "771.5", "-0.0"), with an
+// exponent outside that range ("1e-05", "1e+16").
 QString decimal(double value);
 QString rect(const QRectF& rect);  // "(x, y, w, h)"
 QString size(const QSizeF& size);  // "(w, h)"
 
 QString windowLine(const QSizeF& frame, const QSizeF& contentMin, const QSizeF& min,
                    const QSizeF& fitting, const QSizeF& content);
+// A table view's line; `superview` is the class name of its parent, printed without its scope.
+QString tableLine(int rows, const QRectF& frame, const QRectF& visible, bool hidden,
+                  const QString& superview, const QRectF& clip);
 QString capturedLine(const QString& path, const QSizeF& frame);
 
 // "LAYOUT OK", or "LAYOUT FAIL" and each problem on its own line indented by two blanks.

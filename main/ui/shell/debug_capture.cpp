@@ -71,12 +71,8 @@ void printTables(QWidget* root) {
             view->parentWidget()
                 ? QString::fromLatin1(view->parentWidget()->metaObject()->className())
                 : QStringLiteral("none");
-        print(QStringLiteral("table rows %1 frame %2 visible %3 hidden %4 superview %5 clip %6")
-                  .arg(rows)
-                  .arg(CaptureRules::rect(view->geometry()),
-                       CaptureRules::rect(view->visibleRegion().boundingRect()),
-                       hiddenInTree(view) ? QStringLiteral("true") : QStringLiteral("false"),
-                       superview, CaptureRules::rect(clip)));
+        print(CaptureRules::tableLine(rows, view->geometry(), view->visibleRegion().boundingRect(),
+                                      hiddenInTree(view), superview, clip));
     }
 }
 
@@ -247,8 +243,10 @@ void CaptureRun::report() {
     }
     for (QWidget* window : windows) {
         const QWidget* content = window->isWindow() ? window : nullptr;
+        // The window manager's frame around the content, which the window's minimum includes.
+        const QSize frame = window->frameGeometry().size() - window->size();
         print(CaptureRules::windowLine(window->frameGeometry().size(), window->minimumSize(),
-                                       window->minimumSize(),
+                                       window->minimumSize() + frame,
                                        content ? QSizeF(window->minimumSizeHint()) : QSizeF(),
                                        content ? QSizeF(window->size()) : QSizeF()));
     }

@@ -85,7 +85,8 @@ void MainWindow::setScreen(const Screen& screen) {
     QWidget* old = m_screenWidget;
     m_screenWidget = auditFrame(makeScreen(m_screen, m_context, m_detail), QStringLiteral("screen"),
                                 m_screen.textForm());
-    m_detailLayout->replaceWidget(old, m_screenWidget);
+    // The layout hands back the old widget's item, which is the caller's to delete.
+    delete m_detailLayout->replaceWidget(old, m_screenWidget);
     old->hide();
     old->deleteLater();
     m_screenWidget->show();
@@ -95,6 +96,9 @@ void MainWindow::setScreen(const Screen& screen) {
 }
 
 void MainWindow::followActivity() {
+    if (!m_followsActivity) {
+        return;
+    }
     if (const std::optional<Screen> next =
             screenForActivity(m_screen, m_context.radio->activity())) {
         if (!(*next == m_screen)) {

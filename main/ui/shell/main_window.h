@@ -32,6 +32,9 @@ public:
     MainMenu* menus() const { return m_menu; }
     const AppContext& context() const { return m_context; }
     void setScreen(const Screen& screen);
+    // Whether starting an activity moves to its screen (on by default). A capture run that was
+    // asked for one screen keeps it while its scene plays.
+    void setFollowsActivity(bool follows) { m_followsActivity = follows; }
 
 Q_SIGNALS:
     void screenChanged();
@@ -55,4 +58,5 @@ private:
     AlertBanner* m_banner = nullptr;
     MainMenu* m_menu = nullptr;
     bool m_shown = false;
+    bool m_followsActivity = true;
 };

@@ -24,6 +24,7 @@
 #include "ui/design/type_scale.h"
 #include "ui/shell/sidebar_row.h"
 #include "ui/shell/sidebar_rules.h"
+#include "ui/shell/sidebar_stations.h"
 
 namespace {
 
@@ -163,9 +164,9 @@ Sidebar::Sidebar(const AppContext& context, QWidget* parent) : QWidget(parent), 
         addScreenRow(spec);
     }
     addHeader(m_rowsLayout, QStringLiteral("Stations"));
-    m_addStation =
-        new SidebarRow(QStringLiteral("plus.circle"), QStringLiteral("Add a station"), content);
-    m_rowsLayout->addWidget(m_addStation);
+    m_stations = new SidebarStations(m_context.stations, content);
+    connect(m_stations, &SidebarStations::screenRequested, this, &Sidebar::screenRequested);
+    m_rowsLayout->addWidget(m_stations);
 
     auto* bands = new BandsHeader(content);
     m_bandsHeader = bands;
@@ -357,7 +358,7 @@ void Sidebar::refreshTexts() {
         row->setHighlighted(m_screen == Screen::of(kind));
         row->setLive(sidebarRowLive(kind, activity));
     }
-    m_addStation->setSubtitle(QStringLiteral("Listen from another radio"));
+    m_stations->setScreen(m_screen);
     const ListenPreset* tuned = radio ? radio->preset() : nullptr;
     for (auto* row : m_bandsBox->findChildren<SidebarRow*>(Qt::FindDirectChildrenOnly)) {
         row->setHighlighted(m_screen.kind == Kind::listen && tuned

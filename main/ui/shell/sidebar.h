@@ -11,6 +11,7 @@ class QAbstractButton;
 class QLabel;
 class QVBoxLayout;
 class SidebarRow;
+class SidebarStations;
 
 // The window's left column: the screens with their live summaries, the paired stations, the
 // band plan (folded by default, remembered in "sidebar.showBands") and the bookmarks. Every text
@@ -31,6 +32,7 @@ public:
     // For tests: the rows as they stand, top to bottom.
     std::vector<SidebarRow*> rows() const;
     SidebarRow* screenRow(Screen::Kind kind) const;
+    SidebarStations* stations() const { return m_stations; }
     bool bandsShown() const { return m_showBands; }
     void setBandsShown(bool on);
     // Applies pending changes at once instead of on the next turn of the event loop.
@@ -52,7 +54,7 @@ private:
     bool m_listsDirty = true;
     QVBoxLayout* m_rowsLayout = nullptr;
     std::vector<std::pair<Screen::Kind, SidebarRow*>> m_screenRows;
-    SidebarRow* m_addStation = nullptr;
+    SidebarStations* m_stations = nullptr;
     QAbstractButton* m_bandsHeader = nullptr;
     QWidget* m_bandsBox = nullptr;
     QWidget* m_savedBox = nullptr;

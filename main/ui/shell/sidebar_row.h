@@ -25,6 +25,7 @@ public:
     QString subtitle() const { return m_subtitle; }
     bool highlighted() const { return m_highlighted; }
     bool live() const { return m_live; }
+    bool offline() const { return m_offline; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

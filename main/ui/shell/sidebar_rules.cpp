@@ -103,6 +103,59 @@ QString bookmarkSymbol(double frequencyHz) {
     return preset ? preset->symbol : QStringLiteral("star.fill");
 }
 
+QString station(const std::optional<StationListening>& listening, std::optional<bool> reachable,
+                const StationLive* live) {
+    if (listening) {
+        return frequency(listening->frequency, listening->mode)
+               + QStringLiteral(" \u00B7 listening");
+    }
+    if (reachable == true && live) {
+        const QString& activity = live->activity;
+        if (activity == QLatin1String("remote")) {
+            const bool named = live->remote && !live->remote->listeners.isEmpty();
+            return QStringLiteral("In use by ")
+                   + (named ? live->remote->listeners.front() : QStringLiteral("another computer"));
+        }
+        if (activity == QLatin1String("recording")) {
+            return QStringLiteral("Recording a call");
+        }
+        if (activity == QLatin1String("aircraft")) {
+            return QStringLiteral("Watching aircraft");
+        }
+        if (activity == QLatin1String("no-receiver")) {
+            return QStringLiteral("No receiver");
+        }
+        const auto m =
+            std::size_t(std::count_if(live->onAir.begin(), live->onAir.end(),
+                                      [](const StationLive::OnAir& a) { return a.live; }));
+        return m > 0 ? count(m) + QStringLiteral(" on air now") : QStringLiteral("Scanning");
+    }
+    if (reachable == false) {
+        return QStringLiteral("Offline");
+    }
+    return QStringLiteral("Connecting\u2026");
+}
+
+QString addStation(std::size_t unpaired) {
+    return unpaired > 0 ? count(unpaired) + QStringLiteral(" found nearby")
+                        : QStringLiteral("Listen from another radio");
+}
+
+QString removeStationItem(const QString& name) {
+    return QStringLiteral("Remove \u201C") + name + QStringLiteral("\u201D\u2026");
+}
+
+QString removeStationTitle(const std::optional<QString>& name) {
+    return QStringLiteral("Remove ") + name.value_or(QStringLiteral("this station"))
+           + QLatin1Char('?');
+}
+
+QString removeStationMessage() {
+    return QStringLiteral(
+        "This computer forgets the station and the station forgets this computer. To use it "
+        "again you pair with a new code.");
+}
+
 QString bandsHelp(bool showBands) {
     return showBands ? QStringLiteral("Hide the band list")
                      : QStringLiteral("Show the bands you can tune to");

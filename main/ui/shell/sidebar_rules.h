@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include <QString>
@@ -12,6 +13,7 @@
 #include "core/radio/demod_mode.h"
 #include "core/scanner/activity_records.h"
 #include "core/scanner/scan_records.h"
+#include "core/station/station_live.h"
 #include "ui/shell/screen_rules.h"
 
 // The sidebar's texts, recomputed from the stores on every change. Counts are plain decimals and
@@ -36,6 +38,23 @@ QString spectrumMap(bool sharing, const QString& grid);
 // band.
 QString bookmark(const Bookmark& bookmark);
 QString bookmarkSymbol(double frequencyHz);
+
+// What this computer listens to through a paired station.
+struct StationListening {
+    double frequency = 0;  // Hz
+    DemodMode mode;
+};
+// A paired station's row, first rule that applies: listening to it from here; its live activity
+// while it answers; "Offline" after a failed poll; "Connecting…" before the first answer.
+// `reachable` is none until the station was polled; `live` is its last live answer, if any.
+QString station(const std::optional<StationListening>& listening, std::optional<bool> reachable,
+                const StationLive* live);
+// "Add a station": how many unpaired stations the local network shows.
+QString addStation(std::size_t unpaired);
+// The station row's context-menu item that removes it, and the confirmation's title and text.
+QString removeStationItem(const QString& name);
+QString removeStationTitle(const std::optional<QString>& name);
+QString removeStationMessage();
 
 // The bands header's help text.
 QString bandsHelp(bool showBands);

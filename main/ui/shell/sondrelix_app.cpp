@@ -15,6 +15,7 @@
 #include "core/scanner/activity_log.h"
 #include "core/share/spectrum_share_settings.h"
 #include "core/share/upload_schedule.h"
+#include "core/station/station_store.h"
 #include "ui/settings/crash_dialog_prompt.h"
 #include "ui/shell/debug_capture.h"
 #include "ui/shell/main_window.h"
@@ -35,6 +36,7 @@ SondrelixApp::SondrelixApp(Options options) : m_crashCheckDelayMs(options.crashC
     m_transcriber = std::make_unique<Transcriber>();
     m_share = std::make_unique<SpectrumShareSettings>();
     m_updater = std::make_unique<Updater>();
+    m_stations = options.stations ? std::move(options.stations) : std::make_unique<StationStore>();
     m_uploads = std::make_unique<UploadSchedule>(*m_share, *m_activityLog);
 
     m_context.radio = m_radio.get();
@@ -43,6 +45,7 @@ SondrelixApp::SondrelixApp(Options options) : m_crashCheckDelayMs(options.crashC
     m_context.library = m_library.get();
     m_context.transcriber = m_transcriber.get();
     m_context.share = m_share.get();
+    m_context.stations = m_stations.get();
 
     if (qApp) {
         connect(qApp, &QCoreApplication::aboutToQuit, this, &SondrelixApp::terminate);
@@ -107,6 +110,7 @@ void SondrelixApp::raiseWindow() {
 
 void SondrelixApp::appear(MainWindow* window) {
     ++m_appearCount;
+    m_stations->start();
     m_radio->setLibrary(m_library.get());
     m_radio->setActivityLog(m_activityLog.get());
     m_radio->setTranscriber(m_transcriber.get());

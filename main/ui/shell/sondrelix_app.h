@@ -29,7 +29,8 @@ public:
     // What tests replace: the engine (the real receiver by default) and the activity log's file.
     struct Options {
         std::unique_ptr<RadioEngine> radio;
-        QString activityPath;  // ActivityLog::defaultPath() when empty
+        std::unique_ptr<StationStore> stations;  // StationStore() when null
+        QString activityPath;                    // ActivityLog::defaultPath() when empty
         int crashCheckDelayMs = 1000;
     };
 
@@ -41,6 +42,7 @@ public:
     RadioEngine& radio() { return *m_radio; }
     ActivityLog& activityLog() { return *m_activityLog; }
     Updater& updater() { return *m_updater; }
+    StationStore& stations() { return *m_stations; }
 
     // A new main window on the shared objects; it deletes itself when closed.
     MainWindow* openWindow(const Screen& start);
@@ -64,6 +66,7 @@ private:
     std::unique_ptr<Transcriber> m_transcriber;
     std::unique_ptr<SpectrumShareSettings> m_share;
     std::unique_ptr<Updater> m_updater;
+    std::unique_ptr<StationStore> m_stations;
     std::unique_ptr<UploadSchedule> m_uploads;
     AppContext m_context;
     std::vector<QPointer<MainWindow>> m_windows;

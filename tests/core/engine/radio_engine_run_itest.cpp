@@ -80,3 +80,34 @@ TEST_F(RadioEngineRun, AircraftWatchKeepsItsOwnGain) {
 }
 
 }  // namespace
+
+// The sample ring is 128 MiB in the program: it is made by the first activity that streams, so
+// start-up and a session that never tunes in don't pay for it. Every kind of run must find it
+// made before its producer and consumer start.
+TEST_F(RadioEngineRun, SampleRingIsMadeByTheFirstRunThatStreams) {
+    struct Row {
+        const char* name;
+        std::function<void(RadioEngine&)> start;
+        RadioEngine::Activity running;
+    };
+    const Row rows[] = {
+        {"listen",   [](RadioEngine& e) { e.listen(); },        RadioEngine::Activity::listening},
+        {"scan",     [](RadioEngine& e) { e.startScan(); },     RadioEngine::Activity::scanning },
+        {"aircraft", [](RadioEngine& e) { e.startAircraft(); }, RadioEngine::Activity::tracking },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        msiemu::reset();
+        addReceiver();
+        makeEngine();
+        engine->setFrequency(145'500'000.0);
+        engine->setVolume(0.5);
+        EXPECT_FALSE(engine->hasSampleRing());
+        row.start(*engine);
+        ASSERT_EQ(engine->activity(), row.running);
+        EXPECT_TRUE(engine->hasSampleRing());
+        engine->stop();
+        EXPECT_TRUE(engine->hasSampleRing());
+        engine.reset();
+    }
+}

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "ui/shell/capture_rules.h"
 
+#include <cmath>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -73,8 +76,53 @@ TEST(CaptureRules, ReplayStaysInTheRecordingsFolder) {
     EXPECT_EQ(r->sampleRate, 2.4e6);
 }
 
-TEST(CaptureRules, PrintedForms) {
+// Numbers as the lines print them: the shortest text that reads back, with a fraction while
+// plain, with an exponent below 1e-4 and from 2^53 on.
+TEST(CaptureRules, PrintedNumbers) {
+    const std::pair<double, const char*> rows[] = {
+        {0.0,                "0.0"                  },
+        {-0.0,               "-0.0"                 },
+        {28.0,               "28.0"                 },
+        {771.5,              "771.5"                },
+        {-12.25,             "-12.25"               },
+        {0.1,                "0.1"                  },
+        {1.0 / 3.0,          "0.3333333333333333"   },
+        {0.0001,             "0.0001"               },
+        {0.00001,            "1e-05"                },
+        {1e15,               "1000000000000000.0"   },
+        {9007199254740992.0, "9.007199254740992e+15"},
+        {1e20,               "1e+20"                },
+        {std::nan(""),       "nan"                  },
+        {-HUGE_VAL,          "-inf"                 },
+    };
+    for (const auto& [value, text] : rows) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(decimal(value), QString::fromLatin1(text));
+        if (std::isfinite(value)) {
+            EXPECT_EQ(decimal(value).toDouble(), value);
+        }
+    }
+}
+
+TEST(CaptureRules, PrintedLines) {
     EXPECT_EQ(rect(QRectF(0, 28, 1280, 771.5)), QStringLiteral("(0.0, 28.0, 1280.0, 771.5)"));
+    EXPECT_EQ(size(QSizeF(860, 600)), QStringLiteral("(860.0, 600.0)"));
+    EXPECT_EQ(windowLine(QSizeF(1100, 748), QSizeF(860, 600), QSizeF(860, 628), QSizeF(861.5, 610),
+                         QSizeF(1100, 720)),
+              QStringLiteral("window (1100.0, 748.0) contentMinSize (860.0, 600.0) minSize "
+                             "(860.0, 628.0) fitting (861.5, 610.0) content (1100.0, 720.0)"));
+    EXPECT_EQ(windowLine(QSizeF(1100, 720), QSizeF(), QSizeF(), QSizeF(0, 0), QSizeF(0, 0)),
+              QStringLiteral("window (1100.0, 720.0) contentMinSize (-1.0, -1.0) minSize "
+                             "(-1.0, -1.0) fitting (0.0, 0.0) content (0.0, 0.0)"));
+    EXPECT_EQ(tableLine(3, QRectF(0, 0, 300, 120), QRectF(0, 10, 300, 80), false,
+                        QStringLiteral("Sondrelix::ClipView"), QRectF()),
+              QStringLiteral("table rows 3 frame (0.0, 0.0, 300.0, 120.0) visible (0.0, 10.0, "
+                             "300.0, 80.0) hidden false superview ClipView clip (0.0, 0.0, 0.0, "
+                             "0.0)"));
+    EXPECT_EQ(
+        tableLine(0, QRectF(), QRectF(), true, QStringLiteral("QWidget"), QRectF(4, 5, 6, 7.5)),
+        QStringLiteral("table rows 0 frame (0.0, 0.0, 0.0, 0.0) visible (0.0, 0.0, 0.0, "
+                       "0.0) hidden true superview QWidget clip (4.0, 5.0, 6.0, 7.5)"));
     EXPECT_EQ(shotPath(QStringLiteral("/tmp/a.png"), 0), QStringLiteral("/tmp/a.png"));
     EXPECT_EQ(shotPath(QStringLiteral("/tmp/a.png"), 2), QStringLiteral("/tmp/a-2.png"));
     EXPECT_EQ(shotPath(QStringLiteral("/tmp/a"), 2), QStringLiteral("/tmp/a"));

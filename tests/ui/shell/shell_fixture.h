@@ -8,7 +8,10 @@
 #include <QTimer>
 
 #include "core/engine/radio_engine.h"
+#include "core/platform/app_paths.h"
 #include "core/platform/null_audio_backend.h"
+#include "core/station/file_token_vault.h"
+#include "core/station/station_store.h"
 #include "ui/design/design_system.h"
 #include "ui/shell/sondrelix_app.h"
 
@@ -26,7 +29,8 @@ inline QApplication& shellTestApp() {
     return *app;
 }
 
-// The application on an engine with silent audio, no hot-plug monitor and a small ring.
+// The application on an engine with silent audio, no hot-plug monitor and a small ring, and a
+// station store that neither browses the network nor asks for the keyring.
 inline std::unique_ptr<SondrelixApp> makeShellApp() {
     shellTestApp();
     RadioEngine::Environment env;
@@ -36,6 +40,10 @@ inline std::unique_ptr<SondrelixApp> makeShellApp() {
     SondrelixApp::Options options;
     options.radio = std::make_unique<RadioEngine>(std::move(env));
     options.crashCheckDelayMs = 60'000;
+    StationStore::Setup stations;
+    stations.discovery = false;
+    stations.tokens = std::make_unique<FileTokenVault>(AppPaths::support());
+    options.stations = std::make_unique<StationStore>(std::move(stations));
     return std::make_unique<SondrelixApp>(std::move(options));
 }
 

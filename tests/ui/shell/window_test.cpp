@@ -3,19 +3,27 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include "core/library/recording.h"
 #include "core/radio/bookmark_store.h"
 #include "core/radio/radio_settings.h"
 #include "core/scanner/activity_log.h"
 #include "shell_fixture.h"
+#include "ui/design/recording_dot.h"
+#include "ui/design/tokens.h"
+#include "ui/shell/alert_banner.h"
 #include "ui/shell/main_menu.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/sidebar.h"
 #include "ui/shell/sidebar_row.h"
+#include "ui/shell/sidebar_stations.h"
 #include "ui/shell/single_instance.h"
 #include "ui/shell/updater.h"
 
@@ -194,6 +202,118 @@ TEST_F(ShellWindow, ScreenFollowsActivityAndIsRebuilt) {
     EXPECT_NE(window->screenWidget(), nullptr);
     EXPECT_TRUE(window->sidebar()->screenRow(Screen::Kind::library)->highlighted());
     EXPECT_FALSE(window->sidebar()->screenRow(Screen::Kind::map)->highlighted());
+}
+
+// Starting an activity moves the window to its screen, unless the window was told to keep its
+// own (a capture run that names its screen).
+TEST_F(ShellWindow, FollowingTheActivityCanBeHeldBack) {
+    QTemporaryDir folder;
+    const QString path = folder.path() + QStringLiteral("/band.iq");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(2 * 2 * 240'000, '\0'));  // 0.1 s of silent 16-bit I/Q at 2.4 MS/s
+    file.close();
+    Recording record;
+    record.kind = Recording::Kind::band;
+    record.fileName = path;
+    record.externalPath = path;
+    record.frequency = 98e6;
+    record.sampleRate = 2.4e6;
+    record.mode = DemodMode::wfm;
+    for (const bool follows : {false, true}) {
+        SCOPED_TRACE(follows ? "follows" : "held");
+        window->setScreen(Screen::of(Screen::Kind::scanner));
+        window->setFollowsActivity(follows);
+        radio().replay(record);
+        ASSERT_EQ(radio().activity(), RadioEngine::Activity::replaying);
+        EXPECT_EQ(window->screen(),
+                  Screen::of(follows ? Screen::Kind::listen : Screen::Kind::scanner));
+        radio().stop();
+    }
+}
+
+// The banner slides in from the top edge and leaves the same way; with animations off (grabs)
+// it is in place, or gone, at once.
+TEST_F(ShellWindow, BannerComesAndGoes) {
+    AlertBanner* banner = window->banner();
+    ChannelActivity alert;
+    alert.frequency = 145.5e6;
+    alert.presetID = QStringLiteral("ham2m");
+    for (const bool animated : {false, true}) {
+        SCOPED_TRACE(animated ? "animated" : "still");
+        RecordingDot::setAnimationsEnabled(animated);
+        banner->take(alert);
+        EXPECT_TRUE(banner->isVisible());
+        if (animated) {
+            EXPECT_LT(banner->appearance(), 1.0);
+            EXPECT_LT(banner->y(), int(Space::s));
+            ASSERT_TRUE(spinUntil([&] { return banner->appearance() == 1.0; }));
+        }
+        EXPECT_EQ(banner->y(), int(Space::s));
+        EXPECT_EQ(banner->x(), (window->detailColumn()->width() - banner->width()) / 2);
+
+        banner->closeButton()->click();
+        EXPECT_EQ(banner->isVisible(), animated);  // leaving, still on its way out
+        ASSERT_TRUE(spinUntil([&] { return !banner->isVisible(); }));
+        EXPECT_EQ(banner->appearance(), 0.0);
+        EXPECT_FALSE(banner->timeline().shown());
+    }
+    RecordingDot::setAnimationsEnabled(true);
+}
+
+}  // namespace
+
+namespace {
+
+// A paired station that nothing answers at: its row connects, then reads offline; clicking it
+// opens its screen, and removing it there returns the window to the home screen.
+TEST(ShellStations, RowsFollowTheStore) {
+    // Port 9 on the loopback: refused at once.
+    qputenv("SONDRELIX_DEBUG_STATION", "127.0.0.1:9");
+    std::unique_ptr<SondrelixApp> app = makeShellApp();
+    qunsetenv("SONDRELIX_DEBUG_STATION");
+    QPointer<MainWindow> window = app->openWindow(Screen::of(Screen::Kind::home));
+    window->resize(1100, 720);
+    SidebarStations* section = window->sidebar()->stations();
+    std::vector<SidebarRow*> rows = section->stationRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]->title(), QStringLiteral("Sondrelix Station"));
+    EXPECT_EQ(rows[0]->subtitle(), QStringLiteral("Connecting\u2026"));
+    EXPECT_FALSE(rows[0]->offline());
+    EXPECT_EQ(section->addRow()->subtitle(), QStringLiteral("Listen from another radio"));
+
+    window->show();  // starts the store's polling
+    ASSERT_TRUE(spinUntil([&] { return rows[0]->offline(); }, 8000));
+    EXPECT_EQ(rows[0]->subtitle(), QStringLiteral("Offline"));
+    EXPECT_FALSE(rows[0]->live());
+
+    QTest::mouseClick(rows[0], Qt::LeftButton, {}, rows[0]->rect().center());
+    EXPECT_EQ(window->screen(), Screen::station(QStringLiteral("debug")));
+    EXPECT_TRUE(rows[0]->highlighted());
+    EXPECT_FALSE(section->addRow()->highlighted());
+
+    // Cancel keeps the station; Remove forgets it and leaves its screen.
+    for (const bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm ? "remove" : "cancel");
+        section->confirmRemoval(*app->stations().station(QStringLiteral("debug")));
+        QMessageBox* box = section->removeConfirmation();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), QStringLiteral("Remove Sondrelix Station?"));
+        EXPECT_EQ(box->textFormat(), Qt::PlainText);
+        QAbstractButton* button = nullptr;
+        for (QAbstractButton* b : box->buttons()) {
+            if (b->text() == (confirm ? QStringLiteral("Remove") : QStringLiteral("Cancel"))) {
+                button = b;
+            }
+        }
+        ASSERT_NE(button, nullptr);
+        button->click();
+        section->refreshNow();
+        EXPECT_EQ(section->stationRows().size(), confirm ? 0u : 1u);
+        EXPECT_EQ(window->screen(), confirm ? Screen::of(Screen::Kind::home)
+                                            : Screen::station(QStringLiteral("debug")));
+    }
+    delete window.data();
 }
 
 }  // namespace

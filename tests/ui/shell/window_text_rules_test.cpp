@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "ui/shell/alert_rules.h"
@@ -94,6 +96,73 @@ TEST(SidebarText, BookmarksAndBands) {
     EXPECT_EQ(SidebarText::bookmarkSymbol(5e3), QStringLiteral("star.fill"));
     EXPECT_EQ(SidebarText::bandsHelp(true), QStringLiteral("Hide the band list"));
     EXPECT_EQ(SidebarText::bandsHelp(false), QStringLiteral("Show the bands you can tune to"));
+}
+
+StationLive liveAs(const char* activity, std::initializer_list<bool> onAir = {},
+                   std::optional<QStringList> listeners = std::nullopt) {
+    StationLive live;
+    live.activity = QString::fromLatin1(activity);
+    for (bool on : onAir) {
+        StationLive::OnAir entry;
+        entry.live = on;
+        live.onAir.push_back(entry);
+    }
+    if (listeners) {
+        live.remote = StationLive::Remote{*listeners};
+    }
+    return live;
+}
+
+// A station row's subtitle: the first rule that applies wins, so listening from here beats the
+// station's own state, and a live answer counts only while the station answers.
+TEST(SidebarText, StationRows) {
+    using Listening = SidebarText::StationListening;
+    const StationLive scanning = liveAs("scanning", {true, false, true});
+    const StationLive quiet = liveAs("fm-names", {false});
+    const StationLive lentNamed =
+        liveAs("remote", {}, QStringList{QStringLiteral("Ana"), QStringLiteral("Ben")});
+    const StationLive lentEmpty = liveAs("remote", {}, QStringList{});
+    const StationLive lentNoPart = liveAs("remote");
+    const StationLive recording = liveAs("recording", {true});
+    const StationLive aircraft = liveAs("aircraft");
+    const StationLive noReceiver = liveAs("no-receiver");
+    struct Row {
+        const char* name;
+        std::optional<Listening> listening;
+        std::optional<bool> reachable;
+        const StationLive* live;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"never polled",          std::nullopt,                       std::nullopt, nullptr,     "Connecting\u2026"          },
+        {"answered, no live yet", std::nullopt,                       true,         nullptr,     "Connecting\u2026"          },
+        {"failed poll",           std::nullopt,                       false,        &scanning,   "Offline"                   },
+        {"two live signals",      std::nullopt,                       true,         &scanning,   "2 on air now"              },
+        {"nothing live",          std::nullopt,                       true,         &quiet,      "Scanning"                  },
+        {"lent, named",           std::nullopt,                       true,         &lentNamed,  "In use by Ana"             },
+        {"lent, empty list",      std::nullopt,                       true,         &lentEmpty,  "In use by another computer"},
+        {"lent, no remote part",  std::nullopt,                       true,         &lentNoPart, "In use by another computer"},
+        {"recording",             std::nullopt,                       true,         &recording,  "Recording a call"          },
+        {"aircraft",              std::nullopt,                       true,         &aircraft,   "Watching aircraft"         },
+        {"no receiver",           std::nullopt,                       true,         &noReceiver, "No receiver"               },
+        {"listening, wide FM",    Listening{98.5e6, DemodMode::wfm},  false,        &scanning,
+         "98.5 MHz \u00B7 listening"                                                                                         },
+        {"listening, voice",      Listening{145.5e6, DemodMode::nfm}, std::nullopt, nullptr,
+         "145.5000 MHz \u00B7 listening"                                                                                     },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(SidebarText::station(row.listening, row.reachable, row.live),
+                  QString::fromUtf8(row.expected));
+    }
+    EXPECT_EQ(SidebarText::addStation(0), QStringLiteral("Listen from another radio"));
+    EXPECT_EQ(SidebarText::addStation(2), QStringLiteral("2 found nearby"));
+    EXPECT_EQ(SidebarText::removeStationItem(QStringLiteral("Roof")),
+              QStringLiteral("Remove \u201CRoof\u201D\u2026"));
+    EXPECT_EQ(SidebarText::removeStationTitle(QStringLiteral("Roof")),
+              QStringLiteral("Remove Roof?"));
+    EXPECT_EQ(SidebarText::removeStationTitle(std::nullopt),
+              QStringLiteral("Remove this station?"));
 }
 
 TEST(SidebarRowLive, FollowsTheActivity) {
@@ -200,6 +269,26 @@ TEST(AlertTimeline, EightSecondRule) {
             }
         }
     }
+}
+
+// The banner's spring: starts at rest, never overshoots, settles at 1; NaN and negative times
+// read as the start.
+TEST(AlertMotion, SpringWithoutOvershoot) {
+    EXPECT_EQ(AlertMotion::spring(0.0), 0.0);
+    EXPECT_EQ(AlertMotion::spring(-1.0), 0.0);
+    EXPECT_EQ(AlertMotion::spring(std::nan("")), 0.0);
+    EXPECT_EQ(AlertMotion::spring(AlertMotion::kSettleSeconds), 1.0);
+    EXPECT_EQ(AlertMotion::spring(HUGE_VAL), 1.0);
+    double previous = 0.0;
+    for (double t = 0.01; t < AlertMotion::kSettleSeconds; t += 0.01) {
+        const double x = AlertMotion::spring(t);
+        EXPECT_GT(x, previous) << t;
+        EXPECT_LT(x, 1.0) << t;
+        previous = x;
+    }
+    EXPECT_GT(previous, 0.998);  // the last step to the resting place is invisible
+    // Most of the way after the response time.
+    EXPECT_GT(AlertMotion::spring(AlertMotion::kResponseSeconds), 0.98);
 }
 
 TEST(AlertText, HeadlineAndBand) {

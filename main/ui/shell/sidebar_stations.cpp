@@ -1,0 +1,229 @@
+// SPDX-License-Identifier: MIT
+#include "ui/shell/sidebar_stations.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/station/station_store.h"
+#include "ui/shell/sidebar_row.h"
+#include "ui/shell/sidebar_rules.h"
+#include "ui/station/add_station_sheet.h"
+#include "ui/station/address_sheet.h"
+
+namespace {
+
+// A paired station's row; its context menu acts through the section.
+class StationRow : public SidebarRow {
+public:
+    StationRow(const PairedStation& station, StationStore* store, SidebarStations* section,
+               QWidget* parent)
+        : SidebarRow(QStringLiteral("radio"), station.name, parent),
+          m_station(station),
+          m_store(store),
+          m_section(section) {}
+
+    const PairedStation& station() const { return m_station; }
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        QMenu menu(this);
+        // The actions may rebuild the rows, which deletes this one: they only use copies.
+        const PairedStation station = m_station;
+        StationStore* store = m_store;
+        QPointer<SidebarStations> section(m_section);
+        RemoteListener* listener = store->listener();
+        if (listener && listener->station().id == station.id) {
+            menu.addAction(QStringLiteral("Stop listening"), store,
+                           [store] { store->stopListening(); });
+        } else {
+            menu.addAction(QStringLiteral("Listen"), store, [store, station, section] {
+                store->listen(station, std::nullopt, std::nullopt);
+                if (section) {
+                    Q_EMIT section->screenRequested(Screen::station(station.id));
+                }
+            });
+        }
+        menu.addAction(QStringLiteral("Change address\u2026"), store, [station, section] {
+            if (section) {
+                section->openAddressSheet(station);
+            }
+        });
+        menu.addSeparator();
+        menu.addAction(SidebarText::removeStationItem(station.name), store, [station, section] {
+            if (section) {
+                section->confirmRemoval(station);
+            }
+        });
+        menu.exec(event->globalPos());
+    }
+
+private:
+    PairedStation m_station;
+    StationStore* m_store;
+    SidebarStations* m_section;
+};
+
+}  // namespace
+
+SidebarStations::SidebarStations(StationStore* store, QWidget* parent)
+    : QWidget(parent), m_store(store) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_rowsBox = new QWidget(this);
+    auto* rows = new QVBoxLayout(m_rowsBox);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    column->addWidget(m_rowsBox);
+    m_addRow = new SidebarRow(QStringLiteral("plus.circle"), QStringLiteral("Add a station"), this);
+    column->addWidget(m_addRow);
+    connect(m_addRow, &QAbstractButton::clicked, this, &SidebarStations::openAddStation);
+
+    if (m_store) {
+        connect(m_store, &StationStore::stationsChanged, this, [this] {
+            m_rowsDirty = true;
+            scheduleRefresh();
+        });
+        for (auto signal : {&StationStore::liveChanged, &StationStore::reachableChanged,
+                            &StationStore::listenerChanged, &StationStore::foundChanged}) {
+            connect(m_store, signal, this, &SidebarStations::scheduleRefresh);
+        }
+    }
+    refreshNow();
+}
+
+void SidebarStations::setScreen(const Screen& screen) {
+    m_screen = screen;
+    refreshTexts();
+}
+
+std::vector<SidebarRow*> SidebarStations::stationRows() const {
+    std::vector<SidebarRow*> list;
+    for (SidebarRow* row : m_rowsBox->findChildren<SidebarRow*>(Qt::FindDirectChildrenOnly)) {
+        list.push_back(row);
+    }
+    return list;
+}
+
+QMessageBox* SidebarStations::removeConfirmation() const {
+    return m_confirmation.data();
+}
+
+void SidebarStations::scheduleRefresh() {
+    if (m_refreshPending) {
+        return;
+    }
+    m_refreshPending = true;
+    QTimer::singleShot(0, this, &SidebarStations::refreshNow);
+}
+
+void SidebarStations::refreshNow() {
+    m_refreshPending = false;
+    if (m_rowsDirty) {
+        rebuildRows();
+    }
+    refreshTexts();
+}
+
+void SidebarStations::rebuildRows() {
+    m_rowsDirty = false;
+    for (QWidget* child : m_rowsBox->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        delete child;
+    }
+    if (!m_store) {
+        return;
+    }
+    for (const PairedStation& station : m_store->stations()) {
+        auto* row = new StationRow(station, m_store, this, m_rowsBox);
+        const QString id = station.id;
+        connect(row, &QAbstractButton::clicked, this,
+                [this, id] { Q_EMIT screenRequested(Screen::station(id)); });
+        m_rowsBox->layout()->addWidget(row);
+        row->show();
+    }
+}
+
+void SidebarStations::refreshTexts() {
+    m_addRow->setSubtitle(SidebarText::addStation(m_store ? m_store->unpaired().size() : 0));
+    if (!m_store) {
+        return;
+    }
+    const RemoteListener* listener = m_store->listener();
+    for (SidebarRow* row : stationRows()) {
+        const PairedStation& station = static_cast<StationRow*>(row)->station();
+        const bool listening = listener && listener->station().id == station.id;
+        std::optional<SidebarText::StationListening> heard;
+        if (listening) {
+            heard = SidebarText::StationListening{listener->frequency(), listener->mode()};
+        }
+        const auto reach = m_store->reachable().find(station.id);
+        const std::optional<bool> reachable =
+            reach == m_store->reachable().end() ? std::nullopt : std::optional<bool>(reach->second);
+        const auto live = m_store->live().find(station.id);
+        row->setSubtitle(SidebarText::station(
+            heard, reachable, live == m_store->live().end() ? nullptr : &live->second));
+        row->setHighlighted(m_screen == Screen::station(station.id));
+        row->setLive(listening);
+        row->setOffline(reachable == false);
+    }
+}
+
+void SidebarStations::openAddStation() {
+    if (!m_store) {
+        return;
+    }
+    QPointer<SidebarStations> self(this);
+    auto* sheet = new AddStationSheet(
+        m_store,
+        [self](const QString& id) {
+            if (self) {
+                Q_EMIT self->screenRequested(Screen::station(id));
+            }
+        },
+        window());
+    sheet->open();
+}
+
+void SidebarStations::openAddressSheet(const PairedStation& station) {
+    if (!m_store) {
+        return;
+    }
+    auto* sheet = new AddressSheet(m_store, station, std::nullopt, window());
+    sheet->open();
+}
+
+void SidebarStations::confirmRemoval(const PairedStation& station) {
+    if (!m_store) {
+        return;
+    }
+    if (m_confirmation) {
+        m_confirmation->close();
+    }
+    auto* box = new QMessageBox(window());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    // The name is the station's own: never read as markup.
+    box->setTextFormat(Qt::PlainText);
+    box->setIcon(QMessageBox::Warning);
+    box->setText(SidebarText::removeStationTitle(
+        station.name.isEmpty() ? std::nullopt : std::optional<QString>(station.name)));
+    box->setInformativeText(SidebarText::removeStationMessage());
+    QPushButton* remove = box->addButton(QStringLiteral("Remove"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    connect(box, &QMessageBox::buttonClicked, this, [this, remove, station](QAbstractButton* b) {
+        if (b != remove || !m_store) {
+            return;
+        }
+        m_store->forget(station);
+        if (m_screen == Screen::station(station.id)) {
+            Q_EMIT screenRequested(Screen::of(Screen::Kind::home));
+        }
+    });
+    m_confirmation = box;
+    box->open();
+}

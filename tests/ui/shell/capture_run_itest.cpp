@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: MIT
+// One scripted capture of the built program on the emulated receiver: the lines it prints have
+// their fixed forms and order, and the image is the window at the asked size.
+#include <algorithm>
+
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A number as the capture prints it, a rectangle and a size.
+const QString kNumber =
+    QStringLiteral(R"((?:-?[0-9]+\.[0-9]+(?:e[+-][0-9]+)?|-?[0-9](?:\.[0-9]+)?e[+-][0-9]+))");
+QString rect() {
+    return QStringLiteral(R"(\(%1, %1, %1, %1\))").arg(kNumber);
+}
+QString size() {
+    return QStringLiteral(R"(\(%1, %1\))").arg(kNumber);
+}
+
+TEST(CaptureRun, PrintsItsLinesInTheirForms) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    for (const char* sub : {"/config", "/data", "/Music", "/runtime"}) {
+        QDir().mkpath(home.path() + QLatin1String(sub));
+    }
+    QFile::setPermissions(home.path() + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString shot = home.path() + QStringLiteral("/shot.png");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_MUSIC_DIR"), home.path() + QStringLiteral("/Music"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path() + QStringLiteral("/runtime"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("LD_LIBRARY_PATH"), QStringLiteral(SONDRELIX_EMULATOR_LIB));
+    env.insert(QStringLiteral("SONDRELIX_EMULATOR_SCENE"),
+               QStringLiteral(SONDRELIX_SCENES_DIR "/demo.scene"));
+    env.insert(QStringLiteral("SONDRELIX_DEBUG_SCREEN"), QStringLiteral("library"));
+    env.insert(QStringLiteral("SONDRELIX_DEBUG_SIZE"), QStringLiteral("900x640"));
+    env.insert(QStringLiteral("SONDRELIX_DEBUG_WAIT"), QStringLiteral("0"));
+    env.insert(QStringLiteral("SONDRELIX_DEBUG_SCALE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("SONDRELIX_LAYOUT_AUDIT"), QString());
+    env.insert(QStringLiteral("SONDRELIX_DEBUG_SHOT"), shot);
+
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(SONDRELIX_PROGRAM), {});
+    ASSERT_TRUE(program.waitForFinished(60'000)) << "the capture run did not end";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    const QStringList lines =
+        QString::fromUtf8(program.readAllStandardOutput()).split(QLatin1Char('\n'));
+
+    const QRegularExpression table(
+        QStringLiteral(R"(^table rows [0-9]+ frame %1 visible %1 hidden (true|false) )"
+                       R"(superview [A-Za-z_][A-Za-z0-9_]* clip %1$)")
+            .arg(rect()));
+    const QRegularExpression window(
+        QStringLiteral("^window %1 contentMinSize %1 minSize %1 fitting %1 content %1$")
+            .arg(size()));
+    // The window's frame (its content and what the platform draws around it) in whole points.
+    QString frame;
+    // The order the run prints in: tables, windows, verdict, images.
+    std::vector<int> stages;
+    for (const QString& line : lines) {
+        SCOPED_TRACE(line.toStdString());
+        if (line.startsWith(QLatin1String("table "))) {
+            EXPECT_TRUE(table.match(line).hasMatch());
+            stages.push_back(0);
+        } else if (line.startsWith(QLatin1String("window "))) {
+            EXPECT_TRUE(window.match(line).hasMatch());
+            EXPECT_TRUE(line.contains(QLatin1String(" contentMinSize (860.0, 600.0) ")));
+            EXPECT_TRUE(line.endsWith(QLatin1String(" content (900.0, 640.0)")));
+            const QRegularExpressionMatch size =
+                QRegularExpression(QStringLiteral(R"(^window \(([0-9]+)\.0, ([0-9]+)\.0\))"))
+                    .match(line);
+            if (size.hasMatch()) {
+                frame = size.captured(1) + QLatin1Char('x') + size.captured(2);
+            }
+            stages.push_back(1);
+        } else if (line.startsWith(QLatin1String("LAYOUT"))) {
+            EXPECT_EQ(line, QStringLiteral("LAYOUT OK"));
+            stages.push_back(2);
+        } else if (line.startsWith(QLatin1String("captured"))) {
+            EXPECT_EQ(line, QStringLiteral("captured ") + shot + QLatin1Char(' ') + frame);
+            stages.push_back(3);
+        }
+    }
+    EXPECT_TRUE(std::is_sorted(stages.begin(), stages.end()));
+    EXPECT_EQ(std::count(stages.begin(), stages.end(), 1), 1);
+    EXPECT_EQ(std::count(stages.begin(), stages.end(), 2), 1);
+    EXPECT_EQ(std::count(stages.begin(), stages.end(), 3), 1);
+    const QImage image(shot);
+    EXPECT_EQ(image.size(), QSize(900, 640));
+}
+
+}  // namespace
