@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "ui/monitor/activity_channel_delegate.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QAbstractItemView>
 #include <QFontMetricsF>
 #include <QHelpEvent>
@@ -23,6 +26,10 @@ namespace {
 
 constexpr double kPadH = 10, kPadV = 7, kTile = 36, kButton = 28;
 
+QFont lastHeardFont(bool onAir) {
+    return designFont(11, onAir ? QFont::DemiBold : QFont::Normal);
+}
+
 QString badgeSymbol(const QString& presetID) {
     const ListenPreset* p = Presets::byID(presetID);
     return p ? p->symbol : QStringLiteral("waveform");
@@ -34,7 +41,8 @@ ActivityChannelDelegate::ActivityChannelDelegate(const ActivityChannelModel* mod
                                                  QObject* parent)
     : QStyledItemDelegate(parent), m_model(model), m_clock(std::move(clock)) {}
 
-ActivityChannelDelegate::Layout ActivityChannelDelegate::layout(const QRectF& rect) {
+ActivityChannelDelegate::Layout ActivityChannelDelegate::layout(const QRectF& rect,
+                                                                double lastHeardWidth) {
     const QRectF row(rect.left(), rect.top(), rect.width(), kRowHeight);
     const QRectF in = row.adjusted(kPadH, kPadV, -kPadH, -kPadV);
     const double mid = in.center().y();
@@ -42,7 +50,8 @@ ActivityChannelDelegate::Layout ActivityChannelDelegate::layout(const QRectF& re
     l.badge = QRectF(in.left(), mid - kTile / 2, kTile, kTile);
     l.listen = QRectF(in.right() - kButton, mid - kButton / 2, kButton, kButton);
     l.bell = QRectF(l.listen.left() - Space::s - 20, mid - 10, 20, 20);
-    l.lastHeard = QRectF(l.bell.left() - Space::s - 64, in.top(), 64, in.height());
+    const double heardW = std::max(kLastHeardMinWidth, std::ceil(lastHeardWidth));
+    l.lastHeard = QRectF(l.bell.left() - Space::s - heardW, in.top(), heardW, in.height());
     const double titleLeft = l.badge.right() + Space::s;
     // The profile yields first: up to 96 wide, and only where the title leaves room.
     const double profileRight = l.lastHeard.left() - Space::s;
@@ -53,6 +62,14 @@ ActivityChannelDelegate::Layout ActivityChannelDelegate::layout(const QRectF& re
     l.title = QRectF(titleLeft, in.top(), std::max(0.0, l.profile.left() - Space::xs - titleLeft),
                      in.height());
     return l;
+}
+
+ActivityChannelDelegate::Layout ActivityChannelDelegate::rowLayout(const QRectF& rect,
+                                                                   int row) const {
+    const ActivityChannelRow& r = m_model->row(row);
+    const Timestamp now = m_clock();
+    const QFontMetricsF fm(lastHeardFont(heardWithinOnAir(r.lastHeard, now)));
+    return layout(rect, fm.horizontalAdvance(lastHeardText(r.lastHeard, now)));
 }
 
 QSize ActivityChannelDelegate::sizeHint(const QStyleOptionViewItem& /*option*/,
@@ -69,7 +86,7 @@ void ActivityChannelDelegate::paint(QPainter* painter, const QStyleOptionViewIte
     const Timestamp now = m_clock();
     const bool onAir = heardWithinOnAir(r.lastHeard, now);
     const QColor band = theme.color(r.presetID);
-    const Layout l = layout(option.rect);
+    const Layout l = rowLayout(option.rect, i);
     QPainter& p = *painter;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -122,8 +139,7 @@ void ActivityChannelDelegate::paint(QPainter* painter, const QStyleOptionViewIte
         HourProfile::paint(p, l.profile, m_model->hourly(i), band, ink);
     }
 
-    QFont heardFont = designFont(11, onAir ? QFont::DemiBold : QFont::Normal);
-    paintTextLine(p, l.lastHeard, lastHeardText(r.lastHeard, now), heardFont,
+    paintTextLine(p, l.lastHeard, lastHeardText(r.lastHeard, now), lastHeardFont(onAir),
                   onAir ? theme.teal : theme.textDim, Qt::AlignRight | Qt::AlignVCenter);
 
     Icons::paint(p, l.bell.adjusted(1, 1, -1, -1), r.alert ? u"bell.fill" : u"bell",
@@ -159,7 +175,7 @@ bool ActivityChannelDelegate::editorEvent(QEvent* event, QAbstractItemModel* /*m
 bool ActivityChannelDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
                                         const QStyleOptionViewItem& option,
                                         const QModelIndex& index) {
-    const Layout l = layout(option.rect);
+    const Layout l = rowLayout(option.rect, index.row());
     const ActivityChannelRow& r = m_model->row(index.row());
     QString tip;
     if (l.bell.adjusted(-4, -4, 4, 4).contains(event->pos())) {

@@ -20,12 +20,17 @@ public:
     };
     static constexpr int kRowHeight = 50;
     static constexpr int kRowGap = 6;
+    static constexpr double kLastHeardMinWidth = 64;
 
     ActivityChannelDelegate(const ActivityChannelModel* model, WallClock clock,
                             QObject* parent = nullptr);
 
-    // Where the parts of a row sit in its rectangle (the gap below a row included).
-    static Layout layout(const QRectF& rect);
+    // Where the parts of a row sit in its rectangle (the gap below a row included). The
+    // last-heard text keeps its whole width (a date days ago is wider than "5 min ago"); the
+    // hour profile and then the title give way to it.
+    static Layout layout(const QRectF& rect, double lastHeardWidth = kLastHeardMinWidth);
+    // The layout of one row of the model, sized for what it reads now.
+    Layout rowLayout(const QRectF& rect, int row) const;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;

@@ -24,11 +24,13 @@
 #include "ui/design/dock_controls.h"
 #include "ui/design/labels.h"
 #include "ui/design/screen_header.h"
+#include "ui/design/type_scale.h"
 #include "ui/monitor/activity_channel_delegate.h"
 #include "ui/monitor/activity_channel_list.h"
 #include "ui/monitor/activity_channel_model.h"
 #include "ui/monitor/activity_patterns_card.h"
 #include "ui/monitor/activity_refresh.h"
+#include "ui/monitor/activity_rules.h"
 #include "ui/monitor/activity_screen.h"
 #include "ui/monitor/activity_week_heatmap.h"
 #include "ui/monitor/home_screen.h"
@@ -171,6 +173,29 @@ TEST_F(Screens, ActivityRowTooltipsAndRightClickMenu) {
     menu->actions()[0]->trigger();
     menu->close();
     EXPECT_EQ(log().channels().at(second).alert, !watched);
+}
+
+// Days after the log's last entry every row reads a date ("Dec 9, 2026, 16:51"), wider than the
+// "5 min ago" the slot was once sized for: the whole text shows, and the profile gives way.
+TEST_F(Screens, ActivityRowShowsAWholeLastHeardDate) {
+    now = addSeconds(now, 3 * 86'400);
+    ActivityScreen screen(ctx, nullptr, clock(), QTimeZone::utc());
+    screen.resize(1100, 720);
+    screen.show();
+    QApplication::processEvents();
+    QListView* view = screen.list()->view();
+    auto* model = screen.list()->model();
+    auto* delegate = qobject_cast<ActivityChannelDelegate*>(view->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    ASSERT_GE(model->rowCount(), 1);
+    const QString heard = lastHeardText(model->row(0).lastHeard, now);
+    const double textWidth = QFontMetricsF(designFont(11)).horizontalAdvance(heard);
+    ASSERT_GT(textWidth, ActivityChannelDelegate::kLastHeardMinWidth) << heard.toStdString();
+    const auto l = delegate->rowLayout(view->visualRect(model->index(0, 0)), 0);
+    EXPECT_GE(l.lastHeard.width(), textWidth) << heard.toStdString();
+    EXPECT_LE(l.profile.right(), l.lastHeard.left());
+    EXPECT_LE(l.title.right(), l.lastHeard.left());
+    EXPECT_LE(l.lastHeard.right(), l.bell.left());
 }
 
 TEST_F(Screens, BandChipsChangeScopeAndSortPicker) {
