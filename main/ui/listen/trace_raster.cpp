@@ -57,10 +57,9 @@ std::pair<float, float> TraceRaster::run(std::span<const float> ys, int x, int n
     return {lo - half, hi + half};
 }
 
-void TraceRaster::lineRuns(QImage& image, std::span<const float> ys, QRgb colour,
-                           double lineWidth) {
-    const int w = image.width();
-    const int h = image.height();
+template <class Cover>
+void TraceRaster::eachCoveredPixel(std::span<const float> ys, int w, int h, double lineWidth,
+                                   Cover&& cover) {
     const int n = std::min<int>(w, static_cast<int>(ys.size()));
     const float half = static_cast<float>(std::max(0.5, lineWidth / 2));
     for (int x = 0; x < n; ++x) {
@@ -68,11 +67,18 @@ void TraceRaster::lineRuns(QImage& image, std::span<const float> ys, QRgb colour
         const int r0 = std::max(0, static_cast<int>(std::floor(lo)));
         const int r1 = std::min(h - 1, static_cast<int>(std::ceil(hi)) - 1);
         for (int r = r0; r <= r1; ++r) {
-            const float cover = std::min(hi, r + 1.0f) - std::max(lo, static_cast<float>(r));
-            auto* px = reinterpret_cast<QRgb*>(image.scanLine(r)) + x;
-            *px = blend(*px, colour, static_cast<int>(std::clamp(cover, 0.0f, 1.0f) * 256));
+            const float c = std::min(hi, r + 1.0f) - std::max(lo, static_cast<float>(r));
+            cover(x, r, std::clamp(c, 0.0f, 1.0f));
         }
     }
+}
+
+void TraceRaster::lineRuns(QImage& image, std::span<const float> ys, QRgb colour,
+                           double lineWidth) {
+    eachCoveredPixel(ys, image.width(), image.height(), lineWidth, [&](int x, int r, float cover) {
+        auto* px = reinterpret_cast<QRgb*>(image.scanLine(r)) + x;
+        *px = blend(*px, colour, static_cast<int>(cover * 256));
+    });
 }
 
 void TraceRaster::paintOver(QImage& frame, std::span<const float> ys, QColor top, QColor bottom,
@@ -128,17 +134,9 @@ void TraceRaster::paintGlow(std::span<const float> ys, int width, int height, do
     const int h = m_glowHeight;
     const auto at = [w](int x, int r) { return static_cast<size_t>(r) * w + x; };
     m_glow.assign(static_cast<size_t>(w) * h, 0);
-    const int n = std::min<int>(w, static_cast<int>(ys.size()));
-    const float half = static_cast<float>(std::max(0.5, lineWidth / 2));
-    for (int x = 0; x < n; ++x) {
-        const auto [lo, hi] = run(ys, x, n, h, half);
-        const int r0 = std::max(0, static_cast<int>(std::floor(lo)));
-        const int r1 = std::min(h - 1, static_cast<int>(std::ceil(hi)) - 1);
-        for (int r = r0; r <= r1; ++r) {
-            const float cover = std::min(hi, r + 1.0f) - std::max(lo, static_cast<float>(r));
-            m_glow[at(x, r)] = static_cast<uint8_t>(std::clamp(cover, 0.0f, 1.0f) * 255 + 0.5f);
-        }
-    }
+    eachCoveredPixel(ys, w, h, lineWidth, [&](int x, int r, float cover) {
+        m_glow[at(x, r)] = static_cast<uint8_t>(cover * 255 + 0.5f);
+    });
     // Two passes of a 3-tap box in each direction, rounded.
     std::vector<uint8_t> copy(m_glow.size());
     for (int pass = 0; pass < 2; ++pass) {

@@ -34,6 +34,10 @@ public:
 
 private:
     static std::pair<float, float> run(std::span<const float> ys, int x, int n, int h, float half);
+    // Calls cover(x, row, coverage 0..1) for every pixel the line crosses in an image h rows high.
+    template <class Cover>
+    static void eachCoveredPixel(std::span<const float> ys, int w, int h, double lineWidth,
+                                 Cover&& cover);
     void lineRuns(QImage& image, std::span<const float> ys, QRgb colour, double lineWidth);
 
     std::vector<QRgb> m_rows;
