@@ -211,6 +211,7 @@ void NowPlayingBar::rebuild() {
         row->addWidget(status);
         row->addStretch(1);
         dot->setProperty("dotColour", receiver ? t.textFaint : t.red);
+        m_idleDot = dot;
         dot->installEventFilter(this);
         if (receiver) {
             auto* listen = new PillButton(QStringLiteral("Listen"), QStringLiteral("play.fill"),
@@ -354,13 +355,10 @@ void NowPlayingBar::paintEvent(QPaintEvent* /*event*/) {
     painter.fillRect(rect(), flatten(withOpacity(t.card, 0.85), t.ink));
     painter.fillRect(QRectF(0, 0, width(), 1), t.stroke);
     // The idle row's dot.
-    for (const QWidget* w : findChildren<QWidget*>()) {
-        const QVariant c = w->property("dotColour");
-        if (c.isValid() && w->isVisible()) {
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(c.value<QColor>());
-            painter.drawEllipse(QRectF(w->mapTo(this, QPoint(0, 0)), QSizeF(7, 7)));
-        }
+    if (m_idleDot != nullptr && m_idleDot->isVisible()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_idleDot->property("dotColour").value<QColor>());
+        painter.drawEllipse(QRectF(m_idleDot->mapTo(this, QPoint(0, 0)), QSizeF(7, 7)));
     }
 }

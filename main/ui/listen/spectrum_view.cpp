@@ -14,6 +14,7 @@
 #include "ui/design/tokens.h"
 #include "ui/design/type_scale.h"
 #include "ui/listen/passband_overlay.h"
+#include "ui/listen/plot_paint.h"
 #include "ui/listen/zoom_control.h"
 
 using namespace spectrum_rules;
@@ -161,9 +162,7 @@ void SpectrumView::paintEvent(QPaintEvent* /*event*/) {
         m_raster.addGlow(m_frame, withOpacity(theme.teal, 0.6));
     }
     // Opaque pixels at the device scale: a copy, not a blend, onto either backing-store format.
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(QPointF(0, 0), m_frame);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    plot_paint::drawOpaqueFrame(painter, m_frame);
 
     paintPassband(painter, m_radio, size(), theme);
 
