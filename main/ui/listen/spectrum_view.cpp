@@ -67,6 +67,34 @@ void SpectrumView::placeControls() {
     m_controls->raise();
 }
 
+void SpectrumView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    orderCornerTabs();
+}
+
+void SpectrumView::orderCornerTabs() {
+    if (m_controls == nullptr)
+        return;
+    // Tab follows the corner row left to right. The zoom buttons were made before the controls
+    // put in front of them, and moving the plot between parents rebuilds the chain, so the order
+    // is set once the widget is where it is shown.
+    QList<QWidget*> chain;
+    for (int i = 0; i < m_controlRow->count(); ++i) {
+        if (QWidget* item = m_controlRow->itemAt(i)->widget()) {
+            chain << item;
+            chain += item->findChildren<QWidget*>();
+        }
+    }
+    QWidget* previous = nullptr;
+    for (QWidget* w : chain) {
+        if (!(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        if (previous != nullptr)
+            QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+}
+
 void SpectrumView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeControls();
