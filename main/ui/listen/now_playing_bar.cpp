@@ -119,7 +119,9 @@ QWidget* NowPlayingBar::openButton(const Screen& target, QWidget* content) {
     });
     m_refreshers.push_back([this, button, target] {
         const bool here = m_current && m_current().kind == target.kind;
-        button->setToolTip(here ? QString() : QStringLiteral("Show it"));
+        const QString tip = here ? QString() : QStringLiteral("Show it");
+        if (button->toolTip() != tip)
+            button->setToolTip(tip);
     });
     return button;
 }
@@ -142,15 +144,21 @@ void NowPlayingBar::addNotes() {
         "through a hub, helps."));
     row->addWidget(recording);
     row->addWidget(dropped);
-    m_refreshers.push_back([this, recording, dropped] {
+    // Runs with every engine update: a palette set again, even unchanged, costs a palette
+    // change event and a repaint.
+    const auto tint = [](QLabel* label, const QColor& colour) {
+        if (label->palette().color(QPalette::WindowText) == colour)
+            return;
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, colour);
+        label->setPalette(p);
+    };
+    m_refreshers.push_back([this, recording, dropped, tint] {
         const Theme& t = themeFor(this);
-        QPalette p = recording->palette();
-        p.setColor(QPalette::WindowText, t.red);
-        recording->setPalette(p);
+        tint(recording, t.red);
         recording->setVisible(m_radio.recordingAudio() || m_radio.recordingIQ());
         const auto lost = static_cast<unsigned long long>(m_radio.stats().samples_lost);
-        p.setColor(QPalette::WindowText, t.amber);
-        dropped->setPalette(p);
+        tint(dropped, t.amber);
         dropped->setText(now_playing::droppedText(lost));
         dropped->setVisible(m_radio.isRunning() && lost > 0);
     });
