@@ -72,16 +72,10 @@ bool uses_direct(const Decimator& d) {
     return d.factor >= 3;
 }
 
-void order_phase_taps(Decimator& d) {
+void order_direct_taps(Decimator& d) {
     if (d.direct_taps != nullptr) {
         std::memcpy(d.direct_taps, d.taps, sizeof(float) * static_cast<size_t>(d.tap_count));
         std::fill(d.direct_taps + d.tap_count, d.direct_taps + d.direct_count, 0.0f);
-    }
-    size_t at = 0;
-    for (int r = 0; r < d.factor; ++r) {
-        for (int p = r; p < d.tap_count; p += d.factor) {
-            d.phase_taps[at++] = d.taps[p];
-        }
     }
 }
 
@@ -89,8 +83,7 @@ void order_phase_taps(Decimator& d) {
 
 bool decim_init(Decimator& d, int tap_count, int factor, double cutoff_hz, double rate_hz) {
     d.taps = static_cast<float*>(std::malloc(sizeof(float) * static_cast<size_t>(tap_count)));
-    d.phase_taps = static_cast<float*>(std::malloc(sizeof(float) * static_cast<size_t>(tap_count)));
-    if (d.taps == nullptr || d.phase_taps == nullptr) {
+    if (d.taps == nullptr) {
         return false;
     }
     d.tap_count = tap_count;
@@ -104,7 +97,7 @@ bool decim_init(Decimator& d, int tap_count, int factor, double cutoff_hz, doubl
         }
     }
     design_lowpass(d.taps, tap_count, cutoff_hz, rate_hz);
-    order_phase_taps(d);
+    order_direct_taps(d);
     if (!grow(d.history, static_cast<size_t>(tap_count) + kDecimSlack)) {
         return false;
     }
@@ -115,8 +108,6 @@ bool decim_init(Decimator& d, int tap_count, int factor, double cutoff_hz, doubl
 void decim_free(Decimator& d) {
     std::free(d.taps);
     d.taps = nullptr;
-    std::free(d.phase_taps);
-    d.phase_taps = nullptr;
     std::free(d.direct_taps);
     d.direct_taps = nullptr;
     release(d.history);
@@ -134,7 +125,7 @@ void decim_reset(Decimator& d) {
 void decim_retune(Decimator& d, double cutoff_hz, double rate_hz) {
     if (d.taps != nullptr && d.tap_count >= 3) {
         design_lowpass(d.taps, d.tap_count, cutoff_hz, rate_hz);
-        order_phase_taps(d);
+        order_direct_taps(d);
     }
 }
 
@@ -195,7 +186,7 @@ size_t decim_push(Decimator& d, size_t count, float* out) {
         phases = d.phases.data;
     }
     if (!uses_direct(d)) {
-        kernels::fir_phases(phases, stride, d.phase_taps, d.tap_count, d.factor, outputs, out);
+        kernels::fir_phases(phases, stride, d.taps, d.tap_count, d.factor, outputs, out);
     }
     const size_t consumed = outputs * factor;
     d.history_length -= consumed;

@@ -38,11 +38,11 @@ struct Decimator {
     int factor = 1;
     Buffer history;  // always holds at least tap_count - 1 samples
     size_t history_length = 0;
-    // The history split into `factor` phase streams, so the filter runs across outputs with
-    // contiguous loads (no per-output horizontal sums): output k = sum over taps p of
+    // Factors 1 and 2: the history split into `factor` phase streams, so the filter runs across
+    // outputs with contiguous loads (no per-output horizontal sums) and each mirrored pair of the
+    // symmetric taps shares one multiply: output k = sum over taps p of
     // phase[p mod factor][k + p / factor] x taps[p].
     Buffer phases;
-    float* phase_taps = nullptr;  // the taps phase by phase: p = 0, f, 2f, ..., then 1, f + 1, ...
     // Factors of 3 and more skip the split (it costs as much as the filter there) and take each
     // output as a dot product along the taps, which are padded with zeros to a multiple of 8; the
     // history then keeps kDecimSlack zeros after its end for the padded reads.

@@ -75,10 +75,10 @@ void split_phases(const float* history, size_t length, size_t factor, size_t str
     MSID_DISPATCH(split_phases, splitPhasesBody, (history, length, factor, stride, phases))
 }
 
-void fir_phases(const float* phases, size_t stride, const float* taps_pm, int tap_count, int factor,
+void fir_phases(const float* phases, size_t stride, const float* taps, int tap_count, int factor,
                 size_t outputs, float* out) {
     MSID_DISPATCH(fir_phases, firPhasesBody,
-                  (phases, stride, taps_pm, tap_count, factor, outputs, out))
+                  (phases, stride, taps, tap_count, factor, outputs, out))
 }
 
 void discriminate(const float* si, const float* sq, size_t n, float pi, float pq, float scale,

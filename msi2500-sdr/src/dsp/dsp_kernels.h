@@ -20,9 +20,9 @@ void mix(float* i_data, float* q_data, size_t n, const float* ct, const float* s
 // Phase r < factor of the first `length` history values goes to phases + r x stride
 // (history[m x factor + r] for every such index below length, at most stride of them).
 void split_phases(const float* history, size_t length, size_t factor, size_t stride, float* phases);
-// out[k] = sum over taps p = j x factor + r of taps_pm[...] x phase_r[k + j], for k < outputs;
-// taps_pm holds the taps phase by phase (all of phase 0, then phase 1, ...).
-void fir_phases(const float* phases, size_t stride, const float* taps_pm, int tap_count, int factor,
+// out[k] = sum over taps p = j x factor + r of taps[p] x phase_r[k + j], for k < outputs. The
+// taps must be symmetric (each mirrored pair shares one multiply).
+void fir_phases(const float* phases, size_t stride, const float* taps, int tap_count, int factor,
                 size_t outputs, float* out);
 
 // out[k] = fast_atan2 of the phase step into sample k, times scale; (pi, pq) precedes sample 0.
