@@ -200,14 +200,13 @@ void msid_spectrum_process(msid_spectrum_t* s, const float* iq, float* out) {
     }
     frame_transform(s, iq, s->dc_removal != 0);
     const float ws = s->window_sum;
-    // The new frame's dB values land in out (display order: the upper half of the DFT first),
-    // then are smoothed into the average.
+    // The new frame's dB values are smoothed into the average in display order (the upper half
+    // of the DFT first), which out receives.
     const size_t half = static_cast<size_t>(s->size) / 2;
     const float scale = 1.0f / (ws * ws);
-    msid::kernels::complex_to_db(s->dft + 2 * half, scale, out, half);
-    msid::kernels::complex_to_db(s->dft, scale, out + half, half);
     const float a = s->first_frame ? 0.0f : s->averaging;
-    msid::kernels::smooth_db(s->db_average, out, a, static_cast<size_t>(s->size));
+    msid::kernels::complex_to_smoothed_db(s->dft + 2 * half, scale, a, s->db_average, out, half);
+    msid::kernels::complex_to_smoothed_db(s->dft, scale, a, s->db_average + half, out + half, half);
     s->first_frame = 0;
 }
 
