@@ -181,7 +181,16 @@ __attribute__((target("avx2"))) size_t nextPreambleAvx2(const float* q, const fl
         const __m256 p3 = _mm256_loadu_ps(wi + 21);
         const __m256 p4 = _mm256_loadu_ps(wi + 27);
         const __m256 pmin = _mm256_min_ps(_mm256_min_ps(p4, p3), _mm256_min_ps(p2, p1));
-        __m256 qmax = _mm256_setzero_ps();
+        // The largest quiet window is the maximum of a chain that skips NaN windows, whatever the
+        // order. Its first three links already fail most positions that pass the cheap tests:
+        // where no lane's pulses beat them, no lane can pass, and the rest is skipped.
+        __m256 qmax = _mm256_max_ps(_mm256_loadu_ps(wi + 3), _mm256_setzero_ps());
+        qmax = _mm256_max_ps(_mm256_loadu_ps(wi + 9), qmax);
+        qmax = _mm256_max_ps(_mm256_loadu_ps(wi + 12), qmax);
+        if (_mm256_movemask_ps(_mm256_andnot_ps(early, _mm256_cmp_ps(pmin, qmax, _CMP_GT_OQ)))
+            == 0) {
+            continue;
+        }
         __m256 qsum = _mm256_setzero_ps();
         for (size_t k : kQuiet) {
             const __m256 v = _mm256_loadu_ps(wi + k);
