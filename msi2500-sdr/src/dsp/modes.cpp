@@ -159,8 +159,8 @@ size_t nextPreambleBaseline(const float* q, const float* w, size_t i, size_t end
 #if MSI_X86_DISPATCH
 // The same tests on eight start positions at a time, with the scalar form's operations in the
 // same order (no FMA), so a lane passes exactly when preamble_at passes. Noise passes the cheap
-// tests at about a third of all positions (a Rayleigh ratio above 1.4), too often for a branch per
-// position to pay: every lane runs every test.
+// tests at about a third of all positions (a Rayleigh ratio above 1.4), so some lane of almost
+// every vector does: the vector goes on to the pulses against the first quiet windows.
 __attribute__((target("avx2"))) size_t nextPreambleAvx2(const float* q, const float* w, size_t i,
                                                         size_t end) {
     static const size_t kQuiet[11] = {3, 9, 12, 15, 18, 30, 33, 36, 39, 42, 45};
@@ -262,8 +262,8 @@ void modes_scan(msid_modes* m) {
             pulses = next;
         }
         m->preambles += 1;
-        // The format decides before the other 13 bytes are sliced: most preambles found in noise
-        // end here.
+        // The format decides before the other 13 bytes are sliced: replies of other formats
+        // (all-call, surveillance) end here.
         uint8_t msg[14];
         const float* bits = w + i + kPreamble;
         msg[0] = sliceByte(bits);
