@@ -37,9 +37,6 @@ struct msid_spectrum {
 
 namespace {
 
-// The most time the planner may spend measuring one forward transform.
-constexpr double kPlanSeconds = 0.25;
-
 void destroy(msid_spectrum* s) {
     {
         std::lock_guard<std::mutex> lock(msid::fft_planner_lock());
@@ -128,32 +125,24 @@ msid_spectrum_t* msid_spectrum_new(unsigned n) {
     s->dc_removal = 0;
     {
         std::lock_guard<std::mutex> lock(msid::fft_planner_lock());
+        // Planned by estimate. A measured plan runs the 4096-point transform in 4.3 instead of
+        // 5.1 us (and FFTW would keep it for the process), but making the first one takes about
+        // 0.2 s, and the engine makes its first analyser on the UI thread as the program starts:
+        // launch to first paint went from ~0.4 to ~0.5 s.
+        const unsigned flags = FFTW_ESTIMATE;
         const int size = static_cast<int>(n);
-        // The forward transform runs on every frame: up to kMeasuredMax points it is planned by
-        // measurement, which took the 4096-point transform from 5.1 to 4.3 us here. FFTW keeps
-        // what it measured for the rest of the process, so only the first handle of each size
-        // pays (~0.2 s at 4096, capped by the time limit); larger sizes would take seconds and
-        // run a few frames a second at most, so they are planned by estimate.
-        constexpr unsigned kMeasuredMax = 16384;
-        const bool measure = n <= kMeasuredMax;
-        fftwf_set_timelimit(measure ? kPlanSeconds : FFTW_NO_TIMELIMIT);
-        s->forward = fftwf_plan_dft_1d(size, reinterpret_cast<fftwf_complex*>(s->frame),
-                                       reinterpret_cast<fftwf_complex*>(s->dft), FFTW_FORWARD,
-                                       measure ? FFTW_MEASURE : FFTW_ESTIMATE);
-        fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
-        // Unnormalised, as the envelope measure expects. Once per scanner hop and signal: by
-        // estimate.
-        s->inverse = fftwf_plan_dft_1d(size, reinterpret_cast<fftwf_complex*>(s->env_in),
-                                       reinterpret_cast<fftwf_complex*>(s->env_out), FFTW_BACKWARD,
-                                       FFTW_ESTIMATE);
+        s->forward =
+            fftwf_plan_dft_1d(size, reinterpret_cast<fftwf_complex*>(s->frame),
+                              reinterpret_cast<fftwf_complex*>(s->dft), FFTW_FORWARD, flags);
+        // Unnormalised, as the envelope measure expects.
+        s->inverse =
+            fftwf_plan_dft_1d(size, reinterpret_cast<fftwf_complex*>(s->env_in),
+                              reinterpret_cast<fftwf_complex*>(s->env_out), FFTW_BACKWARD, flags);
     }
     if (s->forward == nullptr || s->inverse == nullptr) {
         destroy(s);
         return nullptr;
     }
-    // Measuring ran the transform on whatever these held.
-    std::memset(s->frame, 0, sizeof(float) * 2 * n);
-    std::memset(s->dft, 0, sizeof(float) * 2 * n);
     msid_spectrum_reset(s);
     return s;
 }
