@@ -119,12 +119,9 @@ void power_to_db(const float* in, float scale, float* out, size_t n) {
     MSID_DISPATCH(power_to_db, powerToDbBody, (in, scale, out, n))
 }
 
-void complex_to_db(const float* c, float scale, float* out, size_t n) {
-    MSID_DISPATCH(complex_to_db, complexToDbBody, (c, scale, out, n))
-}
-
-void smooth_db(float* avg, float* out, float a, size_t n) {
-    MSID_DISPATCH(smooth_db, smoothDbBody, (avg, out, a, n))
+void complex_to_smoothed_db(const float* c, float scale, float a, float* avg, float* out,
+                            size_t n) {
+    MSID_DISPATCH(complex_to_smoothed_db, complexToSmoothedDbBody, (c, scale, a, avg, out, n))
 }
 
 }  // namespace msid::kernels

@@ -51,11 +51,10 @@ void window_pairs(const float* iq, size_t n, const float* w, float mi, float mq,
 void complex_power(const float* c, float* p, size_t n, bool accumulate);
 // out[k] = 10 log10(max(in[k] x scale, 1e-14)); NaN stays NaN, +inf stays +inf.
 void power_to_db(const float* in, float scale, float* out, size_t n);
-// The same for the power re^2 + im^2 of n interleaved complex values.
-void complex_to_db(const float* c, float scale, float* out, size_t n);
-// avg[k] = avg[k] a + out[k] (1 - a), then out[k] = avg[k]; a non-finite new value keeps the
+// avg[k] = avg[k] a + d (1 - a), then out[k] = avg[k], where d is the dB (as power_to_db) of the
+// power re^2 + im^2 of n interleaved complex values c times scale; a non-finite d keeps the
 // average.
-void smooth_db(float* avg, float* out, float a, size_t n);
+void complex_to_smoothed_db(const float* c, float scale, float a, float* avg, float* out, size_t n);
 
 }  // namespace msid::kernels
 

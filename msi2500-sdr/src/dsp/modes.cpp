@@ -147,42 +147,89 @@ MSI_KERNEL_BODY void modesWindowsBody(const float* __restrict q, float* __restri
 MSI_DISPATCH_AVX2(modesWindows, (const float* __restrict q, float* __restrict w, size_t nw),
                   (q, w, nw))
 
-// The first position in [i, end) that passes the cheap rejections, or end.
-size_t nextCandidateBaseline(const float* q, const float* w, size_t i, size_t end) {
-    while (i < end && rejectedEarly(q, w, i)) {
+// The first position in [i, end) that passes the four preamble tests, or end.
+size_t nextPreambleBaseline(const float* q, const float* w, size_t i, size_t end) {
+    float pulses = 0.0f;
+    while (i < end && !preamble_at(q, w, i, &pulses)) {
         ++i;
     }
     return i;
 }
 
 #if MSI_X86_DISPATCH
-__attribute__((target("avx2"))) size_t nextCandidateAvx2(const float* q, const float* w, size_t i,
-                                                         size_t end) {
+// The same tests on eight start positions at a time, with the scalar form's operations in the
+// same order (no FMA), so a lane passes exactly when preamble_at passes. Noise passes the cheap
+// tests at about a third of all positions (a Rayleigh ratio above 1.4), so some lane of almost
+// every vector does: the vector goes on to the pulses against the first quiet windows.
+__attribute__((target("avx2"))) size_t nextPreambleAvx2(const float* q, const float* w, size_t i,
+                                                        size_t end) {
+    static const size_t kQuiet[11] = {3, 9, 12, 15, 18, 30, 33, 36, 39, 42, 45};
     const __m256 floor = _mm256_set1_ps(1e-6f);
     const __m256 ratio = _mm256_set1_ps(1.4f);
+    const __m256 two = _mm256_set1_ps(2.0f);
+    const __m256 eleven = _mm256_set1_ps(11.0f);
     for (; i + 8 <= end; i += 8) {
-        const __m256 p1 = _mm256_loadu_ps(w + i);
+        const float* wi = w + i;
+        const __m256 p1 = _mm256_loadu_ps(wi);
         const __m256 gap = _mm256_mul_ps(ratio, _mm256_loadu_ps(q + i + 4));
-        // Ordered compares: false on NaN, as the scalar test.
-        const __m256 reject =
+        // Ordered compares are false on NaN, as the scalar tests.
+        const __m256 early =
             _mm256_or_ps(_mm256_cmp_ps(p1, floor, _CMP_LT_OQ),
                          _mm256_cmp_ps(_mm256_loadu_ps(q + i + 1), gap, _CMP_LT_OQ));
-        const unsigned pass = ~static_cast<unsigned>(_mm256_movemask_ps(reject)) & 0xFFu;
+        // std::min(a, b) is (b < a) ? b : a, which _mm256_min_ps(b, a) computes, NaN included.
+        const __m256 p2 = _mm256_loadu_ps(wi + 6);
+        const __m256 p3 = _mm256_loadu_ps(wi + 21);
+        const __m256 p4 = _mm256_loadu_ps(wi + 27);
+        const __m256 pmin = _mm256_min_ps(_mm256_min_ps(p4, p3), _mm256_min_ps(p2, p1));
+        // The largest quiet window is the maximum of a chain that skips NaN windows, whatever the
+        // order. Its first three links already fail most positions that pass the cheap tests:
+        // where no lane's pulses beat them, no lane can pass, and the rest is skipped.
+        __m256 qmax = _mm256_max_ps(_mm256_loadu_ps(wi + 3), _mm256_setzero_ps());
+        qmax = _mm256_max_ps(_mm256_loadu_ps(wi + 9), qmax);
+        qmax = _mm256_max_ps(_mm256_loadu_ps(wi + 12), qmax);
+        if (_mm256_movemask_ps(_mm256_andnot_ps(early, _mm256_cmp_ps(pmin, qmax, _CMP_GT_OQ)))
+            == 0) {
+            continue;
+        }
+        __m256 qsum = _mm256_setzero_ps();
+        for (size_t k : kQuiet) {
+            const __m256 v = _mm256_loadu_ps(wi + k);
+            qmax = _mm256_max_ps(v, qmax);  // std::max(qmax, v): (qmax < v) ? v : qmax
+            qsum = _mm256_add_ps(qsum, v);
+        }
+        const __m256 loud = _mm256_and_ps(
+            _mm256_cmp_ps(pmin, qmax, _CMP_GT_OQ),
+            _mm256_cmp_ps(pmin, _mm256_div_ps(_mm256_mul_ps(two, qsum), eleven), _CMP_GT_OQ));
+        const unsigned pass =
+            static_cast<unsigned>(_mm256_movemask_ps(_mm256_andnot_ps(early, loud)));
         if (pass != 0) {
             return i + static_cast<size_t>(__builtin_ctz(pass));
         }
     }
-    return nextCandidateBaseline(q, w, i, end);
+    return nextPreambleBaseline(q, w, i, end);
 }
 #endif
 
-size_t nextCandidate(const float* q, const float* w, size_t i, size_t end) {
+// Eight bits, most significant first, from the windows of a byte's first sample: a bit is 1 when
+// the window of its first half-microsecond holds more than that of its second (a tie gives 0).
+inline uint8_t sliceByte(const float* w) {
+    unsigned byte = 0;
+    for (size_t j = 0; j < 8; ++j) {
+        byte = (byte << 1) | (w[6 * j] > w[6 * j + 3] ? 1u : 0u);
+    }
+    return static_cast<uint8_t>(byte);
+}
+
+using NextPreamble = size_t (*)(const float*, const float*, size_t, size_t);
+
+// Picked once per scan: the CPU check is cheap but not free at one call per candidate.
+NextPreamble nextPreambleFunction() {
 #if MSI_X86_DISPATCH
     if (msi_core_cpu_has_avx2()) {
-        return nextCandidateAvx2(q, w, i, end);
+        return nextPreambleAvx2;
     }
 #endif
-    return nextCandidateBaseline(q, w, i, end);
+    return nextPreambleBaseline;
 }
 
 void modes_scan(msid_modes* m) {
@@ -195,8 +242,9 @@ void modes_scan(msid_modes* m) {
     modesWindows(q, w, n - 2);
     size_t i = m->skip;
     const size_t end = n - kKeep;
+    const NextPreamble nextPreamble = nextPreambleFunction();
     while (i < end) {
-        i = nextCandidate(q, w, i, end);
+        i = nextPreamble(q, w, i, end);
         if (i >= end) {
             break;
         }
@@ -214,15 +262,20 @@ void modes_scan(msid_modes* m) {
             pulses = next;
         }
         m->preambles += 1;
-        uint8_t msg[14] = {};
+        // The format decides before the other 13 bytes are sliced: replies of other formats
+        // (all-call, surveillance) end here.
+        uint8_t msg[14];
         const float* bits = w + i + kPreamble;
-        for (size_t j = 0; j < kBits; ++j) {
-            if (bits[6 * j] > bits[6 * j + 3]) {
-                msg[j / 8] |= static_cast<uint8_t>(0x80u >> (j % 8));
-            }
-        }
+        msg[0] = sliceByte(bits);
         const int df = msg[0] >> 3;
-        if ((df != 17 && df != 18) || !repair(*m->tables, msg)) {
+        if (df != 17 && df != 18) {
+            ++i;
+            continue;
+        }
+        for (size_t b = 1; b < sizeof msg; ++b) {
+            msg[b] = sliceByte(bits + 48 * b);
+        }
+        if (!repair(*m->tables, msg)) {
             ++i;
             continue;
         }

@@ -125,8 +125,10 @@ msid_spectrum_t* msid_spectrum_new(unsigned n) {
     s->dc_removal = 0;
     {
         std::lock_guard<std::mutex> lock(msid::fft_planner_lock());
-        // Planned by estimate: measured plans ran no faster at 4096 points (71k frames/s either
-        // way) but took ~0.4 s to make, on every retune that makes a new handle.
+        // Planned by estimate. A measured plan runs the 4096-point transform in 4.3 instead of
+        // 5.1 us (and FFTW would keep it for the process), but making the first one takes about
+        // 0.2 s, and the engine makes its first analyser on the UI thread as the program starts:
+        // launch to first paint went from ~0.4 to ~0.5 s.
         const unsigned flags = FFTW_ESTIMATE;
         const int size = static_cast<int>(n);
         s->forward =
@@ -187,14 +189,13 @@ void msid_spectrum_process(msid_spectrum_t* s, const float* iq, float* out) {
     }
     frame_transform(s, iq, s->dc_removal != 0);
     const float ws = s->window_sum;
-    // The new frame's dB values land in out (display order: the upper half of the DFT first),
-    // then are smoothed into the average.
+    // The new frame's dB values are smoothed into the average in display order (the upper half
+    // of the DFT first), which out receives.
     const size_t half = static_cast<size_t>(s->size) / 2;
     const float scale = 1.0f / (ws * ws);
-    msid::kernels::complex_to_db(s->dft + 2 * half, scale, out, half);
-    msid::kernels::complex_to_db(s->dft, scale, out + half, half);
     const float a = s->first_frame ? 0.0f : s->averaging;
-    msid::kernels::smooth_db(s->db_average, out, a, static_cast<size_t>(s->size));
+    msid::kernels::complex_to_smoothed_db(s->dft + 2 * half, scale, a, s->db_average, out, half);
+    msid::kernels::complex_to_smoothed_db(s->dft, scale, a, s->db_average + half, out + half, half);
     s->first_frame = 0;
 }
 

@@ -109,6 +109,31 @@ TEST(SpectrumProcess, FullScaleToneOnABinReadsZeroDbInItsDisplayBin) {
     }
 }
 
+// The power-to-dB conversion is a polynomial, not log10: it holds 1e-4 dB at every level and
+// every mantissa (random amplitudes over 18 decades of power, so every octave and both sides of
+// the mantissa fold are hit). The reference is the double-precision DFT of the same input; the
+// float transform adds a few 1e-6 dB at the tone's bin.
+TEST(SpectrumProcess, DbValuesWithinATenThousandthOfADbAtEveryLevel) {
+    const unsigned n = 64;
+    Spectrum s(msid_spectrum_new(n));
+    std::vector<float> out(n);
+    std::mt19937_64 rng(17);
+    std::uniform_real_distribution<double> decades(-6.0, 3.0);
+    double worst = 0.0;
+    for (int k = 0; k < 400; ++k) {
+        const double amplitude = std::pow(10.0, decades(rng));
+        const std::vector<float> iq =
+            sig::CarrierSource(sig::Clock{64.0}, 5.0, amplitude).take(n);  // on bin 5
+        msid_spectrum_reset(s.get());
+        msid_spectrum_process(s.get(), iq.data(), out.data());
+        const std::vector<double> ref = naiveSpectrumDb(iq, n);
+        const size_t bin = n / 2 + 5;
+        ASSERT_GT(ref[bin], -125.0);
+        worst = std::max(worst, std::fabs(out[bin] - ref[bin]));
+    }
+    EXPECT_LE(worst, 1e-4);
+}
+
 TEST(SpectrumProcess, FirstFrameUnsmoothedThenExponentialAverageInDb) {
     const unsigned n = 256;
     Spectrum s(msid_spectrum_new(n));

@@ -108,6 +108,119 @@ TEST(VectorPaths, ModesDeliversTheSameMessagesOnBothPaths) {
     }
 }
 
+// The detector's scan written plainly, one start position and one window sum at a time, fed the
+// same blocks: the vector scan must find the same preambles and deliver the same messages and
+// levels as this, on either path.
+class PlainModesScan {
+public:
+    explicit PlainModesScan(Delivered* out) : m_out(out) {}
+
+    void process(const float* iq, size_t pairs) {
+        for (size_t k = 0; k < pairs; ++k) {
+            const float a = iq[2 * k], b = iq[2 * k + 1];
+            m_q.push_back(std::sqrt(a * a + b * b));
+        }
+        if (m_q.size() <= kKeep) {
+            return;
+        }
+        const size_t end = m_q.size() - kKeep;
+        size_t i = m_skip;
+        while (i < end) {
+            float pulses = 0.0f;
+            if (!preamble(i, &pulses)) {
+                ++i;
+                continue;
+            }
+            float next = 0.0f;
+            if (i + 1 < end && preamble(i + 1, &next) && next > pulses) {
+                ++i;
+                pulses = next;
+            }
+            ++m_out->preambles;
+            Message msg{};
+            for (size_t j = 0; j < 112; ++j) {
+                if (window(i + 48 + 6 * j) > window(i + 48 + 6 * j + 3)) {
+                    msg[j / 8] |= static_cast<uint8_t>(0x80u >> (j % 8));
+                }
+            }
+            const int df = msg[0] >> 3;
+            if ((df != 17 && df != 18) || msid_modes_check_extended(msg.data()) == 0) {
+                ++i;
+                continue;
+            }
+            ++m_out->good;
+            collect(msg.data(), m_out, pulses / 12.0f);
+            i += 720;
+        }
+        m_q.erase(m_q.begin(), m_q.begin() + static_cast<long>(end));
+        m_skip = i - end;
+    }
+
+private:
+    static constexpr size_t kKeep = 722;
+
+    float window(size_t at) const { return m_q[at] + m_q[at + 1] + m_q[at + 2]; }
+
+    bool preamble(size_t i, float* pulses) const {
+        const float p1 = window(i);
+        if (p1 < 1e-6f || m_q[i + 1] < 1.4f * m_q[i + 4]) {
+            return false;
+        }
+        const float p2 = window(i + 6), p3 = window(i + 21), p4 = window(i + 27);
+        const float pmin = std::min(std::min(p1, p2), std::min(p3, p4));
+        float qmax = 0.0f, qsum = 0.0f;
+        for (size_t k : {3, 9, 12, 15, 18, 30, 33, 36, 39, 42, 45}) {
+            qmax = std::max(qmax, window(i + k));
+            qsum += window(i + k);
+        }
+        if (!(pmin > qmax) || !(pmin > 2.0f * qsum / 11.0f)) {
+            return false;
+        }
+        *pulses = p1 + p2 + p3 + p4;
+        return true;
+    }
+
+    Delivered* m_out;
+    std::vector<float> m_q;
+    size_t m_skip = 0;
+};
+
+// Runs in any environment: it checks whichever path the dispatch picks (both in CI, which also
+// runs this binary with the baseline forced).
+TEST(VectorPaths, ModesFindsWhatAPlainScanFinds) {
+    std::vector<float> iq = busyAirspace();
+    // Louder noise, and replies of other formats (all-call, 56-bit surveillance) between extended
+    // squitters: preambles that fail on their format or parity.
+    std::vector<float> noisy(iq.size(), 0.0f);
+    for (size_t k = 0, pos = 500; pos + 800 < noisy.size() / 2; ++k, pos += 1600 + k % 5) {
+        const int df = k % 3 == 0 ? 17 : (k % 3 == 1 ? 11 : 4);
+        const Message m = sig::modesSquitter(0x500000u + static_cast<uint32_t>(k),
+                                             {1, uint8_t(k), 3, 4, 5, 6, 7}, df);
+        sig::addModesBurstIq(noisy, pos, m.data(), m.size(), k % 4 == 0 ? 0.05f : 0.3f,
+                             90000.0 * (k % 3), 0.2 * k);
+    }
+    sig::addNoise(noisy, 1e-3, 9);
+    for (const std::vector<float>* input : {&iq, &noisy}) {
+        SCOPED_TRACE(input == &iq ? "quiet" : "noisy");
+        Delivered plain;
+        PlainModesScan scan(&plain);
+        const size_t blocks[] = {4093, 16384, 777, 65536, 8};
+        size_t at = 0;
+        for (size_t k = 0; at < input->size() / 2; ++k) {
+            const size_t n = std::min(blocks[k % 5], input->size() / 2 - at);
+            scan.process(input->data() + 2 * at, n);
+            at += n;
+        }
+        const Delivered got = runModes(*input, false);
+        ASSERT_GT(plain.messages.size(), 50u);
+        EXPECT_GT(plain.preambles, plain.good);
+        EXPECT_EQ(got.preambles, plain.preambles);
+        EXPECT_EQ(got.good, plain.good);
+        EXPECT_EQ(got.messages, plain.messages);
+        EXPECT_EQ(got.levels, plain.levels);
+    }
+}
+
 // ---- demodulator and spectrum ------------------------------------------------------------
 
 struct Demodulated {
