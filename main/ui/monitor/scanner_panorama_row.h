@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include <QImage>
 #include <QPixmap>
 #include <QWidget>
 
@@ -51,6 +52,13 @@ private:
         double dpr = 0;
     };
     const QPixmap& dotPixmap(const QColor& band, bool fresh, double dpr);
+    // The title line, drawn once and kept while its texts, colours, width and pixel ratio stay:
+    // shaping its three texts cost as much as the strip under it.
+    const QPixmap& titlePixmap(const QColor& band, double dpr);
+    void paintTitle(QPainter& painter, const QColor& band) const;
+    // The area under the curve in device pixels, filled with the band's fading colour.
+    const QImage& areaImage(const std::vector<float>& columns, const QColor& band, double width,
+                            double dpr);
 
     std::function<Timestamp()> m_clock;
     BandPanorama m_pano;
@@ -59,4 +67,7 @@ private:
     std::optional<double> m_hop;
     double m_sampleRate = 0;
     DotCache m_dots[2];  // plain, fresh
+    QPixmap m_title;
+    QString m_titleKey;
+    QImage m_area;
 };
