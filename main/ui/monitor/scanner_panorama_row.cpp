@@ -79,64 +79,61 @@ const ActiveSignal* ScannerPanoramaRow::signalAt(QPointF pos) const {
     return nullptr;
 }
 
-void ScannerPanoramaRow::paintTitle(QPainter& painter, const QColor& band) const {
-    const Theme& theme = themeFor(this);
+const ScannerPanoramaRow::TitleLayout& ScannerPanoramaRow::titleLayout() {
+    const ListenPreset* preset = m_showTitle ? Presets::byID(m_pano.presetID) : nullptr;
+    const QString fullName = preset != nullptr ? preset->name : m_pano.id;
+    const QString fullRange = panorama::rangeText(m_pano.range);
+    const QString count = panorama::countText(static_cast<int>(m_signals.size()));
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5")
+                            .arg(m_showTitle)
+                            .arg(fullName, fullRange, count)
+                            .arg(width());
+    if (key == m_title.key) {
+        return m_title;
+    }
     // The count on the right keeps its room; the name and the range give way, elided, when a
     // narrow strip has too little.
-    const int count = static_cast<int>(m_signals.size());
-    const QString countText = panorama::countText(count);
-    const double leftEnd =
-        width() - QFontMetricsF(smallFont()).horizontalAdvance(countText) - kTitleGap;
+    TitleLayout t;
+    t.key = key;
+    t.count = count;
+    const double leftEnd = width() - m_text.width(smallFont(), count) - kTitleGap;
     double x = 0;
-    const QRectF title(0, 0, width(), kTitleHeight);
     if (m_showTitle) {
-        const ListenPreset* preset = Presets::byID(m_pano.presetID);
         if (preset != nullptr) {
-            const double glyph = 20 * 0.56 * 1.2;
-            paintCachedGlyph(painter, QRectF(x + (20 - glyph) / 2, (20 - glyph) / 2, glyph, glyph),
-                             preset->symbol, band);
+            t.glyph = true;
             x += 20 + 8;
         }
-        const QFontMetricsF fm(nameFont());
-        const QString name = fm.elidedText(preset != nullptr ? preset->name : m_pano.id,
-                                           Qt::ElideRight, std::max(0.0, leftEnd - x));
-        paintTextLine(painter, QRectF(x, 0, width() - x, kTitleHeight), name, nameFont(),
-                      theme.textPrimary);
-        x += fm.horizontalAdvance(name) + 8;
+        t.name = QFontMetricsF(nameFont())
+                     .elidedText(fullName, Qt::ElideRight, std::max(0.0, leftEnd - x));
+        t.nameX = x;
+        x += m_text.width(nameFont(), t.name) + 8;
     }
-    const QString range = QFontMetricsF(smallFont())
-                              .elidedText(panorama::rangeText(m_pano.range), Qt::ElideRight,
-                                          std::max(0.0, leftEnd - x));
-    if (!range.isEmpty() && range != QStringLiteral("\u2026")) {
-        paintTextLine(painter, QRectF(x, 0, width() - x, kTitleHeight), range, smallFont(),
-                      theme.textFaint);
+    t.range = QFontMetricsF(smallFont())
+                  .elidedText(fullRange, Qt::ElideRight, std::max(0.0, leftEnd - x));
+    if (t.range == QStringLiteral("\u2026")) {
+        t.range.clear();
     }
-    paintTextLine(painter, title, countText, smallFont(), count > 0 ? band : theme.textFaint,
-                  Qt::AlignRight | Qt::AlignVCenter);
+    t.rangeX = x;
+    m_title = std::move(t);
+    return m_title;
 }
 
-const QPixmap& ScannerPanoramaRow::titlePixmap(const QColor& band, double dpr) {
+void ScannerPanoramaRow::paintTitle(QPainter& painter, const QColor& band) {
     const Theme& theme = themeFor(this);
-    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
-                            .arg(m_showTitle)
-                            .arg(m_pano.presetID, m_pano.id, panorama::rangeText(m_pano.range))
-                            .arg(m_signals.size())
-                            .arg(width())
-                            .arg(dpr)
-                            .arg(band.rgba())
-                            .arg(QString::number(theme.textPrimary.rgba()) + u'/'
-                                 + QString::number(theme.textFaint.rgba()));
-    if (key != m_titleKey || m_title.isNull()) {
-        m_titleKey = key;
-        m_title = QPixmap(QSize(static_cast<int>(std::ceil(width() * dpr)),
-                                static_cast<int>(std::ceil(kTitleHeight * dpr))));
-        m_title.setDevicePixelRatio(dpr);
-        m_title.fill(Qt::transparent);
-        QPainter p(&m_title);
-        p.setRenderHint(QPainter::Antialiasing, true);
-        paintTitle(p, band);
+    const TitleLayout& t = titleLayout();
+    if (t.glyph) {
+        const double glyph = 20 * 0.56 * 1.2;
+        paintCachedGlyph(painter, QRectF((20 - glyph) / 2, (20 - glyph) / 2, glyph, glyph),
+                         Presets::byID(m_pano.presetID)->symbol, band);
     }
-    return m_title;
+    if (m_showTitle) {
+        m_text.draw(painter, QRectF(t.nameX, 0, width() - t.nameX, kTitleHeight), t.name,
+                    nameFont(), theme.textPrimary);
+    }
+    m_text.draw(painter, QRectF(t.rangeX, 0, width() - t.rangeX, kTitleHeight), t.range,
+                smallFont(), theme.textFaint);
+    m_text.draw(painter, QRectF(0, 0, width(), kTitleHeight), t.count, smallFont(),
+                m_signals.empty() ? theme.textFaint : band, Qt::AlignRight | Qt::AlignVCenter);
 }
 
 const QImage& ScannerPanoramaRow::areaImage(const std::vector<float>& columns, const QColor& band,
@@ -178,7 +175,7 @@ void ScannerPanoramaRow::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
     const double dpr = painter.device()->devicePixelRatioF();
-    painter.drawPixmap(QPointF(0, 0), titlePixmap(band, dpr));
+    paintTitle(painter, band);
 
     // Strip.
     const QRectF strip = stripRect();
