@@ -21,6 +21,12 @@ double heightAt(QLayoutItem* item, double width) {
     return item->sizeHint().height();
 }
 
+// The height a stacked item asks for when it gets its own height: never below its minimum, so
+// the cell it is given holds it whole.
+double ownHeightAt(QLayoutItem* item, double width) {
+    return std::max(heightAt(item, width), double(item->minimumSize().height()));
+}
+
 QRect toRect(const QRectF& r) {
     return QRect(QPoint(int(std::lround(r.left())), int(std::lround(r.top()))),
                  QSize(int(std::lround(r.width())), int(std::lround(r.height()))));
@@ -28,7 +34,9 @@ QRect toRect(const QRectF& r) {
 
 // Puts an item into its cell anchored at the top-left corner. A widget that cannot grow to the
 // cell keeps its own size there; QWidgetItem on its own would centre it in the cell, so a short
-// card beside a tall one would float in the middle of the row.
+// card beside a tall one would float in the middle of the row. A widget never reaches past the
+// bottom of its cell, even below its minimum height: stacked under a share of a short window,
+// the leading card would otherwise run over the trailing one. Its content gives way instead.
 void placeAtTopLeading(QLayoutItem* item, const QRect& cell) {
     QWidget* widget = item->widget();
     if (widget == nullptr) {
@@ -50,7 +58,7 @@ void placeAtTopLeading(QLayoutItem* item, const QRect& cell) {
     if (!(policy.verticalPolicy() & QSizePolicy::GrowFlag)) {
         h = std::min(h, int(std::ceil(heightAt(item, w))));
     }
-    h = std::max(std::min(h, maximum.height()), minimum.height());
+    h = std::min(std::max(std::min(h, maximum.height()), minimum.height()), cell.height());
     widget->setGeometry(cell.x(), cell.y(), w, h);
 }
 
@@ -106,8 +114,8 @@ QSize SplitColumns::sizeHint() const {
     }
     const QSizeF s = splitSizeThatFits(
         m_spec, count(), std::nullopt, std::nullopt,
-        [this](double w) { return heightAt(m_items[0], w); },
-        [this](double w) { return heightAt(m_items[1], w); });
+        [this](double w) { return ownHeightAt(m_items[0], w); },
+        [this](double w) { return ownHeightAt(m_items[1], w); });
     return QSize(int(std::ceil(s.width())), int(std::ceil(s.height())));
 }
 
@@ -123,8 +131,8 @@ QSize SplitColumns::minimumSize() const {
 int SplitColumns::heightForWidth(int width) const {
     const QSizeF s = splitSizeThatFits(
         m_spec, count(), double(width), std::nullopt,
-        [this](double w) { return heightAt(m_items[0], w); },
-        [this](double w) { return heightAt(m_items[1], w); });
+        [this](double w) { return ownHeightAt(m_items[0], w); },
+        [this](double w) { return ownHeightAt(m_items[1], w); });
     return int(std::ceil(s.height()));
 }
 
@@ -140,8 +148,8 @@ void SplitColumns::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);
     const auto placement = splitPlace(
         m_spec, count(), QRectF(contentsRect()), m_splitsHeight,
-        [this](double w) { return heightAt(m_items[0], w); },
-        [this](double w) { return heightAt(m_items[1], w); });
+        [this](double w) { return ownHeightAt(m_items[0], w); },
+        [this](double w) { return ownHeightAt(m_items[1], w); });
     if (!placement) {
         return;
     }

@@ -111,6 +111,7 @@ ActivityChannelList::ActivityChannelList(std::function<WeekProfile(double)> prof
         QStringLiteral("antenna.radiowaves.left.and.right"), QStringLiteral("No channels yet"),
         QStringLiteral("Channels appear here once the scanner has heard them transmit twice."),
         this);
+    m_empty->setMinimumHeight(0);  // stacked in a short window it shrinks with its card
     layout->addWidget(m_empty, 1);
 }
 

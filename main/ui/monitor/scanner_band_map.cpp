@@ -15,6 +15,9 @@ ScannerBandMap::ScannerBandMap(std::function<Timestamp()> clock, QWidget* parent
     m_empty =
         new EmptyState(QStringLiteral("waveform.path.ecg"), QString(),
                        QStringLiteral("Start a scan to build a live map of the bands."), this);
+    // Stacked in a short window the band map gets less than an empty state's usual height; the
+    // placeholder then shrinks with its card instead of being cut off.
+    m_empty->setMinimumHeight(0);
     auto* content = new QWidget;
     m_rowsLayout = new QVBoxLayout(content);
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);

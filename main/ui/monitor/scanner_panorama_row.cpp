@@ -79,44 +79,103 @@ const ActiveSignal* ScannerPanoramaRow::signalAt(QPointF pos) const {
     return nullptr;
 }
 
+const ScannerPanoramaRow::TitleLayout& ScannerPanoramaRow::titleLayout() {
+    const ListenPreset* preset = m_showTitle ? Presets::byID(m_pano.presetID) : nullptr;
+    const QString fullName = preset != nullptr ? preset->name : m_pano.id;
+    const QString fullRange = panorama::rangeText(m_pano.range);
+    const QString count = panorama::countText(static_cast<int>(m_signals.size()));
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5")
+                            .arg(m_showTitle)
+                            .arg(fullName, fullRange, count)
+                            .arg(width());
+    if (key == m_title.key) {
+        return m_title;
+    }
+    // The count on the right keeps its room; the name and the range give way, elided, when a
+    // narrow strip has too little.
+    TitleLayout t;
+    t.key = key;
+    t.count = count;
+    const double leftEnd = width() - m_text.width(smallFont(), count) - kTitleGap;
+    double x = 0;
+    if (m_showTitle) {
+        if (preset != nullptr) {
+            t.glyph = true;
+            x += 20 + 8;
+        }
+        t.name = QFontMetricsF(nameFont())
+                     .elidedText(fullName, Qt::ElideRight, std::max(0.0, leftEnd - x));
+        t.nameX = x;
+        x += m_text.width(nameFont(), t.name) + 8;
+    }
+    t.range = QFontMetricsF(smallFont())
+                  .elidedText(fullRange, Qt::ElideRight, std::max(0.0, leftEnd - x));
+    if (t.range == QStringLiteral("\u2026")) {
+        t.range.clear();
+    }
+    t.rangeX = x;
+    m_title = std::move(t);
+    return m_title;
+}
+
+void ScannerPanoramaRow::paintTitle(QPainter& painter, const QColor& band) {
+    const Theme& theme = themeFor(this);
+    const TitleLayout& t = titleLayout();
+    if (t.glyph) {
+        const double glyph = 20 * 0.56 * 1.2;
+        paintCachedGlyph(painter, QRectF((20 - glyph) / 2, (20 - glyph) / 2, glyph, glyph),
+                         Presets::byID(m_pano.presetID)->symbol, band);
+    }
+    if (m_showTitle) {
+        m_text.draw(painter, QRectF(t.nameX, 0, width() - t.nameX, kTitleHeight), t.name,
+                    nameFont(), theme.textPrimary);
+    }
+    m_text.draw(painter, QRectF(t.rangeX, 0, width() - t.rangeX, kTitleHeight), t.range,
+                smallFont(), theme.textFaint);
+    m_text.draw(painter, QRectF(0, 0, width(), kTitleHeight), t.count, smallFont(),
+                m_signals.empty() ? theme.textFaint : band, Qt::AlignRight | Qt::AlignVCenter);
+}
+
+const QImage& ScannerPanoramaRow::areaImage(const std::vector<float>& columns, const QColor& band,
+                                            double width, double dpr) {
+    const double h = panorama::kStripHeight;
+    const QSize size(static_cast<int>(std::ceil(width * dpr)),
+                     static_cast<int>(std::ceil(h * dpr)));
+    if (m_area.size() != size) {
+        m_area = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    }
+    m_area.setDevicePixelRatio(dpr);
+    m_area.fill(Qt::transparent);
+    const std::vector<int> first = panorama::areaFirstRows(
+        columns, m_pano.noiseFloor, static_cast<float>(h), width, dpr, size.width(), size.height());
+    // A vertical fade from 35 % to 3 % of the band colour, sampled at each row's centre.
+    const QRgb top = qPremultiply(withOpacity(band, 0.35).rgba());
+    const QRgb bottom = qPremultiply(withOpacity(band, 0.03).rgba());
+    const auto mix = [](int a, int b, double t) {
+        return static_cast<int>(std::lround(a + (b - a) * t));
+    };
+    for (int y = 0; y < size.height(); ++y) {
+        const double t = std::clamp((y + 0.5) / dpr / h, 0.0, 1.0);
+        const QRgb c =
+            qRgba(mix(qRed(top), qRed(bottom), t), mix(qGreen(top), qGreen(bottom), t),
+                  mix(qBlue(top), qBlue(bottom), t), mix(qAlpha(top), qAlpha(bottom), t));
+        auto* line = reinterpret_cast<QRgb*>(m_area.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            if (first[static_cast<size_t>(x)] <= y) {
+                line[x] = c;
+            }
+        }
+    }
+    return m_area;
+}
+
 void ScannerPanoramaRow::paintEvent(QPaintEvent* /*event*/) {
     const Theme& theme = themeFor(this);
     const QColor band = theme.color(m_pano.presetID);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
-
-    // Title line. The count on the right keeps its room; the name and the range give way, elided,
-    // when a narrow strip has too little.
-    const int count = static_cast<int>(m_signals.size());
-    const QString countText = panorama::countText(count);
-    const double leftEnd =
-        width() - QFontMetricsF(smallFont()).horizontalAdvance(countText) - kTitleGap;
-    double x = 0;
-    const QRectF title(0, 0, width(), kTitleHeight);
-    if (m_showTitle) {
-        const ListenPreset* preset = Presets::byID(m_pano.presetID);
-        if (preset != nullptr) {
-            const double glyph = 20 * 0.56 * 1.2;
-            paintCachedGlyph(painter, QRectF(x + (20 - glyph) / 2, (20 - glyph) / 2, glyph, glyph),
-                             preset->symbol, band);
-            x += 20 + 8;
-        }
-        const QFontMetricsF fm(nameFont());
-        const QString name = fm.elidedText(preset != nullptr ? preset->name : m_pano.id,
-                                           Qt::ElideRight, std::max(0.0, leftEnd - x));
-        paintTextLine(painter, QRectF(x, 0, width() - x, kTitleHeight), name, nameFont(),
-                      theme.textPrimary);
-        x += fm.horizontalAdvance(name) + 8;
-    }
-    const QString range = QFontMetricsF(smallFont())
-                              .elidedText(panorama::rangeText(m_pano.range), Qt::ElideRight,
-                                          std::max(0.0, leftEnd - x));
-    if (!range.isEmpty() && range != QStringLiteral("\u2026")) {
-        paintTextLine(painter, QRectF(x, 0, width() - x, kTitleHeight), range, smallFont(),
-                      theme.textFaint);
-    }
-    paintTextLine(painter, title, countText, smallFont(), count > 0 ? band : theme.textFaint,
-                  Qt::AlignRight | Qt::AlignVCenter);
+    const double dpr = painter.device()->devicePixelRatioF();
+    paintTitle(painter, band);
 
     // Strip.
     const QRectF strip = stripRect();
@@ -131,15 +190,10 @@ void ScannerPanoramaRow::paintEvent(QPaintEvent* /*event*/) {
     const float h = static_cast<float>(strip.height());
     const std::vector<float> columns = panorama::columnLevels(m_pano.levels, strip.width());
     if (!columns.empty()) {
-        QLinearGradient fill(0, 0, 0, h);
-        fill.setColorAt(0, withOpacity(band, 0.35));
-        fill.setColorAt(1, withOpacity(band, 0.03));
-        painter.setBrush(fill);
-        // The fill's only slanted edge is its top, which the line covers: unsmoothed it costs a
-        // third of a smoothed one (eight strips at DPR 1: 10 → 3 ms).
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.drawPolygon(panorama::curveArea(columns, m_pano.noiseFloor, h, strip.width()));
-        painter.setRenderHint(QPainter::Antialiasing, true);
+        // The fill's only slanted edge is its top, which the line covers, so it needs no
+        // smoothing; written into device pixels it costs a fifth of a gradient polygon fill
+        // (eight strips at DPR 1: 2.4 → 0.5 ms).
+        painter.drawImage(QPointF(0, 0), areaImage(columns, band, strip.width(), dpr));
         // The line as separate segments: past one device pixel wide (DPR 2) a polyline goes
         // through the stroker with a join per column, segments through the direct line
         // rasteriser (eight strips at DPR 2: 60 → 5 ms).
@@ -164,7 +218,6 @@ void ScannerPanoramaRow::paintEvent(QPaintEvent* /*event*/) {
     // Dots from pixmaps drawn once per colour: 250 smoothed circles and glows a strip cost more
     // than the rest of it.
     const Timestamp now = m_clock();
-    const double dpr = painter.device()->devicePixelRatioF();
     const QPixmap& plain = dotPixmap(band, false, dpr);
     const QPixmap& fresh = dotPixmap(band, true, dpr);
     for (const ActiveSignal& s : m_signals) {

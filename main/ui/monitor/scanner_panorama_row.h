@@ -5,10 +5,12 @@
 #include <optional>
 #include <vector>
 
+#include <QImage>
 #include <QPixmap>
 #include <QWidget>
 
 #include "core/scanner/scan_records.h"
+#include "ui/monitor/scanner_text_cache.h"
 
 // One band strip of the scanner's band map: the title line (band, range, how many signals it
 // marks) over a 56 pt strip with the level curve, the shaded hop and a dot per signal. A click
@@ -51,6 +53,22 @@ private:
         double dpr = 0;
     };
     const QPixmap& dotPixmap(const QColor& band, bool fresh, double dpr);
+    // The title line: its texts are elided and laid out once and kept while the texts and the
+    // width stay; shaping them on every paint cost as much as the strip under it.
+    struct TitleLayout {
+        QString key;
+        bool glyph = false;
+        QString name;
+        double nameX = 0;
+        QString range;
+        double rangeX = 0;
+        QString count;
+    };
+    const TitleLayout& titleLayout();
+    void paintTitle(QPainter& painter, const QColor& band);
+    // The area under the curve in device pixels, filled with the band's fading colour.
+    const QImage& areaImage(const std::vector<float>& columns, const QColor& band, double width,
+                            double dpr);
 
     std::function<Timestamp()> m_clock;
     BandPanorama m_pano;
@@ -59,4 +77,7 @@ private:
     std::optional<double> m_hop;
     double m_sampleRate = 0;
     DotCache m_dots[2];  // plain, fresh
+    TitleLayout m_title;
+    ScannerTextCache m_text;
+    QImage m_area;
 };

@@ -73,6 +73,41 @@ QPolygonF curveArea(std::span<const float> columns, float noiseFloor, float heig
     return area;
 }
 
+std::vector<int> areaFirstRows(std::span<const float> columns, float noiseFloor, float height,
+                               double width, double dpr, int deviceWidth, int deviceHeight) {
+    std::vector<int> first(static_cast<size_t>(std::max(deviceWidth, 0)), deviceHeight);
+    const size_t n = columns.size();
+    if (n == 0 || !(dpr > 0) || !(width > 0)) {
+        return first;
+    }
+    // The edge runs through a vertex at each whole x up to n - 1, then down to (width, height).
+    std::vector<double> ys(n);
+    for (size_t i = 0; i < n; ++i) {
+        ys[i] = levelToY(columns[i], noiseFloor, height);
+    }
+    const double last = static_cast<double>(n - 1);
+    for (size_t c = 0; c < first.size(); ++c) {
+        const double x = (static_cast<double>(c) + 0.5) / dpr;
+        if (x > width) {
+            break;  // right of the polygon
+        }
+        double y = 0;
+        if (x < last) {
+            const auto i = static_cast<size_t>(x);
+            const double f = x - static_cast<double>(i);
+            y = ys[i] + f * (ys[i + 1] - ys[i]);
+        } else {
+            const double span = width - last;
+            const double f = span > 0 ? (x - last) / span : 1.0;
+            y = ys[n - 1] + f * (static_cast<double>(height) - ys[n - 1]);
+        }
+        // Rows whose centre lies below the edge: r + 0.5 > y in device pixels.
+        const double row = std::floor(y * dpr + 0.5);
+        first[c] = static_cast<int>(std::clamp(row, 0.0, static_cast<double>(deviceHeight)));
+    }
+    return first;
+}
+
 double frequencyToX(double hz, ClosedRange range, double width) {
     return width * (hz - range.lower) / (range.upper - range.lower);
 }

@@ -41,6 +41,13 @@ QPolygonF curveLine(std::span<const float> columns, float noiseFloor, float heig
 // The filled area: from (0, height) along the line to (width, height), closed.
 QPolygonF curveArea(std::span<const float> columns, float noiseFloor, float height, double width);
 
+// The filled area of curveArea() rasterised unsmoothed into a strip `deviceWidth` x
+// `deviceHeight` device pixels at `dpr`: for each device column, the first row whose centre lies
+// below the area's top edge (deviceHeight when the column stays empty). The edge is sampled at
+// the column's centre, as a polygon fill without antialiasing samples it.
+std::vector<int> areaFirstRows(std::span<const float> columns, float noiseFloor, float height,
+                               double width, double dpr, int deviceWidth, int deviceHeight);
+
 double frequencyToX(double hz, ClosedRange range, double width);
 
 // The shaded span of the hop the scanner is tuned to, clipped to the strip: [x0, x1] with

@@ -160,6 +160,7 @@ QWidget* ScannerScreen::buildActivityCard() {
     auto* stackHost = new QWidget;
     m_listStack = new QStackedLayout(stackHost);
     m_listEmpty = new EmptyState(QStringLiteral("ear"), QString(), scanrules::kEmptyListIdle);
+    m_listEmpty->setMinimumHeight(0);  // shrinks with its card, as the band map's does
     m_list = new ScannerSignalList(m_clock);
     connect(m_list, &ScannerSignalList::listenRequested, this,
             [this](const ActiveSignal& s) { m_radio.listen(s); });

@@ -16,6 +16,7 @@
 #include "ui/monitor/scanner_glyphs.h"
 #include "ui/monitor/scanner_signal_model.h"
 #include "ui/monitor/scanner_signal_rules.h"
+#include "ui/monitor/scanner_text_cache.h"
 
 namespace {
 
@@ -52,10 +53,6 @@ const QFont& tinyStrong() {
     return f;
 }
 
-double textWidth(const QFont& font, const QString& text) {
-    return QFontMetricsF(font).horizontalAdvance(text);
-}
-
 QString whenText(const ActiveSignal& s, Timestamp now) {
     if (signalrow::isLive(s, now)) {
         return QStringLiteral("on air");
@@ -89,21 +86,21 @@ ScannerSignalDelegate::Parts ScannerSignalDelegate::parts(const QRect& itemRect,
         QRectF(inner.right() - kButton, inner.center().y() - kButton / 2, kButton, kButton);
 
     const Timestamp now = m_clock();
-    const double rightWidth = std::max(textWidth(smallStrong(), whenText(s, now)),
-                                       textWidth(tinyFont(), signalrow::countText(s)));
+    const double rightWidth = std::max(m_text.width(smallStrong(), whenText(s, now)),
+                                       m_text.width(tinyFont(), signalrow::countText(s)));
     p.rightBlock =
         QRectF(p.listenButton.left() - kGap - rightWidth, inner.top(), rightWidth, inner.height());
 
     // The text block keeps its full width; the bars take what is left, up to 90 pt.
-    double first = textWidth(frequencyFont(), signalrow::frequencyText(s)) + 6
-                   + textWidth(smallFont(), signalrow::bandName(s));
+    double first = m_text.width(frequencyFont(), signalrow::frequencyText(s)) + 6
+                   + m_text.width(smallFont(), signalrow::bandName(s));
     if (s.isInterference) {
-        first += 6 + textWidth(tinyStrong(), signalrow::kInterference);
+        first += 6 + m_text.width(tinyStrong(), signalrow::kInterference);
     }
     const double second = s.isLikelyDigital()
-                              ? textWidth(smallMedium(), signalrow::kDigitalTitle) + 6
-                                    + textWidth(smallFont(), signalrow::kDigitalNote)
-                              : textWidth(smallMedium(), s.mode.friendlyName());
+                              ? m_text.width(smallMedium(), signalrow::kDigitalTitle) + 6
+                                    + m_text.width(smallFont(), signalrow::kDigitalNote)
+                              : m_text.width(smallMedium(), s.mode.friendlyName());
     const double textLeft = p.tile.right() + kGap;
     const double textW = std::max(first, second);
     p.textBlock = QRectF(textLeft, inner.top(), textW, inner.height());
@@ -167,22 +164,22 @@ void ScannerSignalDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     const double mid = p.textBlock.center().y();
     QRectF line1(p.textBlock.left(), p.textBlock.top(), 10'000, mid - 1 - p.textBlock.top());
     const QString freq = signalrow::frequencyText(s);
-    paintTextLine(*painter, line1, freq, frequencyFont(), theme.textPrimary);
-    line1.setLeft(line1.left() + textWidth(frequencyFont(), freq) + 6);
+    m_text.draw(*painter, line1, freq, frequencyFont(), theme.textPrimary);
+    line1.setLeft(line1.left() + m_text.width(frequencyFont(), freq) + 6);
     const QString name = signalrow::bandName(s);
-    paintTextLine(*painter, line1, name, smallFont(), theme.textDim);
+    m_text.draw(*painter, line1, name, smallFont(), theme.textDim);
     if (s.isInterference) {
-        line1.setLeft(line1.left() + textWidth(smallFont(), name) + 6);
-        paintTextLine(*painter, line1, signalrow::kInterference, tinyStrong(), theme.amber);
+        line1.setLeft(line1.left() + m_text.width(smallFont(), name) + 6);
+        m_text.draw(*painter, line1, signalrow::kInterference, tinyStrong(), theme.amber);
     }
     // Second line: the mode, or the digital-network note.
     QRectF line2(p.textBlock.left(), mid + 1, 10'000, p.textBlock.bottom() - mid - 1);
     if (s.isLikelyDigital()) {
-        paintTextLine(*painter, line2, signalrow::kDigitalTitle, smallMedium(), theme.amber);
-        line2.setLeft(line2.left() + textWidth(smallMedium(), signalrow::kDigitalTitle) + 6);
-        paintTextLine(*painter, line2, signalrow::kDigitalNote, smallFont(), theme.textFaint);
+        m_text.draw(*painter, line2, signalrow::kDigitalTitle, smallMedium(), theme.amber);
+        line2.setLeft(line2.left() + m_text.width(smallMedium(), signalrow::kDigitalTitle) + 6);
+        m_text.draw(*painter, line2, signalrow::kDigitalNote, smallFont(), theme.textFaint);
     } else {
-        paintTextLine(*painter, line2, s.mode.friendlyName(), smallMedium(), band);
+        m_text.draw(*painter, line2, s.mode.friendlyName(), smallMedium(), band);
     }
 
     // Presence bars.
@@ -202,11 +199,11 @@ void ScannerSignalDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     const QRectF bottom(rb.left(), rb.center().y() + 1, rb.width(), rb.height() / 2 - 1);
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
     if (live) {
-        paintTextLine(*painter, top, whenText(s, now), smallStrong(), theme.teal, right);
+        m_text.draw(*painter, top, whenText(s, now), smallStrong(), theme.teal, right);
     } else {
-        paintTextLine(*painter, top, whenText(s, now), smallFont(), theme.textDim, right);
+        m_text.draw(*painter, top, whenText(s, now), smallFont(), theme.textDim, right);
     }
-    paintTextLine(*painter, bottom, signalrow::countText(s), tinyFont(), theme.textFaint, right);
+    m_text.draw(*painter, bottom, signalrow::countText(s), tinyFont(), theme.textFaint, right);
 
     // The Listen button.
     paintRoundedPanel(*painter, p.listenButton, kButton / 2, buttonFace(theme), theme.stroke);

@@ -7,6 +7,7 @@
 #include <QStyledItemDelegate>
 
 #include "core/scanner/scan_records.h"
+#include "ui/monitor/scanner_text_cache.h"
 
 class ScannerSignalModel;
 
@@ -46,4 +47,5 @@ public:
 private:
     const ScannerSignalModel& m_model;
     std::function<Timestamp()> m_clock;
+    mutable ScannerTextCache m_text;  // painting is const; the cache only remembers layouts
 };

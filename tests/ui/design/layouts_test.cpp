@@ -212,6 +212,35 @@ TEST(LayoutWidgets, SplitColumnsAnchorsShorterViewsAtTheTop) {
     }
 }
 
+TEST(LayoutWidgets, StackedCardsStayInTheirShareBelowTheirMinimum) {
+    uiTestApp();
+    // The leading card's content needs 300 but the share gives it (400 - 16) * 0.58: the card
+    // keeps to its cell and the trailing view starts below it.
+    QWidget host;
+    auto* split = new SplitColumns(300, 280, 360);
+    host.setLayout(split);
+    auto* card = new Card;
+    auto* content = new QWidget;
+    content->setMinimumHeight(300);
+    card->setContent(content);
+    auto* trailing = new QWidget;
+    split->addWidget(card);
+    split->addWidget(trailing);
+    host.resize(595, 400);
+    split->activate();
+    split->setGeometry(QRect(0, 0, 595, 400));
+    EXPECT_EQ(card->geometry(), QRect(0, 0, 595, 223));
+    EXPECT_EQ(trailing->geometry().top(), 239);
+
+    // Given its own height, as in a scroll area, the stacked card gets its whole minimum.
+    split->setSplitsHeight(false);
+    const int own = card->minimumSizeHint().height();
+    EXPECT_GE(split->heightForWidth(595), own + 16);
+    split->setGeometry(QRect(0, 0, 595, split->heightForWidth(595)));
+    EXPECT_EQ(card->geometry().height(), own);
+    EXPECT_GE(trailing->geometry().top(), own + 16);
+}
+
 TEST(LayoutWidgets, HiddenFlowItemsLeaveNoGap) {
     uiTestApp();
     QWidget host;

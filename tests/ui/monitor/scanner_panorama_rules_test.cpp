@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 using namespace panorama;
@@ -78,6 +80,55 @@ TEST(PanoramaCurve, OneVertexPerColumnAndTheAreaClosesAtTheFullWidth) {
     const QPolygonF area = curveArea(columns, -100, 56, 400.7);
     EXPECT_EQ(area.front(), QPointF(0, 56));
     EXPECT_EQ(area[area.size() - 2], QPointF(400.7, 56));
+}
+
+// The area written straight into device pixels covers what an unsmoothed polygon fill of
+// curveArea() covers: a jagged curve with a peak clipped at the top, a NaN level and an empty
+// stretch, on a width that is not whole (the last edge slants to the bottom-right corner).
+TEST(PanoramaArea, DeviceRowsMatchAnUnsmoothedPolygonFill) {
+    std::vector<float> columns;
+    for (int i = 0; i < 120; ++i) {
+        columns.push_back(-104.0f + 30.0f * std::abs(std::sin(0.37f * static_cast<float>(i))));
+    }
+    columns[40] = -20.0f;  // above the window: clamped to the top
+    columns[41] = std::numeric_limits<float>::quiet_NaN();
+    for (int i = 80; i < 90; ++i) {
+        columns[static_cast<size_t>(i)] = -200.0f;  // on the bottom edge
+    }
+    const double width = 120.7;
+    const float height = 56;
+    for (double dpr : {1.0, 2.0, 1.5}) {
+        SCOPED_TRACE(dpr);
+        const QSize size(static_cast<int>(std::ceil(width * dpr)),
+                         static_cast<int>(std::ceil(height * dpr)));
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            p.setPen(Qt::NoPen);
+            p.setBrush(Qt::black);
+            p.drawPolygon(curveArea(columns, -100, height, width));
+        }
+        const std::vector<int> first =
+            areaFirstRows(columns, -100, height, width, dpr, size.width(), size.height());
+        ASSERT_EQ(first.size(), static_cast<size_t>(size.width()));
+        int differing = 0;
+        for (int x = 0; x < size.width(); ++x) {
+            int painted = size.height();
+            for (int y = 0; y < size.height(); ++y) {
+                if (qAlpha(image.pixel(x, y)) != 0) {
+                    painted = y;
+                    break;
+                }
+            }
+            // The rasteriser rounds edges that pass exactly through a pixel centre its own way.
+            EXPECT_LE(std::abs(painted - first[static_cast<size_t>(x)]), 1) << "column " << x;
+            differing += painted != first[static_cast<size_t>(x)] ? 1 : 0;
+        }
+        EXPECT_LE(differing, size.width() / 50);
+    }
+    EXPECT_TRUE(areaFirstRows({}, -100, 56, 10, 1, 10, 56) == std::vector<int>(10, 56));
 }
 
 TEST(PanoramaHop, ShadeIsClippedToTheStrip) {

@@ -13,6 +13,7 @@
 #include "core/platform/null_audio_backend.h"
 #include "monitor_fixtures.h"
 #include "ui/design/buttons.h"
+#include "ui/design/card.h"
 #include "ui/design/empty_state.h"
 #include "ui/design/labels.h"
 #include "ui/design/screen_header.h"
@@ -184,4 +185,56 @@ TEST_F(ScannerScreenTest, TwoThousandSignalsAreHeldAsRowsNotWidgets) {
     present(found, true, panos);
     EXPECT_EQ(screen->signalList()->signalModel()->rowCount(), 2'000);
     EXPECT_LT(screen->findChildren<QWidget*>().size(), 300) << "rows are painted, not built";
+}
+
+// The window's smallest size leaves the screen about 640 x 545; stacked, the band map gets 45 %
+// of the columns' height, less than its empty state usually takes. Neither card may run over the
+// other, and what each card holds stays inside it.
+TEST_F(ScannerScreenTest, CardsNeverOverlapAndHoldTheirContent) {
+    std::vector<ActiveSignal> found;
+    std::vector<BandPanorama> panos;
+    monitorfixture::scanResults(40, 3, kNow, &found, &panos);
+    struct Row {
+        const char* name;
+        QSize size;
+        bool scanning;
+    };
+    const Row rows[] = {
+        {"smallest_window_idle",     {640, 545},  false},
+        {"smallest_window_scanning", {640, 545},  true },
+        {"shorter_still_idle",       {640, 420},  false},
+        {"side_by_side_idle",        {1100, 720}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        present(row.scanning ? found : std::vector<ActiveSignal>{}, row.scanning,
+                row.scanning ? panos : std::vector<BandPanorama>{});
+        screen->resize(row.size);
+        screen->show();
+        QApplication::processEvents();
+        const auto inScreen = [this](const QWidget* w) {
+            return QRect(w->mapTo(screen.get(), QPoint(0, 0)), w->size());
+        };
+        const QList<Card*> cards = screen->findChildren<Card*>();
+        ASSERT_EQ(cards.size(), 2);
+        const QRect bandCard = inScreen(cards[0]);
+        const QRect activityCard = inScreen(cards[1]);
+        EXPECT_FALSE(bandCard.intersects(activityCard))
+            << "band map " << bandCard.bottom() << ", activity from " << activityCard.top();
+        EXPECT_TRUE(screen->rect().contains(activityCard));
+        // The visible content of each card lies within it: the band map, and the empty states'
+        // texts when they show.
+        EXPECT_TRUE(bandCard.contains(inScreen(screen->bandMap())));
+        for (const EmptyState* empty : screen->bandMap()->findChildren<EmptyState*>()) {
+            if (empty->isVisible()) {
+                EXPECT_TRUE(bandCard.contains(inScreen(empty->textLabel())));
+                EXPECT_TRUE(inScreen(screen->bandMap()).contains(inScreen(empty->textLabel())));
+            }
+        }
+        if (screen->showsListEmptyState()) {
+            EXPECT_TRUE(activityCard.contains(inScreen(screen->listEmptyState()->textLabel())));
+        } else {
+            EXPECT_TRUE(activityCard.contains(inScreen(screen->signalList())));
+        }
+    }
 }
