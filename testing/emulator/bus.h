@@ -96,8 +96,8 @@ struct TransferInfo {
 };
 
 inline std::atomic<uint64_t> g_emulatorCpuNs{0};
-// Off until someone asks for the figure: the thread clock is a system call, and four of them a
-// transfer were a tenth of what the emulator cost the program at 2.4 MS/s.
+// Off until someone asks for the figure: reading the thread clock is a system call (3 us on a
+// virtual machine), made four to six times a transfer.
 inline std::atomic<bool> g_countEmulatorCpu{false};
 
 inline uint64_t threadCpuNs() {
