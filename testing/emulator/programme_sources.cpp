@@ -266,13 +266,24 @@ public:
         int64_t first = 0;
         m_clock.follow(t0, sps, tunedHz, n, &first);
         const double t1 = t0 + static_cast<double>(n) / sps;
-        m_bursts.clear();
-        sig::squittersBetween(m_flight, t0 - sig::kSquitterSeconds, t1, m_bursts);
+        // Bursts that began up to one squitter before the block still reach into it.
+        const double from = t0 - sig::kSquitterSeconds;
+        if (!(from >= m_windowFrom && t1 <= m_windowTo)) {
+            // The schedule a quarter of a second at a time: worked out per block, for a few
+            // hundred samples, it was a tenth of the emulator's time at 6 MS/s.
+            m_bursts.clear();
+            m_windowFrom = from;
+            m_windowTo = std::max(t1, from + kWindowS);
+            sig::squittersBetween(m_flight, m_windowFrom, m_windowTo, m_bursts);
+        }
         const double cycles = offset * t0;
         const double phase = 2.0 * 3.141592653589793 * (cycles - std::floor(cycles));
-        for (const sig::TimedSquitter& s : m_bursts) {
-            const int64_t start = std::llround(s.at * sps) - first;
-            sig::addSquitterBurst(reinterpret_cast<float*>(out), n, sps, start, s.message,
+        auto s = std::lower_bound(
+            m_bursts.begin(), m_bursts.end(), from,
+            [](const sig::TimedSquitter& burst, double at) { return burst.at < at; });
+        for (; s != m_bursts.end() && s->at < t1; ++s) {
+            const int64_t start = std::llround(s->at * sps) - first;
+            sig::addSquitterBurst(reinterpret_cast<float*>(out), n, sps, start, s->message,
                                   m_amplitude, offset, phase);
         }
     }
@@ -283,10 +294,14 @@ public:
     }
 
 private:
+    static constexpr double kWindowS = 0.25;
+
     sig::Flight m_flight;
     float m_amplitude;
     kit::BlockClock m_clock;
+    // Every squitter sent in [m_windowFrom, m_windowTo), by time.
     std::vector<sig::TimedSquitter> m_bursts;
+    double m_windowFrom = 0.0, m_windowTo = -1.0;
 };
 
 }  // namespace
