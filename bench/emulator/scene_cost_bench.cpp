@@ -41,6 +41,7 @@ void streamOnTheBus(benchmark::State& state, const msiemu::SceneFile& file) {
     }
     msi_set_gain(dev, 60);
     msi_set_frequency(dev, centre);
+    msiemu::emulatorCpuNs();  // the emulator keeps count from here on
     msi_start_rx(dev, onSamples, nullptr);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // past the start-up blocks
     double wallS = 0, emulatorS = 0;

@@ -96,6 +96,9 @@ struct TransferInfo {
 };
 
 inline std::atomic<uint64_t> g_emulatorCpuNs{0};
+// Off until someone asks for the figure: reading the thread clock is a system call (3 us on a
+// virtual machine), made four to six times a transfer.
+inline std::atomic<bool> g_countEmulatorCpu{false};
 
 inline uint64_t threadCpuNs() {
     timespec ts{};
@@ -106,13 +109,22 @@ inline uint64_t threadCpuNs() {
 // Adds the thread CPU time from construction (or the last resume) to the emulator's share.
 class CpuShare {
 public:
-    CpuShare() : m_mark(threadCpuNs()) {}
+    CpuShare() : m_on(g_countEmulatorCpu.load(std::memory_order_relaxed)) { resume(); }
     ~CpuShare() { pause(); }
-    void pause() { g_emulatorCpuNs += threadCpuNs() - m_mark; }
-    void resume() { m_mark = threadCpuNs(); }
+    void pause() {
+        if (m_on) {
+            g_emulatorCpuNs += threadCpuNs() - m_mark;
+        }
+    }
+    void resume() {
+        if (m_on) {
+            m_mark = threadCpuNs();
+        }
+    }
 
 private:
-    uint64_t m_mark;
+    bool m_on;
+    uint64_t m_mark = 0;
 };
 
 struct World {

@@ -199,6 +199,7 @@ int misuses() {
 }
 
 uint64_t emulatorCpuNs() {
+    g_countEmulatorCpu = true;
     return g_emulatorCpuNs.load();
 }
 

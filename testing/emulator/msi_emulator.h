@@ -213,7 +213,8 @@ int transfersInFlight();
 int misuses();
 // CPU time (thread CPU clock, ns) spent inside the emulator while handling events and
 // submitting transfers, callbacks excluded: the bus's and the receiver's share of the calling
-// threads' time, so benchmarks can take it out.
+// threads' time, so benchmarks can take it out. The clock is read only once this has been
+// called (reading it costs a system call, several per transfer): take differences between calls.
 uint64_t emulatorCpuNs();
 
 // Seconds of scene time at receiver `id`: time 0 is when its scene was set. Programme signals

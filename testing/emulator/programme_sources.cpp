@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "air_traffic.h"
 #include "broadcast_multiplex.h"
@@ -107,12 +110,17 @@ private:
 
     // Receiver samples between two message samples form one run: along it the frequency (FM) or
     // the envelope (AM) changes by a fixed amount a sample, so the inner loop only adds.
+    // A run's length is its span in receiver samples truncated plus one, from a multiplication:
+    // a division and a ceil (a library call below SSE4.1) a run were half the FM synthesis at
+    // 2.4 MS/s, where runs are ten samples long. A span that is a whole number, or rounding,
+    // ends a run a sample late, which reads the line a hair past its end.
     template <typename Sample>
     void runs(const float* m, double frac, double step, size_t n, Sample sample) {
+        const double perStep = 1.0 / step;
         size_t j = 0, k = 0;
         while (k < n) {
-            const auto run = std::min<size_t>(
-                n - k, static_cast<size_t>(std::max(1.0, std::ceil((1.0 - frac) / step))));
+            const auto run =
+                std::min<size_t>(n - k, static_cast<size_t>((1.0 - frac) * perStep) + 1);
             sample(k, run, m[j] + (m[j + 1] - m[j]) * frac, (m[j + 1] - m[j]) * step);
             k += run;
             frac += static_cast<double>(run) * step;
@@ -129,13 +137,41 @@ private:
         const float amplitude = m_amplitude;
         const std::complex<float>* sine = kit::sineTable();
         uint64_t phase = m_phase;
+        const float* table = reinterpret_cast<const float*>(sine);
+        float* __restrict o = reinterpret_cast<float*>(out);
         runs(m, frac, step, n, [&](size_t k, size_t run, double hz, double slope) {
             auto inc = static_cast<int64_t>((offset + hz) * scale);
             const auto rise = static_cast<int64_t>(slope * scale);
+            if (gain == nullptr) {
+#if defined(__SSE2__)
+                // I and Q as one 8-byte load, multiply, add and store: half the instructions of
+                // two scalar lanes, which the compiler does not pair by itself.
+                const __m128 a = _mm_set1_ps(amplitude);
+                for (size_t r = k; r < k + run; ++r) {
+                    phase += static_cast<uint64_t>(inc);
+                    inc += rise;
+                    const __m128 v = _mm_loadl_pi(
+                        _mm_setzero_ps(), reinterpret_cast<const __m64*>(table + 2 * index(phase)));
+                    __m128 acc =
+                        _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(o + 2 * r));
+                    acc = _mm_add_ps(acc, _mm_mul_ps(a, v));
+                    _mm_storel_pi(reinterpret_cast<__m64*>(o + 2 * r), acc);
+                }
+#else
+                for (size_t r = k; r < k + run; ++r) {
+                    phase += static_cast<uint64_t>(inc);
+                    inc += rise;
+                    const float* v = table + 2 * index(phase);
+                    o[2 * r] += amplitude * v[0];
+                    o[2 * r + 1] += amplitude * v[1];
+                }
+#endif
+                return;
+            }
             for (size_t r = k; r < k + run; ++r) {
                 phase += static_cast<uint64_t>(inc);
                 inc += rise;
-                out[r] += (gain ? amplitude * gain[r] : amplitude) * sine[index(phase)];
+                out[r] += amplitude * gain[r] * sine[index(phase)];
             }
         });
         m_phase = phase;
@@ -230,13 +266,24 @@ public:
         int64_t first = 0;
         m_clock.follow(t0, sps, tunedHz, n, &first);
         const double t1 = t0 + static_cast<double>(n) / sps;
-        m_bursts.clear();
-        sig::squittersBetween(m_flight, t0 - sig::kSquitterSeconds, t1, m_bursts);
+        // Bursts that began up to one squitter before the block still reach into it.
+        const double from = t0 - sig::kSquitterSeconds;
+        if (!(from >= m_windowFrom && t1 <= m_windowTo)) {
+            // The schedule a quarter of a second at a time: worked out per block, for a few
+            // hundred samples, it was a tenth of the emulator's time at 6 MS/s.
+            m_bursts.clear();
+            m_windowFrom = from;
+            m_windowTo = std::max(t1, from + kWindowS);
+            sig::squittersBetween(m_flight, m_windowFrom, m_windowTo, m_bursts);
+        }
         const double cycles = offset * t0;
         const double phase = 2.0 * 3.141592653589793 * (cycles - std::floor(cycles));
-        for (const sig::TimedSquitter& s : m_bursts) {
-            const int64_t start = std::llround(s.at * sps) - first;
-            sig::addSquitterBurst(reinterpret_cast<float*>(out), n, sps, start, s.message,
+        auto s = std::lower_bound(
+            m_bursts.begin(), m_bursts.end(), from,
+            [](const sig::TimedSquitter& burst, double at) { return burst.at < at; });
+        for (; s != m_bursts.end() && s->at < t1; ++s) {
+            const int64_t start = std::llround(s->at * sps) - first;
+            sig::addSquitterBurst(reinterpret_cast<float*>(out), n, sps, start, s->message,
                                   m_amplitude, offset, phase);
         }
     }
@@ -247,10 +294,14 @@ public:
     }
 
 private:
+    static constexpr double kWindowS = 0.25;
+
     sig::Flight m_flight;
     float m_amplitude;
     kit::BlockClock m_clock;
+    // Every squitter sent in [m_windowFrom, m_windowTo), by time.
     std::vector<sig::TimedSquitter> m_bursts;
+    double m_windowFrom = 0.0, m_windowTo = -1.0;
 };
 
 }  // namespace

@@ -11,39 +11,6 @@
 namespace msiemu {
 namespace {
 
-uint32_t pairsPerBlock(int format) {
-    switch (format) {
-        case 1:
-            return 252;
-        case 2:
-            return 336;
-        case 3:
-            return 384;
-        case 4:
-            return 504;
-        default:
-            return 0;
-    }
-}
-
-// v / 2^shift rounded half away from zero, clamped to lo..hi. Every step of the formats is a
-// power of two; shifting instead of dividing halved the cost of packing a block.
-// Branch-free: on noise the sign is a coin toss, and a branch on it mispredicted half the time
-// (a third of the emulator's time went there at 6 MS/s).
-inline int quantise(int v, int shift, int lo, int hi) {
-    const int half = (1 << shift) >> 1;
-    const int sign = v >> 31;  // 0 or -1
-    const int magnitude = (v ^ sign) - sign;
-    const int q = (((magnitude + half) >> shift) ^ sign) - sign;
-    return std::min(std::max(q, lo), hi);
-}
-
-// Full scale 1.0 to signed 16-bit, rounded half away from zero and clamped.
-inline int16_t toInt16(float x) {
-    const float v = std::min(std::max(x * 32768.0f, -32768.0f), 32767.0f);
-    return static_cast<int16_t>(v + std::copysign(0.5f, v));
-}
-
 // Filter widths by the tuner's 3-bit filter code.
 constexpr uint32_t kFilterHz[8] = {200'000,   300'000,   600'000,   1'536'000,
                                    5'000'000, 6'000'000, 7'000'000, 8'000'000};
@@ -192,7 +159,7 @@ void ReceiverModel::startStream(uint64_t nowNs) {
         m_stalled = false;
     }
     m_format = format();
-    m_pairs = pairsPerBlock(m_format);
+    m_pairs = packing::pairsPerBlock(m_format);
     m_rate = nominalRate() * (1.0 + scene.clockErrorPpm * 1e-6);
     m_running = m_pairs != 0 && m_rate > 0;
     m_startNs = nowNs;
@@ -229,48 +196,64 @@ uint64_t ReceiverModel::blocksReadyBy(uint64_t tNs) const {
     return static_cast<uint64_t>(blocks);
 }
 
-void ReceiverModel::refill(uint64_t frameEndNs, size_t wantBytes) {
-    while (m_fifo.size() - m_fifoPos < wantBytes) {
-        if (!m_running) {
-            return;
-        }
-        if (m_staleLeft > 0) {
-            // Left over in the bridge from an earlier stream: far beyond a fresh counter.
-            makeStaleBlock(5'000'000u + static_cast<uint32_t>(m_staleLeft) * m_pairs, m_fifo);
-            --m_staleLeft;
-            continue;
-        }
-        uint64_t ready = blocksReadyBy(frameEndNs);
-        if (m_stalled) {
-            m_next = std::max(m_next, ready);
-            return;
-        }
-        if (ready > m_next + kFifoBlocks) {
-            m_next = ready - kFifoBlocks;  // overflowed while nobody collected
-        }
-        if (m_next >= ready) {
-            return;
-        }
-        makeBlock(m_next++, m_fifo);
+bool ReceiverModel::produce(uint64_t frameEndNs, uint8_t* block) {
+    if (!m_running) {
+        return false;
     }
+    if (m_staleLeft > 0) {
+        // Left over in the bridge from an earlier stream: far beyond a fresh counter.
+        packing::zeroBlock(5'000'000u + static_cast<uint32_t>(m_staleLeft) * m_pairs, block);
+        --m_staleLeft;
+        return true;
+    }
+    const uint64_t ready = blocksReadyBy(frameEndNs);
+    if (m_stalled) {
+        m_next = std::max(m_next, ready);
+        return false;
+    }
+    if (ready > m_next + kFifoBlocks) {
+        m_next = ready - kFifoBlocks;  // overflowed while nobody collected
+    }
+    if (m_next >= ready) {
+        return false;
+    }
+    makeBlock(m_next++, block);
+    return true;
 }
 
-size_t ReceiverModel::take(uint64_t frameEndNs, size_t maxBytes, std::vector<uint8_t>& out) {
+size_t ReceiverModel::take(uint64_t frameEndNs, size_t maxBytes, uint8_t* out) {
     size_t budget = maxBytes;
     if (faults.shortPackets && maxBytes > 1000) {
         budget = maxBytes - 1 - static_cast<size_t>((m_packetNo * 337) % 1000);
     }
     ++m_packetNo;
-    refill(frameEndNs, budget);
-    size_t n = std::min(budget, m_fifo.size() - m_fifoPos);
-    out.insert(out.end(), m_fifo.begin() + static_cast<long>(m_fifoPos),
-               m_fifo.begin() + static_cast<long>(m_fifoPos + n));
-    m_fifoPos += n;
+    // Blocks are made straight into the packet; only a block a short packet cuts goes through
+    // the fifo, whose rest the next packet starts with.
+    size_t n = 0;
+    while (n < budget) {
+        if (m_fifoPos < m_fifo.size()) {
+            const size_t part = std::min(budget - n, m_fifo.size() - m_fifoPos);
+            std::memcpy(out + n, m_fifo.data() + m_fifoPos, part);
+            m_fifoPos += part;
+            n += part;
+            continue;
+        }
+        if (budget - n >= kBlockBytes) {
+            if (!produce(frameEndNs, out + n)) {
+                break;
+            }
+            n += kBlockBytes;
+            continue;
+        }
+        m_fifo.resize(kBlockBytes);
+        m_fifoPos = 0;
+        if (!produce(frameEndNs, m_fifo.data())) {
+            m_fifo.clear();
+            break;
+        }
+    }
     if (m_fifoPos == m_fifo.size()) {
         m_fifo.clear();
-        m_fifoPos = 0;
-    } else if (m_fifoPos > 65536) {
-        m_fifo.erase(m_fifo.begin(), m_fifo.begin() + static_cast<long>(m_fifoPos));
         m_fifoPos = 0;
     }
     state.blocksSent += n / kBlockBytes;
@@ -299,12 +282,16 @@ uint64_t ReceiverModel::readyTimeFor(size_t bytes) const {
     return m_startNs + static_cast<uint64_t>(t * 1e9) + 1;
 }
 
-void ReceiverModel::makeStaleBlock(uint32_t counter, std::vector<uint8_t>& out) {
-    m_iq.assign(2 * static_cast<size_t>(m_pairs), 0);
-    pack(m_iq, counter, out);
+float ReceiverModel::gainScale() {
+    const int gain = std::max(0, gainDb());
+    if (gain != m_scaleDb) {
+        m_scaleDb = gain;
+        m_scale = static_cast<float>(std::pow(10.0, gain / 20.0));
+    }
+    return m_scale;
 }
 
-void ReceiverModel::makeBlock(uint64_t index, std::vector<uint8_t>& out) {
+void ReceiverModel::makeBlock(uint64_t index, uint8_t* block) {
     const size_t n = m_pairs;
     double t0 = static_cast<double>(index) * n / m_rate;
     double t1 = static_cast<double>(index + 1) * n / m_rate;
@@ -316,12 +303,7 @@ void ReceiverModel::makeBlock(uint64_t index, std::vector<uint8_t>& out) {
                      && startNs < m_latchNs + static_cast<uint64_t>(scene.settleUs * 1000.0);
     bool silent = scene.sources.empty() && scene.dcI == 0.0 && scene.dcQ == 0.0;
     if (silent && !unsettled) {
-        // Zero in every format is all-zero bytes (scale codes included): only the counter.
-        size_t base = out.size();
-        out.resize(base + kBlockBytes, 0);
-        for (int k = 0; k < 4; ++k) {
-            out[base + static_cast<size_t>(k)] = static_cast<uint8_t>(counter >> (8 * k));
-        }
+        packing::zeroBlock(counter, block);
         return;
     }
     if (unsettled) {
@@ -345,100 +327,28 @@ void ReceiverModel::makeBlock(uint64_t index, std::vector<uint8_t>& out) {
         for (SignalSource* source : m_active) {
             source->render(sceneT0, m_rate, tuned, m_scratch.data(), n);
         }
-        int gain = std::max(0, gainDb());
-        float scale = static_cast<float>(std::pow(10.0, gain / 20.0));
-        float cosP = static_cast<float>(std::cos(scene.iqPhaseRad));
-        float sinP = static_cast<float>(std::sin(scene.iqPhaseRad));
-        float g = static_cast<float>(scene.iqGain);
-        float dcI = static_cast<float>(scene.dcI);
-        float dcQ = static_cast<float>(scene.dcQ);
-        // Two plain loops the compiler vectorises: the receiver's imperfections, then the
-        // conversion to 16 bits.
+        const float scale = gainScale();
         float* __restrict f = reinterpret_cast<float*>(m_scratch.data());
-        for (size_t k = 0; k < n; ++k) {
-            float i = f[2 * k] * scale;
-            float q = f[2 * k + 1] * scale;
-            f[2 * k] = i + dcI;
-            f[2 * k + 1] = g * (q * cosP + i * sinP) + dcQ;
+        const bool perfect =
+            scene.iqPhaseRad == 0.0 && scene.iqGain == 1.0 && scene.dcI == 0.0 && scene.dcQ == 0.0;
+        if (perfect) {
+            packing::toInt16(f, scale, m_iq.data(), 2 * n);
+        } else {
+            float cosP = static_cast<float>(std::cos(scene.iqPhaseRad));
+            float sinP = static_cast<float>(std::sin(scene.iqPhaseRad));
+            float g = static_cast<float>(scene.iqGain);
+            float dcI = static_cast<float>(scene.dcI);
+            float dcQ = static_cast<float>(scene.dcQ);
+            for (size_t k = 0; k < n; ++k) {
+                float i = f[2 * k] * scale;
+                float q = f[2 * k + 1] * scale;
+                f[2 * k] = i + dcI;
+                f[2 * k + 1] = g * (q * cosP + i * sinP) + dcQ;
+            }
+            packing::toInt16(f, 1.0f, m_iq.data(), 2 * n);
         }
-        int16_t* __restrict iq = m_iq.data();
-        for (size_t k = 0; k < 2 * n; ++k) {
-            iq[k] = toInt16(f[k]);
-        }
     }
-    pack(m_iq, counter, out);
-}
-
-void ReceiverModel::pack(const std::vector<int16_t>& iq, uint32_t counter,
-                         std::vector<uint8_t>& out) const {
-    size_t base = out.size();
-    out.resize(base + kBlockBytes, 0);
-    uint8_t* b = out.data() + base;
-    for (int k = 0; k < 4; ++k) {
-        b[k] = static_cast<uint8_t>(counter >> (8 * k));
-    }
-    uint8_t* s = b + 16;
-    switch (m_format) {
-        case 1:
-            for (size_t k = 0; k < 504; ++k) {
-                int q = quantise(iq[k], 2, -8192, 8191);
-                uint16_t w = static_cast<uint16_t>(q) & 0x3FFF;
-                s[2 * k] = static_cast<uint8_t>(w);
-                s[2 * k + 1] = static_cast<uint8_t>(w >> 8);
-            }
-            break;
-        case 2:
-            // 336 three-byte groups fill the 1008 sample bytes, one I/Q pair per group: I in
-            // bits 0-11, Q in bits 12-23.
-            for (size_t k = 0; k < 336 * 2; k += 2) {
-                uint32_t a = static_cast<uint32_t>(quantise(iq[k], 4, -2048, 2047)) & 0xFFF;
-                uint32_t c = static_cast<uint32_t>(quantise(iq[k + 1], 4, -2048, 2047)) & 0xFFF;
-                uint32_t g24 = a | (c << 12);
-                uint8_t* p = s + (k / 2) * 3;
-                p[0] = static_cast<uint8_t>(g24);
-                p[1] = static_cast<uint8_t>(g24 >> 8);
-                p[2] = static_cast<uint8_t>(g24 >> 16);
-            }
-            break;
-        case 3:
-            // Six groups of sixteen 8-value chunks; each chunk picks the finest scale that holds
-            // its largest value: code 0 steps by 16, code 1 by 32, code 2 by 64.
-            for (size_t group = 0; group < 6; ++group) {
-                uint8_t* gp = s + group * 164;
-                uint32_t scaleWord = 0;
-                for (size_t chunk = 0; chunk < 16; ++chunk) {
-                    const int16_t* v = iq.data() + group * 128 + chunk * 8;
-                    int peak = 0;
-                    for (int k = 0; k < 8; ++k) {
-                        peak = std::max(peak, std::abs(static_cast<int>(v[k])));
-                    }
-                    uint32_t code = peak <= 511 * 16 ? 0 : (peak <= 511 * 32 ? 1 : 2);
-                    int shift = 4 + static_cast<int>(code);
-                    scaleWord |= code << (2 * chunk);
-                    unsigned __int128 bits = 0;
-                    for (int k = 0; k < 8; ++k) {
-                        uint32_t q =
-                            static_cast<uint32_t>(quantise(v[k], shift, -512, 511)) & 0x3FF;
-                        bits |= static_cast<unsigned __int128>(q) << (10 * k);
-                    }
-                    for (int k = 0; k < 10; ++k) {
-                        gp[chunk * 10 + static_cast<size_t>(k)] =
-                            static_cast<uint8_t>(bits >> (8 * k));
-                    }
-                }
-                for (int k = 0; k < 4; ++k) {
-                    gp[160 + k] = static_cast<uint8_t>(scaleWord >> (8 * k));
-                }
-            }
-            break;
-        case 4:
-            for (size_t k = 0; k < 1008; ++k) {
-                s[k] = static_cast<uint8_t>(static_cast<int8_t>(quantise(iq[k], 8, -128, 127)));
-            }
-            break;
-        default:
-            break;
-    }
+    packing::packBlock(m_format, m_iq.data(), counter, block);
 }
 
 }  // namespace msiemu

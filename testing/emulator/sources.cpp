@@ -43,9 +43,11 @@ private:
     double m_amplitude;
 };
 
-// White Gaussian noise read from a table of 65,536 values at a random place for every block:
+// White Gaussian noise read from a table of 16,384 values at a random place for every block:
 // blocks of a few hundred samples from random places are as white as fresh noise, and cost a
 // fraction of making it (Box-Muller per sample took about 40 ns, a tenth of a core at 2.4 MS/s).
+// At 128 KB the table stays in the second-level cache through a transfer's blocks; at 512 KB
+// reading it missed there and was a tenth of the emulator's time at 6 MS/s.
 class Noise final : public SignalSource {
 public:
     Noise(double levelDb, uint32_t seed) : m_state(seed ? seed : 1), m_table(kTableSize) {
@@ -74,7 +76,7 @@ public:
     }
 
 private:
-    static constexpr size_t kTableSize = 65536;
+    static constexpr size_t kTableSize = 16384;
 
     uint32_t next() {
         m_state ^= m_state << 13;

@@ -168,24 +168,25 @@ libusb_transfer* completeHead(World& w, libusb_device_handle* h, uint64_t now) {
     } else if (p.cancelled) {
         t->status = LIBUSB_TRANSFER_CANCELLED;
     } else if (t->type == LIBUSB_TRANSFER_TYPE_BULK) {
-        std::vector<uint8_t> data;
-        size_t want = static_cast<size_t>(t->length);
+        const size_t want = static_cast<size_t>(std::max(t->length, 0));
         // The host controller fills a queued bulk transfer as soon as the data is there, however
         // late this thread comes to collect it.
         uint64_t at = d->model.readyTimeFor(want);
         if (at == 0 || at > now) {
             at = now;
         }
-        while (data.size() < want && d->model.take(at, want - data.size(), data) > 0) {
+        size_t got = 0;
+        while (got < want) {
+            const size_t n = d->model.take(at, want - got, t->buffer + got);
+            if (n == 0) {
+                break;
+            }
+            got += n;
         }
-        if (!data.empty()) {
-            std::memcpy(t->buffer, data.data(), data.size());
-        }
-        t->actual_length = static_cast<int>(data.size());
-        t->status = data.size() < want ? LIBUSB_TRANSFER_TIMED_OUT : LIBUSB_TRANSFER_COMPLETED;
+        t->actual_length = static_cast<int>(got);
+        t->status = got < want ? LIBUSB_TRANSFER_TIMED_OUT : LIBUSB_TRANSFER_COMPLETED;
     } else {
         size_t offset = 0;
-        std::vector<uint8_t> data;
         for (int k = 0; k < t->num_iso_packets; ++k) {
             libusb_iso_packet_descriptor& desc = t->iso_packet_desc[k];
             uint64_t frameEnd =
@@ -197,11 +198,8 @@ libusb_transfer* completeHead(World& w, libusb_device_handle* h, uint64_t now) {
                 desc.status = LIBUSB_TRANSFER_ERROR;
                 d->model.lose(frameEnd, room);
             } else {
-                data.clear();
-                size_t n = d->model.take(frameEnd, room, data);
-                if (n > 0) {
-                    std::memcpy(t->buffer + offset, data.data(), n);
-                }
+                // Each packet has its own place in the buffer, however little it carries.
+                size_t n = d->model.take(frameEnd, room, t->buffer + offset);
                 desc.actual_length = static_cast<unsigned int>(n);
                 desc.status = LIBUSB_TRANSFER_COMPLETED;
             }

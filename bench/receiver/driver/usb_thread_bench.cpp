@@ -78,6 +78,7 @@ void BM_UsbThreadCpu(benchmark::State& state) {
     while (!usb.known.load()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    msiemu::emulatorCpuNs();  // the emulator keeps count from here on
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // past the start-up blocks
 
     double wallS = 0;
