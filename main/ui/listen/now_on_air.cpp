@@ -40,6 +40,11 @@ NowOnAir::NowOnAir(QWidget* parent) : QWidget(parent) {
 
 void NowOnAir::setRds(const RDSInfo& rds) {
     const std::optional<QString> type = rds.programTypeName();
+    // RDS repeats itself many times a second; an unchanged card is not repainted.
+    Shown shown{type, rds.stationName, rds.radioText};
+    if (m_shown == shown)
+        return;
+    m_shown = std::move(shown);
     m_type->setText(type.value_or(QString()));
     m_type->setVisible(type.has_value());
     m_name->setText(rds.stationName.value_or(QString()));

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <array>
+#include <optional>
+
 #include <QWidget>
 
 #include "core/signal/rds_decoder.h"
@@ -25,6 +28,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Programme type, station name and radio text as last shown.
+    using Shown = std::array<std::optional<QString>, 3>;
+
+    std::optional<Shown> m_shown;
     ThemedLabel* m_type;
     ElidedLabel* m_name;
     QLabel* m_text;

@@ -119,7 +119,9 @@ QWidget* NowPlayingBar::openButton(const Screen& target, QWidget* content) {
     });
     m_refreshers.push_back([this, button, target] {
         const bool here = m_current && m_current().kind == target.kind;
-        button->setToolTip(here ? QString() : QStringLiteral("Show it"));
+        const QString tip = here ? QString() : QStringLiteral("Show it");
+        if (button->toolTip() != tip)
+            button->setToolTip(tip);
     });
     return button;
 }
@@ -142,15 +144,21 @@ void NowPlayingBar::addNotes() {
         "through a hub, helps."));
     row->addWidget(recording);
     row->addWidget(dropped);
-    m_refreshers.push_back([this, recording, dropped] {
+    // Runs with every engine update: a palette set again, even unchanged, costs a palette
+    // change event and a repaint.
+    const auto tint = [](QLabel* label, const QColor& colour) {
+        if (label->palette().color(QPalette::WindowText) == colour)
+            return;
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, colour);
+        label->setPalette(p);
+    };
+    m_refreshers.push_back([this, recording, dropped, tint] {
         const Theme& t = themeFor(this);
-        QPalette p = recording->palette();
-        p.setColor(QPalette::WindowText, t.red);
-        recording->setPalette(p);
+        tint(recording, t.red);
         recording->setVisible(m_radio.recordingAudio() || m_radio.recordingIQ());
         const auto lost = static_cast<unsigned long long>(m_radio.stats().samples_lost);
-        p.setColor(QPalette::WindowText, t.amber);
-        dropped->setPalette(p);
+        tint(dropped, t.amber);
         dropped->setText(now_playing::droppedText(lost));
         dropped->setVisible(m_radio.isRunning() && lost > 0);
     });
@@ -211,6 +219,7 @@ void NowPlayingBar::rebuild() {
         row->addWidget(status);
         row->addStretch(1);
         dot->setProperty("dotColour", receiver ? t.textFaint : t.red);
+        m_idleDot = dot;
         dot->installEventFilter(this);
         if (receiver) {
             auto* listen = new PillButton(QStringLiteral("Listen"), QStringLiteral("play.fill"),
@@ -354,13 +363,10 @@ void NowPlayingBar::paintEvent(QPaintEvent* /*event*/) {
     painter.fillRect(rect(), flatten(withOpacity(t.card, 0.85), t.ink));
     painter.fillRect(QRectF(0, 0, width(), 1), t.stroke);
     // The idle row's dot.
-    for (const QWidget* w : findChildren<QWidget*>()) {
-        const QVariant c = w->property("dotColour");
-        if (c.isValid() && w->isVisible()) {
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(c.value<QColor>());
-            painter.drawEllipse(QRectF(w->mapTo(this, QPoint(0, 0)), QSizeF(7, 7)));
-        }
+    if (m_idleDot != nullptr && m_idleDot->isVisible()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_idleDot->property("dotColour").value<QColor>());
+        painter.drawEllipse(QRectF(m_idleDot->mapTo(this, QPoint(0, 0)), QSizeF(7, 7)));
     }
 }

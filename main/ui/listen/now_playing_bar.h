@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include <QPointer>
 #include <QWidget>
 
 #include "core/engine/radio_engine.h"
@@ -44,6 +45,8 @@ private:
     RadioEngine& m_radio;
     std::function<Screen()> m_current;
     QWidget* m_row = nullptr;
+    // The idle row's dot, painted by the bar (the row's widgets paint nothing there).
+    QPointer<QWidget> m_idleDot;
     int m_activity = -1;
     std::vector<std::function<void()>> m_refreshers;
 };

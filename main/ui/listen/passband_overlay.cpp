@@ -6,6 +6,7 @@
 
 #include "core/engine/radio_engine.h"
 #include "ui/design/theme.h"
+#include "ui/listen/plot_paint.h"
 #include "ui/listen/spectrum_rules.h"
 
 void paintPassband(QPainter& painter, const RadioEngine& radio, QSizeF size, const Theme& theme) {
@@ -17,8 +18,9 @@ void paintPassband(QPainter& painter, const RadioEngine& radio, QSizeF size, con
     QLinearGradient fill(0, 0, 0, size.height());
     fill.setColorAt(0, withOpacity(theme.teal, 0.18));
     fill.setColorAt(1, withOpacity(theme.teal, 0.04));
-    painter.fillRect(QRectF(band.x, 0, band.width, size.height()), fill);
+    plot_paint::fillTall(painter, QRectF(band.x, 0, band.width, size.height()), fill);
     const double x = xOf(radio.frequency(), start, span, size.width());
-    painter.setPen(QPen(withOpacity(Qt::white, 0.85), 1));
-    painter.drawLine(QPointF(x, 0), QPointF(x, size.height()));
+    // The centre line as a 1 pt wide fill: a stroked line this tall also goes to the pool.
+    plot_paint::fillTall(painter, QRectF(x - 0.5, 0, 1, size.height()),
+                         withOpacity(Qt::white, 0.85));
 }

@@ -21,20 +21,24 @@ void PlotButton::setText(const QString& text) {
 
 void PlotButton::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const Theme& t = themeFor(this);
-    QColor colour = t.textDim;
-    if (!isEnabled())
-        colour = t.textFaint;
-    const QRectF box = rect();
-    if (!m_symbol.isEmpty()) {
-        const double side = iconBox(11);
-        Icons::paint(painter,
-                     QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side),
-                     m_symbol, colour, IconWeight::Semibold);
-    } else {
-        paintTextLine(painter, box, text(), designFont(11, QFont::Medium, true), colour,
-                      Qt::AlignCenter);
-    }
-    paintStateOverlay(painter, 4);
+    const QString key = QStringLiteral("%1|%2%3%4%5|%6")
+                            .arg(text(), QString::number(isEnabled()), QString::number(isDown()),
+                                 QString::number(m_hovered), QString::number(hasFocus()),
+                                 QString::number(reinterpret_cast<quintptr>(&t)));
+    m_face.draw(painter, size(), key, [this, &t](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor colour = isEnabled() ? t.textDim : t.textFaint;
+        const QRectF box = rect();
+        if (!m_symbol.isEmpty()) {
+            const double side = iconBox(11);
+            Icons::paint(
+                p, QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side),
+                m_symbol, colour, IconWeight::Semibold);
+        } else {
+            paintTextLine(p, box, text(), designFont(11, QFont::Medium, true), colour,
+                          Qt::AlignCenter);
+        }
+        paintStateOverlay(p, 4);
+    });
 }

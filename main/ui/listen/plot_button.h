@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ui/design/buttons.h"
+#include "ui/listen/paint_cache.h"
 
 // A borderless button of the plot's corner controls: a symbol (or a short text) at 11 pt medium
 // in the secondary colour, on whatever ground its parent paints.
@@ -20,4 +21,5 @@ protected:
 private:
     QString m_symbol;
     QSize m_frame;
+    PaintCache m_face;
 };

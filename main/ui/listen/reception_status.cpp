@@ -32,7 +32,10 @@ void ReceptionStatus::setSnr(float snr) {
     if (snr == m_snr)
         return;  // the level moves only when the reading changes
     m_snr = snr;
-    m_level = listen_text::nextSignalLevel(m_level, snr);
+    const auto level = listen_text::nextSignalLevel(m_level, snr);
+    if (level == m_level)
+        return;  // the words follow the level, not every reading
+    m_level = level;
     refresh();
 }
 

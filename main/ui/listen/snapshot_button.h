@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "ui/design/popover.h"
+#include "ui/listen/paint_cache.h"
 
 class PlotButton;
 class QThreadPool;
@@ -44,4 +45,5 @@ private:
     RadioEngine& m_radio;
     PlotButton* m_button;
     QPointer<Popover> m_popover;
+    PaintCache m_panel;
 };

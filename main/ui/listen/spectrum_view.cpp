@@ -14,6 +14,7 @@
 #include "ui/design/tokens.h"
 #include "ui/design/type_scale.h"
 #include "ui/listen/passband_overlay.h"
+#include "ui/listen/plot_paint.h"
 #include "ui/listen/zoom_control.h"
 
 using namespace spectrum_rules;
@@ -64,6 +65,34 @@ void SpectrumView::placeControls() {
     m_controls->setGeometry(width() - static_cast<int>(Space::s) - s.width(),
                             static_cast<int>(Space::s), s.width(), s.height());
     m_controls->raise();
+}
+
+void SpectrumView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    orderCornerTabs();
+}
+
+void SpectrumView::orderCornerTabs() {
+    if (m_controls == nullptr)
+        return;
+    // Tab follows the corner row left to right. The zoom buttons were made before the controls
+    // put in front of them, and moving the plot between parents rebuilds the chain, so the order
+    // is set once the widget is where it is shown.
+    QList<QWidget*> chain;
+    for (int i = 0; i < m_controlRow->count(); ++i) {
+        if (QWidget* item = m_controlRow->itemAt(i)->widget()) {
+            chain << item;
+            chain += item->findChildren<QWidget*>();
+        }
+    }
+    QWidget* previous = nullptr;
+    for (QWidget* w : chain) {
+        if (!(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        if (previous != nullptr)
+            QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
 }
 
 void SpectrumView::resizeEvent(QResizeEvent* event) {
@@ -161,9 +190,7 @@ void SpectrumView::paintEvent(QPaintEvent* /*event*/) {
         m_raster.addGlow(m_frame, withOpacity(theme.teal, 0.6));
     }
     // Opaque pixels at the device scale: a copy, not a blend, onto either backing-store format.
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(QPointF(0, 0), m_frame);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    plot_paint::drawOpaqueFrame(painter, m_frame);
 
     paintPassband(painter, m_radio, size(), theme);
 

@@ -38,6 +38,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     struct GridKey {
@@ -52,6 +53,7 @@ private:
     // Copies the ground and grid (cached per key) into m_frame.
     void startFrame(const GridKey& key);
     void placeControls();
+    void orderCornerTabs();
 
     RadioEngine& m_radio;
     bool m_snapshotting;

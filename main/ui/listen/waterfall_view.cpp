@@ -12,6 +12,7 @@
 #include "core/engine/radio_engine.h"
 #include "ui/design/theme.h"
 #include "ui/listen/passband_overlay.h"
+#include "ui/listen/plot_paint.h"
 
 WaterfallView::WaterfallView(RadioEngine& radio, bool snapshotting, QWidget* parent)
     : QWidget(parent), m_radio(radio) {
@@ -51,7 +52,7 @@ void WaterfallView::paintEvent(QPaintEvent* /*event*/) {
                 std::max(1, static_cast<int>(std::ceil(w * dpr))));
     const QImage& image = m_ring.image();
     if (image.isNull()) {
-        painter.fillRect(rect(), theme.scope);
+        plot_paint::fillTall(painter, rect(), theme.scope);
     } else {
         const int rows = image.height();
         const int top = m_ring.top();
@@ -68,9 +69,7 @@ void WaterfallView::paintEvent(QPaintEvent* /*event*/) {
         }
         m_display.setDevicePixelRatio(dpr);
         // Opaque pixels: copied, not blended.
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(QPointF(0, 0), m_display);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        plot_paint::drawOpaqueFrame(painter, m_display);
     }
     painter.setRenderHint(QPainter::Antialiasing);
     paintPassband(painter, m_radio, QSizeF(w, h), theme);

@@ -45,6 +45,9 @@ void ZoomControl::refresh() {
 
 void ZoomControl::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    paintRoundedPanel(painter, rect(), 6, withOpacity(Qt::black, 0.55), themeFor(this).stroke, 0.5);
+    const Theme& t = themeFor(this);
+    m_panel.draw(painter, size(), QString::number(t.stroke.rgba()), [this, &t](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        paintRoundedPanel(p, rect(), 6, withOpacity(Qt::black, 0.55), t.stroke, 0.5);
+    });
 }

@@ -3,6 +3,8 @@
 
 #include <QWidget>
 
+#include "ui/listen/paint_cache.h"
+
 class PlotButton;
 class RadioEngine;
 
@@ -27,4 +29,5 @@ private:
     PlotButton* m_out;
     PlotButton* m_factor;
     PlotButton* m_in;
+    PaintCache m_panel;
 };

@@ -2,6 +2,7 @@
 #include "ui/shell/sidebar_row.h"
 
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -114,7 +115,7 @@ QPainterPath SidebarRow::shape() const {
     return path;
 }
 
-void SidebarRow::paintEvent(QPaintEvent*) {
+void SidebarRow::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const Theme& theme = themeFor(this);
@@ -128,9 +129,13 @@ void SidebarRow::paintEvent(QPaintEvent*) {
     double x = face.left() + kPadX;
     const QRectF symbolBox(x, face.top(), kSymbolBox, face.height());
     const double box = kSymbolSize * 1.2;
-    Icons::paint(
-        p, QRectF(symbolBox.center().x() - box / 2, symbolBox.center().y() - box / 2, box, box),
-        m_symbol, m_offline ? theme.textFaint : theme.accent);
+    // The live dot pulses 60 times a second and each of its frames repaints the row under it:
+    // only the highlight there, not the symbol and the shaped, elided texts beside it.
+    if (event->region().intersects(symbolBox.toAlignedRect())) {
+        Icons::paint(
+            p, QRectF(symbolBox.center().x() - box / 2, symbolBox.center().y() - box / 2, box, box),
+            m_symbol, m_offline ? theme.textFaint : theme.accent);
+    }
     x += kSymbolBox + kSpacing;
 
     double right = face.right() - kPadX;
@@ -138,6 +143,9 @@ void SidebarRow::paintEvent(QPaintEvent*) {
         right = m_liveDot->geometry().left() - kSpacing;
     }
     const double width = std::max(0.0, right - x);
+    if (!event->region().intersects(QRectF(x, face.top(), width, face.height()).toAlignedRect())) {
+        return;
+    }
     const QFontMetricsF titleMetrics(TypeScale::body());
     const QFontMetricsF subMetrics(TypeScale::caption());
     const double total = titleMetrics.height() + (m_subtitle.isEmpty() ? 0 : subMetrics.height());

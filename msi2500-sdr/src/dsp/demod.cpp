@@ -71,7 +71,6 @@ struct msid_demod {
     float hp_state[2][4];  // x[n-1], x[n-2], y[n-1], y[n-2] per stage
     float agc_gain;
     float prev_i, prev_q;  // discriminator's previous sample
-    msid::Buffer in_i, in_q;
     msid::Buffer s480_i, s480_q;
     msid::Buffer s240_i, s240_q;
     msid::Buffer s48_i, s48_q;
@@ -125,8 +124,8 @@ void free_all(msid_demod* d) {
     for (msid::Decimator* dec : decims) {
         msid::decim_free(*dec);
     }
-    msid::Buffer* bufs[] = {&d->in_i,   &d->in_q,  &d->s480_i, &d->s480_q,    &d->s240_i,
-                            &d->s240_q, &d->s48_i, &d->s48_q,  &d->audio_buf, &d->mpx};
+    msid::Buffer* bufs[] = {&d->s480_i, &d->s480_q, &d->s240_i,    &d->s240_q,
+                            &d->s48_i,  &d->s48_q,  &d->audio_buf, &d->mpx};
     for (msid::Buffer* b : bufs) {
         msid::release(*b);
     }
@@ -354,26 +353,24 @@ size_t msid_demod_process(msid_demod_t* d, const float* iq, size_t pairs, float*
     const size_t nrest = n480 / 2 + 2;
     // Every buffer and filter history is sized before any state changes, so a failed growth
     // leaves the handle as it was.
-    bool ok = msid::grow(d->in_i, n) && msid::grow(d->in_q, n) && msid::grow(d->s480_i, n480)
-              && msid::grow(d->s480_q, n480) && msid::grow(d->s240_i, nrest)
-              && msid::grow(d->s240_q, nrest) && msid::grow(d->s48_i, nrest)
-              && msid::grow(d->s48_q, nrest) && msid::grow(d->audio_buf, nrest)
-              && msid::grow(d->mpx, nrest) && msid::decim_reserve(d->chan_i, n)
-              && msid::decim_reserve(d->chan_q, n) && msid::decim_reserve(d->d480_i, n480)
-              && msid::decim_reserve(d->d480_q, n480) && msid::decim_reserve(d->d240_i, nrest)
-              && msid::decim_reserve(d->d240_q, nrest) && msid::decim_reserve(d->audio, nrest)
-              && msid::decim_reserve(d->ssb_i, nrest) && msid::decim_reserve(d->ssb_q, nrest);
+    bool ok = msid::grow(d->s480_i, n480) && msid::grow(d->s480_q, n480)
+              && msid::grow(d->s240_i, nrest) && msid::grow(d->s240_q, nrest)
+              && msid::grow(d->s48_i, nrest) && msid::grow(d->s48_q, nrest)
+              && msid::grow(d->audio_buf, nrest) && msid::grow(d->mpx, nrest)
+              && msid::decim_reserve(d->chan_i, msid::kChannelChunk)
+              && msid::decim_reserve(d->chan_q, msid::kChannelChunk)
+              && msid::decim_reserve(d->d480_i, n480) && msid::decim_reserve(d->d480_q, n480)
+              && msid::decim_reserve(d->d240_i, nrest) && msid::decim_reserve(d->d240_q, nrest)
+              && msid::decim_reserve(d->audio, nrest) && msid::decim_reserve(d->ssb_i, nrest)
+              && msid::decim_reserve(d->ssb_q, nrest);
     if (!ok) {
         return 0;
     }
-    float* ii = d->in_i.data;
-    float* qq = d->in_q.data;
     // Non-finite input is zeroed for the filters; the block itself counts as unmeasurable.
-    double sum_i = 0.0, sum_q = 0.0;
-    const size_t bad_samples = msid::deinterleave(iq, n, ii, qq, &sum_i, &sum_q);
-
     float dc_i = 0.0f, dc_q = 0.0f;
     if (d->dc_removal) {
+        double sum_i = 0.0, sum_q = 0.0;
+        msid::kernels::finite_sums(iq, n, &sum_i, &sum_q);
         const float mean_i = static_cast<float>(sum_i / static_cast<double>(n));
         const float mean_q = static_cast<float>(sum_q / static_cast<double>(n));
         const float alpha = static_cast<float>(1.0 - std::pow(0.99999, static_cast<double>(n)));
@@ -382,12 +379,10 @@ size_t msid_demod_process(msid_demod_t* d, const float* iq, size_t pairs, float*
         dc_i = d->dc_i;
         dc_q = d->dc_q;
     }
-    // The estimate is subtracted in the oscillator's pass.
-    msid::osc_run_centred(d->channel_osc, ii, qq, n, dc_i, dc_q);
-
-    // At 480 kHz.
-    const size_t m = msid::decim_run(d->chan_i, ii, n, d->s480_i.data);
-    msid::decim_run(d->chan_q, qq, n, d->s480_q.data);
+    // To 480 kHz, the estimate subtracted on the way.
+    size_t bad_samples = 0;
+    const size_t m = msid::channel_stage(d->channel_osc, d->chan_i, d->chan_q, iq, n, dc_i, dc_q,
+                                         d->s480_i.data, d->s480_q.data, &bad_samples);
     // At 240 kHz.
     const size_t k240 = msid::decim_run(d->d480_i, d->s480_i.data, m, d->s240_i.data);
     msid::decim_run(d->d480_q, d->s480_q.data, m, d->s240_q.data);

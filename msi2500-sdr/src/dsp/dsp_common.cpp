@@ -45,13 +45,18 @@ void design_lowpass(float* taps, int count, double cutoff_hz, double rate_hz) {
     const double pi = std::numbers::pi;
     const double fc = cutoff_hz / rate_hz;
     const double centre = (count - 1) / 2.0;
-    double sum = 0.0;
-    for (int i = 0; i < count; ++i) {
+    // The first half is computed and mirrored, so the taps are exactly symmetric (the cosines of
+    // the window at i and count - 1 - i can round apart).
+    for (int i = 0; i < (count + 1) / 2; ++i) {
         const double m = i - centre;
         const double h = m == 0.0 ? 2.0 * fc : std::sin(2.0 * pi * fc * m) / (pi * m);
         const double w = 0.42 - 0.5 * std::cos(2.0 * pi * i / (count - 1))
                          + 0.08 * std::cos(4.0 * pi * i / (count - 1));
         taps[i] = static_cast<float>(h * w);
+        taps[count - 1 - i] = taps[i];
+    }
+    double sum = 0.0;
+    for (int i = 0; i < count; ++i) {
         sum += taps[i];
     }
     if (sum != 0.0) {
@@ -63,12 +68,14 @@ void design_lowpass(float* taps, int count, double cutoff_hz, double rate_hz) {
 
 namespace {
 
-void order_phase_taps(Decimator& d) {
-    size_t at = 0;
-    for (int r = 0; r < d.factor; ++r) {
-        for (int p = r; p < d.tap_count; p += d.factor) {
-            d.phase_taps[at++] = d.taps[p];
-        }
+bool uses_direct(const Decimator& d) {
+    return d.factor >= 3;
+}
+
+void order_direct_taps(Decimator& d) {
+    if (d.direct_taps != nullptr) {
+        std::memcpy(d.direct_taps, d.taps, sizeof(float) * static_cast<size_t>(d.tap_count));
+        std::fill(d.direct_taps + d.tap_count, d.direct_taps + d.direct_count, 0.0f);
     }
 }
 
@@ -76,15 +83,22 @@ void order_phase_taps(Decimator& d) {
 
 bool decim_init(Decimator& d, int tap_count, int factor, double cutoff_hz, double rate_hz) {
     d.taps = static_cast<float*>(std::malloc(sizeof(float) * static_cast<size_t>(tap_count)));
-    d.phase_taps = static_cast<float*>(std::malloc(sizeof(float) * static_cast<size_t>(tap_count)));
-    if (d.taps == nullptr || d.phase_taps == nullptr) {
+    if (d.taps == nullptr) {
         return false;
     }
     d.tap_count = tap_count;
     d.factor = factor;
+    if (uses_direct(d)) {
+        d.direct_count = (tap_count + 7) / 8 * 8;
+        d.direct_taps =
+            static_cast<float*>(std::malloc(sizeof(float) * static_cast<size_t>(d.direct_count)));
+        if (d.direct_taps == nullptr) {
+            return false;
+        }
+    }
     design_lowpass(d.taps, tap_count, cutoff_hz, rate_hz);
-    order_phase_taps(d);
-    if (!grow(d.history, static_cast<size_t>(tap_count))) {
+    order_direct_taps(d);
+    if (!grow(d.history, static_cast<size_t>(tap_count) + kDecimSlack)) {
         return false;
     }
     decim_reset(d);
@@ -94,8 +108,8 @@ bool decim_init(Decimator& d, int tap_count, int factor, double cutoff_hz, doubl
 void decim_free(Decimator& d) {
     std::free(d.taps);
     d.taps = nullptr;
-    std::free(d.phase_taps);
-    d.phase_taps = nullptr;
+    std::free(d.direct_taps);
+    d.direct_taps = nullptr;
     release(d.history);
     release(d.phases);
     d.history_length = 0;
@@ -111,7 +125,7 @@ void decim_reset(Decimator& d) {
 void decim_retune(Decimator& d, double cutoff_hz, double rate_hz) {
     if (d.taps != nullptr && d.tap_count >= 3) {
         design_lowpass(d.taps, d.tap_count, cutoff_hz, rate_hz);
-        order_phase_taps(d);
+        order_direct_taps(d);
     }
 }
 
@@ -127,18 +141,26 @@ size_t phase_stride(const Decimator& d, size_t outputs) {
 
 bool decim_reserve(Decimator& d, size_t count) {
     const size_t f = static_cast<size_t>(d.factor);
-    return grow(d.history, d.history_length + count)
-           && (f == 1 || grow(d.phases, f * phase_stride(d, decim_max_out(d, count))));
+    return grow(d.history, d.history_length + count + kDecimSlack)
+           && (f == 1 || uses_direct(d)
+               || grow(d.phases, f * phase_stride(d, decim_max_out(d, count))));
 }
 
 size_t decim_run(Decimator& d, const float* in, size_t count, float* out) {
-    if (d.history.capacity < d.history_length + count) {
+    if (d.history.capacity < d.history_length + count + kDecimSlack) {
         return 0;
     }
     if (count > 0) {
-        std::memcpy(d.history.data + d.history_length, in, sizeof(float) * count);
-        d.history_length += count;
+        std::memcpy(decim_input(d), in, sizeof(float) * count);
     }
+    return decim_push(d, count, out);
+}
+
+size_t decim_push(Decimator& d, size_t count, float* out) {
+    if (d.history.capacity < d.history_length + count + kDecimSlack) {
+        return 0;
+    }
+    d.history_length += count;
     const size_t taps = static_cast<size_t>(d.tap_count);
     const size_t factor = static_cast<size_t>(d.factor);
     if (d.history_length < taps) {
@@ -151,7 +173,10 @@ size_t decim_run(Decimator& d, const float* in, size_t count, float* out) {
     }
     const float* phases = d.history.data;
     size_t stride = 0;
-    if (factor > 1) {
+    if (uses_direct(d)) {
+        std::memset(d.history.data + d.history_length, 0, sizeof(float) * kDecimSlack);
+        kernels::fir_direct(d.history.data, d.direct_taps, d.direct_count, d.factor, outputs, out);
+    } else if (factor > 1) {
         // Split the history into its phase streams: phase r holds history[m x factor + r].
         stride = phase_stride(d, outputs);
         if (d.phases.capacity < factor * stride) {
@@ -160,60 +185,44 @@ size_t decim_run(Decimator& d, const float* in, size_t count, float* out) {
         kernels::split_phases(d.history.data, d.history_length, factor, stride, d.phases.data);
         phases = d.phases.data;
     }
-    kernels::fir_phases(phases, stride, d.phase_taps, d.tap_count, d.factor, outputs, out);
+    if (!uses_direct(d)) {
+        kernels::fir_phases(phases, stride, d.taps, d.tap_count, d.factor, outputs, out);
+    }
     const size_t consumed = outputs * factor;
     d.history_length -= consumed;
     std::memmove(d.history.data, d.history.data + consumed, sizeof(float) * d.history_length);
     return outputs;
 }
 
-void osc_run(Oscillator& o, float* i_data, float* q_data, size_t count) {
-    osc_run_centred(o, i_data, q_data, count, 0.0f, 0.0f);
-}
-
-void osc_run_centred(Oscillator& o, float* i_data, float* q_data, size_t count, float di,
-                     float dq) {
-    if (count == 0) {
-        return;
-    }
-    if (o.step == 0.0) {
-        if (di != 0.0f || dq != 0.0f) {
-            kernels::subtract(i_data, q_data, count, di, dq);
-        }
+void osc_tables(Oscillator& o) {
+    if (o.tables_built && o.step == o.table_step) {
         return;
     }
     const double two_pi = 2.0 * std::numbers::pi;
-    if (!o.tables_built || o.step != o.table_step) {
-        for (int k = 0; k < kOscTable; ++k) {
-            const double a = std::remainder(k * o.step, two_pi);
-            o.cos_table[k] = static_cast<float>(std::cos(a));
-            o.sin_table[k] = static_cast<float>(std::sin(a));
-        }
-        o.table_step = o.step;
-        o.tables_built = true;
+    for (int k = 0; k < kOscTable; ++k) {
+        const double a = std::remainder(k * o.step, two_pi);
+        o.cos_table[k] = static_cast<float>(std::cos(a));
+        o.sin_table[k] = static_cast<float>(std::sin(a));
     }
+    o.table_step = o.step;
+    o.tables_built = true;
+}
+
+void osc_run(Oscillator& o, float* i_data, float* q_data, size_t count) {
+    if (count == 0 || o.step == 0.0) {
+        return;
+    }
+    const double two_pi = 2.0 * std::numbers::pi;
+    osc_tables(o);
     size_t done = 0;
     while (done < count) {
         const size_t n = std::min<size_t>(count - done, kOscTable);
         const float c0 = static_cast<float>(std::cos(o.phase));
         const float s0 = static_cast<float>(std::sin(o.phase));
-        kernels::mix(i_data + done, q_data + done, n, o.cos_table, o.sin_table, c0, s0, di, dq);
+        kernels::mix(i_data + done, q_data + done, n, o.cos_table, o.sin_table, c0, s0, 0.0f, 0.0f);
         o.phase = std::remainder(o.phase + static_cast<double>(n) * o.step, two_pi);
         done += n;
     }
-}
-
-size_t deinterleave(const float* iq, size_t n, float* i_out, float* q_out, double* sum_i,
-                    double* sum_q) {
-    double si = 0.0, sq = 0.0;
-    const size_t bad = kernels::split_iq(iq, n, i_out, q_out, &si, &sq);
-    if (sum_i != nullptr) {
-        *sum_i = si;
-    }
-    if (sum_q != nullptr) {
-        *sum_q = sq;
-    }
-    return bad;
 }
 
 float mean_power_db(const float* i_data, const float* q_data, size_t n) {

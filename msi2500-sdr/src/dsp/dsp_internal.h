@@ -38,12 +38,19 @@ struct Decimator {
     int factor = 1;
     Buffer history;  // always holds at least tap_count - 1 samples
     size_t history_length = 0;
-    // The history split into `factor` phase streams, so the filter runs across outputs with
-    // contiguous loads (no per-output horizontal sums): output k = sum over taps p of
+    // Factors 1 and 2: the history split into `factor` phase streams, so the filter runs across
+    // outputs with contiguous loads (no per-output horizontal sums) and each mirrored pair of the
+    // symmetric taps shares one multiply: output k = sum over taps p of
     // phase[p mod factor][k + p / factor] x taps[p].
     Buffer phases;
-    float* phase_taps = nullptr;  // the taps phase by phase: p = 0, f, 2f, ..., then 1, f + 1, ...
+    // Factors of 3 and more skip the split (it costs as much as the filter there) and take each
+    // output as a dot product along the taps, which are padded with zeros to a multiple of 8; the
+    // history then keeps kDecimSlack zeros after its end for the padded reads.
+    float* direct_taps = nullptr;
+    int direct_count = 0;
 };
+
+constexpr size_t kDecimSlack = 8;
 
 // Builds taps for cutoff/rate and a history of tap_count - 1 zeros. false when out of memory.
 bool decim_init(Decimator& d, int tap_count, int factor, double cutoff_hz, double rate_hz);
@@ -56,6 +63,12 @@ bool decim_reserve(Decimator& d, size_t count);
 // Appends `count` inputs and writes the outputs they complete; returns their number. Call
 // decim_reserve first: this never allocates (returns 0 when the history is too small).
 size_t decim_run(Decimator& d, const float* in, size_t count, float* out);
+// Where the next inputs go when a caller writes them straight into the history (room for the
+// count given to decim_reserve), and the run over `count` inputs written there.
+inline float* decim_input(Decimator& d) {
+    return d.history.data + d.history_length;
+}
+size_t decim_push(Decimator& d, size_t count, float* out);
 // Largest number of outputs decim_run can produce for `count` inputs.
 inline size_t decim_max_out(const Decimator& d, size_t count) {
     return (count + static_cast<size_t>(d.factor) - 1) / static_cast<size_t>(d.factor) + 1;
@@ -76,18 +89,25 @@ struct Oscillator {
     float sin_table[kOscTable];
 };
 
+// Builds the tables for the current step unless they are up to date.
+void osc_tables(Oscillator& o);
 void osc_run(Oscillator& o, float* i_data, float* q_data, size_t count);
-// The same after subtracting (di, dq) from every sample (the demodulator's DC estimate), in the
-// same pass.
-void osc_run_centred(Oscillator& o, float* i_data, float* q_data, size_t count, float di, float dq);
+
+// ---- the demodulator's first stage ----------------------------------------------------------
+
+// Inputs per pass of the first stage: the centred, mixed I and Q of one chunk stay in L1 between
+// the oscillator and the channel filter.
+constexpr size_t kChannelChunk = 2048;
+
+// n interleaved pairs, non-finite values zeroed, minus (dc_i, dc_q), through the oscillator and
+// the channel decimators in one sweep of kChannelChunk pairs at a time (the decimators need
+// decim_reserve(kChannelChunk)). Writes the outputs to out_i and out_q and returns their number;
+// *bad gets how many pairs held a non-finite value. The oscillator's table blocks start at the
+// first pair, as osc_run's do.
+size_t channel_stage(Oscillator& o, Decimator& dec_i, Decimator& dec_q, const float* iq, size_t n,
+                     float dc_i, float dc_q, float* out_i, float* out_q, size_t* bad);
 
 // ---- vector helpers --------------------------------------------------------------------------
-
-// Splits n interleaved pairs into i and q. Non-finite values (NaN, +-inf) become 0, so one bad
-// sample cannot poison a filter or recursive state for good; returns how many pairs held one.
-// The sums of what was written (64-bit) go to sum_i and sum_q unless they are null.
-size_t deinterleave(const float* iq, size_t n, float* i_out, float* q_out, double* sum_i,
-                    double* sum_q);
 
 // x when finite, else 0. (x - x) is 0 exactly for finite x and NaN otherwise; written this way
 // it vectorises.

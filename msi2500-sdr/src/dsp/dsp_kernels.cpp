@@ -65,18 +65,9 @@ bool use_avx2_fma() {
 #define MSID_DISPATCH(name, body, args) return baseline::body args;
 #endif
 
-size_t split_iq(const float* iq, size_t n, float* i_out, float* q_out, double* sum_i,
-                double* sum_q) {
-    MSID_DISPATCH(split_iq, splitIqBody, (iq, n, i_out, q_out, sum_i, sum_q))
-}
-
 void mix(float* i_data, float* q_data, size_t n, const float* ct, const float* st, float c0,
          float s0, float di, float dq) {
     MSID_DISPATCH(mix, mixBody, (i_data, q_data, n, ct, st, c0, s0, di, dq))
-}
-
-void subtract(float* i_data, float* q_data, size_t n, float di, float dq) {
-    MSID_DISPATCH(subtract, subtractBody, (i_data, q_data, n, di, dq))
 }
 
 void split_phases(const float* history, size_t length, size_t factor, size_t stride,
@@ -84,10 +75,10 @@ void split_phases(const float* history, size_t length, size_t factor, size_t str
     MSID_DISPATCH(split_phases, splitPhasesBody, (history, length, factor, stride, phases))
 }
 
-void fir_phases(const float* phases, size_t stride, const float* taps_pm, int tap_count, int factor,
+void fir_phases(const float* phases, size_t stride, const float* taps, int tap_count, int factor,
                 size_t outputs, float* out) {
     MSID_DISPATCH(fir_phases, firPhasesBody,
-                  (phases, stride, taps_pm, tap_count, factor, outputs, out))
+                  (phases, stride, taps, tap_count, factor, outputs, out))
 }
 
 void discriminate(const float* si, const float* sq, size_t n, float pi, float pq, float scale,
@@ -97,6 +88,19 @@ void discriminate(const float* si, const float* sq, size_t n, float pi, float pq
 
 double power_sum(const float* i_data, const float* q_data, size_t n) {
     MSID_DISPATCH(power_sum, powerSumBody, (i_data, q_data, n))
+}
+
+void finite_sums(const float* iq, size_t n, double* sum_i,
+                 double* sum_q){MSID_DISPATCH(finite_sums, finiteSumsBody, (iq, n, sum_i, sum_q))}
+
+size_t centre_mix(const float* iq, size_t n, float* i_out, float* q_out, const float* ct,
+                  const float* st, float c0, float s0, float di, float dq, bool rotate) {
+    MSID_DISPATCH(centre_mix, centreMixBody, (iq, n, i_out, q_out, ct, st, c0, s0, di, dq, rotate))
+}
+
+void fir_direct(const float* x, const float* taps, int count, int factor, size_t outputs,
+                float* out) {
+    MSID_DISPATCH(fir_direct, firDirectBody, (x, taps, count, factor, outputs, out))
 }
 
 void iq_sums(const float* iq, size_t n, double* sum_i, double* sum_q) {

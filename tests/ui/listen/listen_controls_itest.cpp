@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
-// The Listen screen's controls over the real engine: every text and tooltip against the words
-// the screen is meant to use, the sound presets behind the dock's sound button, and a replay
-// driven from the keyboard with no receiver plugged in.
+// The Listen screen's controls over the real engine: every text and tooltip (panels included)
+// against the words the screen is meant to use, the sound presets behind the dock's sound
+// button, a replay driven from the keyboard with no receiver plugged in, and the Tab walk.
 #include <set>
 
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QDateTime>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -18,10 +19,13 @@
 #include "core/platform/app_paths.h"
 #include "listen_fixture.h"
 #include "ui/design/buttons.h"
+#include "ui/design/dock_controls.h"
 #include "ui/design/labels.h"
+#include "ui/listen/choice_row.h"
 #include "ui/listen/listen_dock.h"
 #include "ui/listen/listen_hero.h"
 #include "ui/listen/record_control.h"
+#include "ui/listen/snapshot_button.h"
 #include "ui/listen/sound_control.h"
 #include "ui/listen/sound_panel.h"
 #include "ui/listen/spectrum_card.h"
@@ -47,6 +51,14 @@ void collect(QWidget* root, Words& words) {
         if (!w->toolTip().isEmpty())
             words.tips.insert(w->toolTip());
         QString text;
+        if (auto* row = qobject_cast<ChoiceRow*>(w)) {
+            // A choice row paints its title and explanation itself.
+            if (w->isVisibleTo(root)) {
+                words.texts.insert(row->title());
+                words.texts.insert(row->explanation());
+            }
+            continue;
+        }
         if (auto* label = qobject_cast<QLabel*>(w))
             text = label->text();
         else if (auto* button = qobject_cast<QAbstractButton*>(w))
@@ -171,6 +183,59 @@ TEST_F(ListenScreenTest, EveryTextAndTooltipIsTheScreensOwn) {
             {});
         sound->popover()->close();
     }
+    {
+        SCOPED_TRACE("mode picker");
+        s.hero()->modeBadge()->click();
+        ASSERT_NE(s.hero()->modePopover(), nullptr);
+        Words words;
+        collect(s.hero()->modePopover(), words);
+        expectWords(
+            words,
+            {QStringLiteral("How to decode the signal"), QStringLiteral("Wide FM"),
+             QStringLiteral("Used by music and talk stations between 88 and 108 MHz."),
+             QStringLiteral("Voice FM"),
+             QStringLiteral("Used by walkie-talkies, security companies, boats and ham radio."),
+             QStringLiteral("AM"),
+             QStringLiteral("Used by aircraft, and by AM and shortwave stations."),
+             QStringLiteral("Sideband"),
+             QStringLiteral("Long-distance ham radio voice. Voices sound high or low pitched until "
+                            "the frequency is exactly right; use the fine-tune buttons under the "
+                            "frequency to fix that. The app picks upper or lower sideband for "
+                            "you."),
+             QStringLiteral("Bandwidth"),
+             QStringLiteral("Narrower cuts noise and neighbours; wider keeps the full sound."),
+             QStringLiteral("Narrow receiver filter"),
+             QStringLiteral("For a strong transmitter nearby that drowns out the station you "
+                            "want. The receiver then takes in only a slice around this channel.")},
+            {});
+        s.hero()->modePopover()->close();
+    }
+    {
+        SCOPED_TRACE("record options");
+        auto* record = firstChild<RecordControl>(&s);
+        ASSERT_NE(record, nullptr);
+        record->optionsButton()->click();
+        ASSERT_NE(record->popover(), nullptr);
+        Words words;
+        collect(record->popover(), words);
+        expectWords(
+            words,
+            {QStringLiteral("What to record"), QStringLiteral("Each transmission"),
+             QStringLiteral("Saves a separate clip every time someone talks, and skips the "
+                            "silence. Best for aircraft, marine and two-way radio. Turns on Quiet "
+                            "until signal."),
+             QStringLiteral("Everything"),
+             QStringLiteral("Records everything you hear into one file until you stop."),
+             QStringLiteral("Turn speech into text"),
+             QStringLiteral("Each transmission is cleaned up and transcribed on this computer, so "
+                            "you can search what was said in Recordings. Nothing leaves your "
+                            "computer."),
+             QStringLiteral("Record the whole band"),
+             QStringLiteral("Saves everything the receiver sees (2.4 MHz wide) so you can replay "
+                            "it later and tune to any station in it. About 0.576 GB per minute.")},
+            {});
+        record->popover()->close();
+    }
     engine->stop();
 }
 
@@ -269,3 +334,85 @@ TEST_F(ListenScreenTest, SpaceEndsAReplayWithoutAReceiver) {
 }
 
 }  // namespace
+
+QImage around(const QImage& dock, QWidget* dockWidget, QWidget* w) {
+    const QRect r(w->mapTo(dockWidget, QPoint()), w->size());
+    return dock.copy(r.adjusted(-3, -3, 3, 3));
+}
+
+// Tab walks the dock's controls in reading order (a title row's "Auto" before the slider under
+// it), and each one shows that it has the focus. In the plot's corner, the camera comes before
+// the zoom buttons to its right.
+TEST_F(ListenScreenTest, TabWalksTheDockWithAVisibleRing) {
+    ListenScreen& s = show();
+    s.resize(1100, 720);
+    engine->listen(104'900'000.0, QStringLiteral("fm"), DemodMode::wfm);
+    QCoreApplication::processEvents();
+    s.activateWindow();
+    auto* dock = static_cast<QWidget*>(s.dock());
+    QWidget* volume = nullptr;
+    for (auto* slider : dock->findChildren<DockSlider*>()) {
+        if (slider->isVisibleTo(&s)
+            && (volume == nullptr
+                || slider->mapTo(dock, QPoint()).x() < volume->mapTo(dock, QPoint()).x()))
+            volume = slider->track();
+    }
+    ASSERT_NE(volume, nullptr);
+    // As after a Tab key: the style then draws focus frames.
+    s.setAttribute(Qt::WA_KeyboardFocusChange);
+    volume->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    // What each stop is: its class and, for buttons, its text or tooltip.
+    auto name = [](QWidget* w) {
+        QString n = QString::fromLatin1(w->metaObject()->className());
+        if (auto* b = qobject_cast<QAbstractButton*>(w); b && !b->text().isEmpty())
+            n += QStringLiteral(" ") + b->text();
+        else if (!w->toolTip().isEmpty())
+            n += QStringLiteral(" ") + w->toolTip().section(QLatin1Char(':'), 0, 0);
+        return n;
+    };
+    QStringList order;
+    QList<QWidget*> stops;
+    QList<QImage> shots;
+    for (QWidget* w = QApplication::focusWidget(); w != nullptr && dock->isAncestorOf(w);
+         w = QApplication::focusWidget()) {
+        if (stops.contains(w))
+            break;
+        order << name(w);
+        stops << w;
+        shots << dock->grab().toImage();
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &tab);
+        QCoreApplication::processEvents();
+    }
+    shots << dock->grab().toImage();
+    const QStringList expected = {
+        QStringLiteral("DockTrack"),
+        QStringLiteral("AutoBadge Auto"),
+        QStringLiteral("DockTrack"),
+        QStringLiteral("DockSwitch"),
+        // The view widths are one exclusive group: Tab stops at the chosen one, arrows move on.
+        QStringLiteral("QPushButton 2.4 MHz"),
+        QStringLiteral("SoundControl Sound"),
+        QStringLiteral("QPushButton Record"),
+        QStringLiteral("QToolButton Recording options"),
+        QStringLiteral("RoundIconButton Save this frequency"),
+    };
+    EXPECT_EQ(order, expected);
+    for (qsizetype i = 0; i < stops.size(); ++i) {
+        SCOPED_TRACE(order[i].toStdString());
+        EXPECT_NE(around(shots[i], dock, stops[i]), around(shots[i + 1], dock, stops[i]))
+            << "no focus ring";
+    }
+
+    auto* camera = firstChild<SnapshotButton>(&s)->findChild<QAbstractButton*>();
+    ASSERT_NE(camera, nullptr);
+    camera->setFocus(Qt::TabFocusReason);
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QCoreApplication::sendEvent(camera, &tab);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->toolTip(),
+              QStringLiteral("Zoom in around the tuned frequency. You can also pinch, or scroll "
+                             "with Ctrl held."));
+    engine->stop();
+}
