@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The station screens' main-thread costs. Counters:
 //   scope: "core_percent_at_20fps" = the thread CPU time of one 1100 x 720 frame at device-pixel
-//          ratio 2, times 20 a second, as a share of one core (goal at most 5 %).
+//          ratio 2, times 20 a second, as a share of one core (goal at most 5 %): a frame as
+//          the scope repaints it (what changed), and a whole one for comparison;
+//          "repainted_share" is the part of the scope a frame repaints.
 //   overview: the time of one poll's update of 12 rows and 10 strips (goal at most 2 ms).
 //   stall: the longest gap of a 1 ms timer while the screen's tabs wait on a slow station
 //          (goal at most 16 ms), also printed; "longest_busy_ms" is the main thread's own CPU
@@ -78,7 +80,10 @@ struct Bench {
     PairedStation paired;
 };
 
-void BM_ScopeFrame(benchmark::State& state) {
+// `whole`: every frame paints the whole scope (as when it is rendered into a picture); else a
+// frame is what the scope's throttled repaint does: bring its pictures up to date and paint the
+// part that changed.
+void scopeFrames(benchmark::State& state, bool whole) {
     Bench bench;
     bench.store->listen(bench.paired, std::nullopt, std::nullopt);
     RemoteListener* listener = bench.store->listener();
@@ -87,8 +92,13 @@ void BM_ScopeFrame(benchmark::State& state) {
     scope.resize(1100, 720);
     QImage frame(2200, 1440, QImage::Format_ARGB32_Premultiplied);
     frame.setDevicePixelRatio(2);
+    {
+        QPainter painter(&frame);
+        scope.render(&painter);
+    }
     int revision = listener->waterfallRevision();
     double painting = 0;
+    double area = 0;
     for (auto _ : state) {
         // A new waterfall row per frame, as the stream brings them.
         state.PauseTiming();
@@ -98,15 +108,36 @@ void BM_ScopeFrame(benchmark::State& state) {
         // Thread CPU time, so other programs on a busy machine do not count.
         const double before = threadSeconds();
         QPainter painter(&frame);
-        scope.render(&painter);
+        if (whole) {
+            scope.render(&painter);
+            area += 1;
+        } else {
+            const QRegion dirty = scope.prepareFrame(2);
+            if (!dirty.isEmpty()) {
+                scope.render(&painter, QPoint(), dirty);
+            }
+            for (const QRect& piece : dirty) {
+                area += double(piece.width()) * piece.height() / (1100.0 * 720.0);
+            }
+        }
         painter.end();
         painting += threadSeconds() - before;
     }
-    const double perFrame = painting / double(std::max<int64_t>(1, state.iterations()));
-    state.counters["core_percent_at_20fps"] = perFrame * 20 * 100;
+    const double frames = double(std::max<int64_t>(1, state.iterations()));
+    state.counters["core_percent_at_20fps"] = painting / frames * 20 * 100;
+    state.counters["repainted_share"] = area / frames;
     bench.store->stopListening();
 }
+
+void BM_ScopeFrame(benchmark::State& state) {
+    scopeFrames(state, false);
+}
 BENCHMARK(BM_ScopeFrame)->Unit(benchmark::kMillisecond)->Iterations(60)->UseRealTime();
+
+void BM_ScopeWholeFrame(benchmark::State& state) {
+    scopeFrames(state, true);
+}
+BENCHMARK(BM_ScopeWholeFrame)->Unit(benchmark::kMillisecond)->Iterations(60)->UseRealTime();
 
 void BM_OverviewPollUpdate(benchmark::State& state) {
     uiTestApp();

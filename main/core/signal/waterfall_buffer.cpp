@@ -56,6 +56,7 @@ void WaterfallBuffer::push(std::span<const float> rowDb) {
         return;
     }
     m_top = (m_top + m_height - 1) % m_height;
+    ++m_pushed;
     const Palette& colours = palette();
     const float range = std::max(m_ceilDb - m_floorDb, 1.0f);
     const uint64_t n = rowDb.size();

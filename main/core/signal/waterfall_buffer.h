@@ -22,6 +22,9 @@ public:
     int width() const { return m_width; }
     int height() const { return m_height; }
     int top() const { return m_top; }
+    // Rows written since the buffer was made (a push of an empty row does not count): a reader
+    // that remembers it knows how many rows are new.
+    uint64_t pushed() const { return m_pushed; }
 
     float floorDb() const { return m_floorDb; }
     float ceilDb() const { return m_ceilDb; }
@@ -47,6 +50,7 @@ private:
     int m_height = 0;
     std::vector<uint32_t> m_pixels;
     int m_top = 0;
+    uint64_t m_pushed = 0;
     float m_floorDb = -110.0f;
     float m_ceilDb = -30.0f;
 };

@@ -2,6 +2,7 @@
 #include "core/station/remote_listener.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "core/platform/preference_store.h"
 #include "core/signal/audio_output.h"
@@ -178,6 +179,35 @@ void RemoteListener::setAutoGain(bool autoGain) {
 QImage RemoteListener::waterfallImage() const {
     std::lock_guard lock(m_link->waterfallMutex);
     return m_link->waterfall.image();
+}
+
+RemoteListener::WaterfallRows RemoteListener::waterfallRowsSince(
+    std::optional<std::uint64_t> since) const {
+    std::lock_guard lock(m_link->waterfallMutex);
+    const WaterfallBuffer& buffer = m_link->waterfall;
+    WaterfallRows out{{}, buffer.pushed(), false};
+    // A count from another session (larger than ours) starts over as well.
+    const auto height = std::uint64_t(buffer.height());
+    if (!since || *since > out.rows || out.rows - *since >= height) {
+        out.image = buffer.image();
+        out.whole = true;
+        return out;
+    }
+    const int fresh = int(out.rows - *since);
+    if (fresh == 0) {
+        return out;
+    }
+    out.image = QImage(buffer.width(), fresh, QImage::Format_ARGB32_Premultiplied);
+    if (out.image.isNull()) {
+        return out;
+    }
+    const size_t rowWords = size_t(buffer.width());
+    for (int y = 0; y < fresh; ++y) {
+        const size_t source = size_t((buffer.top() + y) % buffer.height());
+        std::memcpy(out.image.scanLine(y), buffer.pixels().data() + source * rowWords,
+                    rowWords * sizeof(std::uint32_t));
+    }
+    return out;
 }
 
 void RemoteListener::setState(State state) {

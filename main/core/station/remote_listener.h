@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -105,6 +106,16 @@ public:
 
     // The waterfall picture, newest row on top, consistent while rows arrive.
     QImage waterfallImage() const;
+    // The waterfall rows that arrived since an earlier answer, so a view copies a few rows per
+    // frame instead of the picture.
+    struct WaterfallRows {
+        QImage image;        // newest row on top; null when nothing arrived
+        std::uint64_t rows;  // rows received so far: pass it back as `since` next time
+        bool whole;          // `image` is the whole picture (first call, or more rows arrived
+                             // than it holds): the view starts over from it
+    };
+    // `since` is the `rows` of the previous answer; none asks for the whole picture.
+    WaterfallRows waterfallRowsSince(std::optional<std::uint64_t> since) const;
     // The listener's audio output (its ring and state, for diagnostics and tests).
     AudioOutput& output() { return *m_output; }
     // Whether the audio output has been asked to start in this session.

@@ -31,19 +31,28 @@ RemoteScope::RemoteScope(RemoteListener* listener, QWidget* parent)
     connect(&m_throttle, &QTimer::timeout, this, [this] {
         if (m_pending) {
             m_pending = false;
-            update();
+            repaintNow();
             m_throttle.start();
         }
     });
     if (m_listener) {
-        for (auto signal :
-             {&RemoteListener::spectrumChanged, &RemoteListener::waterfallRevisionChanged,
-              &RemoteListener::frequencyChanged, &RemoteListener::bandwidthChanged,
-              &RemoteListener::modeChanged, &RemoteListener::statusChanged}) {
-            connect(m_listener, signal, this, &RemoteScope::scheduleRepaint);
+        for (auto signal : {&RemoteListener::frequencyChanged, &RemoteListener::bandwidthChanged,
+                            &RemoteListener::modeChanged}) {
+            connect(m_listener, signal, this, [this] { scheduleRepaint(true); });
         }
-        connect(m_listener, &RemoteListener::spectrumChanged, this,
-                [this] { m_spectrumStale = true; });
+        // Every status report comes here; only a moved capture moves what the scope shows.
+        connect(m_listener, &RemoteListener::statusChanged, this, [this] {
+            const auto& status = m_listener->status();
+            const std::pair<double, double> capture{status.centre, status.rate};
+            scheduleRepaint(capture != m_capture);
+            m_capture = capture;
+        });
+        connect(m_listener, &RemoteListener::waterfallRevisionChanged, this,
+                [this] { scheduleRepaint(false); });
+        connect(m_listener, &RemoteListener::spectrumChanged, this, [this] {
+            m_spectrumStale = true;
+            scheduleRepaint(false);
+        });
     }
 }
 
@@ -55,14 +64,57 @@ QSize RemoteScope::minimumSizeHint() const {
     return {200, 160};
 }
 
-void RemoteScope::scheduleRepaint() {
+void RemoteScope::scheduleRepaint(bool whole) {
     ++m_repaints;
+    m_wholePending = m_wholePending || whole;
     if (m_throttle.isActive()) {
         m_pending = true;
         return;
     }
-    update();
+    repaintNow();
     m_throttle.start();
+}
+
+void RemoteScope::repaintNow() {
+    // A hidden scope keeps nothing up to date: its first paint when shown brings everything.
+    if (!isVisible()) {
+        return;
+    }
+    const QRegion dirty = prepareFrame(devicePixelRatioF());
+    if (!dirty.isEmpty()) {
+        update(dirty);
+    }
+}
+
+QRegion RemoteScope::prepareFrame(qreal dpr) {
+    const Layout layout = layoutFor(dpr);
+    const bool rebuilt = !(layout == m_layout);
+    if (rebuilt) {
+        rebuildLayers(layout);
+    }
+    const QRegion spectrum = updateSpectrum();
+    const bool moved = updateWaterfall();
+    if (rebuilt || m_wholePending) {
+        m_wholePending = false;
+        return rect();
+    }
+    // From device pixels to the widget's, rounded outwards.
+    QRegion dirty;
+    auto add = [&](const QRect& device) {
+        const int left = int(std::floor(device.left() / dpr));
+        const int top = int(std::floor(device.top() / dpr));
+        const int right = int(std::ceil((device.right() + 1) / dpr));
+        const int bottom = int(std::ceil((device.bottom() + 1) / dpr));
+        dirty += QRect(left, top, right - left, bottom - top);
+    };
+    for (const QRect& piece : spectrum) {
+        add(piece);
+    }
+    if (moved) {
+        const int fallTop = m_layout.spectrum + m_layout.divider;
+        add(QRect(0, fallTop, m_layout.size.width(), m_layout.size.height() - fallTop));
+    }
+    return dirty;
 }
 
 ScopeSpan RemoteScope::span() const {
@@ -198,22 +250,41 @@ void RemoteScope::rebuildLayers(const Layout& layout) {
             m_frame.push_back({piece.topLeft(), std::move(image)});
         }
     }
-    m_waterfallRevision = -1;
+    m_clean.clear();
+    m_waterfallRows.reset();
 }
 
-void RemoteScope::updateSpectrum() {
+QRegion RemoteScope::updateSpectrum() {
     if (!m_spectrumStale || m_spectrum.isNull()) {
-        return;
+        return {};
     }
     static const std::vector<float> kNone;
     const std::vector<float>& levels = m_listener ? m_listener->spectrum() : kNone;
     const LevelWindow window = levelWindow(spectrumFloor(levels));
     const TraceColumns columns =
         traceColumns(levels, window, m_spectrum.width(), m_spectrum.height());
+    const std::vector<int> before = m_clean;
     // A 1 pt line.
     rasterSpectrum(m_spectrum, columns, m_ground, m_filled, m_layout.teal,
-                   float(std::max(1.0, m_layout.dpr)));
+                   float(std::max(1.0, m_layout.dpr)), m_clean);
     m_spectrumStale = false;
+    // What changed, in bands of 64 device columns: each from the highest row its old or new
+    // trace reaches. A strong carrier pinned to the top then costs only its own band.
+    constexpr int kBand = 64;
+    QRegion changed;
+    const int width = m_spectrum.width();
+    const int rows = m_spectrum.height();
+    for (int left = 0; left < width; left += kBand) {
+        int top = rows;
+        for (int c = left; c < std::min(width, left + kBand); ++c) {
+            const int old = size_t(c) < before.size() ? before[size_t(c)] : 0;
+            top = std::min({top, old, m_clean[size_t(c)]});
+        }
+        if (top < rows) {
+            changed += QRect(left, top, std::min(kBand, width - left), rows - top);
+        }
+    }
+    return changed;
 }
 
 void RemoteScope::paintEvent(QPaintEvent* event) {
@@ -226,15 +297,10 @@ void RemoteScope::paintEvent(QPaintEvent* event) {
         device.type() <= QTransform::TxScale && device.m11() > 0 && device.m11() == device.m22()
             ? device.m11()
             : devicePixelRatioF();
-    const Layout layout = layoutFor(dpr);
-    // A hover repaints two small rectangles: the pictures move on only with a whole repaint
-    // (the next is at most 50 ms away), or a piece of them would run ahead of the rest.
-    if (!(layout == m_layout) || event->rect().contains(rect())) {
-        if (!(layout == m_layout)) {
-            rebuildLayers(layout);
-        }
-        updateSpectrum();
-        updateWaterfall();
+    // A whole repaint (shown, resized, rendered into a picture) brings the pictures up to date;
+    // a partial one paints what the throttle prepared, so no part of them runs ahead of the rest.
+    if (!(layoutFor(dpr) == m_layout) || event->rect().contains(rect())) {
+        prepareFrame(dpr);
     }
     const QRectF all(0, 0, width(), height());
     const QSize size = m_layout.size;
@@ -270,6 +336,9 @@ void RemoteScope::paintEvent(QPaintEvent* event) {
         fillTall(p, dpr, QRectF(s.xOf(m_listener->frequency()) - 0.5, 0, 1, all.height()),
                  withOpacity(accent, 0.9));
         p.setRenderHint(QPainter::Antialiasing);
+        // The texts along the top are shaped only when the repaint reaches them: most frames
+        // change the rows under a trace low in the window and the waterfall.
+        const QRegion& region = event->region();
         if (m_hover) {
             fillTall(p, dpr, QRectF(*m_hover - 0.5, 0, 1, all.height()), QColor(255, 255, 255, 89));
             const QString text = formatMHz(frequencyAt(*m_hover), 4);
@@ -277,70 +346,88 @@ void RemoteScope::paintEvent(QPaintEvent* event) {
             const QFontMetricsF metrics(font);
             const QRectF box(readoutX(*m_hover, all.width()), 6,
                              metrics.horizontalAdvance(text) + 10, metrics.height() + 4);
-            paintRoundedPanel(p, box, 4, QColor(40, 44, 52, 200), QColor(255, 255, 255, 40));
-            paintTextLine(p, box, text, font, QColor(255, 255, 255, 235), Qt::AlignCenter);
+            if (region.intersects(box.toAlignedRect())) {
+                paintRoundedPanel(p, box, 4, QColor(40, 44, 52, 200), QColor(255, 255, 255, 40));
+                paintTextLine(p, box, text, font, QColor(255, 255, 255, 235), Qt::AlignCenter);
+            }
         }
-        const ScopeAxis axis = scopeAxis(s);
         const QRectF row(Space::xs, 4, all.width() - 2 * Space::xs,
                          QFontMetricsF(TypeScale::micro()).height());
-        const QColor label(255, 255, 255, 115);
-        const QFont micro = designFont(10, QFont::Medium, true);
-        paintTextLine(p, row, axis.left, micro, label, Qt::AlignLeft | Qt::AlignVCenter);
-        paintTextLine(p, row, axis.centre, micro, label, Qt::AlignHCenter | Qt::AlignVCenter);
-        paintTextLine(p, row, axis.right, micro, label, Qt::AlignRight | Qt::AlignVCenter);
+        if (region.intersects(row.toAlignedRect())) {
+            const ScopeAxis axis = scopeAxis(s);
+            const QColor label(255, 255, 255, 115);
+            const QFont micro = designFont(10, QFont::Medium, true);
+            paintTextLine(p, row, axis.left, micro, label, Qt::AlignLeft | Qt::AlignVCenter);
+            paintTextLine(p, row, axis.centre, micro, label, Qt::AlignHCenter | Qt::AlignVCenter);
+            paintTextLine(p, row, axis.right, micro, label, Qt::AlignRight | Qt::AlignVCenter);
+        }
     }
     for (const FramePiece& piece : m_frame) {
         drawDeviceImage(p, dpr, piece.at, piece.image, piece.image.rect());
     }
 }
 
-void RemoteScope::updateWaterfall() {
+bool RemoteScope::updateWaterfall() {
     const int columns = m_layout.size.width();
     const int rows = m_layout.size.height() - m_layout.spectrum - m_layout.divider;
     if (!m_listener || columns <= 0 || rows <= 0) {
+        const bool had = !m_ring.isNull();
         m_ring = QImage();
-        return;
+        return had;
     }
-    const int revision = m_listener->waterfallRevision();
-    if (revision == m_waterfallRevision && m_ring.size() == QSize(columns, rows)) {
-        return;
+    if (m_ring.size() != QSize(columns, rows)) {
+        m_waterfallRows.reset();
     }
-    const QImage source = m_listener->waterfallImage();
-    if (source.isNull() || source.height() == 0) {
-        m_ring = QImage();
-        return;
-    }
-    // Scaling the whole picture smoothly costs ~20 ms a frame at DPR 2. Between two frames only
-    // the newest rows differ: they are scaled into the ring above its newest row, which moves
-    // up. The fraction of a device row left over is carried to the next frame.
-    const int added = revision - m_waterfallRevision;
-    const double exact = added * double(rows) / source.height() + m_rowCarry;
-    const bool whole = m_ring.size() != QSize(columns, rows) || m_waterfallRevision < 0
-                       || added <= 0 || added >= source.height() || exact >= rows / 2.0;
-    if (whole) {
-        m_ring = QImage(columns, rows, QImage::Format_RGB32);
-        QPainter p(&m_ring);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(QRect(0, 0, columns, rows), source);
-        m_ringTop = 0;
-        m_rowCarry = 0;
-    } else {
-        const int shift = int(std::floor(exact));
-        m_rowCarry = exact - shift;
-        if (shift > 0) {
-            QImage fresh(columns, shift, QImage::Format_RGB32);
-            QPainter p(&fresh);
+    // Only the rows that arrived since the last frame are copied out of the listener and
+    // scaled into the ring above its newest row, which moves up; the fraction of a device row
+    // left over is carried to the next frame. The whole picture is scaled (~20 ms at DPR 2)
+    // only at the start, after a resize, or when too many rows came at once.
+    RemoteListener::WaterfallRows fresh = m_listener->waterfallRowsSince(m_waterfallRows);
+    if (!fresh.whole && !fresh.image.isNull() && m_sourceRows > 0) {
+        const int added = fresh.image.height();
+        const double exact = added * double(rows) / m_sourceRows + m_rowCarry;
+        if (exact >= rows / 2.0) {
+            fresh = m_listener->waterfallRowsSince(std::nullopt);
+        } else {
+            const int shift = int(std::floor(exact));
+            m_rowCarry = exact - shift;
+            m_waterfallRows = fresh.rows;
+            if (shift <= 0) {
+                return false;
+            }
+            QImage scaled(columns, shift, QImage::Format_RGB32);
+            QPainter p(&scaled);
             p.setRenderHint(QPainter::SmoothPixmapTransform);
-            p.drawImage(QRectF(0, 0, columns, shift), source, QRectF(0, 0, source.width(), added));
+            p.drawImage(QRectF(0, 0, columns, shift), fresh.image);
             p.end();
             m_ringTop = ((m_ringTop - shift) % rows + rows) % rows;
             const size_t bytes = size_t(columns) * sizeof(std::uint32_t);
             for (int i = 0; i < shift; ++i) {
-                std::memcpy(m_ring.scanLine((m_ringTop + i) % rows), fresh.constScanLine(i), bytes);
+                std::memcpy(m_ring.scanLine((m_ringTop + i) % rows), scaled.constScanLine(i),
+                            bytes);
             }
+            return true;
         }
     }
-    m_waterfallRevision = revision;
+    if (!fresh.whole) {
+        m_waterfallRows = fresh.rows;
+        return false;
+    }
+    m_waterfallRows = fresh.rows;
+    if (fresh.image.isNull() || fresh.image.height() == 0) {
+        const bool had = !m_ring.isNull();
+        m_ring = QImage();
+        m_sourceRows = 0;
+        return had;
+    }
+    m_sourceRows = fresh.image.height();
+    m_ring = QImage(columns, rows, QImage::Format_RGB32);
+    QPainter p(&m_ring);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRect(0, 0, columns, rows), fresh.image);
+    m_ringTop = 0;
+    m_rowCarry = 0;
+    return true;
 }
 
 QRegion RemoteScope::hoverRegion(double x) const {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <QImage>
@@ -31,6 +32,9 @@ public:
     double frequencyAt(double x) const;
     // Repaints asked for and repaints scheduled (tests, benchmarks).
     int scheduledRepaints() const { return m_repaints; }
+    // Brings the pictures up to date with the listener for painting at `dpr` and returns the
+    // part of the scope that changed (what a throttled repaint asks for; benchmarks).
+    QRegion prepareFrame(qreal dpr);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -61,12 +65,15 @@ private:
         QImage image;
     };
 
-    void scheduleRepaint();
+    // `whole`: something every layer shows moved (the frequency, the mode, the status).
+    void scheduleRepaint(bool whole);
+    void repaintNow();
     Layout layoutFor(qreal dpr) const;
     void rebuildLayers(const Layout& layout);
-    void updateSpectrum();
-    // Brings the waterfall ring up to the listener's revision.
-    void updateWaterfall();
+    // Redraws the spectrum when a new one came; what changed, in device pixels.
+    QRegion updateSpectrum();
+    // Brings the waterfall ring up to the listener's rows; whether it moved.
+    bool updateWaterfall();
     // What a hover at x paints: its line and its readout.
     QRegion hoverRegion(double x) const;
 
@@ -78,13 +85,17 @@ private:
     std::vector<FramePiece> m_frame;
     QImage m_spectrum;  // device pixels
     bool m_spectrumStale = true;
+    std::vector<int> m_clean;  // per column of m_spectrum: rows above hold only the ground
     // The waterfall at device pixels as a ring: row m_ringTop is the newest. A new row is
     // written once and the image drawn in two pieces, so nothing is moved per frame.
     QImage m_ring;
     int m_ringTop = 0;
-    int m_waterfallRevision = -1;
-    double m_rowCarry = 0;  // device rows owed to the scroll, below one
+    std::optional<std::uint64_t> m_waterfallRows;  // the listener's row count the ring shows
+    int m_sourceRows = 0;                          // rows of the listener's whole picture
+    double m_rowCarry = 0;                         // device rows owed to the scroll, below one
     QTimer m_throttle;
     bool m_pending = false;
+    bool m_wholePending = false;
+    std::pair<double, double> m_capture{-1, -1};  // the capture's centre and rate last shown
     int m_repaints = 0;
 };

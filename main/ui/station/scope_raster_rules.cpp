@@ -68,37 +68,57 @@ TraceColumns traceColumns(const std::vector<float>& levels, const LevelWindow& w
 
 void rasterSpectrum(QImage& target, const TraceColumns& columns,
                     const std::vector<std::uint32_t>& ground,
-                    const std::vector<std::uint32_t>& filled, QRgb trace, float lineWidth) {
+                    const std::vector<std::uint32_t>& filled, QRgb trace, float lineWidth,
+                    std::vector<int>& clean) {
     if (target.isNull() || target.depth() != 32) {
         return;
     }
     const int width = std::min(target.width(), int(columns.centre.size()));
     const int height = std::min({target.height(), int(ground.size()), int(filled.size())});
+    clean.resize(size_t(std::max(0, target.width())), 0);
     if (width <= 0 || height <= 0) {
         for (int y = 0; y < height; ++y) {
             auto* line = reinterpret_cast<std::uint32_t*>(target.scanLine(y));
-            std::fill(line, line + target.width(), ground[size_t(y)]);
+            for (int c = 0; c < target.width(); ++c) {
+                if (y >= clean[size_t(c)]) {
+                    line[c] = ground[size_t(y)];
+                }
+            }
         }
+        std::fill(clean.begin(), clean.end(), std::max(0, height));
         return;
     }
-    // The first filled row of every column.
+    const float half = std::max(0.5f, lineWidth / 2);
+    // Per column: the first filled row, the first row anything but ground reaches this frame,
+    // and the first row to write (the higher of that and the previous frame's).
     std::vector<int> top(static_cast<size_t>(width), 0);
+    std::vector<int> start(static_cast<size_t>(width), 0);
+    int first = height;
     for (int c = 0; c < width; ++c) {
         const float y = columns.centre[size_t(c)];
-        top[size_t(c)] = std::isfinite(y) ? std::clamp(int(std::lround(y)), 0, height) : height;
+        int reach = std::isfinite(y) ? std::clamp(int(std::lround(y)), 0, height) : height;
+        top[size_t(c)] = reach;
+        const float low = columns.low[size_t(c)];
+        if (std::isfinite(low) && std::isfinite(columns.high[size_t(c)])) {
+            reach = std::min(reach, std::clamp(int(std::floor(low - half)), 0, height));
+        }
+        start[size_t(c)] = std::clamp(std::min(reach, clean[size_t(c)]), 0, height);
+        first = std::min(first, start[size_t(c)]);
+        clean[size_t(c)] = reach;
     }
-    for (int y = 0; y < height; ++y) {
+    for (int y = first; y < height; ++y) {
         auto* line = reinterpret_cast<std::uint32_t*>(target.scanLine(y));
         const std::uint32_t above = ground[size_t(y)];
         const std::uint32_t below = filled[size_t(y)];
         for (int c = 0; c < width; ++c) {
-            line[c] = y >= top[size_t(c)] ? below : above;
+            if (y >= start[size_t(c)]) {
+                line[c] = y >= top[size_t(c)] ? below : above;
+            }
         }
     }
     // The line: each column's extent, widened by half the line width either side; the pixels
     // at its ends take the share of them the line covers.
     const std::uint32_t colour = 0xFF000000u | (trace & 0xFFFFFFu);
-    const float half = std::max(0.5f, lineWidth / 2);
     for (int c = 0; c < width; ++c) {
         const float low = columns.low[size_t(c)];
         const float high = columns.high[size_t(c)];
@@ -107,9 +127,9 @@ void rasterSpectrum(QImage& target, const TraceColumns& columns,
         }
         const float from = std::max(0.0f, low - half);
         const float to = std::min(float(height), high + half);
-        const int first = int(std::floor(from));
+        const int firstRow = int(std::floor(from));
         const int last = std::min(height - 1, int(std::ceil(to)) - 1);
-        for (int y = std::max(0, first); y <= last; ++y) {
+        for (int y = std::max(0, firstRow); y <= last; ++y) {
             const float cover = std::min(to, float(y + 1)) - std::max(from, float(y));
             if (cover <= 0) {
                 continue;

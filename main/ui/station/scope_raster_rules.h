@@ -28,7 +28,12 @@ TraceColumns traceColumns(const std::vector<float>& levels, const LevelWindow& w
 // row, at and below it `filled` of its row (the two columns hold the background with its grid,
 // and the same with the gradient laid over). Then the trace, `lineWidth` device pixels thick,
 // is laid over in `trace`, its ends blended by their coverage. Columns shorter than the image
-// leave the rest of it untouched.
+// leave the rest of it untouched. `clean` holds, per column, the first row that may hold
+// anything but its ground (the previous frame's answer; missing columns count as 0): the rows
+// above both it and this frame's trace are left alone, so a trace low in the window rewrites
+// only the rows it and the previous one reach. On return it holds this frame's first rows
+// (the height where a column shows only ground).
 void rasterSpectrum(QImage& target, const TraceColumns& columns,
                     const std::vector<std::uint32_t>& ground,
-                    const std::vector<std::uint32_t>& filled, QRgb trace, float lineWidth);
+                    const std::vector<std::uint32_t>& filled, QRgb trace, float lineWidth,
+                    std::vector<int>& clean);

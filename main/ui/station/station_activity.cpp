@@ -33,8 +33,22 @@ StationActivity::StationActivity(StationStore* store, const PairedStation& stati
     m_stack->addWidget(centredSpinner());
     m_refresh.setSingleShot(true);
     m_refresh.setInterval(kRefreshMs);
-    connect(&m_refresh, &QTimer::timeout, this, [this] { fetch(true); });
+    connect(&m_refresh, &QTimer::timeout, this, [this] {
+        if (isHidden()) {
+            m_refreshDue = true;
+            return;
+        }
+        fetch(true);
+    });
     fetch(true);
+}
+
+void StationActivity::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_refreshDue) {
+        m_refreshDue = false;
+        fetch(true);
+    }
 }
 
 void StationActivity::load() {

@@ -21,8 +21,9 @@ class StationStore;
 class ThemedLabel;
 
 // The Activity tab: the station's latest calls and busiest channels (with stars and the hours
-// each is used). Asks the station when shown and every 20 s after each answer; keeps the last
-// log through later failures. Its requests end with it.
+// each is used). Asks the station when shown and every 20 s after each answer (a refresh that
+// falls due while the tab is hidden waits until it is shown again); keeps the last log through
+// later failures. Its requests end with it.
 class StationActivity : public QWidget {
     Q_OBJECT
 
@@ -38,6 +39,9 @@ public:
 
     static constexpr int kRefreshMs = 20'000;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void fetch(bool loop);
     void take(StationResult<StationHistory> result);
@@ -50,6 +54,7 @@ private:
     std::optional<StationHistory> m_history;
     std::optional<QString> m_problem;
     QTimer m_refresh;
+    bool m_refreshDue = false;
     QStackedWidget* m_stack;
     EmptyState* m_problemState = nullptr;
     QWidget* m_cards = nullptr;

@@ -111,7 +111,9 @@ QWidget* StationOverview::buildLoaded() {
 
     // On air now | Bands.
     auto* split = new QWidget;
-    auto* columns = new SplitColumns(340, 320, 520);
+    // The rows' texts, dot, age and Listen need ~420 points: narrower, the cards go one above
+    // the other (at 340 the list overlapped the bands at 760 wide).
+    auto* columns = new SplitColumns(420, 320, 520);
     columns->setSplitsHeight(false);
     split->setLayout(columns);
     QVBoxLayout* onAirBody = nullptr;

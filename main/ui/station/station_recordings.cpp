@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/station/station_recordings.h"
 
+#include <QHideEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -56,6 +57,14 @@ StationRecordings::StationRecordings(StationStore* store, const PairedStation& s
 
 StationRecordings::~StationRecordings() {
     m_player->stop();
+}
+
+void StationRecordings::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // The window going away (minimised) is not leaving the tab.
+    if (!event->spontaneous()) {
+        m_player->stop();
+    }
 }
 
 void StationRecordings::setQuery(const QString& query) {

@@ -24,7 +24,7 @@ class ThemedLabel;
 
 // The Recordings tab: the station's recordings with their transcripts, searched on the station
 // 300 ms after the last keystroke (at once for an empty search), each playable from the station
-// and listenable live. Closing the tab stops the sound and drops its request.
+// and listenable live. Leaving the tab stops the sound; closing it also drops its request.
 class StationRecordings : public QWidget {
     Q_OBJECT
 
@@ -43,6 +43,9 @@ public:
     EmptyState* emptyState() const { return m_empty; }
     // Takes the search text as typed (the field reports every edit here).
     void setQuery(const QString& query);
+
+protected:
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void search();

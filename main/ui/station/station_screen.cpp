@@ -135,6 +135,7 @@ void StationScreen::showRemoved() {
     m_header->hide();
     m_stack->hide();
     m_body.reset();
+    m_bodyWidget = nullptr;
     m_removed = new EmptyState(QStringLiteral("radio"), QStringLiteral("Station removed"),
                                QStringLiteral("Pick another station in the sidebar."), this);
     layout()->addWidget(m_removed);
@@ -165,29 +166,41 @@ void StationScreen::refresh() {
 
     const StationBody body = stationBody(m_tab, snap, listener != nullptr);
     const QString key = bodyKey(body, *station);
-    if (m_body == body && key == m_bodyKey && m_bodyWidget) {
-        if (body == StationBody::overview) {
-            static_cast<StationOverview*>(m_bodyWidget)->setLive(snap.live);
-        }
-        return;
+    Built& built = m_built[size_t(body)];
+    if (built.widget && built.key != key) {
+        dropBody(body);
     }
-    QWidget* old = m_bodyWidget;
-    m_body = body;
-    m_bodyKey = key;
+    if (!built.widget) {
+        built.key = key;
+        built.widget = makeBody(body, *station);
+        m_stack->addWidget(built.widget);
+    }
     m_panelListener = body == StationBody::listenPanel ? listener : nullptr;
-    m_bodyWidget = makeBody(body, *station);
     if (body == StationBody::overview) {
-        static_cast<StationOverview*>(m_bodyWidget)->setLive(snap.live);
+        static_cast<StationOverview*>(built.widget.data())->setLive(snap.live);
     }
-    m_stack->addWidget(m_bodyWidget);
-    m_stack->setCurrentWidget(m_bodyWidget);
-    if (old) {
+    const std::optional<StationBody> previous = m_body;
+    m_body = body;
+    m_bodyWidget = built.widget;
+    if (m_stack->currentWidget() != m_bodyWidget) {
+        m_stack->setCurrentWidget(m_bodyWidget);
+    }
+    if (previous && *previous != body
+        && (*previous == StationBody::offline || *previous == StationBody::listenPanel)) {
+        dropBody(*previous);
+    }
+}
+
+void StationScreen::dropBody(StationBody body) {
+    Built& built = m_built[size_t(body)];
+    if (QWidget* old = built.widget) {
         // Later, not now: the change may come from a click inside the old view (a row's Listen,
         // a strip), which is still on the stack. Its requests end when it goes.
         m_stack->removeWidget(old);
         old->hide();
         old->deleteLater();
     }
+    built = {};
 }
 
 QString StationScreen::bodyKey(StationBody body, const PairedStation& station) const {

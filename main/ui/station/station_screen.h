@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <array>
 #include <optional>
 
 #include <QPointer>
@@ -50,6 +51,8 @@ private:
     QWidget* makeBody(StationBody body, const PairedStation& station);
     QWidget* makeOfflineCard(const PairedStation& station);
     QString bodyKey(StationBody body, const PairedStation& station) const;
+    // Drops the view kept for `body` (deleted later: the change may come from a click in it).
+    void dropBody(StationBody body);
 
     StationStore* m_store;
     QString m_id;
@@ -60,6 +63,13 @@ private:
     EmptyState* m_removed = nullptr;
     QWidget* m_bodyWidget = nullptr;
     std::optional<StationBody> m_body;
-    QString m_bodyKey;
+    // The views built so far, one per body, with the key they were built for. The tabs stay
+    // alive across tab switches, so going back to one neither builds nor asks anything again;
+    // the offline card and the listening panel go as soon as they are left.
+    struct Built {
+        QString key;
+        QPointer<QWidget> widget;
+    };
+    std::array<Built, 6> m_built;
     QPointer<RemoteListener> m_panelListener;
 };

@@ -154,6 +154,12 @@ TEST(WaterfallBuffer, EmptyRowAndClear) {
     for (uint32_t pixel : w.pixels()) {
         ASSERT_EQ(pixel, WaterfallBuffer::kEmptyPixel);
     }
+    // Only written rows count, past the height too.
+    EXPECT_EQ(w.pushed(), 1u);
+    for (int i = 0; i < 5; ++i) {
+        w.push(std::vector<float>(2, -60.0f));
+    }
+    EXPECT_EQ(w.pushed(), 6u);
 }
 
 TEST(WaterfallBuffer, DegenerateSizeIsEmpty) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A listening session against the fake station: framing across writes, refusals, reconnection
 // with its growing delay, time-outs, broken frames, tuning and I/Q recording.
+#include <cstring>
+
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -108,6 +110,58 @@ TEST_F(Session, PlaysAndPublishesTheStream) {
     listener->stop();
     EXPECT_EQ(listener->state(), RemoteListenerState::ended(QStringLiteral("Stopped")));
     EXPECT_FALSE(listener->output().isRunning());
+}
+
+// A view that keeps its own copy of the waterfall from the new rows alone ends up with the
+// listener's picture, row for row; a count it cannot know starts it over.
+TEST_F(Session, NewWaterfallRowsRebuildThePicture) {
+    listen();
+    ASSERT_TRUE(waitFor([&] { return listener->waterfallRevision() >= 2; }));
+    auto answer = listener->waterfallRowsSince(std::nullopt);
+    ASSERT_TRUE(answer.whole);
+    QImage copy = answer.image;
+    ASSERT_EQ(copy.size(), QSize(1024, 360));
+    std::uint64_t rows = answer.rows;
+    int folded = 0;
+    auto fold = [&](const RemoteListener::WaterfallRows& next) {
+        EXPECT_GE(next.rows, rows);
+        if (next.whole) {
+            copy = next.image;
+        } else if (!next.image.isNull()) {
+            const int fresh = next.image.height();
+            EXPECT_EQ(std::uint64_t(fresh), next.rows - rows);
+            QImage moved(copy.size(), copy.format());
+            for (int y = 0; y < copy.height(); ++y) {
+                const QImage& from = y < fresh ? next.image : copy;
+                std::memcpy(moved.scanLine(y), from.constScanLine(y < fresh ? y : y - fresh),
+                            size_t(copy.bytesPerLine()));
+            }
+            copy = moved;
+            ++folded;
+        }
+        rows = next.rows;
+    };
+    ASSERT_TRUE(waitFor(
+        [&] {
+            fold(listener->waterfallRowsSince(rows));
+            return folded >= 4;
+        },
+        10000));
+    // Once the rows stop, the copy and the picture agree.
+    listener->stop();
+    for (int attempt = 0;; ++attempt) {
+        ASSERT_LT(attempt, 100);
+        fold(listener->waterfallRowsSince(rows));
+        const QImage picture = listener->waterfallImage();
+        const auto after = listener->waterfallRowsSince(rows);
+        if (after.image.isNull() && !after.whole) {
+            EXPECT_EQ(after.rows, rows);
+            EXPECT_TRUE(copy == picture);
+            break;
+        }
+        stationtest::spin(20);
+    }
+    EXPECT_TRUE(listener->waterfallRowsSince(rows + 1).whole);
 }
 
 TEST_F(Session, ATrickleOfBytesStillMakesFrames) {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The listener's two threads at work together, for ThreadSanitizer: the stream thread cutting
 // frames, decoding audio, pushing waterfall rows and writing I/Q while the main thread changes
-// the volume, reads the waterfall picture, retunes, records and stops; the station vanishing
-// and coming back; listeners torn down in the middle of all of it.
+// the volume, reads the waterfall picture and its new rows, retunes, records and stops; the station
+// vanishing and coming back; listeners torn down in the middle of all of it.
 #include <gtest/gtest.h>
 
 #include "core/platform/null_audio_backend.h"
@@ -43,9 +43,11 @@ TEST_F(ListenerThreads, BothSidesBusyAtOnce) {
     listener->recordIQ(RemoteIQKind::Wide);
     std::vector<float> block(960);
     auto* audio = &listener->output();
+    std::optional<std::uint64_t> rows;
     for (int round = 0; round < 40; ++round) {
         listener->setVolume(0.1 * (round % 10));
         (void)listener->waterfallImage();
+        rows = listener->waterfallRowsSince(rows).rows;
         audio->render(block.data(), block.size());  // as the device would, between pushes
         if (round % 10 == 5) {
             listener->tune(145'500'000.0 + 1000.0 * round, std::nullopt, std::nullopt);

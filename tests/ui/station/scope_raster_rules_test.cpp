@@ -74,8 +74,10 @@ TEST(RasterSpectrum, GroundAboveFillBelowAndABlendedLine) {
     columns.high.assign(4, 3.0f);
     QImage image(4, 6, QImage::Format_RGB32);
     image.fill(0xFF00FF00);
+    std::vector<int> clean;
     rasterSpectrum(image, columns, std::vector<std::uint32_t>(6, kGround),
-                   std::vector<std::uint32_t>(6, kFilled), kTrace, 1.0f);
+                   std::vector<std::uint32_t>(6, kFilled), kTrace, 1.0f, clean);
+    EXPECT_EQ(clean, std::vector<int>(4, 2));
     for (int x = 0; x < 4; ++x) {
         SCOPED_TRACE(x);
         EXPECT_EQ(image.pixel(x, 0), kGround);
@@ -106,8 +108,9 @@ TEST(RasterSpectrum, ShortInputsLeaveTheRestAndStayInside) {
         columns.high.assign(row.columns, 4.0f);
         QImage image(4, 6, QImage::Format_RGB32);
         image.fill(0xFF00FF00);
+        std::vector<int> clean;
         rasterSpectrum(image, columns, std::vector<std::uint32_t>(row.ground, kGround),
-                       std::vector<std::uint32_t>(row.filled, kFilled), kTrace, 0.0f);
+                       std::vector<std::uint32_t>(row.filled, kFilled), kTrace, 0.0f, clean);
         const int rowsDrawn = int(std::min(row.ground, row.filled));
         for (int y = 0; y < 6; ++y) {
             for (int x = 0; x < 4; ++x) {
@@ -120,6 +123,58 @@ TEST(RasterSpectrum, ShortInputsLeaveTheRestAndStayInside) {
                 }
             }
         }
+    }
+}
+
+// Drawing a frame over the previous one, rows above the previous answer left alone, gives the
+// same picture as drawing it afresh, wherever the trace moves.
+TEST(RasterSpectrum, AFrameOverTheLastMatchesAFreshOne) {
+    constexpr int kRows = 40;
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    auto flat = [](float y) {
+        TraceColumns columns;
+        columns.centre.assign(8, y);
+        columns.low.assign(8, y);
+        columns.high.assign(8, y);
+        return columns;
+    };
+    auto peak = [&](float floor, float top) {
+        TraceColumns columns = flat(floor);
+        columns.low[3] = top;
+        columns.centre[3] = top + 1;
+        return columns;
+    };
+    const struct Row {
+        const char* name;
+        TraceColumns before, after;
+        std::vector<int> first;  // the first non-ground row of each column of `after`
+    } rows[] = {
+        {"the trace rises",  flat(30),   flat(10),                 std::vector<int>(8, 9)                },
+        {"the trace falls",  flat(10),   flat(30),                 std::vector<int>(8, 29)               },
+        {"a peak goes away", peak(30,    5),                       flat(30),           std::vector<int>(8, 29)},
+        {"a peak comes",                  flat(30),               peak(30,              5),           {29, 29, 29, 4, 29, 29, 29, 29}             },
+        {"levels that are not finite",                  peak(30, 5), flat(kNaN),                 std::vector<int>(8,            kRows)},
+        {"from nothing",            flat(kNaN),                      flat(20),                                 std::vector<int>(8,                              19)       },
+    };
+    const std::vector<std::uint32_t> ground(kRows, kGround);
+    std::vector<std::uint32_t> filled(kRows);
+    for (int y = 0; y < kRows; ++y) {
+        filled[size_t(y)] = 0xFF000000u | std::uint32_t(y);  // a gradient, so rows differ
+    }
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QImage image(8, kRows, QImage::Format_RGB32);
+        image.fill(0xFF00FF00);
+        std::vector<int> clean;
+        rasterSpectrum(image, row.before, ground, filled, kTrace, 2.0f, clean);
+        rasterSpectrum(image, row.after, ground, filled, kTrace, 2.0f, clean);
+        EXPECT_EQ(clean, row.first);
+        QImage fresh(8, kRows, QImage::Format_RGB32);
+        fresh.fill(0xFF00FF00);
+        std::vector<int> none;
+        rasterSpectrum(fresh, row.after, ground, filled, kTrace, 2.0f, none);
+        EXPECT_EQ(none, row.first);
+        EXPECT_TRUE(image == fresh);
     }
 }
 

@@ -19,6 +19,7 @@
 #include "ui/station/panorama_strip.h"
 #include "ui/station/remote_frequency.h"
 #include "ui/station/remote_listen_panel.h"
+#include "ui/station/station_activity.h"
 #include "ui/station/station_overview.h"
 #include "ui/station/station_screen.h"
 
@@ -74,6 +75,34 @@ TEST_F(StationScreenTest, ListenWaitsForTheFirstPollThenOpensOneStreamOnLive) {
     EXPECT_EQ(store->listener(), nullptr);
     EXPECT_EQ(screen.body(), StationBody::overview);
     EXPECT_EQ(screen.header()->actionButton()->title(), QStringLiteral("Listen"));
+}
+
+// A tab left and picked again is the same view: nothing is built or asked again.
+TEST_F(StationScreenTest, TabsStayAliveAcrossSwitches) {
+    makeStore();
+    const PairedStation paired = pairedFake(false);
+    StationScreen screen(store.get(), paired.id);
+    screen.resize(1100, 720);
+    screen.show();
+    ASSERT_TRUE(waitFor([&] { return listenEnabled(screen); }));
+    const QPointer<QWidget> overview = screen.bodyWidget();
+    screen.setTab(StationTab::activity);
+    const QPointer<QWidget> activity = screen.bodyWidget();
+    ASSERT_NE(qobject_cast<StationActivity*>(activity), nullptr);
+    ASSERT_TRUE(
+        waitFor([&] { return qobject_cast<StationActivity*>(activity)->history().has_value(); }));
+    const size_t asked = station.requests("GET", "/api/history").size();
+    for (StationTab tab : {StationTab::recordings, StationTab::alerts, StationTab::live}) {
+        screen.setTab(tab);
+    }
+    EXPECT_EQ(screen.bodyWidget(), overview.data());
+    EXPECT_TRUE(screen.bodyWidget()->isVisible());
+    screen.setTab(StationTab::activity);
+    EXPECT_EQ(screen.bodyWidget(), activity.data());
+    EXPECT_TRUE(activity->isVisible());
+    EXPECT_FALSE(overview->isVisible());
+    stationtest::spin(100);
+    EXPECT_EQ(station.requests("GET", "/api/history").size(), asked);
 }
 
 TEST_F(StationScreenTest, ModeChangeTunesOnceAndEndsIQSquelchKeepsIt) {

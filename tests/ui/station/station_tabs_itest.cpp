@@ -130,6 +130,24 @@ TEST_F(StationTabsTest, OnlyOneClipPlaysAndAnEndedClipReturnsToPlay) {
     EXPECT_EQ(silent->played.size(), 3u);
 }
 
+// The tab stays alive when another is picked, but its sound stops.
+TEST_F(StationTabsTest, LeavingRecordingsStopsTheSound) {
+    makeStore();
+    const PairedStation paired = pairedFake();
+    station.setClips(
+        R"({"count":1,"transcriber":"tiny","clips":[)"
+        R"({"file":"a.wav","start":1710000000,"duration":12,"freq":145500000,"bandName":"2 m","mode":"NFM","state":1,"text":""}]})");
+    auto playback = std::make_unique<SilentPlayback>();
+    StationRecordings recordings(store.get(), paired, std::move(playback));
+    recordings.show();
+    ASSERT_TRUE(waitFor([&] { return !recordings.rows().empty(); }));
+    recordings.rows()[0]->playButton()->click();
+    ASSERT_TRUE(recordings.player().playing());
+    recordings.hide();
+    EXPECT_FALSE(recordings.player().playing());
+    EXPECT_FALSE(recordings.rows()[0]->model().playing);
+}
+
 TEST_F(StationTabsTest, AlertsFollowTheStoreAndTheSwitchIsShared) {
     makeStore();
     const PairedStation paired = pairedFake();
