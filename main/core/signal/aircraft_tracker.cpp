@@ -89,7 +89,7 @@ void AircraftTracker::run() {
         if (m_feed(block.data(), block.size())) {
             m_demod.process(block.data(), block.size() / 2);
         } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::this_thread::sleep_for(kIdleSleep);
         }
     }
 }

@@ -86,6 +86,11 @@ public:
     static constexpr double kFrequencyHz = 1'090'000'000.0;
     static constexpr double kSampleRate = ModeSDemodulator::kSampleRate;
     static constexpr size_t kBlockFloats = 120'000;  // 60,000 pairs: 10 ms at 6 MS/s
+    // The thread's nap while less than a block is waiting. A block takes 10 ms to arrive, so a
+    // shorter nap mostly wakes the thread to find the ring still short: at 2 ms it woke some 480
+    // times a second (the aircraft watch on the demo scene: the thread at 2.2 % of a core with
+    // 2 ms naps, 1.6 % with 10 ms). The engine's ring holds seconds of signal.
+    static constexpr auto kIdleSleep = std::chrono::milliseconds(10);
     static constexpr auto kExpiry = std::chrono::seconds(60);
 
     // clock: the time stamped on messages and used for expiry; the system clock when empty.
