@@ -39,6 +39,13 @@ AircraftRowDelegate::AircraftRowDelegate(const AircraftListModel& model,
                                          std::function<Aircraft::Date()> clock, QObject* parent)
     : QStyledItemDelegate(parent), m_model(model), m_clock(std::move(clock)) {}
 
+QString AircraftRowDelegate::fitted(const QFont& font, const QString& text, double width) const {
+    if (m_text.width(font, text) <= width) {
+        return text;
+    }
+    return QFontMetricsF(font).elidedText(text, Qt::ElideRight, width);
+}
+
 QSize AircraftRowDelegate::sizeHint(const QStyleOptionViewItem& /*option*/,
                                     const QModelIndex& /*index*/) const {
     return QSize(240, static_cast<int>(kRowHeight + kRowSpacing));
@@ -82,30 +89,28 @@ void AircraftRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const QDateTime now = toDateTime(m_clock());
     const QString when = relativeTime(toDateTime(a.lastSeen), now);
     const QString msgs = airrules::messagesText(a.messages);
-    const double rightW = std::max(QFontMetricsF(TypeScale::caption()).horizontalAdvance(when),
-                                   QFontMetricsF(tinyFont()).horizontalAdvance(msgs));
+    const double rightW =
+        std::max(m_text.width(TypeScale::caption(), when), m_text.width(tinyFont(), msgs));
     const QRectF right(inner.right() - rightW, inner.top(), rightW, inner.height());
     const Qt::Alignment ra = Qt::AlignRight | Qt::AlignVCenter;
-    paintTextLine(*painter, QRectF(right.left(), right.top(), rightW, right.height() / 2), when,
-                  TypeScale::caption(), theme.textDim, ra);
-    paintTextLine(*painter,
-                  QRectF(right.left(), right.center().y() + 1, rightW, right.height() / 2 - 1),
-                  msgs, tinyFont(), theme.textFaint, ra);
+    m_text.draw(*painter, QRectF(right.left(), right.top(), rightW, right.height() / 2), when,
+                TypeScale::caption(), theme.textDim, ra);
+    m_text.draw(*painter,
+                QRectF(right.left(), right.center().y() + 1, rightW, right.height() / 2 - 1), msgs,
+                tinyFont(), theme.textFaint, ra);
 
     // Middle: name (and address when there is a call sign), then the detail line.
     const double left = icon.right() + Space::s;
     const double textW = std::max(0.0, right.left() - Space::s - left);
     const QRectF top(left, inner.top(), textW, inner.height() / 2);
-    const QFontMetricsF nameMetrics(TypeScale::bodyStrong());
-    const QString name = nameMetrics.elidedText(a.name(), Qt::ElideRight, textW);
-    paintTextLine(*painter, top, name, TypeScale::bodyStrong(), theme.textPrimary);
+    const QString name = fitted(TypeScale::bodyStrong(), a.name(), textW);
+    m_text.draw(*painter, top, name, TypeScale::bodyStrong(), theme.textPrimary);
     if (a.callsign && !a.callsign->isEmpty()) {
-        const double nameW = nameMetrics.horizontalAdvance(name) + 6;
-        paintTextLine(*painter, top.adjusted(nameW, 0, 0, 0), a.hex(), hexFont(), theme.textFaint);
+        const double nameW = m_text.width(TypeScale::bodyStrong(), name) + 6;
+        m_text.draw(*painter, top.adjusted(nameW, 0, 0, 0), a.hex(), hexFont(), theme.textFaint);
     }
-    const QString detail = QFontMetricsF(TypeScale::caption())
-                               .elidedText(airrules::detailLine(a), Qt::ElideRight, textW);
-    paintTextLine(*painter, QRectF(left, inner.center().y() + 1, textW, inner.height() / 2 - 1),
-                  detail, TypeScale::caption(), theme.textDim);
+    const QString detail = fitted(TypeScale::caption(), airrules::detailLine(a), textW);
+    m_text.draw(*painter, QRectF(left, inner.center().y() + 1, textW, inner.height() / 2 - 1),
+                detail, TypeScale::caption(), theme.textDim);
     painter->restore();
 }

@@ -6,6 +6,7 @@
 #include <QStyledItemDelegate>
 
 #include "core/signal/aircraft_tracker.h"
+#include "ui/monitor/scanner_text_cache.h"
 
 class AircraftListModel;
 
@@ -27,6 +28,12 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
+    // The text of one line, cut with an ellipsis to `width` when it does not fit.
+    QString fitted(const QFont& font, const QString& text, double width) const;
+
     const AircraftListModel& m_model;
     std::function<Aircraft::Date()> m_clock;
+    // The list repaints every row at each refresh (four a second) with mostly the same texts:
+    // they are laid out once. Painting is const; the cache only remembers layouts.
+    mutable ScannerTextCache m_text;
 };

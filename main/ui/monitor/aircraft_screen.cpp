@@ -84,6 +84,7 @@ QWidget* AircraftScreen::buildMapCard() {
                                m_mapHost);
     connect(m_showAll, &QAbstractButton::clicked, this, &AircraftScreen::showAll);
     m_notice = new AircraftNoticePanel(m_mapHost);
+    // Made after the map, the overlays lie above it; only one of them shows at a time.
     card->setContent(m_mapHost);
     return card;
 }
@@ -141,10 +142,16 @@ void AircraftScreen::refreshNow() {
 void AircraftScreen::present(const State& state) {
     m_header->setSubtitle(
         airrules::subtitle(state.tracking, state.aircraft.size(), state.messages));
-    m_header->setActionOn(state.tracking);
-    m_header->actionButton()->setTitle(state.tracking ? QStringLiteral("Stop")
-                                                      : QStringLiteral("Start"));
-    m_header->setActionDisabled(state.noDevices && state.idle);
+    // The action button lays itself out and repaints on every call, and the aircraft arrive four
+    // times a second: it is told only what changed.
+    const HeaderAction action{state.tracking, state.noDevices && state.idle};
+    if (action != m_headerAction) {
+        m_header->setActionOn(action.on);
+        m_header->actionButton()->setTitle(action.on ? QStringLiteral("Stop")
+                                                     : QStringLiteral("Start"));
+        m_header->setActionDisabled(action.disabled);
+        m_headerAction = action;
+    }
 
     const std::vector<Aircraft> located = airrules::located(state.aircraft);
     m_mapModel->update(located, m_selected, m_fitRequest);
@@ -159,7 +166,6 @@ void AircraftScreen::present(const State& state) {
     m_list->aircraftModel()->setRows(state.aircraft);
     m_listStack->setCurrentWidget(state.aircraft.empty() ? static_cast<QWidget*>(m_listEmpty)
                                                          : m_list);
-    placeOverlays();
 }
 
 void AircraftScreen::rowClicked(uint32_t icao) {
@@ -201,9 +207,7 @@ void AircraftScreen::placeOverlays() {
     const QSize pill = m_showAll->sizeHint();
     m_showAll->setGeometry(host.width() - pill.width() - static_cast<int>(Space::s),
                            static_cast<int>(Space::s), pill.width(), pill.height());
-    m_showAll->raise();
     const int w = std::min(AircraftNoticePanel::kMaxWidth, std::max(0, host.width() - 16));
     const int h = std::min(AircraftNoticePanel::kMaxHeight, std::max(0, host.height() - 16));
     m_notice->setGeometry((host.width() - w) / 2, (host.height() - h) / 2, w, h);
-    m_notice->raise();
 }

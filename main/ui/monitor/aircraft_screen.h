@@ -71,11 +71,19 @@ private:
     void scheduleRefresh();
     void placeOverlays();
 
+    // What the header's action button last showed.
+    struct HeaderAction {
+        bool on = false;
+        bool disabled = false;
+        bool operator==(const HeaderAction&) const = default;
+    };
+
     RadioEngine& m_radio;
     std::function<Aircraft::Date()> m_clock;
     std::optional<uint32_t> m_selected;
     int m_fitRequest = 0;
     bool m_refreshPending = false;
+    std::optional<HeaderAction> m_headerAction;
 
     ScreenHeader* m_header = nullptr;
     QWidget* m_mapHost = nullptr;
