@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/monitor/map_layers.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QPainter>
@@ -29,8 +30,10 @@ QPen layerPen(const Theme& theme, double dpr) {
 
 }  // namespace
 
-void MapLayers::setLine(uint32_t id, const std::vector<Aircraft::Coordinate>& points,
-                        LineStyle style, const mapgeo::Viewport& view, const Theme& theme) {
+std::optional<QRectF> MapLayers::setLine(uint32_t id,
+                                         const std::vector<Aircraft::Coordinate>& points,
+                                         LineStyle style, const mapgeo::Viewport& view,
+                                         const Theme& theme) {
     auto it = m_lines.find(id);
     // A trail that only gained points (same style, old points unchanged) projects and draws just
     // its new points; anything else is projected afresh and redraws the layer.
@@ -55,11 +58,24 @@ void MapLayers::setLine(uint32_t id, const std::vector<Aircraft::Coordinate>& po
         if (wasInLayer) {
             m_trailsValid = false;
         }
-    } else if (grew && m_trailsValid) {
-        strokeIntoLayer({&line}, from, view, theme);
-    } else {
-        m_trailsValid = false;
+        return std::nullopt;
     }
+    if (!grew || !m_trailsValid) {
+        m_trailsValid = false;
+        return std::nullopt;
+    }
+    strokeIntoLayer({&line}, from, view, theme);
+    // The new segments lie within the box of their points, widened by the pen's square caps
+    // and a device pixel of antialiasing.
+    QPointF low = mapgeo::toView(view, line.points[from]);
+    QPointF high = low;
+    for (size_t i = from + 1; i < line.points.size(); ++i) {
+        const QPointF p = mapgeo::toView(view, line.points[i]);
+        low = QPointF(std::min(low.x(), p.x()), std::min(low.y(), p.y()));
+        high = QPointF(std::max(high.x(), p.x()), std::max(high.y(), p.y()));
+    }
+    const double margin = kTrailWidth + 2;
+    return QRectF(low, high).adjusted(-margin, -margin, margin, margin);
 }
 
 void MapLayers::removeLine(uint32_t id) {

@@ -3,10 +3,12 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include <QImage>
 #include <QPixmap>
+#include <QRectF>
 
 #include "ui/monitor/map_surface.h"
 
@@ -21,9 +23,12 @@ struct Theme;
 // top. Also keeps the plane symbols, pre-turned, since they follow the same pixel ratio and theme.
 class MapLayers {
 public:
-    // Stores an aircraft's trail (oldest point first).
-    void setLine(uint32_t id, const std::vector<Aircraft::Coordinate>& points, LineStyle style,
-                 const mapgeo::Viewport& view, const Theme& theme);
+    // Stores an aircraft's trail (oldest point first). Returns the part of the view (in points)
+    // whose look changed when that is known to be a part, or nothing when the whole view may
+    // have changed.
+    std::optional<QRectF> setLine(uint32_t id, const std::vector<Aircraft::Coordinate>& points,
+                                  LineStyle style, const mapgeo::Viewport& view,
+                                  const Theme& theme);
     void removeLine(uint32_t id);
 
     // The view moved or zoomed: both images are redrawn at the next paint.

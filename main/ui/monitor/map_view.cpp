@@ -26,6 +26,21 @@ const QFont& labelFont() {
     return f;
 }
 
+QString paddedLabel(const QString& text) {
+    return QLatin1Char(' ') + text + QLatin1Char(' ');
+}
+
+QSizeF labelSizeFor(const QString& text) {
+    if (text.isEmpty()) {
+        return {};
+    }
+    const QFontMetricsF fm(labelFont());
+    return {std::ceil(fm.horizontalAdvance(paddedLabel(text))) + 2, std::ceil(fm.height()) + 2};
+}
+
+// Where a marker's label sits against the marker's centre.
+const QPointF kLabelOffset(MapView::kMarkerSize / 2, 5 - MapView::kMarkerSize / 2);
+
 mapgeo::Viewport lerp(const mapgeo::Viewport& a, const mapgeo::Viewport& b, double t) {
     mapgeo::Viewport v = b;
     double dx = b.center.x - a.center.x;
@@ -72,39 +87,62 @@ MapView::~MapView() = default;
 
 // ---- MapSurface ----
 
+QRect MapView::markerBounds(const Marker& marker) const {
+    const QPointF at = mapgeo::toView(m_view, marker.at);
+    // The plane symbol (about 21 pt) is drawn centred in the marker's square.
+    QRectF box(at - QPointF(kMarkerSize / 2, kMarkerSize / 2), QSizeF(kMarkerSize, kMarkerSize));
+    if (!marker.labelSize.isEmpty()) {
+        box = box.united(QRectF(at + kLabelOffset, marker.labelSize));
+    }
+    return box.adjusted(-1, -1, 1, 1).toAlignedRect();
+}
+
 void MapView::addMarker(uint32_t id, double latDeg, double lonDeg) {
     Marker& m = m_markers[id];
+    if (m.order != 0) {
+        update(markerBounds(m));  // an address added twice moves its marker
+    }
     m.at = mapgeo::project(latDeg, lonDeg);
     m.order = ++m_nextOrder;
-    update();
+    update(markerBounds(m));
 }
 
 void MapView::moveMarker(uint32_t id, double latDeg, double lonDeg) {
     if (auto it = m_markers.find(id); it != m_markers.end()) {
+        update(markerBounds(it->second));
         it->second.at = mapgeo::project(latDeg, lonDeg);
-        update();
+        update(markerBounds(it->second));
     }
 }
 
 void MapView::styleMarker(uint32_t id, const MarkerLook& look) {
     if (auto it = m_markers.find(id); it != m_markers.end()) {
-        if (it->second.look.label != look.label) {
-            it->second.label = QPixmap();
+        Marker& m = it->second;
+        update(markerBounds(m));
+        if (m.look.label != look.label) {
+            m.label = QPixmap();
+            m.labelSize = labelSizeFor(look.label);
         }
-        it->second.look = look;
-        update();
+        m.look = look;
+        update(markerBounds(m));
     }
 }
 
 void MapView::removeMarker(uint32_t id) {
-    m_markers.erase(id);
-    update();
+    if (auto it = m_markers.find(id); it != m_markers.end()) {
+        update(markerBounds(it->second));
+        m_markers.erase(it);
+    }
 }
 
 void MapView::setLine(uint32_t id, const std::vector<Aircraft::Coordinate>& points,
                       LineStyle style) {
-    m_layers.setLine(id, points, style, m_view, themeFor(this));
-    update();
+    if (const std::optional<QRectF> changed =
+            m_layers.setLine(id, points, style, m_view, themeFor(this))) {
+        update(changed->toAlignedRect());
+    } else {
+        update();
+    }
 }
 
 void MapView::removeLine(uint32_t id) {
@@ -214,9 +252,8 @@ std::optional<uint32_t> MapView::markerAt(QPointF pos) const {
 // ---- drawing ----
 
 QPixmap MapView::labelPixmap(const QString& text, double dpr) const {
-    const QFontMetricsF fm(labelFont());
-    const QString padded = QLatin1Char(' ') + text + QLatin1Char(' ');
-    const QSizeF size(std::ceil(fm.horizontalAdvance(padded)) + 2, std::ceil(fm.height()) + 2);
+    const QString padded = paddedLabel(text);
+    const QSizeF size = labelSizeFor(text);
     QPixmap pix((size * dpr).toSize());
     pix.setDevicePixelRatio(dpr);
     pix.fill(Qt::transparent);
@@ -272,7 +309,7 @@ void MapView::renderFrame(QPainter& painter) {
             if (m->label.isNull()) {
                 m->label = labelPixmap(m->look.label, dpr);
             }
-            painter.drawPixmap(at + QPointF(kMarkerSize / 2, 5 - kMarkerSize / 2), m->label);
+            painter.drawPixmap(at + kLabelOffset, m->label);
         }
     }
 

@@ -20,7 +20,9 @@ class RoundIconButton;
 // view and 0 asks for Show all. North is always up.
 //
 // The base map and the trails are drawn from cached layers (MapLayers); label pixmaps are kept
-// per marker until the label changes.
+// per marker until the label changes. A marker that moves or changes, and a trail that gains
+// points, repaint only the part of the view they cover: the aircraft update four times a second,
+// and each full repaint redrew and sent the whole map.
 class MapView : public QWidget, public MapSurface {
     Q_OBJECT
 
@@ -84,9 +86,13 @@ private:
     struct Marker {
         mapgeo::WorldPoint at;
         MarkerLook look;
-        QPixmap label;  // cached at m_labelDpr
+        QSizeF labelSize;  // points; empty without a label
+        QPixmap label;     // cached at m_labelDpr
         quint64 order = 0;
     };
+    // The part of the view a marker's plane and label cover, with a pixel to spare for their
+    // smooth placement.
+    QRect markerBounds(const Marker& marker) const;
     void animateTo(const mapgeo::Viewport& target);
     void viewChanged();
     QPixmap labelPixmap(const QString& text, double dpr) const;

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The map's trail layer against what it is told: a trail that gains a point shows its new
 // segment, a trail that loses its oldest point no longer shows it, the selected trail is drawn
-// over the layer and leaves it, and a removed trail is gone.
+// over the layer and leaves it, and a removed trail is gone. And what a change repaints: every
+// pixel it changed, and for a marker or a trail's new point not much more.
 #include "ui/monitor/map_view.h"
 
 #include <cstdlib>
+#include <functional>
 
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
 #include <gtest/gtest.h>
 
@@ -109,6 +112,108 @@ TEST_F(MapTrails, MovingTheViewRedrawsTheTrails) {
     const QRgb left = after.pixel(oldMid.toPoint());
     const QRgb was = before.pixel(oldMid.toPoint());
     EXPECT_GT(std::abs(qBlue(left) - qBlue(was)) + std::abs(qRed(left) - qRed(was)), 40);
+}
+
+// A map that keeps the regions it was asked to repaint.
+class RecordingMap : public MapView {
+public:
+    QRegion painted;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        painted += event->region();
+        MapView::paintEvent(event);
+    }
+};
+
+TEST(MapRepaints, EveryChangedPixelIsRepaintedAndAMarkerRepaintsLittle) {
+    uiTestApp();
+    MapView::setAnimationsEnabled(false);
+    RecordingMap map;
+    map.resize(400, 300);
+    mapgeo::Viewport view;
+    view.center = mapgeo::project(52.0, 0.0);
+    view.size = QSizeF(400, 300);
+    view.scale = 400.0 / (60'000 * mapgeo::pointsPerMetre(52.0));
+    map.setViewport(view);
+    map.show();
+    const auto settle = [] {
+        for (int k = 0; k < 3; ++k) {
+            QApplication::processEvents();
+        }
+    };
+    const auto frame = [&map] {
+        QImage image(map.size(), QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&image);
+        map.renderFrame(p);
+        return image;
+    };
+    const Coordinate a{51.90, -0.20};
+    const Coordinate b{51.95, -0.05};
+    const Coordinate c{52.05, 0.05};
+    map.addMarker(1, 52.0, 0.0);
+    map.styleMarker(1, MarkerLook{QStringLiteral("DMO101  FL360"), 95, false});
+    map.addMarker(2, 51.95, -0.05);
+    map.styleMarker(2, MarkerLook{QStringLiteral("GHAWK  2500 ft"), 40, false});
+    map.setLine(2, {a, b}, LineStyle{});
+
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        bool small;  // repaints well under a quarter of the view
+    };
+    const Step steps[] = {
+        {"marker_moves",          [&] { map.moveMarker(1, 52.004, 0.01); }, true },
+        {"label_grows",
+         [&] {
+             map.styleMarker(1, MarkerLook{QStringLiteral("DMO101  FL370 XL"), 95, false});
+         },                                                                 true },
+        {"turns_and_is_selected",
+         [&] {
+             map.styleMarker(2, MarkerLook{QStringLiteral("GHAWK  2500 ft"), 220, true});
+         },                                                                 true },
+        {"marker_added",
+         [&] {
+             map.addMarker(3, 51.98, -0.12);
+             map.styleMarker(3, MarkerLook{QStringLiteral("FEN33  9000 ft"), 200, false});
+         },                                                                 true },
+        {"marker_removed",        [&] { map.removeMarker(1); },             true },
+        {"trail_gains_a_point",
+         [&] {
+             map.setLine(2, {a, b, c}, LineStyle{});
+         },                                                                 true },
+        {"trail_selected",
+         [&] {
+             map.setLine(2, {a, b, c}, LineStyle{true});
+         },                                                                 false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        settle();
+        const QImage before = frame();
+        map.painted = QRegion();
+        step.change();
+        settle();
+        const QImage after = frame();
+        int changed = 0;
+        int missed = 0;
+        for (int y = 0; y < after.height(); ++y) {
+            for (int x = 0; x < after.width(); ++x) {
+                if (after.pixel(x, y) != before.pixel(x, y)) {
+                    ++changed;
+                    missed += map.painted.contains(QPoint(x, y)) ? 0 : 1;
+                }
+            }
+        }
+        EXPECT_GT(changed, 0);
+        EXPECT_EQ(missed, 0);
+        const QRect box = map.painted.boundingRect();
+        if (step.small) {
+            EXPECT_LT(box.width() * box.height(), 400 * 300 / 4);
+        } else {
+            EXPECT_EQ(box, map.rect());
+        }
+    }
 }
 
 }  // namespace
