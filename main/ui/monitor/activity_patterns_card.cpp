@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "ui/monitor/activity_patterns_card.h"
 
+#include <algorithm>
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
 
 #include "ui/design/buttons.h"
+#include "ui/design/design_geometry.h"
 #include "ui/design/empty_state.h"
 #include "ui/design/labels.h"
 #include "ui/design/theme.h"
@@ -57,6 +60,16 @@ ActivityPatternsCard::ActivityPatternsCard(WallClock clock, QTimeZone zone, QWid
         QStringLiteral("Run the scanner for a while. Each hour you scan fills in a square on this "
                        "week."),
         this);
+    // The placeholder fills the card and stands 160 tall where the card has room. Stacked in a
+    // short window the card gets half the height, less than that and the title row need; there
+    // the placeholder takes what its symbol, title and two lines of text need (the text is at
+    // most 300 wide, so it never wraps further), and shows whole instead of scrolling out of
+    // view.
+    if (const int need =
+            m_empty->heightForWidth(static_cast<int>(EmptyStateGeometry::kTextMaxWidth));
+        need > 0) {
+        m_empty->setMinimumHeight(std::min(need, static_cast<int>(EmptyStateGeometry::kMinHeight)));
+    }
     layout->addWidget(m_empty, 1);
 
     m_data = new QWidget(this);

@@ -22,6 +22,7 @@
 #include "core/platform/notifier.h"
 #include "ui/design/buttons.h"
 #include "ui/design/dock_controls.h"
+#include "ui/design/empty_state.h"
 #include "ui/design/labels.h"
 #include "ui/design/screen_header.h"
 #include "ui/design/type_scale.h"
@@ -118,6 +119,44 @@ TEST_F(Screens, ActivityListSelectsWatchesAndForgets) {
     EXPECT_EQ(screen.selected(), std::nullopt);
     EXPECT_EQ(screen.band(), QStringLiteral("air"));
     EXPECT_TRUE(screen.patterns()->showsEmptyState());
+}
+
+// With nothing logged, "No history yet" shows whole: in the window's narrowest, shortest size the
+// cards stack and the patterns card gets half the height; with room the placeholder stays 160
+// tall.
+TEST(EmptyActivity, BusiestTimesPlaceholderShowsWhole) {
+    uiTestApp();
+    const struct {
+        const char* name;
+        QSize size;  // the screen's part of the window
+        bool roomy;
+    } rows[] = {
+        {"stacked_in_860x600",       QSize(640, 540), false},
+        {"side_by_side_in_1100x720", QSize(880, 660), true },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        AppContext none;
+        ActivityScreen screen(
+            none, nullptr, [] { return fromUnixSeconds(1'800'000'000); }, QTimeZone::utc());
+        screen.resize(row.size);
+        screen.show();
+        QApplication::processEvents();
+        ASSERT_TRUE(screen.patterns()->showsEmptyState());
+        auto* empty = screen.patterns()->findChild<EmptyState*>();
+        ASSERT_NE(empty, nullptr);
+        const QWidget* viewport = screen.patterns()->parentWidget();
+        for (const QWidget* part : {static_cast<const QWidget*>(empty->titleLabel()),
+                                    static_cast<const QWidget*>(empty->textLabel())}) {
+            const QRect at(part->mapTo(viewport, QPoint(0, 0)), part->size());
+            EXPECT_TRUE(viewport->rect().contains(at))
+                << at.y() << "+" << at.height() << " in " << viewport->height();
+        }
+        EXPECT_EQ(screen.patterns()->height(), viewport->height()) << "nothing to scroll";
+        if (row.roomy) {
+            EXPECT_GE(empty->height(), 160);
+        }
+    }
 }
 
 // The row's buttons are painted hit areas: their tooltips come from help events on the view, and
