@@ -18,9 +18,12 @@
 
 namespace {
 
+// In UTC: the relative time needs only the interval (and turns to local time itself for dates
+// over a day old), and a local time costs a time-zone look-up, twice for every row painted.
 QDateTime toDateTime(Aircraft::Date t) {
     return QDateTime::fromMSecsSinceEpoch(
-        std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count());
+        std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count(),
+        Qt::UTC);
 }
 
 const QFont& hexFont() {
@@ -93,11 +96,16 @@ void AircraftRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         std::max(m_text.width(TypeScale::caption(), when), m_text.width(tinyFont(), msgs));
     const QRectF right(inner.right() - rightW, inner.top(), rightW, inner.height());
     const Qt::Alignment ra = Qt::AlignRight | Qt::AlignVCenter;
-    m_text.draw(*painter, QRectF(right.left(), right.top(), rightW, right.height() / 2), when,
+    // Right-aligned in boxes that reach into the gap on their left: the cached text is clipped
+    // to its box, and a glyph may reach left of its advance (the tail of the "j" in "just now").
+    const double slack = Space::s;
+    m_text.draw(*painter,
+                QRectF(right.left() - slack, right.top(), rightW + slack, right.height() / 2), when,
                 TypeScale::caption(), theme.textDim, ra);
     m_text.draw(*painter,
-                QRectF(right.left(), right.center().y() + 1, rightW, right.height() / 2 - 1), msgs,
-                tinyFont(), theme.textFaint, ra);
+                QRectF(right.left() - slack, right.center().y() + 1, rightW + slack,
+                       right.height() / 2 - 1),
+                msgs, tinyFont(), theme.textFaint, ra);
 
     // Middle: name (and address when there is a call sign), then the detail line.
     const double left = icon.right() + Space::s;
