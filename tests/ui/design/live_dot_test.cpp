@@ -1,14 +1,40 @@
 // SPDX-License-Identifier: MIT
 #include "ui/design/live_dot.h"
 
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QEventLoop>
 #include <QImage>
+#include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
+#include "ui/design/pulse_clock.h"
 #include "ui/design/recording_dot.h"
 #include "ui/design/theme.h"
 #include "ui_test_app.h"
 
 namespace {
+
+void wait(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 class LiveDotTest : public ::testing::Test {
 protected:
@@ -45,4 +71,48 @@ TEST_F(LiveDotTest, StillWithAnimationsOffSoGrabsRepeat) {
     // The dot's centre is its colour; the corners show no halo at rest.
     EXPECT_EQ(first.pixelColor(7, 7).rgb(), blue.rgb());
     EXPECT_NE(first.pixelColor(1, 7).rgb(), blue.rgb());
+}
+
+// Every dot runs on the application's one clock while it is shown; the clock stops once no dot
+// is left, also when a shown dot is destroyed.
+TEST_F(LiveDotTest, DotsShareOneClockThatStopsWithTheLastDot) {
+    QWidget window;
+    auto* live = new LiveDot(Theme::light().green, &window);
+    auto* recording = new RecordingDot(&window);
+    window.show();
+    PulseClock& clock = PulseClock::shared();
+    EXPECT_TRUE(clock.contains(live));
+    EXPECT_TRUE(clock.contains(recording));
+    EXPECT_TRUE(clock.running());
+    recording->hide();
+    EXPECT_FALSE(clock.contains(recording));
+    EXPECT_TRUE(clock.running());
+    delete live;
+    EXPECT_FALSE(clock.running());
+}
+
+// Shown dots repaint on the clock's frames, about 30 a second, unless nothing of them can be
+// seen: one outside its parent's area is left alone.
+TEST_F(LiveDotTest, RepaintsOnlyWhereItCanBeSeen) {
+    QWidget window;
+    window.resize(100, 40);
+    auto* seen = new LiveDot(Theme::light().green, &window);
+    seen->move(10, 10);
+    auto* clipped = new LiveDot(Theme::light().green, &window);
+    clipped->move(300, 10);  // past the window's right edge
+    window.show();
+    for (int i = 0; i < 50 && !window.windowHandle()->isExposed(); ++i)
+        wait(10);
+    ASSERT_TRUE(window.windowHandle()->isExposed());
+    wait(50);  // the first paints of the new window
+    ASSERT_TRUE(clipped->isVisible());
+    PaintCounter seenPaints(seen);
+    PaintCounter clippedPaints(clipped);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    wait(400);
+    const double frames = elapsed.elapsed() / double(PulseClock::kFrameMs);
+    EXPECT_GE(seenPaints.paints, 4);
+    EXPECT_LE(seenPaints.paints, frames + 2);
+    EXPECT_EQ(clippedPaints.paints, 0);
 }
