@@ -171,17 +171,22 @@ void SpectrumView::paintEvent(QPaintEvent* /*event*/) {
     m_window = spectrum_rules::levelWindow(m_radio.noiseFloor(), m_window);
     startFrame({size(), dpr, m_radio.viewStart(), m_radio.viewSpan(), m_window, theme.isDark});
 
+    // The frame is composed straight into the window's pixels when the painter allows it, and
+    // otherwise in m_frame, then copied.
+    QImage direct = plot_paint::directFrame(painter, size(), m_grid.format());
+    const bool inPlace = !direct.isNull() && direct.size() == m_grid.size();
+    QImage& frame = inPlace ? direct : m_frame;
     const std::vector<float>& spectrum = m_radio.spectrum();
     const std::vector<float> levels = traceLevels(m_radio.viewSlice(spectrum), w, dpr);
     if (levels.empty()) {
-        m_raster.paintTrace(m_frame, m_grid, {}, theme.teal, dpr);
+        m_raster.paintTrace(frame, m_grid, {}, theme.teal, dpr);
     } else {
         const int rows = m_grid.height();
         m_ys.resize(levels.size());
         for (size_t i = 0; i < levels.size(); ++i) {
             m_ys[i] = static_cast<float>(levelY(levels[i], m_window, h) * dpr);
         }
-        m_raster.paintTrace(m_frame, m_grid, m_ys, theme.teal, dpr);
+        m_raster.paintTrace(frame, m_grid, m_ys, theme.teal, dpr);
         // The glow image: every kGlowDivisor-th column at a quarter of the height.
         std::vector<float> small;
         small.reserve(levels.size() / kGlowDivisor + 1);
@@ -189,10 +194,11 @@ void SpectrumView::paintEvent(QPaintEvent* /*event*/) {
             small.push_back(m_ys[i] / kGlowDivisor);
         m_raster.paintGlow(small, static_cast<int>(small.size()), std::max(1, rows / kGlowDivisor),
                            2.0 * dpr / kGlowDivisor + 1);
-        m_raster.addGlow(m_frame, withOpacity(theme.teal, 0.6));
+        m_raster.addGlow(frame, withOpacity(theme.teal, 0.6));
     }
     // Opaque pixels at the device scale: a copy, not a blend, onto either backing-store format.
-    plot_paint::drawOpaqueFrame(painter, m_frame);
+    if (!inPlace)
+        plot_paint::drawOpaqueFrame(painter, m_frame);
 
     paintPassband(painter, m_radio, size(), theme);
 
