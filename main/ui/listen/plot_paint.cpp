@@ -47,10 +47,11 @@ QImage directFrame(QPainter& painter, QSize size, QImage::Format format) {
         || size.isEmpty()) {
         return {};
     }
+    // Logical pixels map to whole device pixels: scaled by the target's pixel ratio, then moved.
     const QTransform transform = painter.deviceTransform();
-    if (transform.type() > QTransform::TxTranslate)
-        return {};
     const qreal dpr = std::max<qreal>(1, target->devicePixelRatio());
+    if (transform.type() > QTransform::TxScale || transform.m11() != dpr || transform.m22() != dpr)
+        return {};
     const QPointF origin = transform.map(QPointF(0, 0));
     const QPoint at(static_cast<int>(std::lround(origin.x())),
                     static_cast<int>(std::lround(origin.y())));

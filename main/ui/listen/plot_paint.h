@@ -20,7 +20,8 @@ void drawOpaqueFrame(QPainter& painter, const QImage& frame);
 // The device pixels a widget's paint event covers at the painter's origin, `size` logical pixels,
 // as an image of `format` (RGB32 or ARGB32 premultiplied) that shares the painter's target
 // memory, so an opaque frame can be composed where it is shown instead of copied there. Null
-// unless the painter draws straight onto a 32-bit image, moved by whole device pixels only, and
+// unless the painter draws straight onto a 32-bit image, at its pixel ratio and moved by whole
+// device pixels only, and
 // this paint may change every pixel of the area (a partial repaint must not touch pixels outside
 // it, which widgets over the area may not repaint). Writes must keep every pixel opaque.
 QImage directFrame(QPainter& painter, QSize size, QImage::Format format);

@@ -35,6 +35,8 @@ public:
     // Blends the glow in `colour`, scaled up bilinearly to the frame's size, over `frame`,
     // touching only the band around the trace where it is lit.
     void addGlow(QImage& frame, QColor colour);
+    // The glow's coverage, glowWidth() x glowHeight() bytes, row by row.
+    const std::vector<uint8_t>& glow() const { return m_glow; }
     int glowWidth() const { return m_glowWidth; }
     int glowHeight() const { return m_glowHeight; }
 

@@ -22,18 +22,23 @@ void wait(int ms) {
     loop.exec();
 }
 
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject {
+// Counts the events of one type a widget receives.
+class EventCounter : public QObject {
 public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    int paints = 0;
+    EventCounter(QWidget* widget, QEvent::Type type) : m_type(type) {
+        widget->installEventFilter(this);
+    }
+    int count = 0;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            ++paints;
+        if (event->type() == m_type)
+            ++count;
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    QEvent::Type m_type;
 };
 
 class LiveDotTest : public ::testing::Test {
@@ -92,27 +97,39 @@ TEST_F(LiveDotTest, DotsShareOneClockThatStopsWithTheLastDot) {
 }
 
 // Shown dots repaint on the clock's frames, about 30 a second, unless nothing of them can be
-// seen: one outside its parent's area is left alone.
+// seen: a dot under an opaque widget does not wake its window at all.
 TEST_F(LiveDotTest, RepaintsOnlyWhereItCanBeSeen) {
-    QWidget window;
-    window.resize(100, 40);
-    auto* seen = new LiveDot(Theme::light().green, &window);
-    seen->move(10, 10);
-    auto* clipped = new LiveDot(Theme::light().green, &window);
-    clipped->move(300, 10);  // past the window's right edge
-    window.show();
-    for (int i = 0; i < 50 && !window.windowHandle()->isExposed(); ++i)
-        wait(10);
-    ASSERT_TRUE(window.windowHandle()->isExposed());
-    wait(50);  // the first paints of the new window
-    ASSERT_TRUE(clipped->isVisible());
-    PaintCounter seenPaints(seen);
-    PaintCounter clippedPaints(clipped);
-    QElapsedTimer elapsed;
-    elapsed.start();
-    wait(400);
-    const double frames = elapsed.elapsed() / double(PulseClock::kFrameMs);
-    EXPECT_GE(seenPaints.paints, 4);
-    EXPECT_LE(seenPaints.paints, frames + 2);
-    EXPECT_EQ(clippedPaints.paints, 0);
+    for (bool covered : {false, true}) {
+        SCOPED_TRACE(covered);
+        QWidget window;
+        window.resize(100, 40);
+        auto* dot = new LiveDot(Theme::light().green, &window);
+        dot->move(10, 10);
+        if (covered) {
+            auto* cover = new QWidget(&window);
+            cover->setAutoFillBackground(true);
+            cover->setGeometry(0, 0, 60, 40);
+            cover->raise();
+        }
+        window.show();
+        for (int i = 0; i < 50 && !window.windowHandle()->isExposed(); ++i)
+            wait(10);
+        ASSERT_TRUE(window.windowHandle()->isExposed());
+        wait(50);  // the first paints of the new window
+        ASSERT_TRUE(dot->isPulsing());
+        EventCounter paints(dot, QEvent::Paint);
+        EventCounter syncs(&window, QEvent::UpdateRequest);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        wait(400);
+        const double frames = elapsed.elapsed() / double(PulseClock::kFrameMs);
+        if (covered) {
+            EXPECT_EQ(paints.count, 0);
+            EXPECT_EQ(syncs.count, 0);
+        } else {
+            EXPECT_GE(paints.count, 4);
+            EXPECT_LE(paints.count, frames + 2);
+            EXPECT_LE(syncs.count, frames + 2);
+        }
+    }
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/listen/trace_raster.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -82,46 +83,50 @@ TEST(TraceRaster, FillsUnderTheTraceFromTheKeptPictures) {
     }
 }
 
-// The glow is blended once wherever it is lit, also where a row is lit in separate stretches
-// (both flanks of a peak), and nowhere else.
-TEST(TraceRaster, GlowReachesEveryLitStretchOnce) {
-    const int gw = 24;
-    const int gh = 10;
-    const int w = gw * 4;
+// The glow scaled up smoothly and blended once wherever it is lit, including rows lit in
+// separate stretches (the flanks of peaks, with dark gaps of a few glow pixels between), and
+// nowhere else: checked against a plain bilinear scale of the glow's coverage.
+TEST(TraceRaster, GlowMatchesASmoothScaleOfItsCoverage) {
+    const int gw = 40;
+    const int gh = 12;
+    const int w = gw * 4 - 3;  // not a whole multiple: the taps are uneven
     const int h = gh * 4;
-    // A flat trace near the bottom with a narrow peak at `column`, or two.
-    auto trace = [&](std::vector<int> peaks) {
-        std::vector<float> ys(static_cast<size_t>(gw), 9.0f);
-        for (int p : peaks)
-            ys[static_cast<size_t>(p)] = 1.0f;
-        return ys;
+    std::vector<float> ys(static_cast<size_t>(gw), 10.5f);
+    for (int p : {5, 11, 14, 26, 33})
+        ys[static_cast<size_t>(p)] = 1.0f;
+    TraceRaster raster;
+    raster.paintGlow(ys, gw, gh, 1.5);
+    const QColor colour(0, 200, 180, 150);
+    QImage frame = groundImage(w, h);
+    raster.addGlow(frame, colour);
+
+    const std::vector<uint8_t>& glow = raster.glow();
+    const auto at = [&](int x, int y) {
+        return glow[static_cast<size_t>(std::clamp(y, 0, gh - 1) * gw + std::clamp(x, 0, gw - 1))];
     };
-    auto glowed = [&](std::vector<int> peaks) {
-        TraceRaster raster;
-        raster.paintGlow(trace(peaks), gw, gh, 1.5);
-        QImage frame = groundImage(w, h);
-        raster.addGlow(frame, QColor(0, 200, 180, 150));
-        return frame;
-    };
-    const QImage left = glowed({5});
-    const QImage right = glowed({17});
-    const QImage both = glowed({5, 17});
-    const QImage plain = groundImage(w, h);
-    // The top rows are lit only around the peaks: each half matches its own peak's picture.
-    bool litLeft = false;
-    bool litRight = false;
-    for (int y = 0; y < 16; ++y) {
+    const QImage ground = groundImage(w, h);
+    int lit = 0;
+    for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-            SCOPED_TRACE(testing::Message() << "x " << x << " y " << y);
-            const QImage& alone = x < w / 2 ? left : right;
-            EXPECT_EQ(both.pixel(x, y), alone.pixel(x, y));
-            if (both.pixel(x, y) != plain.pixel(x, y))
-                (x < w / 2 ? litLeft : litRight) = true;
-            if (std::abs(x - 22) > 16 && std::abs(x - 70) > 16) {
-                EXPECT_EQ(both.pixel(x, y), plain.pixel(x, y));
-            }
+            const double fx = std::max(0.0, (x + 0.5) * gw / w - 0.5);
+            const double fy = std::max(0.0, (y + 0.5) * gh / h - 0.5);
+            const int x0 = static_cast<int>(fx);
+            const int y0 = static_cast<int>(fy);
+            const double tx = fx - x0;
+            const double ty = fy - y0;
+            const double cover = ((at(x0, y0) * (1 - tx) + at(x0 + 1, y0) * tx) * (1 - ty)
+                                  + (at(x0, y0 + 1) * (1 - tx) + at(x0 + 1, y0 + 1) * tx) * ty)
+                                 / 255.0;
+            const double a = colour.alphaF() * cover;
+            const QRgb under = ground.pixel(x, y);
+            const QRgb got = frame.pixel(x, y);
+            SCOPED_TRACE(testing::Message() << "x " << x << " y " << y << " cover " << cover);
+            const auto channel = [&](int g, int c) { return c * a + g * (1 - a); };
+            EXPECT_NEAR(qRed(got), channel(qRed(under), colour.red()), 3.0);
+            EXPECT_NEAR(qGreen(got), channel(qGreen(under), colour.green()), 3.0);
+            EXPECT_NEAR(qBlue(got), channel(qBlue(under), colour.blue()), 3.0);
+            lit += cover > 0.1;
         }
     }
-    EXPECT_TRUE(litLeft);
-    EXPECT_TRUE(litRight);
+    EXPECT_GT(lit, w * h / 10);
 }
