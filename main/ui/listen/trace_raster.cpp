@@ -235,6 +235,7 @@ void TraceRaster::addGlow(QImage& frame, QColor colour) {
     // One interpolated glow row, with a dark column on each side so the taps need no clamps.
     std::vector<uint16_t> row(static_cast<size_t>(gw) + 2, 0);
     const uint16_t* lit1 = row.data() + 1;
+    m_cover.resize(static_cast<size_t>(w));
     const double scale = static_cast<double>(w) / gw;
     for (int y = 0; y < h; ++y) {
         const Tap ty = m_yTaps[static_cast<size_t>(y)];
@@ -268,12 +269,16 @@ void TraceRaster::addGlow(QImage& frame, QColor colour) {
                 ++j;
             const int x0 = std::max(next, static_cast<int>(std::floor((start - 1) * scale)));
             const int x1 = std::min(w - 1, static_cast<int>(std::ceil((j + 1) * scale)));
+            // The coverage first, then one blend per pixel without a branch (a coverage of 0
+            // leaves a pixel as it is), which the compiler can run several pixels at a time.
+            uint32_t* cover = m_cover.data();
             for (int x = x0; x <= x1; ++x) {
                 const Tap tx = m_xTaps[static_cast<size_t>(x)];
-                const int cover = (lit1[tx.i0] * (256 - tx.w) + lit1[tx.i1] * tx.w) >> 8;
-                if (cover != 0)
-                    px[x] = blend(px[x], tint, cover + (cover >> 7));
+                const uint32_t c = (lit1[tx.i0] * (256 - tx.w) + lit1[tx.i1] * tx.w) >> 8;
+                cover[x] = c + (c >> 7);
             }
+            for (int x = x0; x <= x1; ++x)
+                px[x] = blend(px[x], tint, static_cast<int>(cover[x]));
             next = std::max(next, x1 + 1);
         }
     }

@@ -67,4 +67,5 @@ private:
     std::vector<Tap> m_yTaps;
     QSize m_tapsOut;
     QSize m_tapsIn;
+    std::vector<uint32_t> m_cover;  // addGlow's coverage of one frame row
 };
