@@ -168,12 +168,11 @@ uint64_t gatherUntil(libusb_device_handle* h, uint64_t due) {
         || h->pending.front().transfer->type == LIBUSB_TRANSFER_TYPE_BULK) {
         return due;
     }
-    uint64_t end = due;
-    for (const Pending& q : h->pending) {
-        if (!q.cancelled && q.transfer->type == LIBUSB_TRANSFER_TYPE_ISOCHRONOUS) {
-            end = std::max(end, q.dueNs);
-        }
-    }
+    // Each transfer is scheduled after the ones queued before it, and cancelled ones go to the
+    // front (the head is not one): the last in the queue ends the schedule.
+    const Pending& last = h->pending.back();
+    const uint64_t end =
+        last.transfer->type == LIBUSB_TRANSFER_TYPE_ISOCHRONOUS ? std::max(due, last.dueNs) : due;
     return due + std::min(kGatherNs, (end - due) / 2);
 }
 
