@@ -166,6 +166,36 @@ void packBlock(int format, const int16_t* iq, uint32_t counter, uint8_t* block) 
     }
 }
 
+namespace {
+
+// toInt16 and packFourteen in one loop: the 16-bit values never go through memory.
+MSIEMU_WIDE void packFourteenFromFloats(const float* __restrict in, float scale, uint8_t* samples) {
+    uint16_t words[504];
+    for (size_t k = 0; k < 504; ++k) {
+        float v = in[k] * scale * 32768.0f;
+        v = v < 32767.0f ? v : 32767.0f;
+        v = v > -32768.0f ? v : -32768.0f;
+        v += v < 0.0f ? -0.5f : 0.5f;
+        const int value = static_cast<int16_t>(static_cast<int>(v));
+        words[k] = static_cast<uint16_t>(quantise(value, 2, -8192, 8191) & 0x3FFF);
+    }
+    storeWords(words, 504, samples);
+}
+
+}  // namespace
+
+void packBlockFromFloats(int format, const float* in, float scale, uint32_t counter,
+                         int16_t* scratch, uint8_t* block) {
+    if (format != 1) {
+        toInt16(in, scale, scratch, 2 * static_cast<size_t>(pairsPerBlock(format)));
+        packBlock(format, scratch, counter, block);
+        return;
+    }
+    std::memset(block, 0, 16);
+    writeCounter(counter, block);
+    packFourteenFromFloats(in, scale, block + 16);
+}
+
 void zeroBlock(uint32_t counter, uint8_t* block) {
     std::memset(block, 0, kBlockBytes);
     writeCounter(counter, block);
