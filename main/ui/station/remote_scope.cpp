@@ -250,7 +250,7 @@ void RemoteScope::rebuildLayers(const Layout& layout) {
             m_frame.push_back({piece.topLeft(), std::move(image)});
         }
     }
-    m_clean.clear();
+    m_spectrumRows = {};
     m_waterfallRows.reset();
 }
 
@@ -263,25 +263,31 @@ QRegion RemoteScope::updateSpectrum() {
     const LevelWindow window = levelWindow(spectrumFloor(levels));
     const TraceColumns columns =
         traceColumns(levels, window, m_spectrum.width(), m_spectrum.height());
-    const std::vector<int> before = m_clean;
+    const SpectrumRows before = m_spectrumRows;
     // A 1 pt line.
     rasterSpectrum(m_spectrum, columns, m_ground, m_filled, m_layout.teal,
-                   float(std::max(1.0, m_layout.dpr)), m_clean);
+                   float(std::max(1.0, m_layout.dpr)), m_spectrumRows);
     m_spectrumStale = false;
-    // What changed, in bands of 64 device columns: each from the highest row its old or new
-    // trace reaches. A strong carrier pinned to the top then costs only its own band.
+    // What changed, in bands of 64 device columns: each band from the highest to the lowest row
+    // its old or new trace reaches. A strong carrier pinned to the top then costs only its own
+    // band, and a noisy floor only the rows it moves through.
     constexpr int kBand = 64;
     QRegion changed;
     const int width = m_spectrum.width();
     const int rows = m_spectrum.height();
+    const auto& after = m_spectrumRows;
     for (int left = 0; left < width; left += kBand) {
         int top = rows;
+        int bottom = 0;
         for (int c = left; c < std::min(width, left + kBand); ++c) {
-            const int old = size_t(c) < before.size() ? before[size_t(c)] : 0;
-            top = std::min({top, old, m_clean[size_t(c)]});
+            const auto column = size_t(c);
+            const bool known = column < before.clean.size();
+            top = std::min({top, known ? before.clean[column] : 0, after.clean[column]});
+            bottom =
+                std::max({bottom, known ? before.settled[column] : rows, after.settled[column]});
         }
-        if (top < rows) {
-            changed += QRect(left, top, std::min(kBand, width - left), rows - top);
+        if (top < bottom) {
+            changed += QRect(left, top, std::min(kBand, width - left), bottom - top);
         }
     }
     return changed;

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include "ui/station/remote_frequency_rules.h"
+#include "ui/station/scope_raster_rules.h"
 
 class RemoteListener;
 
@@ -85,7 +86,7 @@ private:
     std::vector<FramePiece> m_frame;
     QImage m_spectrum;  // device pixels
     bool m_spectrumStale = true;
-    std::vector<int> m_clean;  // per column of m_spectrum: rows above hold only the ground
+    SpectrumRows m_spectrumRows;  // what the last frame left in each column of m_spectrum
     // The waterfall at device pixels as a ring: row m_ringTop is the newest. A new row is
     // written once and the image drawn in two pieces, so nothing is moved per frame.
     QImage m_ring;
