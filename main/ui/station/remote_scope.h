@@ -84,6 +84,14 @@ private:
     std::vector<std::uint32_t> m_ground;  // one spectrum column: the background and its grid
     std::vector<std::uint32_t> m_filled;  // the same under the fill's gradient
     std::vector<FramePiece> m_frame;
+    // The axis labels at device pixels, redrawn only when their texts or places change (shaping
+    // three texts every frame cost about a tenth of the frame).
+    struct AxisLayer {
+        QString key;
+        QPoint at;
+        QImage image;
+    };
+    AxisLayer m_axis;
     QImage m_spectrum;  // device pixels
     bool m_spectrumStale = true;
     SpectrumRows m_spectrumRows;  // what the last frame left in each column of m_spectrum
