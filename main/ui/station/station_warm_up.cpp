@@ -70,6 +70,8 @@ std::vector<Step> stationSteps() {
         {"star",                     [](const Theme& t) { return t.textFaint; }  },
         {"star.fill",                [](const Theme& t) { return t.amber; }      },
         {"bell.fill",                [](const Theme& t) { return t.amber; }      },
+        {"airplane",                 [](const Theme& t) { return t.amber; }      },
+        {"person.wave.2",            [](const Theme& t) { return t.amber; }      },
         {"headphones",               [](const Theme& t) { return t.textPrimary; }},
     };
     for (const Symbol& symbol : symbols) {
