@@ -83,40 +83,52 @@ std::vector<Step> stationSteps() {
     return steps;
 }
 
+// The work left and the screen it is done for.
+struct WarmUp {
+    std::vector<Step> steps;
+    QPointer<QWidget> screen;
+    QImage scratch;
+};
+
+bool g_started = false;
+
+void runStep(const std::shared_ptr<WarmUp>& warm) {
+    if (!warm->screen) {
+        g_started = false;  // the next station screen starts over
+        return;
+    }
+    if (warm->steps.empty()) {
+        return;
+    }
+    if (!warm->screen->isVisible()) {
+        QTimer::singleShot(50, [warm] { runStep(warm); });
+        return;
+    }
+    const qreal dpr = warm->screen->devicePixelRatioF();
+    if (warm->scratch.isNull() || warm->scratch.devicePixelRatio() != dpr) {
+        warm->scratch =
+            QImage((QSizeF(1600, 40) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        warm->scratch.setDevicePixelRatio(dpr);
+    }
+    {
+        QPainter p(&warm->scratch);
+        p.setRenderHint(QPainter::Antialiasing);
+        warm->steps.back()(p, *warm->screen);
+    }
+    warm->steps.pop_back();
+    QTimer::singleShot(0, [warm] { runStep(warm); });
+}
+
 }  // namespace
 
 void warmStationScreens(QWidget* screen) {
-    static bool started = false;
-    if (started || !screen) {
+    if (g_started || !screen) {
         return;
     }
-    started = true;
-    auto steps = std::make_shared<std::vector<Step>>(stationSteps());
-    auto next = std::make_shared<std::function<void()>>();
-    QPointer<QWidget> target(screen);
-    *next = [steps, next, target] {
-        if (!target || steps->empty()) {
-            *next = nullptr;  // ends the chain and the cycle through its own capture
-            return;
-        }
-        if (!target->isVisible()) {
-            QTimer::singleShot(50, target, *next);
-            return;
-        }
-        static QImage scratch;
-        const qreal dpr = target->devicePixelRatioF();
-        if (scratch.isNull() || scratch.devicePixelRatio() != dpr) {
-            scratch =
-                QImage((QSizeF(1600, 40) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-            scratch.setDevicePixelRatio(dpr);
-        }
-        {
-            QPainter p(&scratch);
-            p.setRenderHint(QPainter::Antialiasing);
-            steps->back()(p, *target);
-        }
-        steps->pop_back();
-        QTimer::singleShot(0, target, *next);
-    };
-    QTimer::singleShot(0, screen, *next);
+    g_started = true;
+    auto warm = std::make_shared<WarmUp>();
+    warm->steps = stationSteps();
+    warm->screen = screen;
+    // No context object: a screen that goes away is noticed by the next step.
+    QTimer::singleShot(0, [warm] { runStep(warm); });
 }

@@ -8,5 +8,6 @@ class QWidget;
 // A station tab or the offline card brings several of each, several milliseconds landing in the
 // frame that first shows them. This does that work ahead, one face or symbol per turn of the
 // event loop while `screen` is shown, at its device-pixel ratio and in its theme, so no turn
-// takes long. Once per process; later calls do nothing. Main thread only.
+// takes long. Once per process (a screen closed before the end lets the next one start over);
+// later calls do nothing. Main thread only.
 void warmStationScreens(QWidget* screen);
