@@ -10,6 +10,14 @@
 #include <cmath>
 #include <cstring>
 
+// The per-sample loops get an AVX2 copy picked when the library loads: twice the lanes of the
+// baseline's SSE2 for the same operations, so the same values come out.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__AVX2__)
+#define MSIEMU_WIDE __attribute__((target_clones("avx2", "default")))
+#else
+#define MSIEMU_WIDE
+#endif
+
 namespace msiemu::packing {
 namespace {
 
@@ -42,7 +50,7 @@ void storeWords(const uint16_t* words, size_t n, uint8_t* out) {
     }
 }
 
-void packFourteen(const int16_t* __restrict iq, uint8_t* samples) {
+MSIEMU_WIDE void packFourteen(const int16_t* __restrict iq, uint8_t* samples) {
     uint16_t words[504];
     for (size_t k = 0; k < 504; ++k) {
         words[k] = static_cast<uint16_t>(quantise(iq[k], 2, -8192, 8191) & 0x3FFF);
@@ -52,7 +60,7 @@ void packFourteen(const int16_t* __restrict iq, uint8_t* samples) {
 
 // 336 three-byte groups fill the 1008 sample bytes, one I/Q pair per group: I in bits 0-11,
 // Q in bits 12-23.
-void packTwelve(const int16_t* __restrict iq, uint8_t* samples) {
+MSIEMU_WIDE void packTwelve(const int16_t* __restrict iq, uint8_t* samples) {
     uint32_t values[672];
     for (size_t k = 0; k < 672; ++k) {
         values[k] = static_cast<uint32_t>(quantise(iq[k], 4, -2048, 2047)) & 0xFFF;
@@ -96,7 +104,7 @@ void packTen(const int16_t* iq, uint8_t* samples) {
     }
 }
 
-void packEight(const int16_t* __restrict iq, uint8_t* samples) {
+MSIEMU_WIDE void packEight(const int16_t* __restrict iq, uint8_t* samples) {
     int8_t bytes[1008];
     for (size_t k = 0; k < 1008; ++k) {
         bytes[k] = static_cast<int8_t>(quantise(iq[k], 8, -128, 127));
@@ -121,7 +129,8 @@ uint32_t pairsPerBlock(int format) {
     }
 }
 
-void toInt16(const float* __restrict in, float scale, int16_t* __restrict out, size_t n) {
+MSIEMU_WIDE void toInt16(const float* __restrict in, float scale, int16_t* __restrict out,
+                         size_t n) {
     // Written as selects the compiler turns into vector min, max and blend; a NaN comes out at
     // full scale instead of reaching the conversion.
     for (size_t k = 0; k < n; ++k) {
@@ -155,6 +164,36 @@ void packBlock(int format, const int16_t* iq, uint32_t counter, uint8_t* block) 
             std::memset(samples, 0, kBlockBytes - 16);
             break;
     }
+}
+
+namespace {
+
+// toInt16 and packFourteen in one loop: the 16-bit values never go through memory.
+MSIEMU_WIDE void packFourteenFromFloats(const float* __restrict in, float scale, uint8_t* samples) {
+    uint16_t words[504];
+    for (size_t k = 0; k < 504; ++k) {
+        float v = in[k] * scale * 32768.0f;
+        v = v < 32767.0f ? v : 32767.0f;
+        v = v > -32768.0f ? v : -32768.0f;
+        v += v < 0.0f ? -0.5f : 0.5f;
+        const int value = static_cast<int16_t>(static_cast<int>(v));
+        words[k] = static_cast<uint16_t>(quantise(value, 2, -8192, 8191) & 0x3FFF);
+    }
+    storeWords(words, 504, samples);
+}
+
+}  // namespace
+
+void packBlockFromFloats(int format, const float* in, float scale, uint32_t counter,
+                         int16_t* scratch, uint8_t* block) {
+    if (format != 1) {
+        toInt16(in, scale, scratch, 2 * static_cast<size_t>(pairsPerBlock(format)));
+        packBlock(format, scratch, counter, block);
+        return;
+    }
+    std::memset(block, 0, 16);
+    writeCounter(counter, block);
+    packFourteenFromFloats(in, scale, block + 16);
 }
 
 void zeroBlock(uint32_t counter, uint8_t* block) {

@@ -21,6 +21,11 @@ void toInt16(const float* in, float scale, int16_t* out, size_t n);
 // iq (I, Q, I, Q ...) rounded to the format's step. Bytes the format leaves unused are zero.
 void packBlock(int format, const int16_t* iq, uint32_t counter, uint8_t* block);
 
+// toInt16(in, scale) then packBlock, in one pass where the format allows: the same block.
+// scratch has room for the block's 16-bit values.
+void packBlockFromFloats(int format, const float* in, float scale, uint32_t counter,
+                         int16_t* scratch, uint8_t* block);
+
 // A block with nothing in it: the counter and zeros (zero in every format, scale codes included).
 void zeroBlock(uint32_t counter, uint8_t* block);
 

@@ -331,9 +331,7 @@ void ReceiverModel::makeBlock(uint64_t index, uint8_t* block) {
         float* __restrict f = reinterpret_cast<float*>(m_scratch.data());
         const bool perfect =
             scene.iqPhaseRad == 0.0 && scene.iqGain == 1.0 && scene.dcI == 0.0 && scene.dcQ == 0.0;
-        if (perfect) {
-            packing::toInt16(f, scale, m_iq.data(), 2 * n);
-        } else {
+        if (!perfect) {
             float cosP = static_cast<float>(std::cos(scene.iqPhaseRad));
             float sinP = static_cast<float>(std::sin(scene.iqPhaseRad));
             float g = static_cast<float>(scene.iqGain);
@@ -345,8 +343,10 @@ void ReceiverModel::makeBlock(uint64_t index, uint8_t* block) {
                 f[2 * k] = i + dcI;
                 f[2 * k + 1] = g * (q * cosP + i * sinP) + dcQ;
             }
-            packing::toInt16(f, 1.0f, m_iq.data(), 2 * n);
         }
+        packing::packBlockFromFloats(m_format, f, perfect ? scale : 1.0f, counter, m_iq.data(),
+                                     block);
+        return;
     }
     packing::packBlock(m_format, m_iq.data(), counter, block);
 }

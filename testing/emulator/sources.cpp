@@ -12,6 +12,17 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 
+// out[k] += in[k] for n values, in an AVX2 copy where the processor has it (the same additions
+// in wider lanes).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__AVX2__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void addValues(float* __restrict out, const float* __restrict in, size_t n) {
+    for (size_t k = 0; k < n; ++k) {
+        out[k] += in[k];
+    }
+}
+
 class Tone final : public SignalSource {
 public:
     Tone(double freqHz, double levelDb)
@@ -67,10 +78,8 @@ public:
         while (k < n) {
             const size_t at = next() & (kTableSize - 1);
             const size_t run = std::min(n - k, kTableSize - at);
-            const std::complex<float>* src = m_table.data() + at;
-            for (size_t i = 0; i < run; ++i) {
-                out[k + i] += src[i];
-            }
+            addValues(reinterpret_cast<float*>(out + k),
+                      reinterpret_cast<const float*>(m_table.data() + at), 2 * run);
             k += run;
         }
     }

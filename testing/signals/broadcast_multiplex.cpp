@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace sondrelix::signals {
@@ -136,6 +137,52 @@ float BroadcastMultiplex::nextRdsLevel(uint64_t bit) {
     return m_level;
 }
 
+void BroadcastMultiplex::interpolate(uint64_t first, size_t n) {
+    // Every output sample is a sum over the taps in order, a chain of dependent additions, so
+    // four samples of the same phase (five apart, on consecutive audio windows) go through it
+    // side by side, one in each vector lane: the same operations in the same order as one at a
+    // time, four times over.
+    using Lanes = float __attribute__((vector_size(16)));
+    m_sumMono.resize(n);
+    m_sumSide.resize(n);
+    for (size_t p0 = 0; p0 < std::min<size_t>(kUp, n); ++p0) {
+        const uint64_t idx0 = first + p0;
+        const float* coef = m_phases[idx0 % kUp].data();
+        // Sample p0 + kUp x j reads the audio window one sample on from that of j - 1.
+        const auto at0 =
+            static_cast<size_t>(static_cast<int64_t>(idx0 / kUp) - m_audioStart) - (kTaps - 1);
+        const float* mono = m_mono.data() + at0;
+        const float* side = m_side.data() + at0;
+        const size_t count = (n - p0 + kUp - 1) / kUp;
+        size_t j = 0;
+        for (; j + 4 <= count; j += 4) {
+            Lanes m = {0.0f, 0.0f, 0.0f, 0.0f};
+            Lanes s = m;
+            for (size_t q = 0; q < kTaps; ++q) {
+                Lanes x, y;
+                std::memcpy(&x, mono + j + q, sizeof x);
+                std::memcpy(&y, side + j + q, sizeof y);
+                const Lanes c = {coef[q], coef[q], coef[q], coef[q]};
+                m += c * x;
+                s += c * y;
+            }
+            for (size_t l = 0; l < 4; ++l) {
+                m_sumMono[p0 + kUp * (j + l)] = m[l];
+                m_sumSide[p0 + kUp * (j + l)] = s[l];
+            }
+        }
+        for (; j < count; ++j) {
+            float m = 0.0f, s = 0.0f;
+            for (size_t q = 0; q < kTaps; ++q) {
+                m += coef[q] * mono[j + q];
+                s += coef[q] * side[j + q];
+            }
+            m_sumMono[p0 + kUp * j] = m;
+            m_sumSide[p0 + kUp * j] = s;
+        }
+    }
+}
+
 void BroadcastMultiplex::render(uint64_t first, float* hz, size_t n) {
     if (n == 0) {
         return;
@@ -149,18 +196,11 @@ void BroadcastMultiplex::render(uint64_t first, float* hz, size_t n) {
     const auto pilotHz = static_cast<float>(p.stereo ? p.pilotDeviationHz : 0.0);
     const auto rdsHz = static_cast<float>(p.rds ? p.rdsDeviationHz : 0.0);
     ensureAudio(static_cast<int64_t>((first + n - 1) / kUp));
+    interpolate(first, n);
     for (size_t i = 0; i < n; ++i) {
         const uint64_t idx = first + i;
-        const auto at =
-            static_cast<size_t>(static_cast<int64_t>(idx / kUp) - m_audioStart) - (kTaps - 1);
-        const float* coef = m_phases[idx % kUp].data();
-        const float* mono = m_mono.data() + at;
-        const float* side = m_side.data() + at;
-        float m = 0.0f, s = 0.0f;
-        for (size_t q = 0; q < kTaps; ++q) {
-            m += coef[q] * mono[q];
-            s += coef[q] * side[q];
-        }
+        const float m = m_sumMono[i];
+        const float s = m_sumSide[i];
         const size_t ph = idx % kPilotPeriod;
         float v = audioHz * (m + s * tab.stereo[ph]) + pilotHz * tab.pilot[ph];
         if (rdsHz > 0.0f) {

@@ -50,6 +50,8 @@ private:
     void reset(uint64_t first);
     void ensureAudio(int64_t lastIndex);
     float nextRdsLevel(uint64_t bit);
+    // The x5 interpolator's mono and side sums for samples first .. first + n - 1.
+    void interpolate(uint64_t first, size_t n);
 
     BroadcastProgramme m_programme;
     ProgrammeAudio m_audio;
@@ -57,6 +59,7 @@ private:
     std::array<std::array<float, kTaps>, 5> m_phases{};  // taps, newest sample first
     std::vector<float> m_mono, m_side;  // audio at 45.6 kHz from index m_audioStart
     std::vector<float> m_left, m_right;
+    std::vector<float> m_sumMono, m_sumSide;  // interpolate()'s sums for the block in hand
     int64_t m_audioStart = 0;
     double m_emphX[2] = {0, 0}, m_emphY[2] = {0, 0};
     double m_b0 = 1, m_b1 = 0, m_a1 = 0;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -117,6 +118,35 @@ TEST(BlockPacking, ConversionToSixteenBitsRoundsClampsAndSurvivesNonNumbers) {
     EXPECT_EQ(scaled[0], 32767);
     EXPECT_EQ(scaled[1], -32768);
     EXPECT_EQ(scaled[2], 13);
+}
+
+// Packing straight from floats gives the block that converting to 16 bits and packing gives, in
+// every format, out-of-range values and non-numbers included.
+TEST(BlockPacking, PackingFromFloatsMatchesConvertingFirst) {
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<float> level(-1.3f, 1.3f);
+    std::vector<float> in(2 * 504);
+    for (float& v : in) {
+        v = level(rng);
+    }
+    in[0] = std::nanf("");
+    in[1] = std::numeric_limits<float>::infinity();
+    in[2] = -std::numeric_limits<float>::infinity();
+    in[3] = 0.5f / 32768;
+    in[4] = -1.5f / 32768;
+    for (int format = 1; format <= 4; ++format) {
+        for (float scale : {1.0f, 0.37f, 3.0f}) {
+            SCOPED_TRACE(testing::Message() << "format " << format << " scale " << scale);
+            std::vector<int16_t> iq(2 * 504);
+            std::vector<uint8_t> want(packing::kBlockBytes, 0xEE), got(packing::kBlockBytes, 0x11);
+            packing::toInt16(in.data(), scale, iq.data(), 2 * packing::pairsPerBlock(format));
+            packing::packBlock(format, iq.data(), 0x01020304u, want.data());
+            std::vector<int16_t> scratch(2 * 504);
+            packing::packBlockFromFloats(format, in.data(), scale, 0x01020304u, scratch.data(),
+                                         got.data());
+            EXPECT_EQ(got, want);
+        }
+    }
 }
 
 TEST(BlockPacking, AnEmptyBlockIsTheCounterAndZeros) {

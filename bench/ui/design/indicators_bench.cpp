@@ -5,12 +5,14 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
 #include <benchmark/benchmark.h>
 
 #include "core/engine/radio_engine.h"
 #include "core/platform/null_audio_backend.h"
 #include "ui/design/design_system.h"
 #include "ui/design/hero_frequency.h"
+#include "ui/design/icons.h"
 #include "ui/design/recording_dot.h"
 #include "ui/design/signal_meter.h"
 
@@ -73,6 +75,19 @@ void BM_SignalMeterPaint(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SignalMeterPaint)->Arg(20)->Arg(40)->Unit(benchmark::kMicrosecond);
+
+// A row's glyphs: the same symbol at the same size on every repaint, at 1x and 2x.
+void BM_GlyphPaint(benchmark::State& state) {
+    const double dpr = double(state.range(0));
+    QImage image(QSize(24, 24) * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    for (auto _ : state) {
+        QPainter p(&image);
+        Icons::paint(p, QRectF(2, 2, 19.2, 19.2), u"speaker.wave.2.fill", QColor(0x0f, 0x9d, 0x9a));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_GlyphPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

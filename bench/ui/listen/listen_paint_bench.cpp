@@ -136,13 +136,13 @@ void BM_TraceRaster(benchmark::State& state) {
     const int w = static_cast<int>(kWidth * dpr);
     const int h = static_cast<int>(kSpectrumHeight * dpr);
     const std::vector<float> ys = wave(w, h, 0.05f);
-    const QColor ground = Theme::dark().scope;
     TraceRaster raster;
-    QImage image(w, h, QImage::Format_RGB32);
+    QImage ground(w, h, QImage::Format_RGB32);
+    ground.fill(Theme::dark().scope);
+    raster.setFill(ground, QColor(0, 200, 180, 80), QColor(40, 90, 255, 5));
+    QImage image;
     for (auto _ : state) {
-        image.fill(ground);
-        raster.paintOver(image, ys, QColor(0, 200, 180, 80), QColor(40, 90, 255, 5),
-                         QColor(0, 200, 180), dpr, ground.rgba());
+        raster.paintTrace(image, ground, ys, QColor(0, 200, 180), dpr);
         benchmark::DoNotOptimize(image.constBits());
     }
 }

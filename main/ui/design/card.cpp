@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/design/card.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "ui/design/tokens.h"
 
 namespace {
+
+constexpr int kStripBandRows = 64;  // device rows of one piece of a side strip
 
 // Drawn over the card's children: masks the square corners of content that reaches them with
 // the window ground, then draws the hairline, so the card's edge is always on top. Everything it
@@ -93,16 +96,22 @@ private:
         const int e = static_cast<int>(std::ceil(2 * dpr));
         if (w < 2 * c + 1 || h < 2 * c + 1)
             return;
-        const QRect device[] = {
-            {0,     0,     c,         c        },
-            {w - c, 0,     c,         c        },
-            {0,     h - c, c,         c        },
-            {w - c, h - c, c,         c        },
-            {c,     0,     w - 2 * c, e        },
-            {c,     h - e, w - 2 * c, e        },
-            {0,     c,     e,         h - 2 * c},
-            {w - e, c,     e,         h - 2 * c},
+        std::vector<QRect> device = {
+            {0,     0,     c,         c},
+            {w - c, 0,     c,         c},
+            {0,     h - c, c,         c},
+            {w - c, h - c, c,         c},
+            {c,     0,     w - 2 * c, e},
+            {c,     h - e, w - 2 * c, e},
         };
+        // The side strips in short bands: the raster engine hands an image taller than ~96 rows
+        // to its thread pool, and over the live spectrum these are drawn 25 times a second, where
+        // waking the pool costs more than the few pixels.
+        for (int top = c; top < h - c; top += kStripBandRows) {
+            const int rows = std::min(kStripBandRows, h - c - top);
+            device.emplace_back(0, top, e, rows);
+            device.emplace_back(w - e, top, e, rows);
+        }
         for (const QRect& d : device) {
             Piece piece;
             piece.image = QImage(d.size(), QImage::Format_ARGB32_Premultiplied);

@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QHash>
 #include <QIconEngine>
+#include <QImage>
 #include <QLoggingCategory>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QSet>
 #include <QSvgRenderer>
@@ -75,6 +77,48 @@ QSvgRenderer* rendererFor(QStringView name, QColor color, IconWeight weight) {
     }
     cache.insert(key, renderer);
     return renderer.get();
+}
+
+// Rows, buttons and bars draw the same few glyphs at the same size on every repaint; rendering
+// the vectors each time dominated their paint. A glyph drawn onto a raster target at a plain
+// scale comes from a kept image of exactly its device size instead, blitted at a whole device
+// pixel. The cache is bounded: when it fills it starts over.
+struct GlyphRasterKey {
+    QString name;
+    QRgb rgb;
+    int weight;
+    int width64;  // device size in 1/64 px
+    int height64;
+    int scale64;  // device pixels per logical pixel, in 1/64
+    bool operator==(const GlyphRasterKey&) const = default;
+};
+
+size_t qHash(const GlyphRasterKey& key, size_t seed = 0) {
+    return qHashMulti(seed, key.name, key.rgb, key.weight, key.width64, key.height64, key.scale64);
+}
+
+constexpr qsizetype kGlyphRasterCacheSize = 512;
+
+const QImage& glyphRaster(QSvgRenderer& renderer, const GlyphRasterKey& key) {
+    static QHash<GlyphRasterKey, QImage> cache;
+    if (auto it = cache.constFind(key); it != cache.constEnd()) {
+        return *it;
+    }
+    if (cache.size() >= kGlyphRasterCacheSize) {
+        cache.clear();
+    }
+    const double width = key.width64 / 64.0;
+    const double height = key.height64 / 64.0;
+    QImage image(int(std::ceil(width)), int(std::ceil(height)),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);  // in device pixels: the ratio is set once the glyph is drawn
+        p.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&p, QRectF(0, 0, width, height));
+    }
+    image.setDevicePixelRatio(key.scale64 / 64.0);
+    return *cache.insert(key, std::move(image));
 }
 
 class SymbolIconEngine : public QIconEngine {
@@ -185,6 +229,22 @@ void paint(QPainter& painter, const QRectF& box, QStringView name, QColor color,
     QRectF target = box.translated((snapped - device) / (t.m11() != 0 ? t.m11() : dpr));
     painter.save();
     painter.setOpacity(painter.opacity() * color.alphaF());
+    const double scale = t.m11();
+    const bool plainScale = t.type() <= QTransform::TxScale && scale > 0 && t.m22() == scale;
+    const QPaintEngine* engine = painter.paintEngine();
+    if (plainScale && engine != nullptr && engine->type() == QPaintEngine::Raster) {
+        const GlyphRasterKey key{name.toString(),
+                                 color.rgb(),
+                                 int(weight),
+                                 int(std::lround(target.width() * scale * 64)),
+                                 int(std::lround(target.height() * scale * 64)),
+                                 int(std::lround(scale * 64))};
+        if (key.width64 > 0 && key.height64 > 0 && key.scale64 == scale * 64) {
+            painter.drawImage(target.topLeft(), glyphRaster(*renderer, key));
+            painter.restore();
+            return;
+        }
+    }
     painter.setRenderHint(QPainter::Antialiasing);
     renderer->render(&painter, target);
     painter.restore();

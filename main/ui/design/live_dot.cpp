@@ -5,14 +5,21 @@
 
 #include <QPainter>
 
+#include "ui/design/pulse_clock.h"
 #include "ui/design/recording_dot.h"
 #include "ui/design/scroll.h"
 #include "ui/design/theme.h"
 
 LiveDot::LiveDot(const QColor& color, QWidget* parent) : QWidget(parent), m_color(color) {
     setFixedSize(sizeHint());
-    m_tick.setInterval(16);  // the halo moves 9 pt in 1.4 s: slower frames look jerky
-    connect(&m_tick, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+}
+
+LiveDot::~LiveDot() {
+    PulseClock::forget(this);
+}
+
+bool LiveDot::isPulsing() const {
+    return PulseClock::shared().contains(this);
 }
 
 void LiveDot::setColor(const QColor& color) {
@@ -57,11 +64,11 @@ void LiveDot::showEvent(QShowEvent* event) {
         m_clock.start();
     }
     if (animating()) {
-        m_tick.start();
+        PulseClock::shared().add(this);
     }
 }
 
 void LiveDot::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    m_tick.stop();
+    PulseClock::forget(this);
 }

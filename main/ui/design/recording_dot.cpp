@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "ui/design/design_geometry.h"
+#include "ui/design/pulse_clock.h"
 #include "ui/design/scroll.h"
 #include "ui/design/theme.h"
 
@@ -13,8 +14,10 @@ bool g_animations = true;
 
 RecordingDot::RecordingDot(QWidget* parent) : QWidget(parent) {
     setFixedSize(sizeHint());
-    m_tick.setInterval(33);  // about 30 frames a second is smooth for a slow fade
-    connect(&m_tick, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+}
+
+RecordingDot::~RecordingDot() {
+    PulseClock::forget(this);
 }
 
 void RecordingDot::setAnimationsEnabled(bool enabled) {
@@ -51,11 +54,11 @@ void RecordingDot::showEvent(QShowEvent* event) {
         m_clock.start();
     }
     if (g_animations) {
-        m_tick.start();
+        PulseClock::shared().add(this);
     }
 }
 
 void RecordingDot::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    m_tick.stop();
+    PulseClock::forget(this);
 }

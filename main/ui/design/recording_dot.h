@@ -2,16 +2,17 @@
 #pragma once
 
 #include <QElapsedTimer>
-#include <QTimer>
 #include <QWidget>
 
 // The pulsing red dot of a running recording: 8 x 8, fading between 0.35 and full opacity, 0.8 s
-// each way, for as long as it is on screen. Each new dot starts at 0.35.
+// each way, for as long as it is on screen, on the frames of the shared PulseClock. Each new dot
+// starts at 0.35.
 class RecordingDot : public QWidget {
     Q_OBJECT
 
 public:
     explicit RecordingDot(QWidget* parent = nullptr);
+    ~RecordingDot() override;
 
     // Opacity drawn now.
     double opacity() const;
@@ -29,5 +30,4 @@ protected:
 
 private:
     QElapsedTimer m_clock;
-    QTimer m_tick;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/design/theme.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -133,9 +134,16 @@ const char* const kForcedThemeProperty = "sondrelixForcedTheme";
 
 const Theme& themeFor(const QWidget* widget) {
     for (const QObject* o = widget; o != nullptr; o = o->parent()) {
-        const QVariant forced = o->property(kForcedThemeProperty);
-        if (forced.isValid()) {
-            return forced.toBool() ? Theme::dark() : Theme::light();
+        // The forced theme is a dynamic property. property() would first search every declared
+        // property of the whole class chain by name, for each ancestor on every paint, so the
+        // few dynamic names are looked at instead.
+        const QList<QByteArray> names = o->dynamicPropertyNames();
+        if (std::any_of(names.begin(), names.end(),
+                        [](const QByteArray& name) { return name == kForcedThemeProperty; })) {
+            const QVariant forced = o->property(kForcedThemeProperty);
+            if (forced.isValid()) {
+                return forced.toBool() ? Theme::dark() : Theme::light();
+            }
         }
         if (o->isWidgetType() && static_cast<const QWidget*>(o)->isWindow()) {
             break;

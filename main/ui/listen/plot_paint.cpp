@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QRegion>
+#include <QTransform>
 
 namespace plot_paint {
 
@@ -32,7 +34,48 @@ const QImage* targetImage(const QPainter& painter) {
     return static_cast<const QImage*>(device);
 }
 
+bool opaqueFormat(QImage::Format format) {
+    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32
+           || format == QImage::Format_ARGB32_Premultiplied;
+}
+
 }  // namespace
+
+QImage directFrame(QPainter& painter, QSize size, QImage::Format format) {
+    const QImage* target = targetImage(painter);
+    if (target == nullptr || !opaqueFormat(target->format()) || !opaqueFormat(format)
+        || size.isEmpty()) {
+        return {};
+    }
+    // Logical pixels map to whole device pixels: scaled by the target's pixel ratio, then moved.
+    const QTransform transform = painter.deviceTransform();
+    const qreal dpr = std::max<qreal>(1, target->devicePixelRatio());
+    if (transform.type() > QTransform::TxScale || transform.m11() != dpr || transform.m22() != dpr)
+        return {};
+    const QPointF origin = transform.map(QPointF(0, 0));
+    const QPoint at(static_cast<int>(std::lround(origin.x())),
+                    static_cast<int>(std::lround(origin.y())));
+    if (QPointF(at) != origin)
+        return {};
+    const QRect area(at, QSize(static_cast<int>(std::ceil(size.width() * dpr)),
+                               static_cast<int>(std::ceil(size.height() * dpr))));
+    if (!target->rect().contains(area))
+        return {};
+    // The engine's clip in device pixels: the paint event's region (the system clip) and any clip
+    // the painter set.
+    const QPaintEngine* engine = painter.paintEngine();
+    const QRegion system = engine->systemClip();
+    if (!system.isEmpty() && !(QRegion(area) - system).isEmpty())
+        return {};
+    if (painter.hasClipping() && !(QRegion(area) - transform.map(painter.clipRegion())).isEmpty())
+        return {};
+    // The pixels are only ever written through this image; the target stays the painter's.
+    auto* bits =
+        const_cast<uchar*>(target->constBits()) + area.y() * target->bytesPerLine() + area.x() * 4;
+    QImage view(bits, area.width(), area.height(), target->bytesPerLine(), format);
+    view.setDevicePixelRatio(dpr);
+    return view;
+}
 
 void drawOpaqueFrame(QPainter& painter, const QImage& frame) {
     if (frame.isNull())
@@ -42,9 +85,7 @@ void drawOpaqueFrame(QPainter& painter, const QImage& frame) {
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     const QImage* target = targetImage(painter);
     const QImage::Format format = target != nullptr ? target->format() : QImage::Format_Invalid;
-    if (frame.depth() == 32
-        && (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32
-            || format == QImage::Format_ARGB32_Premultiplied)) {
+    if (frame.depth() == 32 && opaqueFormat(format)) {
         // Opaque pixels read the same in all three formats: viewed in the target's own format,
         // the engine copies rows instead of converting them.
         QImage view(frame.constBits(), frame.width(), frame.height(), frame.bytesPerLine(), format);

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -128,8 +127,8 @@ void SpectrumView::mouseReleaseEvent(QMouseEvent* event) {
 void SpectrumView::startFrame(const GridKey& key) {
     const QSize device(std::max(1, static_cast<int>(std::ceil(width() * key.dpr))),
                        std::max(1, static_cast<int>(std::ceil(height() * key.dpr))));
+    const Theme& theme = themeFor(this);
     if (!(key == m_gridKey) || m_grid.size() != device) {
-        const Theme& theme = themeFor(this);
         m_grid = QImage(device, QImage::Format_ARGB32_Premultiplied);
         m_grid.setDevicePixelRatio(key.dpr);
         m_grid.fill(theme.scope);
@@ -152,13 +151,15 @@ void SpectrumView::startFrame(const GridKey& key) {
                        line.label);
         }
         m_gridKey = key;
+        m_fillTop = QColor();
     }
-    if (m_frame.size() != m_grid.size() || m_frame.format() != m_grid.format()
-        || m_frame.bytesPerLine() != m_grid.bytesPerLine()) {
-        m_frame = QImage(m_grid.size(), m_grid.format());
+    const QColor top = withOpacity(theme.teal, 0.3);
+    const QColor bottom = withOpacity(theme.blue, 0.02);
+    if (top != m_fillTop || bottom != m_fillBottom) {
+        m_raster.setFill(m_grid, top, bottom);
+        m_fillTop = top;
+        m_fillBottom = bottom;
     }
-    m_frame.setDevicePixelRatio(key.dpr);
-    std::memcpy(m_frame.bits(), m_grid.constBits(), static_cast<size_t>(m_grid.sizeInBytes()));
 }
 
 void SpectrumView::paintEvent(QPaintEvent* /*event*/) {
@@ -170,16 +171,22 @@ void SpectrumView::paintEvent(QPaintEvent* /*event*/) {
     m_window = spectrum_rules::levelWindow(m_radio.noiseFloor(), m_window);
     startFrame({size(), dpr, m_radio.viewStart(), m_radio.viewSpan(), m_window, theme.isDark});
 
+    // The frame is composed straight into the window's pixels when the painter allows it, and
+    // otherwise in m_frame, then copied.
+    QImage direct = plot_paint::directFrame(painter, size(), m_grid.format());
+    const bool inPlace = !direct.isNull() && direct.size() == m_grid.size();
+    QImage& frame = inPlace ? direct : m_frame;
     const std::vector<float>& spectrum = m_radio.spectrum();
     const std::vector<float> levels = traceLevels(m_radio.viewSlice(spectrum), w, dpr);
-    if (!levels.empty()) {
-        const int rows = m_frame.height();
+    if (levels.empty()) {
+        m_raster.paintTrace(frame, m_grid, {}, theme.teal, dpr);
+    } else {
+        const int rows = m_grid.height();
         m_ys.resize(levels.size());
         for (size_t i = 0; i < levels.size(); ++i) {
             m_ys[i] = static_cast<float>(levelY(levels[i], m_window, h) * dpr);
         }
-        m_raster.paintOver(m_frame, m_ys, withOpacity(theme.teal, 0.3),
-                           withOpacity(theme.blue, 0.02), theme.teal, dpr, theme.scope.rgba());
+        m_raster.paintTrace(frame, m_grid, m_ys, theme.teal, dpr);
         // The glow image: every kGlowDivisor-th column at a quarter of the height.
         std::vector<float> small;
         small.reserve(levels.size() / kGlowDivisor + 1);
@@ -187,10 +194,11 @@ void SpectrumView::paintEvent(QPaintEvent* /*event*/) {
             small.push_back(m_ys[i] / kGlowDivisor);
         m_raster.paintGlow(small, static_cast<int>(small.size()), std::max(1, rows / kGlowDivisor),
                            2.0 * dpr / kGlowDivisor + 1);
-        m_raster.addGlow(m_frame, withOpacity(theme.teal, 0.6));
+        m_raster.addGlow(frame, withOpacity(theme.teal, 0.6));
     }
     // Opaque pixels at the device scale: a copy, not a blend, onto either backing-store format.
-    plot_paint::drawOpaqueFrame(painter, m_frame);
+    if (!inPlace)
+        plot_paint::drawOpaqueFrame(painter, m_frame);
 
     paintPassband(painter, m_radio, size(), theme);
 

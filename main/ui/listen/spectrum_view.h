@@ -50,7 +50,8 @@ private:
         bool dark = false;
         bool operator==(const GridKey&) const = default;
     };
-    // Copies the ground and grid (cached per key) into m_frame.
+    // Makes the ground and grid when the key changed, and the trace's fill over them when they
+    // or the fill's colours changed.
     void startFrame(const GridKey& key);
     void placeControls();
     void orderCornerTabs();
@@ -68,6 +69,8 @@ private:
     GridKey m_gridKey;
     QImage m_grid;
     TraceRaster m_raster;
+    QColor m_fillTop;
+    QColor m_fillBottom;
     QImage m_frame;
     std::vector<float> m_ys;
 };

@@ -14,13 +14,21 @@ QRgb premultiplied(QColor c, double coverage = 1.0) {
                  static_cast<int>(c.blue() * a + 0.5), static_cast<int>(255 * a + 0.5));
 }
 
-// Source-over of a premultiplied colour scaled by coverage (0..256).
+// v / 255, rounded down, in each of the two 16-bit halves of v (each at most 255 * 255).
+inline uint32_t halvesOver255(uint32_t v) {
+    return ((v + 0x00010001u + ((v >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+}
+
+// Source-over of a premultiplied colour scaled by coverage (0..257): each channel is
+// src * cover / 256 + dst * (255 - src alpha * cover / 256) / 255, rounded down, worked out two
+// channels at a time (no half overflows into the other, and no channel passes 255).
 inline QRgb blend(QRgb dst, QRgb src, int cover) {
-    const int sa = qAlpha(src) * cover >> 8;
-    const int inv = 255 - sa;
-    return qRgba((qRed(src) * cover >> 8) + qRed(dst) * inv / 255,
-                 (qGreen(src) * cover >> 8) + qGreen(dst) * inv / 255,
-                 (qBlue(src) * cover >> 8) + qBlue(dst) * inv / 255, sa + qAlpha(dst) * inv / 255);
+    const auto c = static_cast<uint32_t>(cover);
+    const uint32_t left = 255 - (qAlpha(src) * c >> 8);
+    const uint32_t rb = ((src & 0x00ff00ffu) * c >> 8) & 0x00ff00ffu;
+    const uint32_t ag = (((src >> 8) & 0x00ff00ffu) * c >> 8) & 0x00ff00ffu;
+    return (rb + halvesOver255((dst & 0x00ff00ffu) * left))
+           | ((ag + halvesOver255(((dst >> 8) & 0x00ff00ffu) * left)) << 8);
 }
 
 // Blending over opaque pixels keeps them opaque, so RGB32 frames take the same arithmetic.
@@ -81,13 +89,14 @@ void TraceRaster::lineRuns(QImage& image, std::span<const float> ys, QRgb colour
     });
 }
 
-void TraceRaster::paintOver(QImage& frame, std::span<const float> ys, QColor top, QColor bottom,
-                            QColor line, double lineWidth, QRgb ground) {
-    const int w = frame.width();
-    const int h = frame.height();
-    if (w < 1 || h < 1 || !opaqueFrame(frame))
+void TraceRaster::setFill(const QImage& ground, QColor top, QColor bottom) {
+    const int w = ground.width();
+    const int h = ground.height();
+    m_filled = QImage();
+    m_rows.clear();
+    if (w < 1 || h < 1 || !opaqueFrame(ground))
         return;
-    // The fill's gradient, one premultiplied colour per row.
+    // The gradient, one premultiplied colour per row.
     m_rows.resize(static_cast<size_t>(h));
     for (int r = 0; r < h; ++r) {
         const double t = h > 1 ? static_cast<double>(r) / (h - 1) : 0;
@@ -98,28 +107,51 @@ void TraceRaster::paintOver(QImage& frame, std::span<const float> ys, QColor top
                   static_cast<float>(top.alphaF() + (bottom.alphaF() - top.alphaF()) * t));
         m_rows[static_cast<size_t>(r)] = premultiplied(c);
     }
-    const int n = std::min<int>(w, static_cast<int>(ys.size()));
-    m_first.assign(static_cast<size_t>(n), h);
-    for (int x = 0; x < n; ++x) {
-        const float y = clampY(ys[static_cast<size_t>(x)], h);
-        const int first = static_cast<int>(std::ceil(y));
-        m_first[static_cast<size_t>(x)] = first;
-        // The partly covered pixel above the fill.
-        if (first > 0 && first - 1 < h) {
-            const float cover = first - y;
-            auto* px = reinterpret_cast<QRgb*>(frame.scanLine(first - 1)) + x;
-            *px = blend(*px, m_rows[static_cast<size_t>(first - 1)], static_cast<int>(cover * 256));
-        }
-    }
-    // Row by row so memory is written in order; most of the frame is the plain ground, whose
-    // blend is worked out once per row.
+    m_filled = ground.copy();
     for (int r = 0; r < h; ++r) {
         const QRgb c = m_rows[static_cast<size_t>(r)];
-        const QRgb over = blend(ground, c, 256);
+        auto* px = reinterpret_cast<QRgb*>(m_filled.scanLine(r));
+        for (int x = 0; x < w; ++x)
+            px[x] = blend(px[x], c, 256);
+    }
+}
+
+void TraceRaster::paintTrace(QImage& frame, const QImage& ground, std::span<const float> ys,
+                             QColor line, double lineWidth) {
+    const int w = ground.width();
+    const int h = ground.height();
+    if (w < 1 || h < 1 || !opaqueFrame(ground))
+        return;
+    if (frame.size() != ground.size() || frame.format() != ground.format())
+        frame = QImage(ground.size(), ground.format());
+    frame.setDevicePixelRatio(ground.devicePixelRatio());
+    const bool fill = m_filled.size() == ground.size() && m_filled.format() == ground.format();
+    const int n = fill ? std::min<int>(w, static_cast<int>(ys.size())) : 0;
+    // The first filled row of each column; the columns past the trace are never filled.
+    m_first.assign(static_cast<size_t>(w), h);
+    for (int x = 0; x < n; ++x)
+        m_first[static_cast<size_t>(x)] =
+            static_cast<int>(std::ceil(clampY(ys[static_cast<size_t>(x)], h)));
+    // Row by row so memory is read and written in order; each pixel comes from one of the two
+    // pictures.
+    const int* first = m_first.data();
+    for (int r = 0; r < h; ++r) {
+        const auto* above = reinterpret_cast<const QRgb*>(ground.constScanLine(r));
+        const auto* below = fill ? reinterpret_cast<const QRgb*>(m_filled.constScanLine(r)) : above;
         auto* px = reinterpret_cast<QRgb*>(frame.scanLine(r));
-        for (int x = 0; x < n; ++x) {
-            if (r >= m_first[static_cast<size_t>(x)])
-                px[x] = px[x] == ground ? over : blend(px[x], c, 256);
+        for (int x = 0; x < w; ++x) {
+            const uint32_t under = 0u - static_cast<uint32_t>(r >= first[x]);
+            px[x] = (below[x] & under) | (above[x] & ~under);
+        }
+    }
+    // The partly covered pixel above each column's fill.
+    for (int x = 0; x < n; ++x) {
+        const float y = clampY(ys[static_cast<size_t>(x)], h);
+        const int top = m_first[static_cast<size_t>(x)];
+        if (top > 0 && top - 1 < h) {
+            const float cover = top - y;
+            auto* px = reinterpret_cast<QRgb*>(frame.scanLine(top - 1)) + x;
+            *px = blend(*px, m_rows[static_cast<size_t>(top - 1)], static_cast<int>(cover * 256));
         }
     }
     lineRuns(frame, ys, premultiplied(line), lineWidth);
@@ -138,7 +170,7 @@ void TraceRaster::paintGlow(std::span<const float> ys, int width, int height, do
         m_glow[at(x, r)] = static_cast<uint8_t>(cover * 255 + 0.5f);
     });
     // Two passes of a 3-tap box in each direction, rounded.
-    std::vector<uint8_t> copy(m_glow.size());
+    std::vector<uint8_t>& copy = m_blurred;
     for (int pass = 0; pass < 2; ++pass) {
         copy = m_glow;
         for (int r = 0; r < h; ++r) {
@@ -168,15 +200,9 @@ void TraceRaster::addGlow(QImage& frame, QColor colour) {
     const int h = frame.height();
     if (m_glow.empty() || w < 1 || h < 1 || !opaqueFrame(frame))
         return;
-    const QRgb tint = premultiplied(colour);
     // Sample positions of pixel centres, in glow pixels, with 8-bit weights (a smooth scale).
-    struct Tap {
-        int i0;
-        int i1;
-        int w;
-    };
-    auto taps = [](int out, int in) {
-        std::vector<Tap> t(static_cast<size_t>(out));
+    auto taps = [](std::vector<Tap>& t, int out, int in) {
+        t.resize(static_cast<size_t>(out));
         for (int o = 0; o < out; ++o) {
             const double f = (o + 0.5) * in / out - 0.5;
             const int i0 = std::clamp(static_cast<int>(std::floor(f)), 0, in - 1);
@@ -184,10 +210,14 @@ void TraceRaster::addGlow(QImage& frame, QColor colour) {
             const int weight = f <= 0 ? 0 : static_cast<int>((f - std::floor(f)) * 256 + 0.5);
             t[static_cast<size_t>(o)] = {i0, i1, std::clamp(weight, 0, 256)};
         }
-        return t;
     };
-    const std::vector<Tap> xs = taps(w, gw);
-    const std::vector<Tap> ys = taps(h, gh);
+    if (m_tapsOut != QSize(w, h) || m_tapsIn != QSize(gw, gh)) {
+        taps(m_xTaps, w, gw);
+        taps(m_yTaps, h, gh);
+        m_tapsOut = QSize(w, h);
+        m_tapsIn = QSize(gw, gh);
+    }
+    const QRgb tint = premultiplied(colour);
     // Each glow row's first and last lit column; -1 when it is dark.
     std::vector<std::pair<int, int>> lit(static_cast<size_t>(gh), {-1, -1});
     for (int r = 0; r < gh; ++r) {
@@ -204,9 +234,11 @@ void TraceRaster::addGlow(QImage& frame, QColor colour) {
     }
     // One interpolated glow row, with a dark column on each side so the taps need no clamps.
     std::vector<uint16_t> row(static_cast<size_t>(gw) + 2, 0);
+    const uint16_t* lit1 = row.data() + 1;
+    m_cover.resize(static_cast<size_t>(w));
     const double scale = static_cast<double>(w) / gw;
     for (int y = 0; y < h; ++y) {
-        const Tap ty = ys[static_cast<size_t>(y)];
+        const Tap ty = m_yTaps[static_cast<size_t>(y)];
         const auto l0 = lit[static_cast<size_t>(ty.i0)];
         const auto l1 = lit[static_cast<size_t>(ty.i1)];
         if (l0.first < 0 && l1.first < 0)
@@ -222,16 +254,32 @@ void TraceRaster::addGlow(QImage& frame, QColor colour) {
             row[static_cast<size_t>(j) + 1] =
                 static_cast<uint16_t>((a[j] * (256 - ty.w) + b[j] * ty.w) >> 8);
         }
-        // Frame columns whose taps can reach a lit glow column.
-        const int x0 = std::max(0, static_cast<int>(std::floor((j0 - 1) * scale)));
-        const int x1 = std::min(w - 1, static_cast<int>(std::ceil((j1 + 2) * scale)));
-        const uint16_t* lit1 = row.data() + 1;
         auto* px = reinterpret_cast<QRgb*>(frame.scanLine(y));
-        for (int x = x0; x <= x1; ++x) {
-            const Tap tx = xs[static_cast<size_t>(x)];
-            const int cover = (lit1[tx.i0] * (256 - tx.w) + lit1[tx.i1] * tx.w) >> 8;
-            if (cover != 0)
-                px[x] = blend(px[x], tint, cover + (cover >> 7));
+        // Only the frame columns whose taps can reach a lit stretch of the row; the dark
+        // stretches between (the far sides of a peak) are skipped.
+        int next = 0;
+        int j = j0;
+        while (j <= j1) {
+            if (lit1[j] == 0) {
+                ++j;
+                continue;
+            }
+            const int start = j;
+            while (j <= j1 && lit1[j] != 0)
+                ++j;
+            const int x0 = std::max(next, static_cast<int>(std::floor((start - 1) * scale)));
+            const int x1 = std::min(w - 1, static_cast<int>(std::ceil((j + 1) * scale)));
+            // The coverage first, then one blend per pixel without a branch (a coverage of 0
+            // leaves a pixel as it is), which the compiler can run several pixels at a time.
+            uint32_t* cover = m_cover.data();
+            for (int x = x0; x <= x1; ++x) {
+                const Tap tx = m_xTaps[static_cast<size_t>(x)];
+                const uint32_t c = (lit1[tx.i0] * (256 - tx.w) + lit1[tx.i1] * tx.w) >> 8;
+                cover[x] = c + (c >> 7);
+            }
+            for (int x = x0; x <= x1; ++x)
+                px[x] = blend(px[x], tint, static_cast<int>(cover[x]));
+            next = std::max(next, x1 + 1);
         }
     }
 }

@@ -57,19 +57,26 @@ void WaterfallView::paintEvent(QPaintEvent* /*event*/) {
         const int rows = image.height();
         const int top = m_ring.top();
         const QSize device(image.width(), std::max(1, static_cast<int>(std::ceil(h * dpr))));
-        if (m_display.size() != device)
+        // The rows go straight into the window's pixels when the painter allows it, and
+        // otherwise into m_display, which is then copied.
+        QImage direct = plot_paint::directFrame(painter, size(), image.format());
+        const bool inPlace = !direct.isNull() && direct.size() == device;
+        if (!inPlace && m_display.size() != device)
             m_display = QImage(device, QImage::Format_ARGB32_Premultiplied);
+        QImage& out = inPlace ? direct : m_display;
         const auto bytes = static_cast<size_t>(image.width()) * sizeof(QRgb);
         // Display row y shows the ring row whose age (0 = newest, at the top) lies under its
         // centre.
         for (int y = 0; y < device.height(); ++y) {
             const int age = static_cast<int>((static_cast<int64_t>(2 * y + 1) * rows)
                                              / (2 * static_cast<int64_t>(device.height())));
-            std::memcpy(m_display.scanLine(y), image.constScanLine((top + age) % rows), bytes);
+            std::memcpy(out.scanLine(y), image.constScanLine((top + age) % rows), bytes);
         }
-        m_display.setDevicePixelRatio(dpr);
-        // Opaque pixels: copied, not blended.
-        plot_paint::drawOpaqueFrame(painter, m_display);
+        if (!inPlace) {
+            m_display.setDevicePixelRatio(dpr);
+            // Opaque pixels: copied, not blended.
+            plot_paint::drawOpaqueFrame(painter, m_display);
+        }
     }
     painter.setRenderHint(QPainter::Antialiasing);
     paintPassband(painter, m_radio, QSizeF(w, h), theme);

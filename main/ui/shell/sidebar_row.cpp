@@ -129,8 +129,8 @@ void SidebarRow::paintEvent(QPaintEvent* event) {
     double x = face.left() + kPadX;
     const QRectF symbolBox(x, face.top(), kSymbolBox, face.height());
     const double box = kSymbolSize * 1.2;
-    // The live dot pulses 60 times a second and each of its frames repaints the row under it:
-    // only the highlight there, not the symbol and the shaped, elided texts beside it.
+    // The live dot pulses up to 30 times a second and each of its frames repaints the row under
+    // it: only the highlight there, not the symbol and the shaped, elided texts beside it.
     if (event->region().intersects(symbolBox.toAlignedRect())) {
         Icons::paint(
             p, QRectF(symbolBox.center().x() - box / 2, symbolBox.center().y() - box / 2, box, box),

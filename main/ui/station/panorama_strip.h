@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
+#include <QImage>
 #include <QWidget>
 
 #include "core/station/station_live.h"
@@ -25,6 +27,9 @@ public:
 
     static constexpr double kStripHeight = 44;
 
+    // Whether the picture for what the strip shows now has arrived (tests, benchmarks).
+    bool isPictureCurrent() const;
+
 signals:
     void picked(double hz);
 
@@ -35,7 +40,28 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    // The strip's picture: `levels` filled from the bottom in `teal` over `ground`, inside a
+    // rounded rectangle of `size` points at `dpr`, transparent outside it. Any thread.
+    static QImage drawPicture(const StationLive::Panorama& p, QSizeF size, qreal dpr,
+                              const QColor& ground, const QColor& teal);
+
+    // What a picture was drawn for.
+    struct PictureKey {
+        std::uint64_t levels = 0;  // m_levelsRevision
+        QSize size;
+        qreal dpr = 0;
+        QRgb ground = 0, teal = 0;
+        bool operator==(const PictureKey&) const = default;
+    };
+    PictureKey pictureKey(qreal dpr) const;
+    // Starts drawing the picture for `key` unless that one is already under way.
+    void requestPicture(const PictureKey& key);
+
     double fractionAt(double x) const;
     StationLive::Panorama m_p;
     std::optional<double> m_hover;
+    std::uint64_t m_levelsRevision = 0;
+    QImage m_picture;
+    std::optional<PictureKey> m_pictureKey;  // what m_picture shows
+    std::optional<PictureKey> m_pending;     // what is being drawn
 };

@@ -154,6 +154,32 @@ void fillTall(QPainter& p, qreal dpr, const QRectF& area, const QColor& colour) 
     p.setRenderHint(QPainter::Antialiasing, smooth);
 }
 
+// Keeps of a layer only the tiles that hold anything, each cut to the box of its pixels that are
+// not transparent: along the straight edges the frame is a line one or two pixels thick, so
+// blending the whole strips every frame cost ten times what these pieces do.
+template <typename Piece>
+void keepOpaqueTiles(const QImage& image, QPoint at, std::vector<Piece>& out) {
+    constexpr int kTile = 256;
+    for (int top = 0; top < image.height(); top += kTile) {
+        for (int left = 0; left < image.width(); left += kTile) {
+            const int right = std::min(image.width(), left + kTile);
+            const int bottom = std::min(image.height(), top + kTile);
+            QRect box;
+            for (int y = top; y < bottom; ++y) {
+                const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+                for (int x = left; x < right; ++x) {
+                    if (qAlpha(line[x]) != 0) {
+                        box |= QRect(x, y, 1, 1);
+                    }
+                }
+            }
+            if (!box.isEmpty()) {
+                out.push_back({at + box.topLeft(), image.copy(box)});
+            }
+        }
+    }
+}
+
 }  // namespace
 
 RemoteScope::Layout RemoteScope::layoutFor(qreal dpr) const {
@@ -247,10 +273,10 @@ void RemoteScope::rebuildLayers(const Layout& layout) {
             p.fillPath(corners, theme.ink);
             paintRoundedPanel(p, all, Radius::medium, Qt::transparent, theme.stroke);
             p.end();
-            m_frame.push_back({piece.topLeft(), std::move(image)});
+            keepOpaqueTiles(image, piece.topLeft(), m_frame);
         }
     }
-    m_clean.clear();
+    m_spectrumRows = {};
     m_waterfallRows.reset();
 }
 
@@ -263,25 +289,31 @@ QRegion RemoteScope::updateSpectrum() {
     const LevelWindow window = levelWindow(spectrumFloor(levels));
     const TraceColumns columns =
         traceColumns(levels, window, m_spectrum.width(), m_spectrum.height());
-    const std::vector<int> before = m_clean;
+    const SpectrumRows before = m_spectrumRows;
     // A 1 pt line.
     rasterSpectrum(m_spectrum, columns, m_ground, m_filled, m_layout.teal,
-                   float(std::max(1.0, m_layout.dpr)), m_clean);
+                   float(std::max(1.0, m_layout.dpr)), m_spectrumRows);
     m_spectrumStale = false;
-    // What changed, in bands of 64 device columns: each from the highest row its old or new
-    // trace reaches. A strong carrier pinned to the top then costs only its own band.
+    // What changed, in bands of 64 device columns: each band from the highest to the lowest row
+    // its old or new trace reaches. A strong carrier pinned to the top then costs only its own
+    // band, and a noisy floor only the rows it moves through.
     constexpr int kBand = 64;
     QRegion changed;
     const int width = m_spectrum.width();
     const int rows = m_spectrum.height();
+    const auto& after = m_spectrumRows;
     for (int left = 0; left < width; left += kBand) {
         int top = rows;
+        int bottom = 0;
         for (int c = left; c < std::min(width, left + kBand); ++c) {
-            const int old = size_t(c) < before.size() ? before[size_t(c)] : 0;
-            top = std::min({top, old, m_clean[size_t(c)]});
+            const auto column = size_t(c);
+            const bool known = column < before.clean.size();
+            top = std::min({top, known ? before.clean[column] : 0, after.clean[column]});
+            bottom =
+                std::max({bottom, known ? before.settled[column] : rows, after.settled[column]});
         }
-        if (top < rows) {
-            changed += QRect(left, top, std::min(kBand, width - left), rows - top);
+        if (top < bottom) {
+            changed += QRect(left, top, std::min(kBand, width - left), bottom - top);
         }
     }
     return changed;
@@ -355,16 +387,41 @@ void RemoteScope::paintEvent(QPaintEvent* event) {
                          QFontMetricsF(TypeScale::micro()).height());
         if (region.intersects(row.toAlignedRect())) {
             const ScopeAxis axis = scopeAxis(s);
-            const QColor label(255, 255, 255, 115);
-            const QFont micro = designFont(10, QFont::Medium, true);
-            paintTextLine(p, row, axis.left, micro, label, Qt::AlignLeft | Qt::AlignVCenter);
-            paintTextLine(p, row, axis.centre, micro, label, Qt::AlignHCenter | Qt::AlignVCenter);
-            paintTextLine(p, row, axis.right, micro, label, Qt::AlignRight | Qt::AlignVCenter);
+            // The layer starts on a whole device pixel, so its texts sit where painting them
+            // here would put them.
+            const QPoint at(int(std::floor(row.left() * dpr)), int(std::floor(row.top() * dpr)));
+            const QString key = axis.left + QLatin1Char('|') + axis.centre + QLatin1Char('|')
+                                + axis.right + QLatin1Char('|') + QString::number(row.width())
+                                + QLatin1Char('|') + QString::number(dpr);
+            if (key != m_axis.key) {
+                const QSize pixels(int(std::ceil(row.right() * dpr)) - at.x() + 1,
+                                   int(std::ceil(row.bottom() * dpr)) - at.y() + 1);
+                QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+                image.fill(Qt::transparent);
+                QPainter layer(&image);
+                layer.setRenderHint(QPainter::Antialiasing);
+                layer.scale(dpr, dpr);
+                layer.translate(-QPointF(at) / dpr);
+                const QColor label(255, 255, 255, 115);
+                const QFont micro = designFont(10, QFont::Medium, true);
+                paintTextLine(layer, row, axis.left, micro, label,
+                              Qt::AlignLeft | Qt::AlignVCenter);
+                paintTextLine(layer, row, axis.centre, micro, label,
+                              Qt::AlignHCenter | Qt::AlignVCenter);
+                paintTextLine(layer, row, axis.right, micro, label,
+                              Qt::AlignRight | Qt::AlignVCenter);
+                layer.end();
+                m_axis = {key, at, std::move(image)};
+            }
+            drawDeviceImage(p, dpr, m_axis.at, m_axis.image, m_axis.image.rect());
         }
     }
+    p.save();
+    p.scale(1 / dpr, 1 / dpr);
     for (const FramePiece& piece : m_frame) {
-        drawDeviceImage(p, dpr, piece.at, piece.image, piece.image.rect());
+        p.drawImage(piece.at, piece.image);
     }
+    p.restore();
 }
 
 bool RemoteScope::updateWaterfall() {

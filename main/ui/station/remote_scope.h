@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include "ui/station/remote_frequency_rules.h"
+#include "ui/station/scope_raster_rules.h"
 
 class RemoteListener;
 
@@ -83,9 +84,17 @@ private:
     std::vector<std::uint32_t> m_ground;  // one spectrum column: the background and its grid
     std::vector<std::uint32_t> m_filled;  // the same under the fill's gradient
     std::vector<FramePiece> m_frame;
+    // The axis labels at device pixels, redrawn only when their texts or places change (shaping
+    // three texts every frame cost about a tenth of the frame).
+    struct AxisLayer {
+        QString key;
+        QPoint at;
+        QImage image;
+    };
+    AxisLayer m_axis;
     QImage m_spectrum;  // device pixels
     bool m_spectrumStale = true;
-    std::vector<int> m_clean;  // per column of m_spectrum: rows above hold only the ground
+    SpectrumRows m_spectrumRows;  // what the last frame left in each column of m_spectrum
     // The waterfall at device pixels as a ring: row m_ringTop is the newest. A new row is
     // written once and the image drawn in two pieces, so nothing is moved per frame.
     QImage m_ring;

@@ -69,73 +69,67 @@ TraceColumns traceColumns(const std::vector<float>& levels, const LevelWindow& w
 void rasterSpectrum(QImage& target, const TraceColumns& columns,
                     const std::vector<std::uint32_t>& ground,
                     const std::vector<std::uint32_t>& filled, QRgb trace, float lineWidth,
-                    std::vector<int>& clean) {
+                    SpectrumRows& rows) {
     if (target.isNull() || target.depth() != 32) {
         return;
     }
-    const int width = std::min(target.width(), int(columns.centre.size()));
+    const int columnsWide = target.width();
+    const int width = std::min(columnsWide, int(columns.centre.size()));
     const int height = std::min({target.height(), int(ground.size()), int(filled.size())});
-    clean.resize(size_t(std::max(0, target.width())), 0);
-    if (width <= 0 || height <= 0) {
-        for (int y = 0; y < height; ++y) {
-            auto* line = reinterpret_cast<std::uint32_t*>(target.scanLine(y));
-            for (int c = 0; c < target.width(); ++c) {
-                if (y >= clean[size_t(c)]) {
-                    line[c] = ground[size_t(y)];
-                }
+    rows.clean.resize(size_t(std::max(0, columnsWide)), 0);
+    rows.settled.resize(size_t(std::max(0, columnsWide)), std::max(0, height));
+    auto* const pixels = reinterpret_cast<std::uint32_t*>(target.bits());
+    const auto stride = size_t(target.bytesPerLine()) / sizeof(std::uint32_t);
+    if (height <= 0) {
+        return;
+    }
+    if (width <= 0) {
+        // No trace: ground wherever the last frame drew anything else.
+        for (int c = 0; c < columnsWide; ++c) {
+            for (int y = std::clamp(rows.clean[size_t(c)], 0, height); y < height; ++y) {
+                pixels[size_t(y) * stride + size_t(c)] = ground[size_t(y)];
             }
+            rows.clean[size_t(c)] = height;
+            rows.settled[size_t(c)] = height;
         }
-        std::fill(clean.begin(), clean.end(), std::max(0, height));
         return;
     }
     const float half = std::max(0.5f, lineWidth / 2);
-    // Per column: the first filled row, the first row anything but ground reaches this frame,
-    // and the first row to write (the higher of that and the previous frame's).
-    std::vector<int> top(static_cast<size_t>(width), 0);
-    std::vector<int> start(static_cast<size_t>(width), 0);
-    int first = height;
-    for (int c = 0; c < width; ++c) {
-        const float y = columns.centre[size_t(c)];
-        int reach = std::isfinite(y) ? std::clamp(int(std::lround(y)), 0, height) : height;
-        top[size_t(c)] = reach;
-        const float low = columns.low[size_t(c)];
-        if (std::isfinite(low) && std::isfinite(columns.high[size_t(c)])) {
-            reach = std::min(reach, std::clamp(int(std::floor(low - half)), 0, height));
-        }
-        start[size_t(c)] = std::clamp(std::min(reach, clean[size_t(c)]), 0, height);
-        first = std::min(first, start[size_t(c)]);
-        clean[size_t(c)] = reach;
-    }
-    for (int y = first; y < height; ++y) {
-        auto* line = reinterpret_cast<std::uint32_t*>(target.scanLine(y));
-        const std::uint32_t above = ground[size_t(y)];
-        const std::uint32_t below = filled[size_t(y)];
-        for (int c = 0; c < width; ++c) {
-            if (y >= start[size_t(c)]) {
-                line[c] = y >= top[size_t(c)] ? below : above;
-            }
-        }
-    }
-    // The line: each column's extent, widened by half the line width either side; the pixels
-    // at its ends take the share of them the line covers.
     const std::uint32_t colour = 0xFF000000u | (trace & 0xFFFFFFu);
+    // Column by column: neighbours share cache lines, so the short runs of rows stay cheap.
     for (int c = 0; c < width; ++c) {
-        const float low = columns.low[size_t(c)];
-        const float high = columns.high[size_t(c)];
-        if (!std::isfinite(low) || !std::isfinite(high)) {
-            continue;
+        const auto column = size_t(c);
+        const float centre = columns.centre[column];
+        // The first filled row, and the first and last rows of the line (none when the
+        // column's extent is not finite).
+        const int top =
+            std::isfinite(centre) ? std::clamp(int(std::lround(centre)), 0, height) : height;
+        const float low = columns.low[column];
+        const float high = columns.high[column];
+        const bool line = std::isfinite(low) && std::isfinite(high);
+        const float from = line ? std::max(0.0f, low - half) : 0.0f;
+        const float to = line ? std::min(float(height), high + half) : 0.0f;
+        const int lineFirst = line ? std::clamp(int(std::floor(from)), 0, height) : height;
+        const int lineLast = line ? std::min(height - 1, int(std::ceil(to)) - 1) : -1;
+        const int cleanNow = std::min(top, lineFirst);
+        const int settledNow = std::max(top, lineLast + 1);
+        const int begin = std::clamp(std::min(cleanNow, rows.clean[column]), 0, height);
+        const int end = std::clamp(std::max(settledNow, rows.settled[column]), 0, height);
+        std::uint32_t* pixel = pixels + size_t(begin) * stride + column;
+        for (int y = begin; y < end; ++y, pixel += stride) {
+            *pixel = y >= top ? filled[size_t(y)] : ground[size_t(y)];
         }
-        const float from = std::max(0.0f, low - half);
-        const float to = std::min(float(height), high + half);
-        const int firstRow = int(std::floor(from));
-        const int last = std::min(height - 1, int(std::ceil(to)) - 1);
-        for (int y = std::max(0, firstRow); y <= last; ++y) {
+        // The line: the column's extent widened by half the line width either side; the
+        // pixels at its ends take the share of them the line covers.
+        for (int y = lineFirst; y <= lineLast; ++y) {
             const float cover = std::min(to, float(y + 1)) - std::max(from, float(y));
             if (cover <= 0) {
                 continue;
             }
-            auto* pixel = reinterpret_cast<std::uint32_t*>(target.scanLine(y)) + c;
-            *pixel = cover >= 1 ? colour : blend(colour, *pixel, unsigned(cover * 256));
+            std::uint32_t& p = pixels[size_t(y) * stride + column];
+            p = cover >= 1 ? colour : blend(colour, p, unsigned(cover * 256));
         }
+        rows.clean[column] = cleanNow;
+        rows.settled[column] = std::max(cleanNow, settledNow);
     }
 }

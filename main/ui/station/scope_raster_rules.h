@@ -24,16 +24,22 @@ struct TraceColumns {
 TraceColumns traceColumns(const std::vector<float>& levels, const LevelWindow& window, int columns,
                           int rows);
 
-// Fills `target` (32-bit, opaque) row by row: above the trace each pixel takes `ground` of its
-// row, at and below it `filled` of its row (the two columns hold the background with its grid,
-// and the same with the gradient laid over). Then the trace, `lineWidth` device pixels thick,
-// is laid over in `trace`, its ends blended by their coverage. Columns shorter than the image
-// leave the rest of it untouched. `clean` holds, per column, the first row that may hold
-// anything but its ground (the previous frame's answer; missing columns count as 0): the rows
-// above both it and this frame's trace are left alone, so a trace low in the window rewrites
-// only the rows it and the previous one reach. On return it holds this frame's first rows
-// (the height where a column shows only ground).
+// What the last frame left in each column of the picture: rows above `clean` hold only their
+// ground, rows from `settled` down only their fill; the trace and the border between ground and
+// fill lie in between. Missing columns count as unknown (the whole column is drawn).
+struct SpectrumRows {
+    std::vector<int> clean;
+    std::vector<int> settled;
+};
+
+// Fills `target` (32-bit, opaque): above the trace each pixel takes `ground` of its row, at and
+// below it `filled` of its row (the two columns hold the background with its grid, and the same
+// with the gradient laid over). Then the trace, `lineWidth` device pixels thick, is laid over in
+// `trace`, its ends blended by their coverage. Columns shorter than the image leave the rest of
+// it untouched. Only the rows of a column that this frame's or the last frame's trace and fill
+// border reach are rewritten (as `rows` describes the last frame), so a noisy trace costs the
+// few rows it moves rather than everything below it. On return `rows` describes this frame.
 void rasterSpectrum(QImage& target, const TraceColumns& columns,
                     const std::vector<std::uint32_t>& ground,
                     const std::vector<std::uint32_t>& filled, QRgb trace, float lineWidth,
-                    std::vector<int>& clean);
+                    SpectrumRows& rows);

@@ -106,7 +106,7 @@ QWidget* StationActivity::buildCards() {
     calls->addWidget(m_callsScroll, 1);
 
     QVBoxLayout* channels = nullptr;
-    ThemedLabel* channelsSubtitle = nullptr;
+    ElidedLabel* channelsSubtitle = nullptr;
     auto* channelsCard = tabCard(QStringLiteral("Busiest channels"), &channelsSubtitle, &channels);
     channelsSubtitle->setText(QStringLiteral("bars: the hours of the day each is used"));
     channels->addWidget(listScroll(&m_channelsLayout), 1);

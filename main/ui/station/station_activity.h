@@ -18,6 +18,7 @@ class ChannelRow;
 class EmptyState;
 class StationRow;
 class StationStore;
+class ElidedLabel;
 class ThemedLabel;
 
 // The Activity tab: the station's latest calls and busiest channels (with stars and the hours
@@ -58,7 +59,7 @@ private:
     QStackedWidget* m_stack;
     EmptyState* m_problemState = nullptr;
     QWidget* m_cards = nullptr;
-    ThemedLabel* m_callsSubtitle = nullptr;
+    ElidedLabel* m_callsSubtitle = nullptr;
     EmptyState* m_noCalls = nullptr;
     QScrollArea* m_callsScroll = nullptr;
     QVBoxLayout* m_callsLayout = nullptr;

@@ -35,7 +35,7 @@ StationAlertsTab::StationAlertsTab(StationStore* store, const PairedStation& sta
     toggleRow->addWidget(label);
     toggleRow->addWidget(m_notify);
 
-    ThemedLabel* subtitle = nullptr;
+    ElidedLabel* subtitle = nullptr;
     QVBoxLayout* body = nullptr;
     auto* card = tabCard(QStringLiteral("Alerts"), &subtitle, &body, toggle);
     subtitle->setText(

@@ -20,6 +20,7 @@ class ClipRow;
 class EmptyState;
 class SearchField;
 class StationStore;
+class ElidedLabel;
 class ThemedLabel;
 
 // The Recordings tab: the station's recordings with their transcripts, searched on the station
@@ -60,7 +61,7 @@ private:
     ClipPlayer* m_player;
     QTimer m_pause;
     QPointer<QObject> m_request;  // the context of the request in flight
-    ThemedLabel* m_subtitle = nullptr;
+    ElidedLabel* m_subtitle = nullptr;
     SearchField* m_search = nullptr;
     QStackedWidget* m_stack = nullptr;
     QWidget* m_spinner = nullptr;

@@ -21,6 +21,7 @@
 #include "ui/station/station_alerts_tab.h"
 #include "ui/station/station_overview.h"
 #include "ui/station/station_recordings.h"
+#include "ui/station/station_warm_up.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ StationScreen::StationScreen(StationStore* store, const QString& stationID, QWid
         }
     }
     refresh();
+    warmStationScreens(this);
 }
 
 void StationScreen::build() {

@@ -19,7 +19,7 @@ QWidget* centredSpinner() {
     return page;
 }
 
-Card* tabCard(const QString& title, ThemedLabel** subtitle, QVBoxLayout** body, QWidget* trailing) {
+Card* tabCard(const QString& title, ElidedLabel** subtitle, QVBoxLayout** body, QWidget* trailing) {
     auto* card = new Card(Card::kDefaultPadding, true);
     auto* content = new QWidget;
     content->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
@@ -30,8 +30,10 @@ Card* tabCard(const QString& title, ThemedLabel** subtitle, QVBoxLayout** body, 
     heading->setSpacing(int(Space::xs));
     heading->addWidget(new ThemedLabel(title, TypeScale::headline(), TextRole::Primary, content), 0,
                        Qt::AlignBaseline);
-    *subtitle = new ThemedLabel(QString(), TypeScale::callout(), TextRole::Dim, content);
-    (*subtitle)->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // One line at most: a subtitle too long for the card ends in an ellipsis rather than being
+    // cut through a letter (the Busiest channels card at 760 wide).
+    *subtitle = new ElidedLabel(QString(), TypeScale::callout(), TextRole::Dim, content);
+    (*subtitle)->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     heading->addWidget(*subtitle, 1, Qt::AlignBaseline);
     if (trailing) {
         heading->addWidget(trailing, 0, Qt::AlignVCenter);

@@ -12,15 +12,15 @@ class QLabel;
 class QScrollArea;
 class QWidget;
 class Card;
-class ThemedLabel;
+class ElidedLabel;
 
 // Pieces the station tabs share.
 
 // A spinner centred in all the space it is given (a tab waiting for its first answer).
 QWidget* centredSpinner();
-// A card filling the tab's height: a heading row (title, one-line subtitle) and a column below
-// it for the content.
-Card* tabCard(const QString& title, ThemedLabel** subtitle, QVBoxLayout** body,
+// A card filling the tab's height: a heading row (title, one-line subtitle cut with an ellipsis
+// when it does not fit) and a column below it for the content.
+Card* tabCard(const QString& title, ElidedLabel** subtitle, QVBoxLayout** body,
               QWidget* trailing = nullptr);
 // A vertical scroll area over a column of rows without spacing, rows added at its end.
 QScrollArea* listScroll(QVBoxLayout** rows);

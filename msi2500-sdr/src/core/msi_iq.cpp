@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "msi_core.h"
 #include "msi_simd.h"
 
@@ -44,7 +48,62 @@ MSI_KERNEL_BODY void iqSumsBody(const int16_t* __restrict p, size_t n, IqSums* o
     }
     *out = IqSums{si, sq, sii, sqq, siq};
 }
+
+#if MSI_X86_DISPATCH
+// Eight pairs a step. A multiply-add of 16-bit lanes gives each pair's I^2, Q^2 and I Q (at most
+// 2^30 in magnitude) and, against a 1/0 mask, I and Q in 32-bit lanes; the products widen to 64
+// bits every step, the plain sums (at most 2^15 a step) only every kFlushSteps steps. Integer
+// sums are exact in any order, so this gives what the plain loop gives.
+constexpr size_t kFlushSteps = 4096;
+
+__attribute__((target("avx2"))) inline __m256i widenAdd(__m256i acc, __m256i v) {
+    acc = _mm256_add_epi64(acc, _mm256_cvtepi32_epi64(_mm256_castsi256_si128(v)));
+    return _mm256_add_epi64(acc, _mm256_cvtepi32_epi64(_mm256_extracti128_si256(v, 1)));
+}
+
+__attribute__((target("avx2"))) int64_t sum64(__m256i v) {
+    alignas(32) int64_t lanes[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), v);
+    return lanes[0] + lanes[1] + lanes[2] + lanes[3];
+}
+
+__attribute__((target("avx2"))) void iqSumsAvx2(const int16_t* p, size_t n, IqSums* out) {
+    const __m256i lowHalf = _mm256_set1_epi32(0x0000FFFF);
+    const __m256i pickI = _mm256_set1_epi32(0x00000001);
+    const __m256i pickQ = _mm256_set1_epi32(0x00010000);
+    __m256i si = _mm256_setzero_si256(), sq = si, sii = si, sqq = si, siq = si;
+    size_t k = 0;
+    while (k + 8 <= n) {
+        __m256i si32 = _mm256_setzero_si256(), sq32 = si32;
+        for (size_t step = 0; step < kFlushSteps && k + 8 <= n; ++step, k += 8) {
+            const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 2 * k));
+            const __m256i i0 = _mm256_and_si256(x, lowHalf);  // I, 0
+            const __m256i q0 = _mm256_srli_epi32(x, 16);      // Q, 0
+            si32 = _mm256_add_epi32(si32, _mm256_madd_epi16(x, pickI));
+            sq32 = _mm256_add_epi32(sq32, _mm256_madd_epi16(x, pickQ));
+            sii = widenAdd(sii, _mm256_madd_epi16(i0, i0));
+            sqq = widenAdd(sqq, _mm256_madd_epi16(q0, q0));
+            siq = widenAdd(siq, _mm256_madd_epi16(x, q0));
+        }
+        si = widenAdd(si, si32);
+        sq = widenAdd(sq, sq32);
+    }
+    IqSums rest{};
+    iqSumsBody(p + 2 * k, n - k, &rest);
+    *out = IqSums{sum64(si) + rest.i, sum64(sq) + rest.q, sum64(sii) + rest.ii,
+                  sum64(sqq) + rest.qq, sum64(siq) + rest.iq};
+}
+
+void iqSums(const int16_t* p, size_t n, IqSums* out) {
+    if (msi_core_cpu_has_avx2()) {
+        iqSumsAvx2(p, n, out);
+        return;
+    }
+    iqSumsBody(p, n, out);
+}
+#else
 MSI_DISPATCH_AVX2(iqSums, (const int16_t* p, size_t n, IqSums* out), (p, n, out))
+#endif
 
 // I' = I - dI, Q' = ((I - dI) p + (Q - dQ)) g, in place. The caller has checked the bounds that
 // keep |I'| below 2^17 and |Q'| below 2^20.
@@ -97,7 +156,51 @@ MSI_KERNEL_BODY void levelSumsBody(const int16_t* __restrict p, size_t n, LevelS
     }
     *out = LevelSums{power, si, sq, peak};
 }
+
+#if MSI_X86_DISPATCH
+// Eight pairs a step, as iqSumsAvx2: I^2 + Q^2 of a pair (at most 2^31) from one multiply-add,
+// read as unsigned; the peak from 16-bit magnitudes compared unsigned, so that -32768 counts as
+// 32768 as in the plain loop.
+__attribute__((target("avx2"))) void levelSumsAvx2(const int16_t* p, size_t n, LevelSums* out) {
+    const __m256i pickI = _mm256_set1_epi32(0x00000001);
+    const __m256i pickQ = _mm256_set1_epi32(0x00010000);
+    __m256i power = _mm256_setzero_si256(), si = power, sq = power, peak = power;
+    size_t k = 0;
+    while (k + 8 <= n) {
+        __m256i si32 = _mm256_setzero_si256(), sq32 = si32;
+        for (size_t step = 0; step < kFlushSteps && k + 8 <= n; ++step, k += 8) {
+            const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 2 * k));
+            const __m256i pw = _mm256_madd_epi16(x, x);
+            power = _mm256_add_epi64(power, _mm256_cvtepu32_epi64(_mm256_castsi256_si128(pw)));
+            power = _mm256_add_epi64(power, _mm256_cvtepu32_epi64(_mm256_extracti128_si256(pw, 1)));
+            si32 = _mm256_add_epi32(si32, _mm256_madd_epi16(x, pickI));
+            sq32 = _mm256_add_epi32(sq32, _mm256_madd_epi16(x, pickQ));
+            peak = _mm256_max_epu16(peak, _mm256_abs_epi16(x));
+        }
+        si = widenAdd(si, si32);
+        sq = widenAdd(sq, sq32);
+    }
+    alignas(32) uint16_t magnitudes[16];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(magnitudes), peak);
+    LevelSums rest{0, 0, 0, out->peak};
+    for (uint16_t m : magnitudes) {
+        rest.peak = std::max(rest.peak, static_cast<int32_t>(m));
+    }
+    levelSumsBody(p + 2 * k, n - k, &rest);
+    *out = LevelSums{static_cast<uint64_t>(sum64(power)) + rest.power, sum64(si) + rest.i,
+                     sum64(sq) + rest.q, rest.peak};
+}
+
+void levelSums(const int16_t* p, size_t n, LevelSums* out) {
+    if (msi_core_cpu_has_avx2()) {
+        levelSumsAvx2(p, n, out);
+        return;
+    }
+    levelSumsBody(p, n, out);
+}
+#else
 MSI_DISPATCH_AVX2(levelSums, (const int16_t* p, size_t n, LevelSums* out), (p, n, out))
+#endif
 
 }  // namespace
 

@@ -2,11 +2,13 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "msi_core.h"
+#include "msi_simd.h"
 
 namespace {
 
@@ -211,6 +213,43 @@ TEST(Levels, SumsPeakAndDbfs) {
     msi_core_levels_add(&d, dc, 2);
     ASSERT_EQ(msi_core_levels_measure(&d, &rms, nullptr), 1);
     EXPECT_LT(rms, -150.0f);
+}
+
+// The AVX2 sums and the plain loop agree to the last bit: full-scale values, lengths around the
+// eight-pair step and past the point where the vector sums widen.
+TEST(Levels, VectorAndPlainSumsAgree) {
+    if (!msi_core_cpu_supports_avx2()) {
+        GTEST_SKIP() << "this CPU has no AVX2: one path only";
+    }
+    std::mt19937 rng(5);
+    std::vector<int16_t> iq(2 * 70'000);
+    for (int16_t& v : iq) {
+        v = static_cast<int16_t>(rng());
+    }
+    std::fill(iq.begin(), iq.begin() + 64, int16_t{-32768});
+    std::fill(iq.begin() + 64, iq.begin() + 96, int16_t{32767});
+    for (size_t pairs : {0u, 1u, 7u, 8u, 9u, 33u, 32'768u, 32'775u, 70'000u}) {
+        SCOPED_TRACE(pairs);
+        msi_iq_accum_t acc[2]{};
+        msi_level_sums_t lv[2]{};
+        for (int baseline = 0; baseline < 2; ++baseline) {
+            msi_core_force_baseline(baseline);
+            msi_core_iq_accumulate(&acc[baseline], iq.data(), pairs);
+            msi_core_levels_add(&lv[baseline], iq.data(), pairs);
+        }
+        msi_core_force_baseline(0);
+        EXPECT_EQ(acc[0].n, acc[1].n);
+        EXPECT_EQ(acc[0].sum_i, acc[1].sum_i);
+        EXPECT_EQ(acc[0].sum_q, acc[1].sum_q);
+        EXPECT_EQ(acc[0].sum_ii, acc[1].sum_ii);
+        EXPECT_EQ(acc[0].sum_qq, acc[1].sum_qq);
+        EXPECT_EQ(acc[0].sum_iq, acc[1].sum_iq);
+        EXPECT_EQ(lv[0].sum_power, lv[1].sum_power);
+        EXPECT_EQ(lv[0].sum_i, lv[1].sum_i);
+        EXPECT_EQ(lv[0].sum_q, lv[1].sum_q);
+        EXPECT_EQ(lv[0].peak, lv[1].peak);
+        EXPECT_EQ(lv[0].count, lv[1].count);
+    }
 }
 
 TEST(ClockEstimate, FollowsEarliestArrivalAndWraps) {

@@ -330,6 +330,31 @@ TEST(StreamEnvironment, TransferSetUp) {
     EXPECT_EQ(msiemu::misuses(), 0);
 }
 
+// The emulated bus gathers several transfer completions into one wake-up of the USB thread; with
+// a short queue it must still hand the transfers back in time for the bridge never to overflow.
+TEST(StreamEnvironment, ShortQueuesLoseNothing) {
+    for (const char* transfers : {"2", "3", "128"}) {
+        SCOPED_TRACE(transfers);
+        msiemu::reset();
+        msiemu::addDevice(msiemu::DeviceSpec{});
+        testsupport::ScopedEnv queue("MSI_NUM_XFERS", std::optional<std::string>(transfers));
+        msi_device_t* dev = nullptr;
+        ASSERT_EQ(msi_open(&dev, 0), MSI_OK);
+        ASSERT_EQ(msi_set_sample_rate(dev, 6'000'000), MSI_OK);
+        Sink sink;
+        ASSERT_EQ(msi_start_rx(dev, Sink::callback, &sink), MSI_OK);
+        ASSERT_TRUE(waitFor([&] { return sink.pairs.load() >= 3'000'000; }));
+        ASSERT_EQ(msi_stop_rx(dev), MSI_OK);
+        msi_stats_t s{};
+        msi_get_stats(dev, &s);
+        EXPECT_EQ(s.samples_lost, 0u);
+        EXPECT_EQ(s.gap_events, 0u);
+        EXPECT_EQ(s.usb_errors, 0u);
+        msi_close(dev);
+    }
+    EXPECT_EQ(msiemu::misuses(), 0);
+}
+
 // DC offsets and gain/phase imbalance of the receiver are learnt and removed from the delivered
 // pairs once enough of them have been seen.
 TEST_F(Stream, IqCorrectionRemovesImbalance) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,6 +75,32 @@ TEST(ProgrammeSignals, BroadcastRdsDecodes) {
         EXPECT_STREQ(info.ps, row.ps);
         ASSERT_EQ(info.rt_valid, 1);
         EXPECT_STREQ(info.rt, row.rt);
+    }
+}
+
+// Long pieces go through the interpolator several samples at a time, pieces of one or two
+// samples one at a time: every cut must give the same samples to the last bit.
+TEST(ProgrammeSignals, MultiplexIsTheSameHoweverItIsCut) {
+    sig::BroadcastProgramme p;
+    p.stereo = true;
+    p.station.ps = "SKYLARK";
+    p.seed = 15;
+    const size_t total = 60'000;
+    const uint64_t start = 1'234'567;
+    auto make = [&](size_t piece) {
+        sig::BroadcastMultiplex mpx(p);
+        std::vector<float> hz(total);
+        for (size_t done = 0; done < total; done += piece) {
+            mpx.render(start + done, hz.data() + done, std::min(piece, total - done));
+        }
+        return hz;
+    };
+    const std::vector<float> single = make(1);
+    ASSERT_GT(*std::max_element(single.begin(), single.end()), 1'000.0f);
+    for (size_t piece : {2u, 7u, 21u, 977u, 60'000u}) {
+        SCOPED_TRACE(piece);
+        const std::vector<float> cut = make(piece);
+        EXPECT_EQ(std::memcmp(cut.data(), single.data(), total * sizeof(float)), 0);
     }
 }
 

@@ -38,14 +38,15 @@ TEST(Gallery, RendersEveryAppearanceAtBothScales) {
         const char* file;
         QSize size;
         bool dark;
+        int minColours;  // the symbol sheets are one ink on one ground: fewer shades
     };
     const Row rows[] = {
-        {"gallery-light@1x.png", {1000, 760},  false},
-        {"gallery-light@2x.png", {2000, 1520}, false},
-        {"gallery-dark@1x.png",  {1000, 760},  true },
-        {"gallery-dark@2x.png",  {2000, 1520}, true },
-        {"symbols-light@2x.png", {},           false},
-        {"symbols-dark@2x.png",  {},           true },
+        {"gallery-light@1x.png", {1000, 760},  false, 200},
+        {"gallery-light@2x.png", {2000, 1520}, false, 200},
+        {"gallery-dark@1x.png",  {1000, 760},  true,  200},
+        {"gallery-dark@2x.png",  {2000, 1520}, true,  200},
+        {"symbols-light@2x.png", {},           false, 100},
+        {"symbols-dark@2x.png",  {},           true,  100},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.file);
@@ -54,7 +55,7 @@ TEST(Gallery, RendersEveryAppearanceAtBothScales) {
         if (row.size.isValid()) {
             EXPECT_EQ(image.size(), row.size);
         }
-        EXPECT_GT(distinctColours(image), 200) << "image looks blank";
+        EXPECT_GT(distinctColours(image), row.minColours) << "image looks blank";
         // The ground is the theme's window colour.
         const QColor corner = image.pixelColor(2, 2);
         EXPECT_EQ(corner.lightnessF() < 0.5, row.dark);

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "ui/design/icons.h"
 
+#include <cstdlib>
+
 #include <QImage>
 #include <QPainter>
+#include <QPicture>
 #include <QSvgRenderer>
 #include <gtest/gtest.h>
 
@@ -191,6 +194,64 @@ TEST(Icons, SharpAtDevicePixelRatioTwo) {
     const QPixmap scaled = icon.pixmap(QSize(16, 16), 2.0);
     EXPECT_EQ(scaled.size(), QSize(32, 32));
     EXPECT_GT(inkOf(scaled.toImage()).covered, 3 * ink1);
+}
+
+// Onto a raster target at a plain scale the glyph comes from a kept image; it must land exactly
+// where the vectors would, at every size and ratio, and a second draw from the cache must match
+// the first. A QPicture replays the vector drawing for reference (it snaps in logical pixels, so
+// fractional origins are only tried at ratio 1).
+TEST(Icons, KeptGlyphsLandWhereTheVectorsWould) {
+    uiTestApp();
+    struct Row {
+        const char* name;
+        QRectF box;
+        double dpr;
+    };
+    const Row rows[] = {
+        {"play.fill",  {3, 2, 16, 16},         1.0},
+        {"headphones", {2.3, 1.6, 14.4, 14.4}, 1.0},
+        {"star.fill",  {1, 3, 12.3, 12.3},     2.0},
+        {"bell",       {0, 0, 19.2, 19.2},     1.5},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QSize device(int(24 * row.dpr), int(24 * row.dpr));
+        auto blank = [&] {
+            QImage image(device, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            image.setDevicePixelRatio(row.dpr);
+            return image;
+        };
+        QImage kept = blank();
+        QImage again = blank();
+        for (QImage* image : {&kept, &again}) {
+            QPainter p(image);
+            Icons::paint(p, row.box, QString::fromLatin1(row.name), Qt::black);
+        }
+        QPicture picture;
+        {
+            QPainter p(&picture);
+            Icons::paint(p, row.box, QString::fromLatin1(row.name), Qt::black);
+        }
+        QImage vectors = blank();
+        {
+            QPainter p(&vectors);
+            picture.play(&p);
+        }
+        EXPECT_EQ(kept, again);
+        const int ink = inkOf(vectors).covered;
+        EXPECT_GT(ink, 0);
+        // Antialiased edges may differ by a shade where strokes overlap; the shape may not move.
+        int differing = 0;
+        for (int y = 0; y < device.height(); ++y) {
+            for (int x = 0; x < device.width(); ++x) {
+                if (std::abs(qAlpha(kept.pixel(x, y)) - qAlpha(vectors.pixel(x, y))) > 64) {
+                    ++differing;
+                }
+            }
+        }
+        EXPECT_LE(differing, ink / 50);
+    }
 }
 
 TEST(Icons, IconStatesDrawInTheirOwnColours) {

@@ -66,6 +66,31 @@ TEST_F(Widgets, CardHugsItsContentUnlessItFills) {
     }
 }
 
+// A tall card's hairline runs unbroken down both sides, at either pixel ratio, over content that
+// fills the card (the frame is kept in pieces and the side strips in short bands).
+TEST_F(Widgets, TallCardFrameRunsUnbrokenDownItsSides) {
+    for (double dpr : {1.0, 2.0}) {
+        SCOPED_TRACE(dpr);
+        QWidget ground;
+        ground.resize(200, 420);
+        auto* card = new Card(0, true, &ground);
+        card->setContent(block(200, 420));
+        card->setGeometry(0, 0, 200, 420);
+        QImage image(int(200 * dpr), int(420 * dpr), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::white);
+        ground.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        const int h = image.height();
+        for (int x : {0, image.width() - 1}) {
+            const QRgb edge = image.pixel(x, h / 2);
+            EXPECT_NE(edge, image.pixel(image.width() / 2, h / 2)) << "a hairline is drawn";
+            for (int y = int(24 * dpr); y < h - int(24 * dpr); ++y) {
+                ASSERT_EQ(image.pixel(x, y), edge) << "x " << x << " y " << y;
+            }
+        }
+    }
+}
+
 TEST_F(Widgets, ButtonSizesAndHitAreasFollowTheirShapes) {
     const QFontMetricsF caption(TypeScale::caption());
     Chip chip(QStringLiteral("Marine"), QStringLiteral("ferry"), Theme::light().systemTeal, false);

@@ -74,10 +74,11 @@ TEST(RasterSpectrum, GroundAboveFillBelowAndABlendedLine) {
     columns.high.assign(4, 3.0f);
     QImage image(4, 6, QImage::Format_RGB32);
     image.fill(0xFF00FF00);
-    std::vector<int> clean;
+    SpectrumRows rows;
     rasterSpectrum(image, columns, std::vector<std::uint32_t>(6, kGround),
-                   std::vector<std::uint32_t>(6, kFilled), kTrace, 1.0f, clean);
-    EXPECT_EQ(clean, std::vector<int>(4, 2));
+                   std::vector<std::uint32_t>(6, kFilled), kTrace, 1.0f, rows);
+    EXPECT_EQ(rows.clean, std::vector<int>(4, 2));
+    EXPECT_EQ(rows.settled, std::vector<int>(4, 4));
     for (int x = 0; x < 4; ++x) {
         SCOPED_TRACE(x);
         EXPECT_EQ(image.pixel(x, 0), kGround);
@@ -108,9 +109,9 @@ TEST(RasterSpectrum, ShortInputsLeaveTheRestAndStayInside) {
         columns.high.assign(row.columns, 4.0f);
         QImage image(4, 6, QImage::Format_RGB32);
         image.fill(0xFF00FF00);
-        std::vector<int> clean;
+        SpectrumRows memory;
         rasterSpectrum(image, columns, std::vector<std::uint32_t>(row.ground, kGround),
-                       std::vector<std::uint32_t>(row.filled, kFilled), kTrace, 0.0f, clean);
+                       std::vector<std::uint32_t>(row.filled, kFilled), kTrace, 0.0f, memory);
         const int rowsDrawn = int(std::min(row.ground, row.filled));
         for (int y = 0; y < 6; ++y) {
             for (int x = 0; x < 4; ++x) {
@@ -126,7 +127,7 @@ TEST(RasterSpectrum, ShortInputsLeaveTheRestAndStayInside) {
     }
 }
 
-// Drawing a frame over the previous one, rows above the previous answer left alone, gives the
+// Drawing a frame over the previous one, only the rows either trace reaches rewritten, gives the
 // same picture as drawing it afresh, wherever the trace moves.
 TEST(RasterSpectrum, AFrameOverTheLastMatchesAFreshOne) {
     constexpr int kRows = 40;
@@ -149,12 +150,13 @@ TEST(RasterSpectrum, AFrameOverTheLastMatchesAFreshOne) {
         TraceColumns before, after;
         std::vector<int> first;  // the first non-ground row of each column of `after`
     } rows[] = {
-        {"the trace rises",  flat(30),   flat(10),                 std::vector<int>(8, 9)                },
-        {"the trace falls",  flat(10),   flat(30),                 std::vector<int>(8, 29)               },
-        {"a peak goes away", peak(30,    5),                       flat(30),           std::vector<int>(8, 29)},
-        {"a peak comes",                  flat(30),               peak(30,              5),           {29, 29, 29, 4, 29, 29, 29, 29}             },
-        {"levels that are not finite",                  peak(30, 5), flat(kNaN),                 std::vector<int>(8,            kRows)},
-        {"from nothing",            flat(kNaN),                      flat(20),                                 std::vector<int>(8,                              19)       },
+        {"the trace rises",       flat(30), flat(10),                   std::vector<int>(8, 9)                },
+        {"the trace falls",       flat(10), flat(30),                   std::vector<int>(8, 29)               },
+        {"the floor moves a row", flat(30), flat(31),                   std::vector<int>(8, 30)               },
+        {"a peak goes away",      peak(30,  5),                         flat(30),           std::vector<int>(8, 29)},
+        {"a peak comes",                       flat(30),                  peak(30,              5),        {29, 29, 29, 4, 29, 29, 29, 29}          },
+        {"levels that are not finite",                       peak(30,    5), flat(kNaN),              std::vector<int>(8,            kRows)},
+        {"from nothing",                 flat(kNaN),                         flat(20),                                      std::vector<int>(8,                              19)    },
     };
     const std::vector<std::uint32_t> ground(kRows, kGround);
     std::vector<std::uint32_t> filled(kRows);
@@ -165,15 +167,16 @@ TEST(RasterSpectrum, AFrameOverTheLastMatchesAFreshOne) {
         SCOPED_TRACE(row.name);
         QImage image(8, kRows, QImage::Format_RGB32);
         image.fill(0xFF00FF00);
-        std::vector<int> clean;
-        rasterSpectrum(image, row.before, ground, filled, kTrace, 2.0f, clean);
-        rasterSpectrum(image, row.after, ground, filled, kTrace, 2.0f, clean);
-        EXPECT_EQ(clean, row.first);
+        SpectrumRows memory;
+        rasterSpectrum(image, row.before, ground, filled, kTrace, 2.0f, memory);
+        rasterSpectrum(image, row.after, ground, filled, kTrace, 2.0f, memory);
+        EXPECT_EQ(memory.clean, row.first);
         QImage fresh(8, kRows, QImage::Format_RGB32);
         fresh.fill(0xFF00FF00);
-        std::vector<int> none;
+        SpectrumRows none;
         rasterSpectrum(fresh, row.after, ground, filled, kTrace, 2.0f, none);
-        EXPECT_EQ(none, row.first);
+        EXPECT_EQ(none.clean, row.first);
+        EXPECT_EQ(none.settled, memory.settled);
         EXPECT_TRUE(image == fresh);
     }
 }

@@ -295,4 +295,32 @@ TEST_F(StationScreenTest, StripClickListensInTheBandsMode) {
     EXPECT_EQ(store->listener()->mode(), DemodMode::nfm);
 }
 
+// A poll with new levels: the strip's picture is drawn off the main thread and, once it arrives,
+// the strip shows exactly what a strip built with those levels shows; the old picture stands in
+// meanwhile, never an empty strip.
+TEST(PanoramaStripPicture, NewLevelsArriveAsAFreshStripDrawsThem) {
+    uiTestApp();
+    StationLive::Panorama before;
+    before.key = before.band = before.name = QStringLiteral("2m");
+    before.lo = 144e6;
+    before.hi = 146e6;
+    before.floor = -110;
+    before.levels = {-110, -90, -105, -100};
+    StationLive::Panorama after = before;
+    after.levels = {-95, -110, -60, -108, -100};
+    PanoramaStrip strip(before);
+    strip.resize(400, strip.sizeHint().height());
+    strip.show();
+    const QImage old = strip.grab().toImage();
+    strip.setPanorama(after);
+    EXPECT_EQ(strip.grab().toImage(), old);
+    ASSERT_TRUE(waitFor([&] { return strip.isPictureCurrent(); }));
+    PanoramaStrip fresh(after);
+    fresh.resize(strip.size());
+    fresh.show();
+    const QImage shown = strip.grab().toImage();
+    EXPECT_NE(shown, old);
+    EXPECT_EQ(shown, fresh.grab().toImage());
+}
+
 }  // namespace

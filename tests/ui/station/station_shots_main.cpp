@@ -138,7 +138,10 @@ int main(int argc, char** argv) {
     screen->toggleListening();
     waitFor([&] { return store.listener() && store.listener()->state().isListening(); });
     store.listener()->recordIQ(RemoteIQKind::Narrow);
-    spin(9000);  // let the waterfall fill
+    // The waterfall holds 360 rows and a spectrum brings one, 20 a second: wait until every row
+    // holds one, with a little over for the scope's throttled repaint.
+    waitFor([&] { return store.listener()->waterfallRevision() >= 370; }, 40000);
+    spin(200);
     grab(screen, QStringLiteral("listening"));
 
     station.stop();

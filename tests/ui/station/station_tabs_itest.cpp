@@ -75,6 +75,40 @@ TEST_F(StationTabsTest, ActivityShowsTheFirstFailureThenTheLog) {
     EXPECT_FALSE(activity.problem());
 }
 
+// The Busiest channels subtitle is one line: whole when the card has room, else cut at its end
+// with an ellipsis inside the card (it used to be clipped through a letter at 760 wide).
+TEST_F(StationTabsTest, ChannelsSubtitleShowsWholeOrEndsInAnEllipsis) {
+    makeStore();
+    const PairedStation paired = pairedFake();
+    StationActivity activity(store.get(), paired);
+    ASSERT_TRUE(waitFor([&] { return activity.history().has_value(); }));
+    const QString text = QStringLiteral("bars: the hours of the day each is used");
+    ElidedLabel* subtitle = nullptr;
+    for (auto* label : activity.findChildren<ElidedLabel*>()) {
+        if (label->text() == text) {
+            subtitle = label;
+        }
+    }
+    ASSERT_NE(subtitle, nullptr);
+    // The tab's width inside a station screen 1100 and 760 wide.
+    for (const int width : {1052, 712}) {
+        SCOPED_TRACE(width);
+        activity.resize(width, 600);
+        activity.show();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QWidget* content = subtitle->parentWidget();
+        EXPECT_LE(subtitle->geometry().right(), content->width());
+        const QString shown = subtitle->displayedText();
+        if (width == 1052) {
+            EXPECT_EQ(shown, text);
+        } else {
+            ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+            EXPECT_TRUE(text.startsWith(shown.chopped(1))) << shown.toStdString();
+            EXPECT_LE(subtitle->fontMetrics().horizontalAdvance(shown), subtitle->width());
+        }
+    }
+}
+
 TEST_F(StationTabsTest, TypingSearchesOnceAfterThePause) {
     makeStore();
     const PairedStation paired = pairedFake();
