@@ -161,8 +161,10 @@ constexpr uint64_t kGatherNs = 8'000'000;
 
 // When to wake for the head transfer of h, due at `due`: up to kGatherNs later, but no later than
 // halfway from it to the end of the schedule, so that the transfers the caller resubmits join
-// the schedule before it runs out. A late completion carries the same data: each packet takes
-// what the bridge had at the end of its own microframe.
+// the schedule before it runs out. A short schedule (a few transfers queued) is not gathered at
+// all: there a late wake-up of a busy thread would leave the bridge nowhere to put its data. A
+// late completion carries the same data: each packet takes what the bridge had at the end of its
+// own microframe.
 uint64_t gatherUntil(libusb_device_handle* h, uint64_t due) {
     if (due == 0 || due == UINT64_MAX
         || h->pending.front().transfer->type == LIBUSB_TRANSFER_TYPE_BULK) {
@@ -173,6 +175,9 @@ uint64_t gatherUntil(libusb_device_handle* h, uint64_t due) {
     const Pending& last = h->pending.back();
     const uint64_t end =
         last.transfer->type == LIBUSB_TRANSFER_TYPE_ISOCHRONOUS ? std::max(due, last.dueNs) : due;
+    if (end - due < 4 * kGatherNs) {
+        return due;
+    }
     return due + std::min(kGatherNs, (end - due) / 2);
 }
 

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <libusb.h>
 
@@ -333,7 +334,17 @@ TEST(StreamEnvironment, TransferSetUp) {
 // The emulated bus gathers several transfer completions into one wake-up of the USB thread; with
 // a short queue it must still hand the transfers back in time for the bridge never to overflow.
 TEST(StreamEnvironment, ShortQueuesLoseNothing) {
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer slows the driver's callbacks below real time: a queue of a few milliseconds
+    // overflows there whatever the bus does, so only the long queue is tried.
+    const bool belowRealTime = true;
+#else
+    const bool belowRealTime = false;
+#endif
     for (const char* transfers : {"2", "3", "128"}) {
+        if (belowRealTime && std::string_view(transfers) != "128") {
+            continue;
+        }
         SCOPED_TRACE(transfers);
         msiemu::reset();
         msiemu::addDevice(msiemu::DeviceSpec{});
