@@ -156,31 +156,6 @@ uint64_t headDue(libusb_device_handle* h) {
     return ready ? std::min(ready, timeout) : timeout;
 }
 
-// How long completions of isochronous transfers may be gathered before the thread wakes for them.
-constexpr uint64_t kGatherNs = 8'000'000;
-
-// When to wake for the head transfer of h, due at `due`: up to kGatherNs later, but no later than
-// halfway from it to the end of the schedule, so that the transfers the caller resubmits join
-// the schedule before it runs out. A short schedule (a few transfers queued) is not gathered at
-// all: there a late wake-up of a busy thread would leave the bridge nowhere to put its data. A
-// late completion carries the same data: each packet takes what the bridge had at the end of its
-// own microframe.
-uint64_t gatherUntil(libusb_device_handle* h, uint64_t due) {
-    if (due == 0 || due == UINT64_MAX
-        || h->pending.front().transfer->type == LIBUSB_TRANSFER_TYPE_BULK) {
-        return due;
-    }
-    // Each transfer is scheduled after the ones queued before it, and cancelled ones go to the
-    // front (the head is not one): the last in the queue ends the schedule.
-    const Pending& last = h->pending.back();
-    const uint64_t end =
-        last.transfer->type == LIBUSB_TRANSFER_TYPE_ISOCHRONOUS ? std::max(due, last.dueNs) : due;
-    if (end - due < 4 * kGatherNs) {
-        return due;
-    }
-    return due + std::min(kGatherNs, (end - due) / 2);
-}
-
 // Fills the head transfer of h as the device completes it. World lock held.
 libusb_transfer* completeHead(World& w, libusb_device_handle* h, uint64_t now) {
     Pending p = h->pending.front();
@@ -287,7 +262,6 @@ int LIBUSB_CALL libusb_handle_events_timeout_completed(libusb_context* ctx, stru
         }
         libusb_device_handle* next = nullptr;
         uint64_t due = UINT64_MAX;
-        uint64_t gather = UINT64_MAX;
         bool bulk = false;
         for (libusb_device_handle* h : w.handles) {
             if (h->ctx != ctx) {
@@ -301,11 +275,8 @@ int LIBUSB_CALL libusb_handle_events_timeout_completed(libusb_context* ctx, stru
                 due = d;
                 next = h;
             }
-            gather = std::min(gather, gatherUntil(h, d));
         }
-        // The first completion waits for the gathering time; the rest of the call takes every
-        // transfer due by then.
-        if (next && due <= now && (handled || gather <= now)) {
+        if (next && due <= now) {
             libusb_transfer* t = completeHead(w, next, now);
             lock.unlock();
             cpu.pause();
@@ -321,10 +292,9 @@ int LIBUSB_CALL libusb_handle_events_timeout_completed(libusb_context* ctx, stru
             return LIBUSB_SUCCESS;
         }
         // Bulk readiness changes with time alone: look again at least every millisecond. An
-        // isochronous transfer is due at a known time; waking a little after it, when the next
-        // few are due as well, completes them in one go (each wake-up costs the thread more than
-        // completing a transfer does).
-        uint64_t until = std::min({deadline, gather, bulk ? now + uint64_t{1000000} : UINT64_MAX});
+        // isochronous transfer is due at a known time, and waking only then halves the wake-ups
+        // (each a few microseconds of the thread's time).
+        uint64_t until = std::min({deadline, due, bulk ? now + uint64_t{1000000} : UINT64_MAX});
         w.cv.wait_for(lock, std::chrono::nanoseconds(until - now));
     }
 }

@@ -331,8 +331,8 @@ TEST(StreamEnvironment, TransferSetUp) {
     EXPECT_EQ(msiemu::misuses(), 0);
 }
 
-// The emulated bus gathers several transfer completions into one wake-up of the USB thread; with
-// a short queue it must still hand the transfers back in time for the bridge never to overflow.
+// With a short queue of transfers the caller must resubmit each in time for the bridge never to
+// overflow: two or three transfers at 6 MS/s are a few milliseconds of slack.
 TEST(StreamEnvironment, ShortQueuesLoseNothing) {
 #if defined(__SANITIZE_THREAD__)
     // ThreadSanitizer slows the driver's callbacks below real time: a queue of a few milliseconds
