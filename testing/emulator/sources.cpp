@@ -6,19 +6,15 @@
 #include <vector>
 
 #include "msi_emulator.h"
+#include "wide_loops.h"
 
 namespace msiemu {
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 
-// out[k] += in[k] for n values, in an AVX2 copy where the processor has it (the same additions
-// in wider lanes). Not under the sanitizers, whose runtimes are not up yet when the copy is picked.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__AVX2__) \
-    && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void addValues(float* __restrict out, const float* __restrict in, size_t n) {
+// out[k] += in[k] for n values, in an AVX2 copy where the processor has it.
+MSIEMU_WIDE void addValues(float* __restrict out, const float* __restrict in, size_t n) {
     for (size_t k = 0; k < n; ++k) {
         out[k] += in[k];
     }

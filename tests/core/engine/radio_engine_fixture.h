@@ -22,6 +22,7 @@
 #include "core/platform/null_audio_backend.h"
 #include "core/radio/radio_settings.h"
 #include "msi_emulator.h"
+#include "real_time.h"
 #include "signals.h"
 
 namespace sig = sondrelix::signals;
@@ -72,14 +73,9 @@ inline std::shared_ptr<msiemu::SignalSource> broadcast(double centreHz, const st
         levelDb);
 }
 
-// ThreadSanitizer slows the signal chain and the emulated receiver below real time, so the ring
-// overflows and a broadcast's RDS or pilot never decodes whole: tests that need that skip
-// themselves there (the threads they start are covered by the other tests).
-#if defined(__SANITIZE_THREAD__)
-inline constexpr bool kBelowRealTime = true;
-#else
-inline constexpr bool kBelowRealTime = false;
-#endif
+// Under ThreadSanitizer a broadcast's RDS or pilot never decodes whole: tests that need that skip
+// themselves there.
+using testsupport::kBelowRealTime;
 
 // The engine's sample ring in these tests: 4 Mi floats hold 170 ms at 12 MS/s, plenty for a DSP
 // thread that keeps up; the full 128 MiB ring takes seconds to zero under ThreadSanitizer.

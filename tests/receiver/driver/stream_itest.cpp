@@ -10,6 +10,7 @@
 #include <libusb.h>
 
 #include "driver_fixture.h"
+#include "real_time.h"
 #include "scoped_env.h"
 
 #ifndef STREAM_SECONDS
@@ -334,15 +335,9 @@ TEST(StreamEnvironment, TransferSetUp) {
 // With a short queue of transfers the caller must resubmit each in time for the bridge never to
 // overflow: two or three transfers at 6 MS/s are a few milliseconds of slack.
 TEST(StreamEnvironment, ShortQueuesLoseNothing) {
-#if defined(__SANITIZE_THREAD__)
-    // ThreadSanitizer slows the driver's callbacks below real time: a queue of a few milliseconds
-    // overflows there whatever the bus does, so only the long queue is tried.
-    const bool belowRealTime = true;
-#else
-    const bool belowRealTime = false;
-#endif
     for (const char* transfers : {"2", "3", "128"}) {
-        if (belowRealTime && std::string_view(transfers) != "128") {
+        // Below real time a queue of a few milliseconds runs dry: only the long one is tried.
+        if (testsupport::kBelowRealTime && std::string_view(transfers) != "128") {
             continue;
         }
         SCOPED_TRACE(transfers);
