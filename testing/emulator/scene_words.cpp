@@ -2,6 +2,7 @@
 #include "scene_words.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -30,10 +31,16 @@ bool parseSceneNumber(const std::string& text, double* out) {
     if (text.empty() || isSpace(text[0])) {
         return false;
     }
-    char* end = nullptr;
-    errno = 0;
-    const double v = std::strtod(text.c_str(), &end);
-    if (errno != 0 || *end != '\0' || !std::isfinite(v)) {
+    // from_chars, not strtod: a scene reads the same under every locale (a German one wants a
+    // decimal comma).
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (*first == '+' && text.size() > 1 && text[1] != '-') {
+        ++first;
+    }
+    double v = 0.0;
+    const auto [end, ec] = std::from_chars(first, last, v, std::chars_format::general);
+    if (ec != std::errc() || end != last || !std::isfinite(v)) {
         return false;
     }
     *out = v;

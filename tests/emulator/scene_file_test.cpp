@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Scene files: the shipped demo scene reads as intended, and every kind of bad line is refused
 // with a message naming the line, leaving what was there before untouched.
+#include <clocale>
 #include <fstream>
 #include <string>
 
@@ -34,6 +35,23 @@ TEST(SceneFile, DemoSceneHoldsALivelyBand) {
     EXPECT_EQ(rx.aircraft[0].icao, 0x406A1Bu);
     EXPECT_EQ(rx.aircraft[0].callsign, "DMO101");
     EXPECT_EQ(rx.aircraft[2].verticalRateFpm, -1200.0);
+}
+
+// A program under a decimal-comma locale still reads "lat=52.05" as the scene means it.
+TEST(SceneFile, NumbersReadTheSameUnderADecimalCommaLocale) {
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
+        GTEST_SKIP() << "de_DE.UTF-8 locale not installed";
+    }
+    msiemu::SceneFile file;
+    std::string error;
+    const bool parsed = msiemu::parseSceneFile(kDemo, &file, &error);
+    std::setlocale(LC_ALL, previous.c_str());
+    ASSERT_TRUE(parsed) << error;
+    ASSERT_EQ(file.devices.size(), 1u);
+    ASSERT_EQ(file.devices[0].aircraft.size(), 5u);
+    EXPECT_EQ(file.devices[0].aircraft[0].latDeg, 52.05);
+    EXPECT_EQ(file.devices[0].aircraft[0].lonDeg, -0.35);
 }
 
 TEST(SceneFile, BadLinesAreNamedAndNothingIsChanged) {

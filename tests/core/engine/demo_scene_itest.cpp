@@ -137,8 +137,8 @@ TEST_F(DemoScene, ScanFindsTheKeyedVoiceChannelAndTheDigitalCarrier) {
         }
         return nullptr;
     };
-    // Channel 3 keys on for about 3 s in every 10, a few sweeps at a time; the carrier needs six
-    // sweeps of history.
+    // Channel 3 keys on for a second or two in every eight, a few sweeps at a time; the carrier
+    // needs six sweeps of history.
     const bool found = waitUntil(
         [&] {
             const ActiveSignal* voice = signalAt(446'031'250.0);

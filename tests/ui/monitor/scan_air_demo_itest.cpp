@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include <QElapsedTimer>
@@ -36,7 +37,7 @@
 
 namespace {
 
-constexpr double kVoiceHz = 446'031'250.0;  // PMR446 channel 3, keyed 3 s in every 10
+constexpr double kVoiceHz = 446'031'250.0;  // PMR446 channel 3, keyed for spurts of 1-2 s
 constexpr double kDataHz = 446'156'250.0;   // the always-on 20 kHz carrier
 
 // Runs the event loop (the screens refresh on the engine's announcements) until `done` holds or
@@ -111,8 +112,9 @@ TEST_F(DemoSceneScreens, ScannerListsTheVoiceChannelAndTheDigitalCarrier) {
         const int row = model->rowOf(hz);
         return row < 0 ? nullptr : &model->signalAt(row);
     };
-    // The carrier needs six sweeps of history; the voice channel a few sweeps while keyed. About
-    // 5 s on an idle machine; the limit leaves room for a starved scan thread on a loaded one.
+    // The carrier needs six sweeps of history; the voice channel a sweep or two while keyed (its
+    // first spurt starts near 3 s). About 5 s on an idle machine; the limit leaves room for a
+    // starved scan thread on a loaded one.
     const bool listed = waitUntil(
         [&] {
             const ActiveSignal* voice = rowAt(kVoiceHz);
@@ -123,6 +125,15 @@ TEST_F(DemoSceneScreens, ScannerListsTheVoiceChannelAndTheDigitalCarrier) {
         60'000);
     const ActiveSignal* voice = rowAt(kVoiceHz);
     const ActiveSignal* data = rowAt(kDataHz);
+    // On failure: what the scanner holds near the walkie-talkie channels, listed or not.
+    std::ostringstream near;
+    for (const ActiveSignal& s : engine->scanSignals()) {
+        if (std::abs(s.frequency - kVoiceHz) < 200'000) {
+            near << "\n  " << s.frequency << " Hz " << s.mode.friendlyName().toStdString() << ", "
+                 << s.hits << " hits, " << s.bandwidth << " Hz wide"
+                 << (s.isInterference ? ", interference" : "");
+        }
+    }
     ASSERT_TRUE(listed) << model->rowCount() << " rows after " << engine->scanSweeps()
                         << " sweeps; voice "
                         << (voice != nullptr ? voice->mode.friendlyName().toStdString()
@@ -131,7 +142,8 @@ TEST_F(DemoSceneScreens, ScannerListsTheVoiceChannelAndTheDigitalCarrier) {
                         << "; carrier "
                         << (data == nullptr           ? "not listed"
                             : data->isLikelyDigital() ? "digital"
-                                                      : "not digital");
+                                                      : "not digital")
+                        << near.str();
     EXPECT_FALSE(scanner->showsListEmptyState());
     EXPECT_EQ(rowAt(kVoiceHz)->mode.friendlyName(), QStringLiteral("Voice FM"));
     EXPECT_FALSE(rowAt(kVoiceHz)->isLikelyDigital());
