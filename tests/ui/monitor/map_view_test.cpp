@@ -19,17 +19,22 @@ namespace {
 
 using Coordinate = Aircraft::Coordinate;
 
+// A 400 x 300 map about 60 km across, centred at 52 N 0 E: the trail points below lie a good
+// 40 pt apart.
+void showSixtyKilometres(MapView& map) {
+    map.resize(400, 300);
+    mapgeo::Viewport view;
+    view.center = mapgeo::project(52.0, 0.0);
+    view.size = QSizeF(400, 300);
+    view.scale = 400.0 / (60'000 * mapgeo::pointsPerMetre(52.0));
+    map.setViewport(view);
+}
+
 class MapTrails : public ::testing::Test {
 protected:
     void SetUp() override {
         MapView::setAnimationsEnabled(false);
-        map.resize(400, 300);
-        mapgeo::Viewport view;
-        view.center = mapgeo::project(52.0, 0.0);
-        view.size = QSizeF(400, 300);
-        // About 60 km across: the trail points below lie a good 40 pt apart.
-        view.scale = 400.0 / (60'000 * mapgeo::pointsPerMetre(52.0));
-        map.setViewport(view);
+        showSixtyKilometres(map);
         bare = frame();
     }
 
@@ -130,12 +135,7 @@ TEST(MapRepaints, EveryChangedPixelIsRepaintedAndAMarkerRepaintsLittle) {
     uiTestApp();
     MapView::setAnimationsEnabled(false);
     RecordingMap map;
-    map.resize(400, 300);
-    mapgeo::Viewport view;
-    view.center = mapgeo::project(52.0, 0.0);
-    view.size = QSizeF(400, 300);
-    view.scale = 400.0 / (60'000 * mapgeo::pointsPerMetre(52.0));
-    map.setViewport(view);
+    showSixtyKilometres(map);
     map.show();
     const auto settle = [] {
         for (int k = 0; k < 3; ++k) {
