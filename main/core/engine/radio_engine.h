@@ -18,6 +18,7 @@
 #include "core/engine/pilot_calibration.h"
 #include "core/engine/tuning.h"
 #include "core/library/recording.h"
+#include "core/library/recording_ports.h"
 #include "core/radio/demod_mode.h"
 #include "core/radio/presets.h"
 #include "core/radio/radio_settings.h"
@@ -38,21 +39,6 @@ class DSPWorker;
 class FileFeeder;
 class Scanner;
 struct FinishedClip;
-
-// What the engine needs of the recordings library: its entries (newest first) and adding one.
-class RecordingLibrary {
-public:
-    virtual ~RecordingLibrary() = default;
-    virtual std::vector<Recording> recordingItems() const = 0;
-    virtual void add(const Recording& recording) = 0;
-};
-
-// What the engine needs of the speech-transcription queue.
-class ClipTranscriber {
-public:
-    virtual ~ClipTranscriber() = default;
-    virtual void enqueue(const Recording& recording) = 0;
-};
 
 // The application's radio: owns the sample ring, the DSP worker, the audio output and the
 // waterfall for its whole life, holds the receiver only while listening, scanning or watching

@@ -11,8 +11,8 @@
 #include <QString>
 #include <QUuid>
 
-#include "core/engine/radio_engine.h"
 #include "core/library/recording.h"
+#include "core/library/recording_ports.h"
 
 class LibraryWriter;
 class MainThreadMailbox;

@@ -17,8 +17,8 @@
 #include <QString>
 #include <QUuid>
 
-#include "core/engine/radio_engine.h"
 #include "core/library/recording.h"
+#include "core/library/recording_ports.h"
 #include "core/library/speech_recognizer.h"
 
 class Library;

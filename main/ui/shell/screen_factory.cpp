@@ -4,18 +4,18 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "ui/activity/activity_screen.h"
+#include "ui/aircraft/aircraft_screen.h"
 #include "ui/design/buttons.h"
 #include "ui/design/empty_state.h"
 #include "ui/design/screen_header.h"
+#include "ui/home/home_screen.h"
 #include "ui/library/library_screen.h"
 #include "ui/listen/listen_screen.h"
-#include "ui/monitor/activity_screen.h"
-#include "ui/monitor/aircraft_screen.h"
-#include "ui/monitor/home_screen.h"
-#include "ui/monitor/scanner_screen.h"
-#include "ui/monitor/transmitter_screen.h"
+#include "ui/scanner/scanner_screen.h"
 #include "ui/share/spectrum_map_screen.h"
 #include "ui/station/station_screen.h"
+#include "ui/transmitters/transmitter_screen.h"
 
 namespace {
 

@@ -1,0 +1,194 @@
+// SPDX-License-Identifier: MIT
+#include "ui/activity/activity_channel_delegate.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QAbstractItemView>
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+
+#include "core/radio/presets.h"
+#include "ui/activity/activity_channel_model.h"
+#include "ui/activity/activity_hour_profile.h"
+#include "ui/activity/activity_paint.h"
+#include "ui/activity/activity_rules.h"
+#include "ui/design/icons.h"
+#include "ui/design/paint_util.h"
+#include "ui/design/theme.h"
+#include "ui/design/tokens.h"
+#include "ui/design/type_scale.h"
+
+namespace {
+
+constexpr double kPadH = 10, kPadV = 7, kTile = 36, kButton = 28;
+
+QFont lastHeardFont(bool onAir) {
+    return designFont(11, onAir ? QFont::DemiBold : QFont::Normal);
+}
+
+QString badgeSymbol(const QString& presetID) {
+    const ListenPreset* p = Presets::byID(presetID);
+    return p ? p->symbol : QStringLiteral("waveform");
+}
+
+}  // namespace
+
+ActivityChannelDelegate::ActivityChannelDelegate(const ActivityChannelModel* model, WallClock clock,
+                                                 QObject* parent)
+    : QStyledItemDelegate(parent), m_model(model), m_clock(std::move(clock)) {}
+
+ActivityChannelDelegate::Layout ActivityChannelDelegate::layout(const QRectF& rect,
+                                                                double lastHeardWidth) {
+    const QRectF row(rect.left(), rect.top(), rect.width(), kRowHeight);
+    const QRectF in = row.adjusted(kPadH, kPadV, -kPadH, -kPadV);
+    const double mid = in.center().y();
+    Layout l;
+    l.badge = QRectF(in.left(), mid - kTile / 2, kTile, kTile);
+    l.listen = QRectF(in.right() - kButton, mid - kButton / 2, kButton, kButton);
+    l.bell = QRectF(l.listen.left() - Space::s - 20, mid - 10, 20, 20);
+    const double heardW = std::max(kLastHeardMinWidth, std::ceil(lastHeardWidth));
+    l.lastHeard = QRectF(l.bell.left() - Space::s - heardW, in.top(), heardW, in.height());
+    const double titleLeft = l.badge.right() + Space::s;
+    // The profile yields first: up to 96 wide, and only where the title leaves room.
+    const double profileRight = l.lastHeard.left() - Space::s;
+    const double titleMin = 200;
+    const double profileW =
+        std::clamp(profileRight - (titleLeft + titleMin + Space::xs), 0.0, 96.0);
+    l.profile = QRectF(profileRight - profileW, mid - 10, profileW, 20);
+    l.title = QRectF(titleLeft, in.top(), std::max(0.0, l.profile.left() - Space::xs - titleLeft),
+                     in.height());
+    return l;
+}
+
+ActivityChannelDelegate::Layout ActivityChannelDelegate::rowLayout(const QRectF& rect,
+                                                                   int row) const {
+    const ActivityChannelRow& r = m_model->row(row);
+    const Timestamp now = m_clock();
+    const QFontMetricsF fm(lastHeardFont(heardWithinOnAir(r.lastHeard, now)));
+    return layout(rect, fm.horizontalAdvance(lastHeardText(r.lastHeard, now)));
+}
+
+QSize ActivityChannelDelegate::sizeHint(const QStyleOptionViewItem& /*option*/,
+                                        const QModelIndex& /*index*/) const {
+    return {360, kRowHeight + kRowGap};
+}
+
+void ActivityChannelDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const {
+    const Theme& theme = themeFor(option.widget);
+    const QColor ink = primaryInk(theme);
+    const int i = index.row();
+    const ActivityChannelRow& r = m_model->row(i);
+    const Timestamp now = m_clock();
+    const bool onAir = heardWithinOnAir(r.lastHeard, now);
+    const QColor band = theme.color(r.presetID);
+    const Layout l = rowLayout(option.rect, i);
+    QPainter& p = *painter;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+
+    const QRectF rowRect(option.rect.left(), option.rect.top(), option.rect.width(), kRowHeight);
+    const bool hovered = option.state & QStyle::State_MouseOver;
+    if (m_model->isSelected(i)) {
+        paintRoundedPanel(p, rowRect, Radius::medium, withOpacity(theme.accent, 0.18),
+                          Qt::transparent);
+    } else if (hovered) {
+        paintRoundedPanel(p, rowRect, Radius::medium, withOpacity(ink, 0.05), Qt::transparent);
+    }
+    if (option.state & QStyle::State_HasFocus) {
+        paintFocusRing(p, rowRect.adjusted(2, 2, -2, -2), Radius::medium - 2, theme.accent);
+    }
+
+    const double sym = 36 * 0.56;
+    Icons::paint(p,
+                 QRectF(l.badge.center().x() - iconBox(sym) / 2,
+                        l.badge.center().y() - iconBox(sym) / 2, iconBox(sym), iconBox(sym)),
+                 badgeSymbol(r.presetID), band);
+    if (onAir) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(theme.green);
+        p.drawEllipse(QRectF(l.badge.right() - 8 + 2, l.badge.top() - 2, 8, 8));
+    }
+
+    // Title block: the frequency and mode, then the totals.
+    const QFont freqFont = designFont(14, QFont::DemiBold, true);
+    const QFontMetricsF ffm(freqFont);
+    const double line1 = l.title.top() + 2;
+    const QRectF freqRect(l.title.left(), line1, ffm.horizontalAdvance(r.frequencyText) + 1,
+                          ffm.height());
+    paintTextLine(p, freqRect, r.frequencyText, freqFont, theme.textPrimary);
+    QFont modeFont = TypeScale::caption();
+    modeFont.setWeight(QFont::Medium);
+    const double modeX = freqRect.right() + 6;
+    paintTextLine(p, QRectF(modeX, line1, std::max(0.0, l.title.right() - modeX), ffm.height()),
+                  QFontMetricsF(modeFont).elidedText(r.mode.friendlyName(), Qt::ElideRight,
+                                                     std::max(0.0, l.title.right() - modeX)),
+                  modeFont, band);
+    const QFont& caption = TypeScale::caption();
+    paintTextLine(p,
+                  QRectF(l.title.left(), line1 + ffm.height() + 2, l.title.width(),
+                         QFontMetricsF(caption).height()),
+                  QFontMetricsF(caption).elidedText(r.totalsText, Qt::ElideRight, l.title.width()),
+                  caption, theme.textDim);
+
+    if (l.profile.width() > 0) {
+        HourProfile::paint(p, l.profile, m_model->hourly(i), band, ink);
+    }
+
+    paintTextLine(p, l.lastHeard, lastHeardText(r.lastHeard, now), lastHeardFont(onAir),
+                  onAir ? theme.teal : theme.textDim, Qt::AlignRight | Qt::AlignVCenter);
+
+    Icons::paint(p, l.bell.adjusted(1, 1, -1, -1), r.alert ? u"bell.fill" : u"bell",
+                 r.alert ? theme.amber : theme.textDim);
+    paintRoundedPanel(p, l.listen, 6, buttonFace(theme), theme.stroke);
+    Icons::paint(p, l.listen.adjusted(6, 6, -6, -6), u"headphones", theme.textPrimary);
+    p.restore();
+}
+
+bool ActivityChannelDelegate::editorEvent(QEvent* event, QAbstractItemModel* /*model*/,
+                                          const QStyleOptionViewItem& option,
+                                          const QModelIndex& index) {
+    if (event->type() != QEvent::MouseButtonRelease) {
+        return event->type() == QEvent::MouseButtonPress
+               || event->type() == QEvent::MouseButtonDblClick;
+    }
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton) {
+        return false;
+    }
+    const Layout l = layout(option.rect);
+    const QPointF at = mouse->position();
+    if (l.bell.adjusted(-4, -4, 4, 4).contains(at)) {
+        Q_EMIT alertRequested(index.row());
+    } else if (l.listen.contains(at)) {
+        Q_EMIT listenRequested(index.row());
+    } else if (at.y() < option.rect.top() + kRowHeight) {
+        Q_EMIT selectRequested(index.row());
+    }
+    return true;
+}
+
+bool ActivityChannelDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                        const QStyleOptionViewItem& option,
+                                        const QModelIndex& index) {
+    const Layout l = rowLayout(option.rect, index.row());
+    const ActivityChannelRow& r = m_model->row(index.row());
+    QString tip;
+    if (l.bell.adjusted(-4, -4, 4, 4).contains(event->pos())) {
+        tip = bellTooltip(r.alert);
+    } else if (l.listen.contains(event->pos())) {
+        tip = ActivityText::kListen;
+    } else if (l.profile.contains(event->pos())) {
+        tip = QStringLiteral("A typical day, midnight to midnight");
+    }
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        return true;
+    }
+    QToolTip::showText(event->globalPos(), tip.toHtmlEscaped(), view);
+    return true;
+}

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <functional>
+
+#include <QStyledItemDelegate>
+
+#include "core/signal/aircraft_tracker.h"
+#include "ui/scanner/scanner_text_cache.h"
+
+class AircraftListModel;
+
+// Paints one aircraft of the list: the plane turned along its track (faint without a position),
+// name and address, the detail line, when it was last heard and how many messages it sent. The
+// selected aircraft's row has the accent ground.
+class AircraftRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    static constexpr double kRowHeight = 48;
+    static constexpr double kRowSpacing = 6;
+
+    AircraftRowDelegate(const AircraftListModel& model, std::function<Aircraft::Date()> clock,
+                        QObject* parent = nullptr);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    // The text of one line, cut with an ellipsis to `width` when it does not fit.
+    QString fitted(const QFont& font, const QString& text, double width) const;
+
+    const AircraftListModel& m_model;
+    std::function<Aircraft::Date()> m_clock;
+    // The list repaints every row at each refresh (four a second) with mostly the same texts:
+    // they are laid out once. Painting is const; the cache only remembers layouts.
+    mutable ScannerTextCache m_text;
+};

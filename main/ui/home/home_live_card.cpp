@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+#include "ui/home/home_live_card.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "core/common/formatters.h"
+#include "core/radio/presets.h"
+#include "ui/design/buttons.h"
+#include "ui/design/icon_tile.h"
+#include "ui/design/labels.h"
+#include "ui/design/paint_util.h"
+#include "ui/design/theme.h"
+#include "ui/design/tokens.h"
+#include "ui/design/type_scale.h"
+#include "ui/home/home_rules.h"
+
+LiveSignalCard::LiveSignalCard(const ActiveSignal& signal, QWidget* parent) : QWidget(parent) {
+    const Theme& theme = Theme::current();
+    const ListenPreset* preset = Presets::byID(signal.presetID);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(Space::s, Space::s, Space::s, Space::s);
+    row->setSpacing(Space::s);
+    row->addWidget(new IconTile(preset ? preset->symbol : QStringLiteral("waveform"),
+                                theme.color(signal.presetID), TileSize::Large, this));
+    auto* text = new QVBoxLayout;
+    text->setSpacing(2);
+    text->addWidget(new ThemedLabel(formatMHz(signal.frequency, 4),
+                                    designFont(15, QFont::Medium, true), TextRole::Primary, this));
+    text->addWidget(
+        new ElidedLabel(liveCardDetail(signal), TypeScale::caption(), TextRole::Dim, this));
+    row->addLayout(text, 1);
+    m_listen = new RoundIconButton(QStringLiteral("headphones"), std::nullopt, true,
+                                   QStringLiteral("Listen"), this);
+    m_listen->setAccessibleName(QStringLiteral("Listen"));
+    connect(m_listen, &QAbstractButton::clicked, this,
+            [this, signal] { Q_EMIT listenRequested(signal); });
+    row->addWidget(m_listen);
+}
+
+void LiveSignalCard::paintEvent(QPaintEvent* /*event*/) {
+    const Theme& theme = themeFor(this);
+    QPainter p(this);
+    paintRoundedPanel(p, rect(), Radius::medium, theme.fill, withOpacity(theme.accent, 0.6), 1);
+}

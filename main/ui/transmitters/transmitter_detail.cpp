@@ -1,0 +1,240 @@
+// SPDX-License-Identifier: MIT
+#include "ui/transmitters/transmitter_detail.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/scanner/week_hour.h"
+#include "ui/activity/activity_paint.h"
+#include "ui/activity/activity_rules.h"
+#include "ui/activity/activity_week_heatmap.h"
+#include "ui/design/buttons.h"
+#include "ui/design/icons.h"
+#include "ui/design/labels.h"
+#include "ui/design/paint_util.h"
+#include "ui/design/theme.h"
+#include "ui/design/tokens.h"
+#include "ui/design/type_scale.h"
+#include "ui/transmitters/transmitter_fingerprint.h"
+#include "ui/transmitters/transmitter_rules.h"
+
+namespace {
+
+constexpr int kTileMin = 150;
+
+// One stat tile: title, value and detail on a faint rounded panel.
+class StatTileView : public QWidget {
+public:
+    StatTileView(const StatTile& tile, QWidget* parent) : QWidget(parent) {
+        auto* l = new QVBoxLayout(this);
+        l->setContentsMargins(Space::s, Space::s, Space::s, Space::s);
+        l->setSpacing(3);
+        l->addWidget(new MicroLabel(tile.title, this));
+        l->addWidget(new ElidedLabel(tile.value, designFont(17, QFont::DemiBold, true),
+                                     TextRole::Primary, this));
+        l->addWidget(new ElidedLabel(tile.detail, TypeScale::caption(), TextRole::Dim, this));
+        setMinimumWidth(kTileMin);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* /*event*/) override {
+        QPainter p(this);
+        const Theme& theme = themeFor(this);
+        paintRoundedPanel(p, rect(), Radius::medium, withOpacity(primaryInk(theme), 0.04),
+                          theme.stroke, 1);
+    }
+};
+
+ThemedLabel* note(const QString& text, QWidget* parent) {
+    auto* l = new ThemedLabel(text, TypeScale::caption(), TextRole::Faint, parent);
+    l->setWordWrap(true);
+    return l;
+}
+
+}  // namespace
+
+TransmitterDetail::TransmitterDetail(const Transmitter& t, std::vector<Transmitter> siblings,
+                                     WallClock clock, QTimeZone zone, QWidget* parent)
+    : QWidget(parent),
+      m_id(t.id),
+      m_shown(t),
+      m_siblings(siblings),
+      m_clock(clock),
+      m_ago(agoText(t.lastHeard, clock())),
+      m_dark(Theme::current().isDark),
+      m_stored(t.name.value_or(QString())) {
+    const Theme& theme = Theme::current();
+    const QColor band = theme.color(t.presetID);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(Space::m);
+
+    // Header: name field and channel, Listen.
+    auto* header = new QHBoxLayout;
+    header->setSpacing(Space::s);
+    auto* names = new QVBoxLayout;
+    names->setSpacing(4);
+    m_name = new QLineEdit(m_stored, this);
+    m_name->setFrame(false);
+    m_name->setPlaceholderText(QStringLiteral("Transmitter ") + t.tag);
+    m_name->setFont(designFont(22, QFont::DemiBold));
+    m_name->setToolTip(QStringLiteral("Give it a name, like \"Harbour control\"").toHtmlEscaped());
+    m_name->setAccessibleName(QStringLiteral("Name"));
+    m_name->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    m_name->installEventFilter(this);
+    connect(m_name, &QLineEdit::returnPressed, this, [this] {
+        m_stored = m_name->text();
+        Q_EMIT renameRequested(m_name->text());
+    });
+    names->addWidget(m_name);
+    auto* channel =
+        new ElidedLabel(transmitterChannelLine(t), TypeScale::callout(), TextRole::Primary, this);
+    QPalette pal = channel->palette();
+    pal.setColor(QPalette::WindowText, band);
+    channel->setPalette(pal);
+    names->addWidget(channel);
+    header->addLayout(names, 1);
+    auto* listen =
+        new PillButton(QStringLiteral("Listen"), QStringLiteral("headphones"), theme.teal, this);
+    connect(listen, &QAbstractButton::clicked, this, &TransmitterDetail::listenRequested);
+    header->addWidget(listen, 0, Qt::AlignTop);
+    column->addLayout(header);
+
+    // Stat tiles in as many columns of at least 150 pt as fit.
+    m_tiles = new QWidget(this);
+    m_tileLayout = new QGridLayout(m_tiles);
+    m_tileLayout->setContentsMargins(0, 0, 0, 0);
+    m_tileLayout->setSpacing(Space::s);
+    for (const StatTile& tile : statTiles(t)) {
+        m_tileWidgets.push_back(new StatTileView(tile, m_tiles));
+    }
+    m_tiles->installEventFilter(this);
+    placeTiles();
+    column->addWidget(m_tiles);
+
+    // When it transmits.
+    auto* week = new QVBoxLayout;
+    week->setSpacing(Space::xs);
+    week->addWidget(new MicroLabel(QStringLiteral("When it transmits"), this));
+    auto* map = new WeekHeatmap(this);
+    map->setClock(clock, zone);
+    WeekProfile seconds;
+    seconds.reserve(WeekHour::kCount);
+    for (double s : t.onAir) {
+        seconds.emplace_back(s);
+    }
+    map->setProfile(std::move(seconds), band, HeatUnit::seconds);
+    map->setFixedHeight(170);
+    week->addWidget(map);
+    week->addWidget(note(QStringLiteral("Seconds on air per hour of the week. Grey means it wasn't "
+                                        "heard then, which may be because the scanner wasn't "
+                                        "running."),
+                         this));
+    column->addLayout(week);
+
+    if (siblings.size() >= 2) {
+        auto* others = new QVBoxLayout;
+        others->setSpacing(Space::xs);
+        others->addWidget(new MicroLabel(QStringLiteral("Others on this channel"), this));
+        m_fingerprint = new ChannelFingerprint(this);
+        m_fingerprint->setTransmitters(std::move(siblings), t.id);
+        others->addWidget(m_fingerprint);
+        others->addWidget(
+            note(QStringLiteral("Each dot is a radio: across is its frequency offset, "
+                                "up is its strength. Radios far apart are easy to "
+                                "tell apart."),
+                 this));
+        column->addLayout(others);
+    }
+
+    auto* footer = new QHBoxLayout;
+    const QDateTime first = toDateTime(t.firstHeard).toLocalTime();
+    const QLocale locale;
+    footer->addWidget(
+        new ElidedLabel(QStringLiteral("First heard ")
+                            + locale.toString(first.date(), QStringLiteral("MMM d, yyyy"))
+                            + QStringLiteral(", ")
+                            + locale.toString(first.time(), QLocale::ShortFormat)
+                            + QStringLiteral(" · last ") + m_ago,
+                        TypeScale::caption(), TextRole::Faint, this),
+        1);
+    auto* forget = new QToolButton(this);
+    forget->setAutoRaise(true);
+    forget->setIcon(Icons::icon(u"trash", {theme.textDim, std::nullopt, std::nullopt}));
+    forget->setToolTip(QStringLiteral("Forget this transmitter"));
+    forget->setAccessibleName(QStringLiteral("Forget this transmitter"));
+    m_forget = forget;
+    m_title = forgetTransmitterTitle(t);
+    connect(forget, &QToolButton::clicked, this, &TransmitterDetail::askToForget);
+    footer->addWidget(forget);
+    column->addLayout(footer);
+    column->addStretch(1);
+}
+
+bool TransmitterDetail::shows(const Transmitter& t,
+                              const std::vector<Transmitter>& siblings) const {
+    return t == m_shown && siblings == m_siblings && Theme::current().isDark == m_dark
+           && agoText(t.lastHeard, m_clock()) == m_ago;
+}
+
+bool TransmitterDetail::isBusy() const {
+    return m_confirm != nullptr || m_name->hasFocus() || m_name->text() != m_stored;
+}
+
+bool TransmitterDetail::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_name && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        m_name->setText(m_stored);
+        return true;
+    }
+    if (watched == m_tiles && event->type() == QEvent::Resize) {
+        placeTiles();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TransmitterDetail::placeTiles() {
+    const int width = m_tiles->width() > 0 ? m_tiles->width() : 480;
+    const int columns = std::max(1, (width + int(Space::s)) / (kTileMin + int(Space::s)));
+    if (columns == m_columns) {
+        return;
+    }
+    m_columns = columns;
+    for (QWidget* w : m_tileWidgets) {
+        m_tileLayout->removeWidget(w);
+    }
+    for (size_t i = 0; i < m_tileWidgets.size(); ++i) {
+        m_tileLayout->addWidget(m_tileWidgets[i], int(i) / columns, int(i) % columns);
+    }
+    for (int c = 0; c < m_tileLayout->columnCount(); ++c) {
+        m_tileLayout->setColumnStretch(c, c < columns ? 1 : 0);
+    }
+}
+
+void TransmitterDetail::askToForget() {
+    if (m_confirm) {
+        return;
+    }
+    m_confirm = new QMessageBox(QMessageBox::Warning, m_title, m_title, QMessageBox::Cancel, this);
+    m_confirm->setTextFormat(Qt::PlainText);
+    m_confirm->setInformativeText(QStringLiteral(
+        "Its profile is removed. If it transmits again it starts over as a new transmitter."));
+    auto* forget = m_confirm->addButton(QStringLiteral("Forget"), QMessageBox::DestructiveRole);
+    m_confirm->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_confirm, &QMessageBox::buttonClicked, this, [this, forget](QAbstractButton* b) {
+        if (b == static_cast<QAbstractButton*>(forget)) {
+            Q_EMIT forgetRequested();
+        }
+    });
+    connect(m_confirm, &QObject::destroyed, this, [this] { m_confirm = nullptr; });
+    m_confirm->open();
+}

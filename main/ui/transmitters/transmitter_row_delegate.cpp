@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: MIT
+#include "ui/transmitters/transmitter_row_delegate.h"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "ui/activity/activity_paint.h"
+#include "ui/activity/activity_rules.h"
+#include "ui/design/paint_util.h"
+#include "ui/design/theme.h"
+#include "ui/design/tokens.h"
+#include "ui/design/type_scale.h"
+#include "ui/transmitters/transmitter_list_model.h"
+
+TransmitterRowDelegate::TransmitterRowDelegate(const TransmitterListModel* model, WallClock clock,
+                                               QObject* parent)
+    : QStyledItemDelegate(parent), m_model(model), m_clock(std::move(clock)) {}
+
+QSize TransmitterRowDelegate::sizeHint(const QStyleOptionViewItem& /*option*/,
+                                       const QModelIndex& /*index*/) const {
+    return {300, kRowHeight + kRowGap};
+}
+
+void TransmitterRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index) const {
+    const Theme& theme = themeFor(option.widget);
+    const QColor ink = primaryInk(theme);
+    const TransmitterListRow& r = m_model->row(index.row());
+    const Timestamp now = m_clock();
+    const bool onAir = heardWithinOnAir(r.t.lastHeard, now);
+    const QColor band = theme.color(r.t.presetID);
+    const QString callsText = r.callsText();
+    QPainter& p = *painter;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF row(option.rect.left(), option.rect.top(), option.rect.width(), kRowHeight);
+    if (m_model->isHighlighted(index.row())) {
+        paintRoundedPanel(p, row, Radius::medium, withOpacity(theme.accent, 0.18), Qt::transparent);
+    } else if (option.state & QStyle::State_MouseOver) {
+        paintRoundedPanel(p, row, Radius::medium, withOpacity(ink, 0.05), Qt::transparent);
+    }
+    if (option.state & QStyle::State_HasFocus) {
+        paintFocusRing(p, row.adjusted(2, 2, -2, -2), Radius::medium - 2, theme.accent);
+    }
+    const QRectF in = row.adjusted(10, 7, -10, -7);
+    const QRectF badge(in.left(), in.center().y() - 15, 30, 30);
+    p.setPen(Qt::NoPen);
+    p.setBrush(withOpacity(band, 0.14));
+    p.drawEllipse(badge);
+    paintTextLine(p, badge, r.t.tag, designFont(13, QFont::DemiBold), band, Qt::AlignCenter);
+    if (onAir) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(theme.green);
+        p.drawEllipse(QRectF(badge.right() - 8 + 2, badge.top() - 2, 8, 8));
+    }
+
+    const QFont& caption = TypeScale::caption();
+    const QFont calls = designFont(11, QFont::DemiBold, true);
+    const QString heard = onAir ? QStringLiteral("on air") : agoText(r.t.lastHeard, now);
+    const double trailingW = std::max(QFontMetricsF(calls).horizontalAdvance(callsText),
+                                      QFontMetricsF(caption).horizontalAdvance(heard))
+                             + 2;
+    const QRectF trailing(in.right() - trailingW, in.top(), trailingW, in.height());
+    const double lineH = in.height() / 2;
+    paintTextLine(p, QRectF(trailing.left(), in.top(), trailingW, lineH), callsText, calls,
+                  theme.textPrimary, Qt::AlignRight | Qt::AlignVCenter);
+    paintTextLine(p, QRectF(trailing.left(), in.top() + lineH, trailingW, lineH), heard, caption,
+                  onAir ? theme.teal : theme.textFaint, Qt::AlignRight | Qt::AlignVCenter);
+
+    const double left = badge.right() + Space::s;
+    const double w = std::max(0.0, trailing.left() - Space::xs - left);
+    const QFont name = designFont(13, QFont::DemiBold, true);
+    paintTextLine(p, QRectF(left, in.top(), w, lineH),
+                  QFontMetricsF(name).elidedText(r.nameLine(), Qt::ElideRight, w), name,
+                  theme.textPrimary);
+    paintTextLine(p, QRectF(left, in.top() + lineH, w, lineH),
+                  QFontMetricsF(caption).elidedText(r.descriptionLine(), Qt::ElideRight, w),
+                  caption, theme.textDim);
+    p.restore();
+}
+
+bool TransmitterRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* /*model*/,
+                                         const QStyleOptionViewItem& option,
+                                         const QModelIndex& index) {
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton
+            && mouse->position().y() < option.rect.top() + kRowHeight) {
+            Q_EMIT selectRequested(index.row());
+        }
+        return true;
+    }
+    return event->type() == QEvent::MouseButtonPress;
+}

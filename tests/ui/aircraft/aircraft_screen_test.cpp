@@ -1,0 +1,153 @@
+// SPDX-License-Identifier: MIT
+// The aircraft screen on a real engine without a receiver, with the aircraft handed in: header,
+// notice panel, list, shared selection and Show all, and the map's interaction.
+#include "ui/aircraft/aircraft_screen.h"
+
+#include <QLabel>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+#include "../design/ui_test_app.h"
+#include "core/engine/radio_engine.h"
+#include "core/platform/null_audio_backend.h"
+#include "monitor_fixtures.h"
+#include "ui/aircraft/aircraft_list.h"
+#include "ui/aircraft/aircraft_list_model.h"
+#include "ui/aircraft/aircraft_notice_panel.h"
+#include "ui/aircraft/map_view.h"
+#include "ui/design/buttons.h"
+#include "ui/design/empty_state.h"
+#include "ui/design/labels.h"
+#include "ui/design/screen_header.h"
+
+namespace {
+
+const Aircraft::Date kNow = Aircraft::Date(std::chrono::seconds(1'800'000'000));
+
+class AircraftScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        uiTestApp();
+        MapView::setAnimationsEnabled(false);
+        RadioEngine::Environment env;
+        env.audioBackend = std::make_unique<NullAudioBackend>();
+        env.startPlugMonitor = false;
+        env.ringFloats = 1u << 16;
+        radio = std::make_unique<RadioEngine>(std::move(env));
+        screen = std::make_unique<AircraftScreen>(*radio, [] { return kNow; });
+        screen->resize(1100, 720);
+        screen->show();
+        QApplication::processEvents();
+    }
+
+    // The engine publishes the list too, so clicks (which read the engine again) see it.
+    void present(const std::vector<Aircraft>& list, bool tracking) {
+        radio->debugShowAircraft(list);
+        screen->present(AircraftScreen::State{tracking, !tracking, true, list, 42});
+    }
+
+    std::unique_ptr<RadioEngine> radio;
+    std::unique_ptr<AircraftScreen> screen;
+};
+
+Aircraft unlocated(uint32_t icao) {
+    Aircraft a;
+    a.icao = icao;
+    a.lastSeen = kNow;
+    return a;
+}
+
+}  // namespace
+
+TEST_F(AircraftScreenTest, NothingRunningNoReceiver) {
+    EXPECT_EQ(screen->header()->subtitleLabel()->text(), QStringLiteral("Not running"));
+    EXPECT_FALSE(screen->header()->actionButton()->isEnabled());
+    EXPECT_EQ(screen->header()->actionButton()->title(), QStringLiteral("Start"));
+    EXPECT_TRUE(screen->notice()->isVisible());
+    EXPECT_EQ(screen->notice()->emptyState()->titleLabel()->text(),
+              QStringLiteral("No aircraft yet"));
+    EXPECT_TRUE(screen->showsListEmptyState());
+    EXPECT_FALSE(screen->showAllButton()->isVisible());
+}
+
+TEST_F(AircraftScreenTest, HeardButNotLocatedThenLocated) {
+    present({unlocated(1), unlocated(2), unlocated(3)}, true);
+    EXPECT_EQ(screen->header()->subtitleLabel()->text(),
+              QStringLiteral("3 aircraft \u00B7 42 messages"));
+    EXPECT_EQ(screen->header()->actionButton()->title(), QStringLiteral("Stop"));
+    EXPECT_TRUE(
+        screen->notice()->emptyState()->textLabel()->text().startsWith(QStringLiteral("3 heard.")));
+    EXPECT_EQ(screen->list()->aircraftModel()->rowCount(), 3);
+    EXPECT_EQ(screen->onMapLabel()->text(), QStringLiteral("0 on the map"));
+
+    std::vector<Aircraft> list = monitorfixture::aircraftAround(1, 5, kNow);
+    present(list, true);
+    EXPECT_FALSE(screen->notice()->isVisible());
+    EXPECT_TRUE(screen->showAllButton()->isVisible());
+    EXPECT_EQ(screen->map()->markerCount(), 1u);
+    EXPECT_NEAR(mapgeo::spanMetres(screen->map()->viewport())
+                    / (screen->map()->width() / double(screen->map()->height())),
+                60'000 + 2 * 60 * 60'000 / (screen->map()->height() - 120.0), 2'000)
+        << "the first aircraft is fitted in a 60 km square with 60 pt insets";
+}
+
+TEST_F(AircraftScreenTest, SelectionIsSharedAndOutlivesTheAircraft) {
+    std::vector<Aircraft> list = monitorfixture::aircraftAround(3, 5, kNow);
+    present(list, true);
+    const uint32_t icao = list[1].icao;
+    screen->rowClicked(icao);
+    EXPECT_EQ(screen->selected(), icao);
+    const QPointF at = screen->map()->markerPosition(icao);
+    EXPECT_NEAR(at.x(), screen->map()->width() / 2.0, 1) << "centred on the selection";
+    screen->rowClicked(icao);
+    EXPECT_EQ(screen->selected(), std::nullopt) << "a second click clears it";
+
+    screen->markerClicked(icao);
+    screen->markerClicked(icao);
+    EXPECT_EQ(screen->selected(), icao) << "clicking the selected marker keeps it";
+    present({list[0]}, true);
+    EXPECT_EQ(screen->selected(), icao);
+    present(list, true);
+    EXPECT_EQ(screen->list()->aircraftModel()->selected(), icao);
+}
+
+TEST_F(AircraftScreenTest, ShowAllRefitsAfterTheUserZoomed) {
+    std::vector<Aircraft> list = monitorfixture::aircraftAround(3, 5, kNow);
+    present(list, true);
+    MapView* map = screen->map();
+    const mapgeo::Viewport fitted = map->viewport();
+    map->zoomBy(8);
+    present(list, true);
+    EXPECT_GT(map->viewport().scale, fitted.scale * 4) << "the user's view stays";
+    screen->showAllButton()->click();
+    EXPECT_EQ(screen->fitRequest(), 1);
+    EXPECT_NEAR(map->viewport().scale, fitted.scale, fitted.scale * 1e-9);
+}
+
+TEST_F(AircraftScreenTest, MapWheelKeysAndMarkerClicks) {
+    std::vector<Aircraft> list = monitorfixture::aircraftAround(2, 5, kNow);
+    present(list, true);
+    MapView* map = screen->map();
+    const QPointF pointer(100, 120);
+    const mapgeo::WorldPoint under = mapgeo::toWorld(map->viewport(), pointer);
+    QWheelEvent wheel(pointer, map->mapToGlobal(pointer), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(map, &wheel);
+    const QPointF back = mapgeo::toView(map->viewport(), under);
+    EXPECT_NEAR(back.x(), pointer.x(), 0.5);
+    EXPECT_NEAR(back.y(), pointer.y(), 0.5);
+
+    const mapgeo::Viewport before = map->viewport();
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QApplication::sendEvent(map, &right);
+    EXPECT_NEAR((map->viewport().center.x - before.center.x) * before.scale, map->width() / 8.0,
+                1e-6);
+    QKeyEvent zero(QEvent::KeyPress, Qt::Key_0, Qt::NoModifier);
+    QApplication::sendEvent(map, &zero);
+    EXPECT_EQ(screen->fitRequest(), 1);
+
+    const QPointF marker = map->markerPosition(list[0].icao);
+    clickAt(map, marker.toPoint());
+    QApplication::processEvents();  // the selection is written after the click returns
+    EXPECT_EQ(screen->selected(), list[0].icao);
+}

@@ -1,0 +1,240 @@
+// SPDX-License-Identifier: MIT
+// The scanner screen on a real engine without a receiver: controls call the engine, the list
+// and band map follow the published state, and rows keep their identity across refreshes.
+#include "ui/scanner/scanner_screen.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QSlider>
+#include <gtest/gtest.h>
+
+#include "../design/ui_test_app.h"
+#include "core/engine/radio_engine.h"
+#include "core/platform/null_audio_backend.h"
+#include "monitor_fixtures.h"
+#include "ui/design/buttons.h"
+#include "ui/design/card.h"
+#include "ui/design/empty_state.h"
+#include "ui/design/labels.h"
+#include "ui/design/screen_header.h"
+#include "ui/scanner/scanner_band_map.h"
+#include "ui/scanner/scanner_flow_chips.h"
+#include "ui/scanner/scanner_panorama_row.h"
+#include "ui/scanner/scanner_signal_list.h"
+#include "ui/scanner/scanner_signal_model.h"
+
+namespace {
+
+const Timestamp kNow = fromUnixSeconds(1'800'000'000);
+
+class ScannerScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        uiTestApp();
+        RadioEngine::Environment env;
+        env.audioBackend = std::make_unique<NullAudioBackend>();
+        env.startPlugMonitor = false;
+        env.ringFloats = 1u << 16;
+        radio = std::make_unique<RadioEngine>(std::move(env));
+        screen = std::make_unique<ScannerScreen>(*radio, [] { return kNow; });
+        screen->resize(1100, 720);
+    }
+
+    void present(const std::vector<ActiveSignal>& found, bool scanning = false,
+                 const std::vector<BandPanorama>& panoramas = {}) {
+        // The screen shows these lists again on a change of sort, so they must outlive the call.
+        m_found = found;
+        m_panoramas = panoramas;
+        screen->present(ScannerScreen::State{scanning, !scanning, true, m_found, m_panoramas,
+                                             118'600'000, 2, 12, radio->scanPresetIDs(),
+                                             7'200'000});
+    }
+
+    std::unique_ptr<RadioEngine> radio;
+    std::unique_ptr<ScannerScreen> screen;
+    std::vector<ActiveSignal> m_found;
+    std::vector<BandPanorama> m_panoramas;
+};
+
+ActiveSignal signalAt(double hz, int hits, float snr, double agoS) {
+    ActiveSignal s;
+    s.frequency = hz;
+    s.presetID = QStringLiteral("pmr");
+    s.mode = DemodMode::nfm;
+    s.bandwidth = 12'500;
+    s.hits = hits;
+    s.snrDB = snr;
+    s.lastSeen = addSeconds(kNow, -agoS);
+    return s;
+}
+
+}  // namespace
+
+TEST_F(ScannerScreenTest, ActionButtonFollowsDevicesAndActivity) {
+    ActionButton* action = screen->header()->actionButton();
+    EXPECT_FALSE(action->isEnabled()) << "no receiver and idle";
+    EXPECT_EQ(action->title(), QStringLiteral("Start scan"));
+    EXPECT_EQ(screen->header()->subtitleLabel()->text(), QStringLiteral("Not running"));
+    radio->debugPretendReceiver();
+    screen->refreshNow();
+    EXPECT_TRUE(action->isEnabled());
+    present({}, true);
+    EXPECT_EQ(action->title(), QStringLiteral("Pause"));
+    EXPECT_EQ(screen->listEmptyState()->textLabel()->text(),
+              QStringLiteral("Listening for transmissions\u2026"));
+}
+
+TEST_F(ScannerScreenTest, ChipWritesTheSetBeforeChangedAndTheEngineKeepsIt) {
+    ScannerFlowChips* chips = screen->chips();
+    std::vector<std::string> order;
+    QObject::connect(chips, &ScannerFlowChips::selectedEdited, chips,
+                     [&](const std::set<QString>&) { order.push_back("write"); });
+    QObject::connect(chips, &ScannerFlowChips::changed, chips, [&] { order.push_back("changed"); });
+    ASSERT_EQ(chips->chips().size(), 8u);
+    const bool hadFm = radio->scanPresetIDs().count(QStringLiteral("fm")) > 0;
+    chips->chips()[0]->click();  // "fm"
+    EXPECT_EQ(order, (std::vector<std::string>{"write", "changed"}));
+    EXPECT_EQ(radio->scanPresetIDs().count(QStringLiteral("fm")) > 0, !hadFm);
+    // Deselecting everything is allowed.
+    for (Chip* chip : chips->chips()) {
+        if (chip->isOn()) {
+            chip->click();
+        }
+    }
+    EXPECT_TRUE(radio->scanPresetIDs().empty());
+}
+
+TEST_F(ScannerScreenTest, SliderWritesTheThreshold) {
+    screen->sensitivity()->setValue(6 * ScannerScreen::kSliderSteps);
+    EXPECT_DOUBLE_EQ(radio->scanThreshold(), 18);
+    screen->sensitivity()->setValue(16 * ScannerScreen::kSliderSteps);
+    EXPECT_DOUBLE_EQ(radio->scanThreshold(), 8);
+}
+
+TEST_F(ScannerScreenTest, ListFollowsSortAndCarriersAndKeepsTheCurrentRow) {
+    std::vector<ActiveSignal> found{signalAt(446'006'250, 5, 10, 1),
+                                    signalAt(446'018'750, 9, 30, 8),
+                                    signalAt(446'031'250, 2, 20, 0)};
+    ActiveSignal carrier = signalAt(446'043'750, 4, 9, 0);
+    carrier.isInterference = true;
+    found.push_back(carrier);
+    present(found);
+    ScannerSignalModel* model = screen->signalList()->signalModel();
+    ASSERT_EQ(model->rowCount(), 3);
+    EXPECT_FALSE(screen->showsListEmptyState());
+    EXPECT_DOUBLE_EQ(model->signalAt(0).frequency, 446'031'250) << "latest first";
+
+    ScannerSignalList* list = screen->signalList();
+    list->setCurrentIndex(model->index(model->rowOf(446'018'750)));
+    screen->sortMenu()->setCurrentIndex(1);  // Busiest
+    EXPECT_DOUBLE_EQ(model->signalAt(0).frequency, 446'018'750);
+    EXPECT_DOUBLE_EQ(model->signalAt(list->currentIndex().row()).frequency, 446'018'750)
+        << "the current row follows its signal";
+
+    screen->carriersBox()->setChecked(true);
+    EXPECT_EQ(model->rowCount(), 4);
+    EXPECT_EQ(screen->header()->subtitleLabel()->text(), QStringLiteral("3 signals logged"));
+}
+
+TEST_F(ScannerScreenTest, ReturnAndTheListenButtonListen) {
+    present({signalAt(446'031'250, 5, 20, 1), signalAt(446'068'750, 5, 19, 2)});
+    ScannerSignalList* list = screen->signalList();
+    screen->show();
+    QApplication::processEvents();
+    std::vector<double> heard;
+    QObject::connect(list, &ScannerSignalList::listenRequested, list,
+                     [&](const ActiveSignal& s) { heard.push_back(s.frequency); });
+    list->setCurrentIndex(list->signalModel()->index(1));
+    QKeyEvent ret(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(list, &ret);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_DOUBLE_EQ(heard[0], 446'068'750);
+
+    clickAt(list->viewport(), list->listenButtonRect(0).center().toPoint());
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_DOUBLE_EQ(radio->frequency(), 446'031'250) << "the engine was asked to listen";
+}
+
+TEST_F(ScannerScreenTest, BandMapShowsChosenStripsAndDotsListen) {
+    std::vector<BandPanorama> panos{
+        BandPanorama::make(QStringLiteral("pmr"), 0, {446'000'000, 446'200'000})};
+    present({}, false, panos);
+    EXPECT_FALSE(screen->bandMap()->showsEmptyState());
+    ASSERT_EQ(screen->bandMap()->rows().size(), 1u);
+    const std::vector<ActiveSignal> found{signalAt(446'100'000, 5, 20, 1)};
+    present(found, false, panos);
+    ScannerPanoramaRow* row = screen->bandMap()->rows()[0];
+    ASSERT_EQ(row->dots().size(), 1u);
+    screen->show();
+    QApplication::processEvents();
+    clickAt(row, row->dotCenter(found[0]).toPoint());
+    EXPECT_DOUBLE_EQ(radio->frequency(), 446'100'000);
+
+    radio->setScanPresetIDs({QStringLiteral("air")});
+    present(found, false, panos);
+    EXPECT_TRUE(screen->bandMap()->rows().empty());
+    EXPECT_FALSE(screen->bandMap()->showsEmptyState()) << "strips exist, none chosen";
+    present(found, false, {});
+    EXPECT_TRUE(screen->bandMap()->showsEmptyState());
+}
+
+TEST_F(ScannerScreenTest, TwoThousandSignalsAreHeldAsRowsNotWidgets) {
+    std::vector<ActiveSignal> found;
+    std::vector<BandPanorama> panos;
+    monitorfixture::scanResults(2'000, 8, kNow, &found, &panos);
+    present(found, true, panos);
+    EXPECT_EQ(screen->signalList()->signalModel()->rowCount(), 2'000);
+    EXPECT_LT(screen->findChildren<QWidget*>().size(), 300) << "rows are painted, not built";
+}
+
+// The window's smallest size leaves the screen about 640 x 545; stacked, the band map gets 45 %
+// of the columns' height, less than its empty state usually takes. Neither card may run over the
+// other, and what each card holds stays inside it.
+TEST_F(ScannerScreenTest, CardsNeverOverlapAndHoldTheirContent) {
+    std::vector<ActiveSignal> found;
+    std::vector<BandPanorama> panos;
+    monitorfixture::scanResults(40, 3, kNow, &found, &panos);
+    struct Row {
+        const char* name;
+        QSize size;
+        bool scanning;
+    };
+    const Row rows[] = {
+        {"smallest_window_idle",     {640, 545},  false},
+        {"smallest_window_scanning", {640, 545},  true },
+        {"shorter_still_idle",       {640, 420},  false},
+        {"side_by_side_idle",        {1100, 720}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        present(row.scanning ? found : std::vector<ActiveSignal>{}, row.scanning,
+                row.scanning ? panos : std::vector<BandPanorama>{});
+        screen->resize(row.size);
+        screen->show();
+        QApplication::processEvents();
+        const auto inScreen = [this](const QWidget* w) {
+            return QRect(w->mapTo(screen.get(), QPoint(0, 0)), w->size());
+        };
+        const QList<Card*> cards = screen->findChildren<Card*>();
+        ASSERT_EQ(cards.size(), 2);
+        const QRect bandCard = inScreen(cards[0]);
+        const QRect activityCard = inScreen(cards[1]);
+        EXPECT_FALSE(bandCard.intersects(activityCard))
+            << "band map " << bandCard.bottom() << ", activity from " << activityCard.top();
+        EXPECT_TRUE(screen->rect().contains(activityCard));
+        // The visible content of each card lies within it: the band map, and the empty states'
+        // texts when they show.
+        EXPECT_TRUE(bandCard.contains(inScreen(screen->bandMap())));
+        for (const EmptyState* empty : screen->bandMap()->findChildren<EmptyState*>()) {
+            if (empty->isVisible()) {
+                EXPECT_TRUE(bandCard.contains(inScreen(empty->textLabel())));
+                EXPECT_TRUE(inScreen(screen->bandMap()).contains(inScreen(empty->textLabel())));
+            }
+        }
+        if (screen->showsListEmptyState()) {
+            EXPECT_TRUE(activityCard.contains(inScreen(screen->listEmptyState()->textLabel())));
+        } else {
+            EXPECT_TRUE(activityCard.contains(inScreen(screen->signalList())));
+        }
+    }
+}
