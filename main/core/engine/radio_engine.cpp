@@ -577,39 +577,21 @@ void RadioEngine::handleFrame(quint64 run, std::vector<float> spectrum, float ch
     m_signalDB = channelPower;
     Q_EMIT signalDBChanged();
 
-    const size_t n = m_spectrum.size();
-    if (n >= 256) {
-        size_t lo = 0;
-        size_t hi = n;
-        auto plan = narrowPlan();
-        if (plan && m_activity == Activity::listening) {
-            auto half = static_cast<size_t>(static_cast<double>(n)
-                                            * (plan->filterHz * 0.5 * 0.8 / sampleRate()));
-            lo = n / 2 > half ? n / 2 - half : 0;
-            hi = std::min(n / 2 + half, n);
-        }
-        size_t stride = hi - lo < 256 ? 1 : (hi - lo) / 256;
-        std::vector<float> samples;
-        samples.reserve(512);
-        for (size_t k = lo; k < hi; k += stride) {
-            samples.push_back(m_spectrum[k]);
-        }
-        if (!samples.empty()) {
-            std::sort(samples.begin(), samples.end());
-            float median = samples[samples.size() / 2];
-            if (m_noiseFloor < -199.0f) {
-                m_noiseFloor = median;
-            } else {
-                m_noiseFloor = m_noiseFloor + (median - m_noiseFloor) * 0.05f;
-            }
-            Q_EMIT noiseFloorChanged();
-            if (m_squelchOn) {
-                m_dsp->setSquelch(squelchDB());
-            }
+    // Inside a narrow IF filter only the middle 80 % of its passband carries unshaped noise.
+    std::optional<double> passband;
+    auto plan = narrowPlan();
+    if (plan && m_activity == Activity::listening) {
+        passband = plan->filterHz * 0.8 / sampleRate();
+    }
+    if (auto median = noise_floor::frameMedian(m_spectrum, passband)) {
+        m_floorEstimate = noise_floor::next(m_floorEstimate, *median, m_gain);
+        Q_EMIT noiseFloorChanged();
+        if (m_squelchOn) {
+            m_dsp->setSquelch(squelchDB());
         }
     }
-    m_waterfall.setFloorDb(m_noiseFloor - 4.0f);
-    m_waterfall.setCeilDb(m_noiseFloor + 40.0f);
+    m_waterfall.setFloorDb(m_floorEstimate.floorDb - 4.0f);
+    m_waterfall.setCeilDb(m_floorEstimate.floorDb + 40.0f);
     auto slice = viewSlice(m_spectrum);
     std::vector<float> row(slice.begin(), slice.end());
     m_waterfall.push(row);
@@ -628,7 +610,7 @@ float RadioEngine::squelchDB() const {
     // The floor is per spectrum bin: a replay's bins are its own rate / 4096 wide.
     double rateSps = m_activity == Activity::replaying ? m_replayRate : rate(m_viewWidth);
     float binWidth = static_cast<float>(rateSps / kSpectrumBins);
-    return m_noiseFloor + 10.0f * std::log10(static_cast<float>(m_bandwidth) / binWidth)
+    return m_floorEstimate.floorDb + 10.0f * std::log10(static_cast<float>(m_bandwidth) / binWidth)
            + static_cast<float>(m_squelchLevel);
 }
 

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include "core/engine/channel_snr.h"
+#include "core/engine/noise_floor.h"
 #include "core/engine/pilot_calibration.h"
 #include "core/engine/tuning.h"
 #include "core/library/recording.h"
@@ -103,7 +104,7 @@ public:
     const std::vector<float>& spectrum() const { return m_spectrum; }
     quint64 waterfallRevision() const { return m_waterfallRevision; }
     float signalDB() const { return m_signalDB; }
-    float noiseFloor() const { return m_noiseFloor; }
+    float noiseFloor() const { return m_floorEstimate.floorDb; }
     msi_stats_t stats() const { return m_stats; }
     const std::vector<double>& spurs() const { return m_spurs; }
     bool recordingIQ() const { return m_recordingIQ; }
@@ -181,7 +182,7 @@ public:
     float squelchDB() const;
     // The tuned channel's signal above its noise, in dB (0 or more).
     float channelSNR() const {
-        return ::channelSNR(m_signalDB, m_noiseFloor, m_bandwidth, sampleRate());
+        return ::channelSNR(m_signalDB, m_floorEstimate.floorDb, m_bandwidth, sampleRate());
     }
 
     // ---- operations ----
@@ -352,7 +353,8 @@ private:
     std::vector<float> m_spectrum;
     quint64 m_waterfallRevision = 0;
     float m_signalDB = -120.0f;
-    float m_noiseFloor = -75.0f;
+    // The published noise floor is its floorDb.
+    noise_floor::Estimate m_floorEstimate;
     msi_stats_t m_stats{};
     std::vector<double> m_spurs;
     bool m_recordingIQ = false;

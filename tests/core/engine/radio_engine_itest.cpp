@@ -430,17 +430,23 @@ TEST_F(RadioEngineTest, NoiseFloorFollowsFramesAndTheSquelchFollowsTheFloor) {
     ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
     ASSERT_EQ(engine->noiseFloor(), -75.0f);  // no frame has run on this thread yet
     quint64 revision = engine->waterfallRevision();
+    // The first frame of a run sets the floor; a later one 1 dB off moves it by a twentieth.
     engine->deliverFrameNow(std::vector<float>(4096, -95.0f), -60.0f);
-    EXPECT_FLOAT_EQ(engine->noiseFloor(), -76.0f);
+    EXPECT_FLOAT_EQ(engine->noiseFloor(), -95.0f);
     EXPECT_EQ(engine->signalDB(), -60.0f);
     EXPECT_EQ(engine->waterfallRevision(), revision + 1);
-    EXPECT_NEAR(engine->squelchDB(), -76.0 + 10.0 * std::log10(12'500.0 / 585.9375) + 8.0, 1e-3);
+    for (int k = 0; k < noise_floor::kSettleFrames; ++k) {
+        engine->deliverFrameNow(std::vector<float>(4096, -95.0f), -60.0f);
+    }
+    engine->deliverFrameNow(std::vector<float>(4096, -94.0f), -60.0f);
+    EXPECT_FLOAT_EQ(engine->noiseFloor(), -94.95f);
+    EXPECT_NEAR(engine->squelchDB(), -94.95 + 10.0 * std::log10(12'500.0 / 585.9375) + 8.0, 1e-3);
 
     engine->stop();
     revision = engine->waterfallRevision();
     engine->deliverFrameNow(std::vector<float>(4096, -20.0f), -10.0f);
     EXPECT_EQ(engine->waterfallRevision(), revision);
-    EXPECT_FLOAT_EQ(engine->noiseFloor(), -76.0f);
+    EXPECT_FLOAT_EQ(engine->noiseFloor(), -94.95f);
 }
 
 // Counts what reaches the transcription queue.
