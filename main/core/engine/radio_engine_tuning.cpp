@@ -8,12 +8,11 @@
 #include "core/engine/radio_engine.h"
 #include "core/engine/spectrum_view.h"
 #include "core/library/file_feeder.h"
+#include "core/radio/tunable_range.h"
 #include "core/scanner/scanner.h"
 
 namespace {
 
-constexpr double kLowestFrequencyHz = 150'000.0;
-constexpr double kHighestFrequencyHz = 2'000'000'000.0;
 constexpr double kRdsKeepHz = 25'000.0;
 // Sidebands follow the amateur convention: lower below 10 MHz, upper above.
 constexpr double kSidebandSplitHz = 10'000'000.0;
@@ -54,8 +53,8 @@ double RadioEngine::allowedFrequency(double hz) const {
         // No frequency to clamp towards: keep the channel where the tuner is.
         hz = std::isnan(m_centerFrequency) ? m_frequency : m_centerFrequency;
     }
-    double lowest = kLowestFrequencyHz;
-    double highest = kHighestFrequencyHz;
+    double lowest = kTunableRange.lower;
+    double highest = kTunableRange.upper;
     // A replay's file, and a running band recording, fix the centre: the channel may only move
     // inside the captured band. A file recorded outside the tuner's range (2.4 GHz, say) is still
     // played: where the two ranges do not meet, the file's band wins.

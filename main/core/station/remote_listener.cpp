@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/platform/preference_store.h"
+#include "core/radio/tunable_range.h"
 #include "core/signal/audio_output.h"
 #include "core/station/remote_stream_link.h"
 #include "core/station/remote_stream_thread.h"
@@ -79,9 +80,15 @@ void RemoteListener::stop() {
     setState(State::ended(QStringLiteral("Stopped")));
 }
 
+bool RemoteListener::canTune(double frequency) {
+    return kTunableRange.contains(frequency);
+}
+
 void RemoteListener::sendRequest(bool reconnect) {
-    const auto query =
-        StationAPI::streamQuery(m_tuning, m_recordingIQ ? iqKindText(*m_recordingIQ) : QString());
+    // A frequency given at creation that no receiver tunes is never asked of the station.
+    const auto query = canTune(m_tuning.frequency) ? StationAPI::streamQuery(
+                           m_tuning, m_recordingIQ ? iqKindText(*m_recordingIQ) : QString())
+                                                   : std::nullopt;
     auto request =
         query ? StationAPI::request(m_station.base(),
                                     QStringLiteral("/api/remote/stream?") + *query, m_station.token)
@@ -107,8 +114,17 @@ void RemoteListener::sendRequest(bool reconnect) {
 
 void RemoteListener::tune(std::optional<double> frequency, std::optional<DemodMode> mode,
                           std::optional<double> bandwidth) {
-    // A value that is not finite cannot be asked of a station; it counts as not given.
-    const double hz = frequency.value_or(NAN);
+    // A frequency no receiver tunes refuses the whole change: nothing is sent, a recording goes
+    // on, and the alert sounds as for a failed request.
+    const std::optional<double> hz =
+        frequency ? std::optional(std::round(*frequency / 10.0) * 10.0) : std::nullopt;
+    if (hz && !canTune(*hz)) {
+        if (m_setup.beep) {
+            m_setup.beep();
+        }
+        return;
+    }
+    // A bandwidth that is not finite cannot be asked of a station; it counts as not given.
     const double width = bandwidth.value_or(NAN);
     if (mode && *mode != m_tuning.mode) {
         m_tuning.mode = *mode;
@@ -120,8 +136,8 @@ void RemoteListener::tune(std::optional<double> frequency, std::optional<DemodMo
         m_tuning.bandwidth = width;
         emit bandwidthChanged();
     }
-    if (std::isfinite(hz)) {
-        m_tuning.frequency = std::round(hz / 10.0) * 10.0;
+    if (hz) {
+        m_tuning.frequency = *hz;
         emit frequencyChanged();
     }
     if (m_recordingIQ) {
@@ -137,7 +153,8 @@ void RemoteListener::applyReceiverSettings() {
 }
 
 void RemoteListener::sendTune() {
-    m_tuner->schedule(StationAPI::tuneBody(m_tuning));
+    // None (a frequency from creation that no receiver tunes) sounds the alert and sends nothing.
+    m_tuner->schedule(canTune(m_tuning.frequency) ? StationAPI::tuneBody(m_tuning) : std::nullopt);
 }
 
 void RemoteListener::setVolume(double volume) {

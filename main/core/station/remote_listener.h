@@ -57,9 +57,13 @@ public:
 
     using Setup = RemoteListenerSetup;
 
+    // A frequency that canTune() refuses is never sent: start() ends the session at once.
     RemoteListener(PairedStation station, double frequency, DemodMode mode, Setup setup = {},
                    QObject* parent = nullptr);
     ~RemoteListener() override;
+
+    // Whether a station's receiver can be asked for `frequency` (Hz): inside kTunableRange.
+    static bool canTune(double frequency);
 
     // Connects. Call once, right after creation.
     void start();
@@ -69,7 +73,8 @@ public:
 
     // Changes what is asked of the station, then sends it after a short pause. A new mode resets
     // the bandwidth to the mode's default (a given bandwidth wins); a frequency is rounded to
-    // 10 Hz. Ends a running I/Q recording.
+    // 10 Hz. Ends a running I/Q recording. A frequency that canTune() refuses (after rounding)
+    // refuses the whole call: nothing changes and the alert sounds.
     void tune(std::optional<double> frequency, std::optional<DemodMode> mode,
               std::optional<double> bandwidth);
     // Sends the current values (after squelch or gain changes); leaves a recording running.

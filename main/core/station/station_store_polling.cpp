@@ -191,7 +191,15 @@ void StationStore::listen(const PairedStation& given, std::optional<double> freq
     const PairedStation station = this->station(given.id).value_or(given);
     if (m_listener && m_listener->station().id == station.id && !m_listener->state().isEnded()) {
         if (frequency) {
-            m_listener->tune(frequency, mode, std::nullopt);
+            m_listener->tune(frequency, mode, std::nullopt);  // refuses what it cannot tune
+        }
+        return;
+    }
+    // A frequency no receiver tunes (a station's own on-air or panorama entry can hold one)
+    // starts nothing and leaves the running session alone.
+    if (frequency && !RemoteListener::canTune(*frequency)) {
+        if (m_setup.listener.beep) {
+            m_setup.listener.beep();
         }
         return;
     }
@@ -199,6 +207,9 @@ void StationStore::listen(const PairedStation& given, std::optional<double> freq
     const auto live = m_live.find(station.id);
     const StationLive::OnAir* first =
         live != m_live.end() && !live->second.onAir.empty() ? &live->second.onAir.front() : nullptr;
+    if (first && !RemoteListener::canTune(first->freq)) {
+        first = nullptr;
+    }
     const double hz = frequency.value_or(first ? first->freq : kFallbackFrequency);
     const DemodMode chosen =
         mode.value_or(first ? demodModeFromStationName(first->mode) : DemodMode(DemodMode::nfm));

@@ -2,6 +2,7 @@
 // A listening session against the fake station: framing across writes, refusals, reconnection
 // with its growing delay, time-outs, broken frames, tuning and I/Q recording.
 #include <cstring>
+#include <limits>
 
 #include <QDir>
 #include <QFile>
@@ -361,6 +362,61 @@ TEST_F(Session, TuningWaitsForAPauseAndSendsTheLastValues) {
     listener->setGain(1e19);
     listener->applyReceiverSettings();
     EXPECT_EQ(beeps, 2);
+}
+
+TEST_F(Session, RefusesFrequenciesNoReceiverTunes) {
+    listen(StationTiming());  // the real 60 ms pause
+    ASSERT_TRUE(waitFor([&] { return listener->state().isListening(); }));
+    listener->recordIQ(RemoteIQKind::Narrow);
+    ASSERT_TRUE(waitFor([&] { return listener->iqSeconds() > 0.05; }));
+    const size_t connections = streamRequests();
+    const struct {
+        const char* name;
+        double hz;
+    } refused[] = {
+        {"far_above",        1e300                                   },
+        {"just_above_2_ghz", 2'000'000'010.0                         },
+        {"just_below",       149'990.0                               },
+        {"negative",         -145'500'000.0                          },
+        {"not_a_number",     std::numeric_limits<double>::quiet_NaN()},
+        {"infinite",         std::numeric_limits<double>::infinity() },
+    };
+    int expectedBeeps = 0;
+    for (const auto& row : refused) {
+        SCOPED_TRACE(row.name);
+        listener->tune(row.hz, DemodMode::am, 20'000.0);
+        EXPECT_EQ(beeps, ++expectedBeeps);
+        EXPECT_EQ(listener->frequency(), 145'500'000.0);
+        EXPECT_EQ(listener->mode(), DemodMode::nfm);
+        EXPECT_EQ(listener->bandwidth(), 12'500.0);
+        EXPECT_TRUE(listener->recordingIQ().has_value());
+    }
+    stationtest::spin(200);
+    EXPECT_TRUE(station.requests("POST", "/api/remote/tune").empty());
+    EXPECT_EQ(streamRequests(), connections);
+
+    // The ends are tunable, after the 10 Hz rounding.
+    listener->tune(149'995.0, std::nullopt, std::nullopt);
+    EXPECT_EQ(listener->frequency(), 150'000.0);
+    listener->tune(2'000'000'004.0, std::nullopt, std::nullopt);
+    EXPECT_EQ(listener->frequency(), 2'000'000'000.0);
+    ASSERT_TRUE(stationtest::waitForRequests(station, "POST", "/api/remote/tune"));
+    EXPECT_EQ(Json::parse(station.requests("POST", "/api/remote/tune").back().body)["freq"],
+              2000000000);
+    EXPECT_EQ(beeps, expectedBeeps);
+}
+
+TEST_F(Session, AFrequencyNoReceiverTunesFromTheStartIsNeverSent) {
+    listen(StationTiming(), 1e300);
+    EXPECT_EQ(
+        listener->state(),
+        RemoteListenerState::ended(QStringLiteral("These settings can't be sent to the station.")));
+    listener->setSquelch(-90.0);
+    listener->applyReceiverSettings();
+    EXPECT_EQ(beeps, 1);
+    stationtest::spin(200);
+    EXPECT_EQ(streamRequests(), 0u);
+    EXPECT_TRUE(station.requests("POST", "/api/remote/tune").empty());
 }
 
 Json meta(const QString& dataPath) {

@@ -45,6 +45,7 @@ protected:
         setup.listener.audioBackend = [] { return std::make_unique<NullAudioBackend>(); };
         setup.listener.recordingsFolder = folder();
         setup.listener.preferences = &preferences;
+        setup.listener.beep = [this] { ++beeps; };
         store = std::make_unique<StationStore>(std::move(setup));
         return *store;
     }
@@ -70,6 +71,7 @@ protected:
     QObject context;
     FakeStation station;
     std::unique_ptr<StationStore> store;
+    int beeps = 0;  // the listener's alert sound
 };
 
 TEST_F(StoreAgainstFake, PairingSendsTheDigitsAndKeepsTheKeyOutOfTheFile) {
@@ -400,6 +402,41 @@ TEST_F(StoreAgainstFake, ListenPicksFrequencyAndModeAndReplacesEndedSessions) {
         EXPECT_EQ(store->reachable().count(paired.id), 1u);  // kept, as are its alerts
         EXPECT_EQ(vaultItems->count(paired.id), 0u);
     }
+}
+
+TEST_F(StoreAgainstFake, ListenRefusesFrequenciesNoReceiverTunes) {
+    makeStore();
+    PairedStation paired = pairedFake();
+    // The station's own list leads with an entry no receiver tunes.
+    station.setLive(R"({"activity":"scanning","detail":"d","receiver":true,"panoramas":[],
+        "onAir":[{"freq":1e300,"band":"fm","bandName":"FM","mode":"WFM","snr":30,"bw":180000,
+        "since":1,"last":2,"live":true,"digital":false,"count":1}]})");
+    store->start();
+    ASSERT_TRUE(waitFor([&] {
+        const auto it = store->live().find(paired.id);
+        return it != store->live().end() && !it->second.onAir.empty();
+    }));
+    {
+        SCOPED_TRACE("an on-air entry out of range is passed over");
+        store->listen(paired, std::nullopt, std::nullopt);
+        ASSERT_TRUE(store->listener());
+        EXPECT_EQ(store->listener()->frequency(), 145'500'000.0);
+        EXPECT_EQ(store->listener()->mode(), DemodMode::nfm);
+    }
+    RemoteListener* running = store->listener();
+    for (double hz : {1e300, 3e9, 100'000.0}) {
+        SCOPED_TRACE(hz);
+        store->listen(paired, hz, DemodMode::wfm);
+        EXPECT_EQ(store->listener(), running);
+        EXPECT_EQ(running->frequency(), 145'500'000.0);
+        EXPECT_EQ(running->mode(), DemodMode::nfm);
+        PairedStation other = paired;
+        other.id = QStringLiteral("another");
+        store->listen(other, hz, DemodMode::wfm);
+        EXPECT_EQ(store->listener(), running);
+        EXPECT_FALSE(running->state().isEnded());
+    }
+    EXPECT_EQ(beeps, 6);
 }
 
 TEST_F(StoreAgainstFake, DebugListenAfterStart) {
