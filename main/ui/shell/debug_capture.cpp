@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <variant>
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -15,12 +16,13 @@
 #include <QSaveFile>
 #include <QScreen>
 #include <QTimer>
-#include <QUuid>
 
 #include "core/engine/radio_engine.h"
+#include "core/platform/app_paths.h"
 #include "core/radio/presets.h"
 #include "ui/design/audit_frame.h"
 #include "ui/design/design_system.h"
+#include "ui/shell/capture_replay.h"
 #include "ui/shell/capture_rules.h"
 
 namespace {
@@ -175,29 +177,20 @@ void CaptureRun::applyState() {
     }
     if (const auto replay =
             CaptureRules::replay(var("SONDRELIX_DEBUG_REPLAY").value_or(QString()))) {
-        Recording record;
-        record.kind = Recording::Kind::band;
-        record.trigger = Recording::Trigger::manual;
-        record.fileName = replay->file;
-        const bool absolute = replay->file.startsWith(QLatin1Char('/'));
-        record.title = absolute ? QStringLiteral("FM band") : QStringLiteral("Test band");
-        record.frequency = replay->frequency;
-        record.mode = DemodMode::wfm;
-        record.presetID = QStringLiteral("fm");
-        record.started = QDateTime::currentDateTime();
-        record.sampleRate = replay->sampleRate;
-        record.peakDB = -120;
-        if (absolute) {
-            record.externalPath = replay->file;
-            record.duration = record.iqSource().duration();
-        }
-        radio.setReplayLoops(true);
-        if (hz) {
-            radio.setFrequency(*hz);
-        }
-        radio.replay(record);
-        if (hz) {
-            radio.setFrequency(*hz);
+        auto chosen =
+            CaptureReplay::recording(*replay, AppPaths::recordings(), QDateTime::currentDateTime());
+        if (const Recording* record = std::get_if<Recording>(&chosen)) {
+            radio.setReplayLoops(true);
+            if (hz) {
+                radio.setFrequency(*hz);
+            }
+            radio.replay(*record);
+            if (hz) {
+                radio.setFrequency(*hz);
+            }
+        } else {
+            std::fprintf(stderr, "SONDRELIX_DEBUG_REPLAY: %s\n",
+                         std::get<QString>(chosen).toUtf8().constData());
         }
     }
     if (const auto zoom = var("SONDRELIX_DEBUG_ZOOM")) {
