@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The appearance service against a fake desktop portal on a private session bus. The program
-// re-runs itself under dbus-run-session; the fake portal is served from its own thread, because
-// a blocking call to a server on the calling thread would deadlock.
+// re-runs itself under dbus-run-session, on a bus that knows none of this computer's services:
+// where a desktop's portal is installed, the standard session bus would start it by activation
+// and it would take the name from the fake. The fake portal is served from its own thread,
+// because a blocking call to a server on the calling thread would deadlock.
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -104,6 +106,10 @@ protected:
         if (!QDBusConnection::sessionBus().isConnected()) {
             GTEST_SKIP() << "no private session bus (dbus-run-session missing)";
         }
+        // Nothing on this bus may stand in for the fake, or answer where no portal is meant to.
+        const QStringList activatable =
+            QDBusConnection::sessionBus().interface()->activatableServiceNames();
+        ASSERT_FALSE(activatable.contains(kService)) << "the bus can start the real portal";
     }
     testsupport::ScopedEnv m_noOverride{"SONDRELIX_DEBUG_APPEARANCE", std::nullopt};
 };
@@ -197,6 +203,7 @@ int main(int argc, char** argv) {
             std::vector<char*> args;
             const QByteArray runnerPath = runner.toLocal8Bit();
             args.push_back(const_cast<char*>(runnerPath.constData()));
+            args.push_back(const_cast<char*>("--config-file=" SONDRELIX_BARE_BUS_CONFIG));
             args.push_back(const_cast<char*>("--"));
             for (int i = 0; i < argc; ++i) {
                 args.push_back(argv[i]);
