@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
 // Pictures of the scanner and aircraft screens for looking at, light and dark, at 1100 x 720 and
 // 700 x 720 and at 1x and 2x: the scanner mid-scan and the aircraft watch on the emulated
-// receiver running a scene file, and 200 made-up aircraft. Runs only when SONDRELIX_SHOT_DIR
-// names a folder and SONDRELIX_SHOT_SCENE a scene file (it takes about a minute):
+// receiver running a scene file, and 200 made-up aircraft. Every picture must be drawn at its
+// size and show something. SONDRELIX_SHOT_DIR names the folder and SONDRELIX_SHOT_SCENE the
+// scene file; CTest gives it <build>/test-shots/aircraft and the demo scene (it takes about half
+// a minute). By hand:
 //   SONDRELIX_SHOT_DIR=/tmp/shots SONDRELIX_SHOT_SCENE=testing/scenes/demo.scene
 //   build/tests/ui/aircraft/aircraft_screens_shot_test
+
+#include <set>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -39,6 +43,18 @@ void spin(int ms, const std::function<bool()>& done = {}) {
     }
 }
 
+// A picture of the asked size with more than a few colours: not left empty, not one flat fill.
+void expectDrawn(const QImage& image, QSize pixels) {
+    EXPECT_EQ(image.size(), pixels);
+    std::set<QRgb> colours;
+    for (int y = 0; y < image.height() && colours.size() <= 16; y += 7) {
+        for (int x = 0; x < image.width(); x += 7) {
+            colours.insert(image.pixel(x, y));
+        }
+    }
+    EXPECT_GT(colours.size(), 16u);
+}
+
 void grabAll(QWidget* w, const QString& name) {
     for (int width : {1100, 700}) {
         w->resize(width, 720);
@@ -50,6 +66,7 @@ void grabAll(QWidget* w, const QString& name) {
                 image.setDevicePixelRatio(dpr);
                 image.fill(Qt::transparent);
                 w->render(&image);
+                expectDrawn(image, QSize(width, 720) * dpr);
                 const QString file =
                     QStringLiteral("%1/%2-%3-%4-%5x.png")
                         .arg(shotDir(), name)
@@ -151,6 +168,7 @@ TEST_F(ScreenShots, BaseMapOverBritain) {
         applyAppearance(dark);
         QImage image(QSize(760, 640), QImage::Format_ARGB32_Premultiplied);
         map.render(&image);
+        expectDrawn(image, QSize(760, 640));
         EXPECT_TRUE(image.save(
             QStringLiteral("%1/basemap-52N-600km-%2.png")
                 .arg(shotDir(), dark ? QStringLiteral("dark") : QStringLiteral("light"))));
