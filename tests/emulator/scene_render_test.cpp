@@ -3,6 +3,8 @@
 // station whose RDS the receiver library decodes, keyed voice channels that keep to their
 // schedule, aircraft bursts that do not depend on how the stream is cut into blocks, and the
 // 1090 MHz traffic written as 2 MS/s cu8 for tools.
+#include <algorithm>
+#include <cmath>
 #include <complex>
 #include <cstdio>
 #include <fstream>
@@ -118,6 +120,63 @@ TEST(SceneRender, KeyedChannelsFollowTheirScheduleAndStayInTheirBand) {
         for (const auto& v : far) {
             ASSERT_EQ(v, std::complex<float>{});
         }
+    }
+}
+
+// A programme signal's averaged spectrum (16 frames of 8192 points at 7.2 MS/s, as the scanner
+// takes one hop) at several moments: the highest level found in a band of offsets from the
+// carrier, relative to the spectrum's peak, in dB.
+double strayLevelDb(const msiemu::SceneDevice& rx, double carrierHz, double nearHz, double farHz) {
+    constexpr double kSps = 7'200'000.0;
+    constexpr int kFft = 8192;
+    const double tunedHz = carrierHz - 1'000'000.0;
+    std::unique_ptr<msid_spectrum_t, void (*)(msid_spectrum_t*)> spectrum(msid_spectrum_new(kFft),
+                                                                          msid_spectrum_free);
+    std::vector<float> db(kFft);
+    double worst = -300.0;
+    for (double t : {2.0, 5.5, 9.0, 12.5, 16.0, 19.5, 23.0, 26.5}) {
+        const auto iq = render(rx.scene, t, 16.0 * kFft / kSps, kSps, tunedHz, 336);
+        msid_spectrum_average(spectrum.get(), reinterpret_cast<const float*>(iq.data()), 16,
+                              db.data());
+        const float peak = *std::max_element(db.begin(), db.end());
+        for (int k = 0; k < kFft; ++k) {
+            const double offset = std::fabs((k - kFft / 2) * kSps / kFft + tunedHz - carrierHz);
+            if (offset >= nearHz && offset <= farHz) {
+                worst = std::max(worst, static_cast<double>(db[static_cast<size_t>(k)] - peak));
+            }
+        }
+    }
+    return worst;
+}
+
+// What a transmitter puts beside its own channel: a broadcast's multiplex read between its
+// samples left RDS lines 171 kHz either side of the carrier, and an AM voice with its limiter's
+// harmonics and the images of its 24 kHz audio reached 25 kHz and more either side, where the
+// scanner took them for the neighbouring channels.
+TEST(SceneRender, ProgrammeSignalsStayInsideTheirChannel) {
+    struct Row {
+        const char* name;
+        const char* line;
+        double carrierHz, nearHz, farHz;
+        double limitDb;
+    };
+    // Measured before the mend: -65 dB (broadcasts), -32 dB (AM), -45 dB (narrow FM).
+    const Row rows[] = {
+        {"mono_talk_station_with_rds",
+         "fm freq=99200000 level=-20 ps=\"NEWS 99\" style=speech stereo=no seed=14",          99'200'000,
+         130'000,                                                                                                  600'000, -75},
+        {"stereo_music_station",       "fm freq=99200000 level=-20 ps=\"SKYLARK\" seed=15",   99'200'000,
+         130'000,                                                                                                  600'000, -75},
+        {"airband_am_voice",           "am freq=118700000 level=-20 seed=21",                 118'700'000, 12'500, 100'000,
+         -60                                                                                                                   },
+        {"marine_fm_voice",            "nfm freq=156800000 level=-20 deviation=5000 seed=31", 156'800'000,
+         20'000,                                                                                                   100'000, -60},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const msiemu::SceneDevice rx = parse(std::string("receiver\n") + row.line);
+        const double stray = strayLevelDb(rx, row.carrierHz, row.nearHz, row.farHz);
+        EXPECT_LT(stray, row.limitDb);
     }
 }
 
