@@ -37,10 +37,12 @@ float amplitudeOf(double levelDb) {
     return static_cast<float>(std::pow(10.0, levelDb / 20.0));
 }
 
-// True when a signal of the given half width at offset (Hz from the tuned frequency) reaches
-// into the band a receiver sampling at sps sees.
+// True when all of a signal of the given half width at offset (Hz from the tuned frequency) lies
+// inside the band a receiver sampling at sps sees. One that only reaches into it is not drawn: the
+// part beyond the edge would come back in at the other edge (a station 1.3 MHz above the centre
+// of a 2.4 MS/s band showed 1.1 MHz below it).
 bool inBand(double offset, double halfWidth, double sps) {
-    return std::fabs(offset) - halfWidth < sps / 2;
+    return std::fabs(offset) + halfWidth < sps / 2;
 }
 
 // A carrier modulated in frequency (the message in hertz of deviation) or in amplitude (the
@@ -107,6 +109,7 @@ public:
     bool reaches(double sps, double tunedHz) const override {
         return inBand(m_freqHz - tunedHz, m_halfWidthHz, sps);
     }
+    double centreHz() const override { return m_freqHz; }
 
 private:
     // The oscillator's phase: turns in 64 bits with a 48-bit fraction, so that a phase step can
@@ -248,6 +251,7 @@ public:
     bool reaches(double sps, double tunedHz) const override {
         return inBand(m_freqHz - tunedHz, m_widthHz / 2, sps);
     }
+    double centreHz() const override { return m_freqHz; }
 
 private:
     double m_freqHz;
@@ -296,10 +300,13 @@ public:
         }
     }
 
-    // Half-microsecond pulses spread about 1 MHz either side of the carrier.
+    // Half-microsecond pulses spread about 1 MHz either side of the carrier. They are drawn
+    // sample by sample at the receiver's rate, so a band that holds only part of their spread
+    // sees that part (a 2 MS/s band centred on them, as Mode S tools take it).
     bool reaches(double sps, double tunedHz) const override {
-        return inBand(sig::kModesCarrierHz - tunedHz, 1e6, sps);
+        return std::fabs(sig::kModesCarrierHz - tunedHz) - 1e6 < sps / 2;
     }
+    double centreHz() const override { return sig::kModesCarrierHz; }
 
 private:
     static constexpr double kWindowS = 0.25;

@@ -123,6 +123,36 @@ TEST(SceneRender, KeyedChannelsFollowTheirScheduleAndStayInTheirBand) {
     }
 }
 
+// A receiver sampling 2.4 MS/s draws a signal only when all of it lies inside its band: a station
+// at 105.6 MHz whose edge reached into a band centred 1.25 MHz below it came out, folded over, at
+// 103.2 MHz.
+TEST(SceneRender, OnlySignalsInsideTheSampledBandAreDrawn) {
+    struct Row {
+        const char* name;
+        const char* line;
+        double tunedHz;
+        bool drawn;
+    };
+    const Row rows[] = {
+        {"station_inside",                "fm freq=105600000 level=-20",      104'550'000, true },
+        {"station_whose_edge_reaches_in", "fm freq=105600000 level=-20",      104'350'000, false},
+        {"data_carrier_inside",           "digital freq=446156250 level=-20", 445'000'000, true },
+        {"data_carrier_across_the_edge",  "digital freq=446156250 level=-20", 444'960'000, false},
+        {"voice_channel_below_the_band",  "am freq=118700000 level=-20",      119'898'000, false},
+    };
+    constexpr double kSps = 2'400'000.0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const msiemu::SceneDevice rx = parse(std::string("receiver\n") + row.line);
+        const auto iq = render(rx.scene, 10.0, 0.01, kSps, row.tunedHz, 336);
+        double power = 0.0;
+        for (const auto& v : iq) {
+            power += std::norm(v);
+        }
+        EXPECT_EQ(power > 0.0, row.drawn) << power;
+    }
+}
+
 // A programme signal's averaged spectrum (16 frames of 8192 points at 7.2 MS/s, as the scanner
 // takes one hop) at several moments: the highest level found in a band of offsets from the
 // carrier, relative to the spectrum's peak, in dB.
