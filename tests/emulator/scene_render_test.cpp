@@ -244,7 +244,7 @@ TEST(SceneRender, TrafficFileCarriesEveryAircraftsSquitters) {
     const std::string path = dir.file("traffic.cu8");
     constexpr double kSeconds = 6.0;
     ASSERT_TRUE(
-        msiemu::writeModesTrafficCu8(file.devices[0].scene, 0.0, kSeconds, 50.0, path, &error))
+        msiemu::writeModesTrafficCu8(file.devices[0].scene, 0.0, kSeconds, 70.0, path, &error))
         << error;
     std::ifstream in(path, std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
