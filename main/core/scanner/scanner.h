@@ -65,10 +65,12 @@ public:
     static constexpr double kUsableFraction = 0.78;
     static constexpr int kMaxDetections = 256;
     static constexpr double kAgeOutS = 900;
-    // Sizing a broadcast in the FM band: gaps up to 20 kHz are bridged (a carrier and its pilot
-    // sidebands 19 kHz away in a programme pause are one station), and nothing further than
-    // 100 kHz from the peak is taken (half the spacing of neighbouring stations).
-    static constexpr double kBroadcastGapHz = 20'000;
+    // Sizing a broadcast in the FM band: gaps up to 60 kHz are bridged, so that a station's own
+    // sidebands in a programme pause belong to it (the pilot's 19 kHz away, and on a mono
+    // station RDS's 57 kHz away from a bare carrier, about 38 dB down), and nothing further
+    // than 100 kHz from the peak is taken (half the spacing of neighbouring stations, which
+    // therefore never merge).
+    static constexpr double kBroadcastGapHz = 60'000;
     static constexpr double kBroadcastReachHz = 100'000;
 
     struct Snapshot {
