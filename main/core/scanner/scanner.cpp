@@ -358,8 +358,15 @@ std::vector<double> Scanner::analyse(const float* db, double centre) {
                 d.peak_bin >= guard && d.peak_bin < hiBin ? presetAt(freqOf(d.peak_bin)) : nullptr;
             return p && p->id == fm;
         });
+    ModulationRule narrow;
+    narrow.lo = guard;
+    narrow.hi = hiBin;
+    narrow.thresholdDb = cfg.threshold_db;
+    narrow.marginDb = kModulationMarginDb;
+    narrow.centreBin = n / 2;
+    narrow.guardBins = dcGuard;
     for (int k = 0; k < sized; ++k) {
-        const msid_signal_t& d = m_detections[static_cast<size_t>(k)];
+        msid_signal_t d = m_detections[static_cast<size_t>(k)];
         if (d.lo_bin < 0 || d.hi_bin >= n || d.peak_bin < d.lo_bin || d.peak_bin > d.hi_bin) {
             continue;
         }
@@ -367,6 +374,13 @@ std::vector<double> Scanner::analyse(const float* db, double centre) {
         const ListenPreset* preset = presetAt(peakF);
         if (!preset) {
             continue;
+        }
+        if (preset->id != fm && d.bandwidth_hz < kVoiceWidthHz) {
+            narrow.reachBins = static_cast<int>(std::trunc(preset->step / 2 / binHz));
+            const BinExtent e = modulatedExtent(db, m_floor.data(), d, narrow);
+            d.lo_bin = e.lo;
+            d.hi_bin = e.hi;
+            d.bandwidth_hz = (e.hi - e.lo + 1) * binHz;
         }
         const int w = d.hi_bin - d.lo_bin;
         const double position = w < 4 ? peakF : freqOf((d.lo_bin + d.hi_bin) / 2.0);

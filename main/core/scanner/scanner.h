@@ -72,6 +72,14 @@ public:
     // therefore never merge).
     static constexpr double kBroadcastGapHz = 60'000;
     static constexpr double kBroadcastReachHz = 100'000;
+    // Sizing a narrow transmission outside the FM band: one the detector finds narrower than a
+    // voice (4 kHz) is widened over its sidebands, the bins 10 dB and more above what its bare
+    // carrier would leak there, within half a channel step of its peak (see modulatedExtent).
+    // An AM voice in a hop's average is a carrier with sidebands 10 to 40 dB below it: sized by
+    // the carrier alone it measured 2 kHz, was never a voice and, keyed on for a few sweeps in
+    // a row, was marked for good as a steady narrow carrier.
+    static constexpr double kVoiceWidthHz = 4'000;
+    static constexpr float kModulationMarginDb = 10;
 
     struct Snapshot {
         std::vector<ActiveSignal> activeSignals;  // "signals" is taken by Qt
