@@ -398,7 +398,11 @@ std::vector<double> Scanner::analyse(const float* db, double centre) {
             s.lastDB = d.peak_db;
             s.peakDB = std::max(s.peakDB, d.peak_db);
             s.snrDB = d.snr_db;
-            s.bandwidth = 0.8 * s.bandwidth + 0.2 * d.bandwidth_hz;
+            // Between words a voice channel is a bare carrier: measured then, it does not turn
+            // narrow again (and fall to the narrow-carrier rules) while it is keyed.
+            const double smoothed = 0.8 * s.bandwidth + 0.2 * d.bandwidth_hz;
+            const bool pause = s.bandwidth >= kVoiceWidthHz && d.bandwidth_hz < kVoiceWidthHz;
+            s.bandwidth = pause ? std::max(smoothed, kVoiceWidthHz) : smoothed;
             s.vote(guess);
             s.offsetHz = offset;
             s.channelSNR = d.channel_snr_db;

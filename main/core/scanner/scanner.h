@@ -77,7 +77,8 @@ public:
     // carrier would leak there, within half a channel step of its peak (see modulatedExtent).
     // An AM voice in a hop's average is a carrier with sidebands 10 to 40 dB below it: sized by
     // the carrier alone it measured 2 kHz, was never a voice and, keyed on for a few sweeps in
-    // a row, was marked for good as a steady narrow carrier.
+    // a row, was marked for good as a steady narrow carrier. Between words any voice channel is
+    // a bare carrier: such a measurement leaves a channel already voice-wide at 4 kHz or more.
     static constexpr double kVoiceWidthHz = 4'000;
     static constexpr float kModulationMarginDb = 10;
 
