@@ -9,6 +9,7 @@
 
 #include "core/common/number_text.h"
 #include "core/scanner/occupied_extent.h"
+#include "core/scanner/receiver_images.h"
 
 namespace {
 
@@ -270,9 +271,11 @@ std::vector<double> Scanner::analyse(const float* db, double centre) {
     cfg.floor_segments = 64;
     cfg.crowded_extra_db = 6;
     std::fill(m_detections.begin(), m_detections.end(), msid_signal_t{});
-    const int count =
+    const int detected =
         std::clamp(msid_detect(db, n, &cfg, m_floor.data(), m_detections.data(), kMaxDetections), 0,
                    kMaxDetections);
+    const int count =
+        dropMirrorImages(m_detections.data(), detected, db, n, dcGuard, kImageMarginDb);
 
     // Median of the detector's floor over the usable bins (the upper one of an even count).
     // (nth_element picks the element a full sort would put there.)

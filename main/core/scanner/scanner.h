@@ -81,6 +81,9 @@ public:
     // a bare carrier: such a measurement leaves a channel already voice-wide at 4 kHz or more.
     static constexpr double kVoiceWidthHz = 4'000;
     static constexpr float kModulationMarginDb = 10;
+    // A detection whose mirror about the hop centre stands this much above it is the receiver's
+    // image of a stronger signal (those of strong broadcasts stand about 50 dB down).
+    static constexpr float kImageMarginDb = 30;
 
     struct Snapshot {
         std::vector<ActiveSignal> activeSignals;  // "signals" is taken by Qt

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // One transmitter is one channel in the hop analysis: an AM voice is sized by its sidebands, not
 // by its carrier alone, so it is a voice channel on its own frequency while a bare carrier stays
-// narrow.
+// narrow; and the receiver's mirror image of a strong signal is not taken for a transmitter.
 // clang-format off
 #include "msi_emulator.h"  // first: before Qt defines its "signals" keyword
 // clang-format on
@@ -77,6 +77,40 @@ TEST(TransmitterShape, AnAmVoiceIsOneVoiceChannelABareCarrierStaysNarrow) {
             ASSERT_EQ(last.heard.size(), 1u);
             EXPECT_EQ(last.heard[0].frequency, 118'700'000);
         }
+    }
+}
+
+// The hop's spectrum holds a strong signal 1 MHz above the centre and, 1 MHz below it, a weak
+// one: the receiver's image of the strong one when it stands 50 dB down (as the images of strong
+// broadcasts do), a transmitter of its own when only 20 dB down.
+TEST(TransmitterShape, TheMirrorImageOfAStrongSignalIsNoTransmitter) {
+    struct Row {
+        const char* name;
+        float weakDb;
+        bool weakListed;
+    };
+    const Row rows[] = {
+        {"image_50_db_down",       -90, false},
+        {"transmitter_20_db_down", -60, true },
+    };
+    const double centre = 150'006'250;
+    const int offsetBins = 1138;  // 1.0002 MHz
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<float> db(kFft, -110.0f);
+        for (int k = -4; k <= 4; ++k) {
+            const float shape = -3.0f * static_cast<float>(k * k);
+            db[static_cast<size_t>(kFft / 2 + offsetBins + k)] = -40 + shape;
+            db[static_cast<size_t>(kFft / 2 - offsetBins - k)] = row.weakDb + shape;
+        }
+        Scanner scan = scanner();
+        scan.plan(scannertest::presets({QStringLiteral("vhfbiz")}));
+        const auto seen = scan.analyse(db.data(), centre);
+        const double strong = Presets::byID(QStringLiteral("vhfbiz"))->snap(centre + 1'000'176);
+        const double weak = Presets::byID(QStringLiteral("vhfbiz"))->snap(centre - 1'000'176);
+        const std::set<double> expected =
+            row.weakListed ? std::set<double>{weak, strong} : std::set<double>{strong};
+        EXPECT_EQ(std::set<double>(seen.begin(), seen.end()), expected);
     }
 }
 
