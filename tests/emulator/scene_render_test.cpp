@@ -165,7 +165,12 @@ double strayLevelDb(const msiemu::SceneDevice& rx, double carrierHz, double near
     std::vector<float> db(kFft);
     double worst = -300.0;
     for (double t : {2.0, 5.5, 9.0, 12.5, 16.0, 19.5, 23.0, 26.5}) {
-        const auto iq = render(rx.scene, t, 16.0 * kFft / kSps, kSps, tunedHz, 336);
+        // A little more than 16 frames: the rounding of the length must not cut the last one.
+        const auto iq = render(rx.scene, t, 16.5 * kFft / kSps, kSps, tunedHz, 336);
+        if (iq.size() < 16u * kFft) {
+            ADD_FAILURE() << "rendered " << iq.size() << " samples";
+            return 0.0;
+        }
         msid_spectrum_average(spectrum.get(), reinterpret_cast<const float*>(iq.data()), 16,
                               db.data());
         const float peak = *std::max_element(db.begin(), db.end());
