@@ -2,7 +2,7 @@
 // scene_modes_traffic: writes a scene's 1090 MHz traffic as 2 MS/s unsigned 8-bit I/Q, the form
 // Mode S tools read.
 //
-//   scene_modes_traffic <scene file> <seconds> <output.cu8> [gain dB, default 50] [start s]
+//   scene_modes_traffic <scene file> <seconds> <output.cu8> [gain dB, default 70] [start s]
 //
 // The first receiver of the scene is rendered, from scene time `start`.
 #include <cstdio>
@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
                      argc > 0 ? argv[0] : "scene_modes_traffic");
         return 2;
     }
-    double seconds = 0, gain = 50, start = 0;
+    double seconds = 0, gain = 70, start = 0;
     if (!msiemu::parseSceneNumber(argv[2], &seconds)
         || (argc > 4 && !msiemu::parseSceneNumber(argv[4], &gain))
         || (argc > 5 && !msiemu::parseSceneNumber(argv[5], &start))) {

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,6 +64,10 @@ public:
         (void)tunedHz;
         return true;
     }
+    // The frequency the source's energy is centred on: the receiver's IF filter weighs the whole
+    // source by its response there. NaN for a source spread over every frequency (noise), which
+    // the filter leaves as it is.
+    virtual double centreHz() const { return std::numeric_limits<double>::quiet_NaN(); }
 };
 
 // A continuous carrier at an absolute frequency. levelDb is its amplitude relative to full scale
@@ -83,7 +88,9 @@ std::shared_ptr<SignalSource> makeStreamSource(double centreHz, double rateSps,
 
 // Programme signals from the test signal generators. Each is a pure function of the scene's
 // time, so every receiver of the scene hears the same programme at the same moment, and each
-// costs nothing while it lies outside the band the receiver sees.
+// costs nothing while it lies outside the band the receiver sees. A receiver draws one only when
+// all of it lies inside its sampled band: one whose edge crosses the band's edge would fold over
+// to the other side, where a real receiver's filters take it away.
 
 // An FM broadcast station: programme audio (music, or talk when `speech`), in stereo unless
 // told otherwise, with RDS when it has a name or a text.

@@ -3,8 +3,9 @@
 // channels in narrow FM or AM that key on and off, wideband data carriers and aircraft sending
 // extended squitters. Each renders only when its signal falls inside the band the receiver sees,
 // and then at the receiver's own rate: the slow message (multiplex, voice) is made at its own
-// rate and read with linear interpolation, and the carrier comes from a sine table, so a scene
-// with many signals stays cheap to run for hours.
+// rate, brought to a few times that through a low-pass filter and read linearly between those
+// samples, and the carrier comes from a sine table, so a scene with many signals stays cheap to
+// run for hours.
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -25,14 +26,23 @@ namespace {
 
 namespace sig = sondrelix::signals;
 
+// The slow messages are read at a few times their own rate (see kit::upsampled): twice for a
+// broadcast's multiplex, whose leftover images then lie 400 kHz out and more, over 80 dB under
+// the carrier, and four times for a voice. (Four times for the multiplex too made the shortest
+// runs of synthFm below three samples at 2.4 MS/s, and the emulator twice as dear there.)
+constexpr int kMultiplexUpsampling = 2;
+constexpr int kVoiceUpsampling = 4;
+
 float amplitudeOf(double levelDb) {
     return static_cast<float>(std::pow(10.0, levelDb / 20.0));
 }
 
-// True when a signal of the given half width at offset (Hz from the tuned frequency) reaches
-// into the band a receiver sampling at sps sees.
+// True when all of a signal of the given half width at offset (Hz from the tuned frequency) lies
+// inside the band a receiver sampling at sps sees. One that only reaches into it is not drawn: the
+// part beyond the edge would come back in at the other edge (a station 1.3 MHz above the centre
+// of a 2.4 MS/s band showed 1.1 MHz below it).
 bool inBand(double offset, double halfWidth, double sps) {
-    return std::fabs(offset) - halfWidth < sps / 2;
+    return std::fabs(offset) + halfWidth < sps / 2;
 }
 
 // A carrier modulated in frequency (the message in hertz of deviation) or in amplitude (the
@@ -99,6 +109,7 @@ public:
     bool reaches(double sps, double tunedHz) const override {
         return inBand(m_freqHz - tunedHz, m_halfWidthHz, sps);
     }
+    double centreHz() const override { return m_freqHz; }
 
 private:
     // The oscillator's phase: turns in 64 bits with a 48-bit fraction, so that a phase step can
@@ -240,6 +251,7 @@ public:
     bool reaches(double sps, double tunedHz) const override {
         return inBand(m_freqHz - tunedHz, m_widthHz / 2, sps);
     }
+    double centreHz() const override { return m_freqHz; }
 
 private:
     double m_freqHz;
@@ -288,10 +300,13 @@ public:
         }
     }
 
-    // Half-microsecond pulses spread about 1 MHz either side of the carrier.
+    // Half-microsecond pulses spread about 1 MHz either side of the carrier. They are drawn
+    // sample by sample at the receiver's rate, so a band that holds only part of their spread
+    // sees that part (a 2 MS/s band centred on them, as Mode S tools take it).
     bool reaches(double sps, double tunedHz) const override {
-        return inBand(sig::kModesCarrierHz - tunedHz, 1e6, sps);
+        return std::fabs(sig::kModesCarrierHz - tunedHz) - 1e6 < sps / 2;
     }
+    double centreHz() const override { return sig::kModesCarrierHz; }
 
 private:
     static constexpr double kWindowS = 0.25;
@@ -318,20 +333,25 @@ std::shared_ptr<SignalSource> makeBroadcast(const BroadcastStation& station) {
     p.station.ps = station.ps;
     p.station.rt = station.rt;
     auto mpx = std::make_shared<sig::BroadcastMultiplex>(p);
+    // The multiplex reaches 59.4 kHz (RDS); its first image at 228 kHz starts at 168.6 kHz.
+    constexpr double kRate = sig::BroadcastMultiplex::kRateHz;
     kit::MessageBuffer message(
-        sig::BroadcastMultiplex::kRateHz,
-        [mpx](uint64_t first, float* out, size_t n) { mpx->render(first, out, n); });
+        kMultiplexUpsampling * kRate,
+        kit::upsampled(
+            kRate, kMultiplexUpsampling, 60'000.0, kRate - 60'000.0,
+            [mpx](uint64_t first, float* out, size_t n) { mpx->render(first, out, n); }));
     return std::make_shared<Modulated>(Modulated::Kind::fm, station.freqHz, station.levelDb,
                                        100'000.0, std::move(message),
                                        sig::KeyingSchedule(0.0, 0.0, 0));  // always on
 }
 
 std::shared_ptr<SignalSource> makeVoiceChannel(const VoiceChannel& channel) {
-    // Voice band audio at 24 kHz: its linear-interpolation images lie 20 kHz out and more.
     constexpr double kVoiceRateHz = 24'000.0;
     // A handheld's audio chain: pre-emphasis (the receivers' voice de-emphasis is 300 us), then
     // a soft limiter so that speech keeps the carrier near full deviation or depth most of the
-    // time, as a talker close to the microphone does.
+    // time, as a talker close to the microphone does, and the low-pass after the limiter that
+    // keeps its harmonics off the neighbouring channels (3 kHz, 80 dB down from 6 kHz; with the
+    // harmonics left on, an AM carrier carried sidebands 45 dB down 25 kHz away).
     struct Voice {
         sig::ProgrammeAudio audio;
         std::vector<float> spare;
@@ -349,21 +369,23 @@ std::shared_ptr<SignalSource> makeVoiceChannel(const VoiceChannel& channel) {
     }
     const bool am = channel.am;
     const double scale = am ? channel.depth : channel.deviationHz;
+    kit::MessageFn audio = [voice, am, scale](uint64_t first, float* out, size_t n) {
+        Voice& v = *voice;
+        v.spare.resize(n);
+        v.audio.render(first, out, v.spare.data(), n);
+        constexpr double kDrive = 3.0;
+        const double norm = 1.0 / std::tanh(kDrive);
+        for (size_t k = 0; k < n; ++k) {
+            const double y = v.b0 * out[k] + v.b1 * v.x1 - v.a1 * v.y1;
+            v.x1 = out[k];
+            v.y1 = y;
+            const double limited = norm * std::tanh(kDrive * y);
+            out[k] = static_cast<float>(am ? 1.0 + scale * limited : scale * limited);
+        }
+    };
     kit::MessageBuffer message(
-        kVoiceRateHz, [voice, am, scale](uint64_t first, float* out, size_t n) {
-            Voice& v = *voice;
-            v.spare.resize(n);
-            v.audio.render(first, out, v.spare.data(), n);
-            constexpr double kDrive = 3.0;
-            const double norm = 1.0 / std::tanh(kDrive);
-            for (size_t k = 0; k < n; ++k) {
-                const double y = v.b0 * out[k] + v.b1 * v.x1 - v.a1 * v.y1;
-                v.x1 = out[k];
-                v.y1 = y;
-                const double limited = norm * std::tanh(kDrive * y);
-                out[k] = static_cast<float>(am ? 1.0 + scale * limited : scale * limited);
-            }
-        });
+        kVoiceUpsampling * kVoiceRateHz,
+        kit::upsampled(kVoiceRateHz, kVoiceUpsampling, 3'000.0, 6'000.0, std::move(audio)));
     const double halfWidth = am ? 4'000.0 : channel.deviationHz + 3'000.0;
     return std::make_shared<Modulated>(
         am ? Modulated::Kind::am : Modulated::Kind::fm, channel.freqHz, channel.levelDb, halfWidth,

@@ -15,6 +15,19 @@ namespace {
 constexpr uint32_t kFilterHz[8] = {200'000,   300'000,   600'000,   1'536'000,
                                    5'000'000, 6'000'000, 7'000'000, 8'000'000};
 
+// The tuner's IF filter at zero IF: a low-pass on I and on Q at half its width, modelled as a
+// sixth-order Butterworth response (3 dB down half the width from the tuned frequency, 0.3 dB at
+// 80 % of that, 36 dB at twice that). Amplitude weight at offsetHz from the tuned frequency; 1
+// before a filter is set.
+double ifFilterWeight(double offsetHz, uint32_t widthHz) {
+    if (widthHz == 0) {
+        return 1.0;
+    }
+    const double x = std::fabs(offsetHz) / (widthHz / 2.0);
+    const double x2 = x * x;
+    return 1.0 / std::sqrt(1.0 + x2 * x2 * x2 * x2 * x2 * x2);
+}
+
 }  // namespace
 
 int ReceiverModel::format() const {
@@ -314,18 +327,39 @@ void ReceiverModel::makeBlock(uint64_t index, uint8_t* block) {
         // Sources run on scene time, which goes on across streams and retunes.
         double sceneT0 =
             static_cast<double>(static_cast<int64_t>(m_startNs - sceneEpochNs)) * 1e-9 + t0;
-        if (tuned != m_activeTunedHz || m_rate != m_activeRate) {
+        if (tuned != m_activeTunedHz || m_rate != m_activeRate
+            || state.filterHz != m_activeFilterHz) {
             m_active.clear();
+            m_activeWeight.clear();
             for (auto& source : scene.sources) {
-                if (source->reaches(m_rate, tuned)) {
-                    m_active.push_back(source.get());
+                if (!source->reaches(m_rate, tuned)) {
+                    continue;
                 }
+                const double centre = source->centreHz();
+                const double w =
+                    std::isnan(centre) ? 1.0 : ifFilterWeight(centre - tuned, state.filterHz);
+                if (w < 1e-6) {
+                    continue;  // 120 dB down: under any scene's noise
+                }
+                m_active.push_back(source.get());
+                // Within 0.001 dB it is drawn as it is.
+                m_activeWeight.push_back(w > 0.9999 ? 1.0f : static_cast<float>(w));
             }
             m_activeTunedHz = tuned;
             m_activeRate = m_rate;
+            m_activeFilterHz = state.filterHz;
         }
-        for (SignalSource* source : m_active) {
-            source->render(sceneT0, m_rate, tuned, m_scratch.data(), n);
+        for (size_t s = 0; s < m_active.size(); ++s) {
+            const float w = m_activeWeight[s];
+            if (w == 1.0f) {
+                m_active[s]->render(sceneT0, m_rate, tuned, m_scratch.data(), n);
+                continue;
+            }
+            m_part.assign(n, {0.0f, 0.0f});
+            m_active[s]->render(sceneT0, m_rate, tuned, m_part.data(), n);
+            for (size_t k = 0; k < n; ++k) {
+                m_scratch[k] += w * m_part[k];
+            }
         }
         const float scale = gainScale();
         float* __restrict f = reinterpret_cast<float*>(m_scratch.data());

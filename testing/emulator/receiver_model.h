@@ -77,7 +77,12 @@ private:
     // The sources that reach the band at the tuning and rate they were picked for: most of a
     // busy scene lies elsewhere, and asking every source every block cost more than rendering.
     std::vector<SignalSource*> m_active;
+    // Each one's weight through the IF filter: 1 for most, which then render straight into the
+    // block; the others render into m_part and are added in at their weight.
+    std::vector<float> m_activeWeight;
     double m_activeTunedHz = -1.0, m_activeRate = -1.0;
+    uint32_t m_activeFilterHz = 0;
+    std::vector<std::complex<float>> m_part;
     std::vector<int16_t> m_iq;
     int m_scaleDb = 0;  // the gain m_scale was worked out for
     float m_scale = 1.0f;

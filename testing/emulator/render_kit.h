@@ -59,6 +59,16 @@ private:
 // Samples first .. first + n - 1 of a message signal (sample 0 at time 0).
 using MessageFn = std::function<void(uint64_t first, float* out, size_t n)>;
 
+// A message made at rateHz, read `factor` times faster through a low-pass filter that keeps
+// passHz and below and takes stopHz and above (of the slow rate's band) down by 80 dB. The
+// oscillators read a message linearly between its samples, which leaves images of the message
+// around every multiple of its rate: RDS lines 171 kHz either side of a station made at
+// 228 kHz, a voice's sidebands 21 to 27 kHz from an AM carrier made at 24 kHz. Between the
+// filtered samples, `factor` times closer, what linear reading leaves lies `factor` times
+// further out and far weaker. Sample j of the result is at time j / (factor x rateHz). The slow
+// message is asked for its samples in order, as a MessageBuffer asks; a jump seeks it.
+MessageFn upsampled(double rateHz, int factor, double passHz, double stopHz, MessageFn slow);
+
 // A window on a message signal at its own rate, filled on demand and read by fractional index.
 class MessageBuffer {
 public:

@@ -45,6 +45,7 @@ public:
     bool reaches(double rateSps, double tunedHz) const override {
         return std::fabs(m_freqHz - tunedHz) < rateSps / 2;
     }
+    double centreHz() const override { return m_freqHz; }
 
 private:
     double m_freqHz;
@@ -130,6 +131,8 @@ public:
             m_pos -= static_cast<double>(keep);
         }
     }
+
+    double centreHz() const override { return m_centreHz; }
 
 private:
     void ensure(size_t pairs) {

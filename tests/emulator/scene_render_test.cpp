@@ -3,6 +3,8 @@
 // station whose RDS the receiver library decodes, keyed voice channels that keep to their
 // schedule, aircraft bursts that do not depend on how the stream is cut into blocks, and the
 // 1090 MHz traffic written as 2 MS/s cu8 for tools.
+#include <algorithm>
+#include <cmath>
 #include <complex>
 #include <cstdio>
 #include <fstream>
@@ -121,6 +123,98 @@ TEST(SceneRender, KeyedChannelsFollowTheirScheduleAndStayInTheirBand) {
     }
 }
 
+// A receiver sampling 2.4 MS/s draws a signal only when all of it lies inside its band: a station
+// at 105.6 MHz whose edge reached into a band centred 1.25 MHz below it came out, folded over, at
+// 103.2 MHz.
+TEST(SceneRender, OnlySignalsInsideTheSampledBandAreDrawn) {
+    struct Row {
+        const char* name;
+        const char* line;
+        double tunedHz;
+        bool drawn;
+    };
+    const Row rows[] = {
+        {"station_inside",                "fm freq=105600000 level=-20",      104'550'000, true },
+        {"station_whose_edge_reaches_in", "fm freq=105600000 level=-20",      104'350'000, false},
+        {"data_carrier_inside",           "digital freq=446156250 level=-20", 445'000'000, true },
+        {"data_carrier_across_the_edge",  "digital freq=446156250 level=-20", 444'960'000, false},
+        {"voice_channel_below_the_band",  "am freq=118700000 level=-20",      119'898'000, false},
+    };
+    constexpr double kSps = 2'400'000.0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const msiemu::SceneDevice rx = parse(std::string("receiver\n") + row.line);
+        const auto iq = render(rx.scene, 10.0, 0.01, kSps, row.tunedHz, 336);
+        double power = 0.0;
+        for (const auto& v : iq) {
+            power += std::norm(v);
+        }
+        EXPECT_EQ(power > 0.0, row.drawn) << power;
+    }
+}
+
+// A programme signal's averaged spectrum (16 frames of 8192 points at 7.2 MS/s, as the scanner
+// takes one hop) at several moments: the highest level found in a band of offsets from the
+// carrier, relative to the spectrum's peak, in dB.
+double strayLevelDb(const msiemu::SceneDevice& rx, double carrierHz, double nearHz, double farHz) {
+    constexpr double kSps = 7'200'000.0;
+    constexpr int kFft = 8192;
+    const double tunedHz = carrierHz - 1'000'000.0;
+    std::unique_ptr<msid_spectrum_t, void (*)(msid_spectrum_t*)> spectrum(msid_spectrum_new(kFft),
+                                                                          msid_spectrum_free);
+    std::vector<float> db(kFft);
+    double worst = -300.0;
+    for (double t : {2.0, 5.5, 9.0, 12.5, 16.0, 19.5, 23.0, 26.5}) {
+        // A little more than 16 frames: the rounding of the length must not cut the last one.
+        const auto iq = render(rx.scene, t, 16.5 * kFft / kSps, kSps, tunedHz, 336);
+        if (iq.size() < 16u * kFft) {
+            ADD_FAILURE() << "rendered " << iq.size() << " samples";
+            return 0.0;
+        }
+        msid_spectrum_average(spectrum.get(), reinterpret_cast<const float*>(iq.data()), 16,
+                              db.data());
+        const float peak = *std::max_element(db.begin(), db.end());
+        for (int k = 0; k < kFft; ++k) {
+            const double offset = std::fabs((k - kFft / 2) * kSps / kFft + tunedHz - carrierHz);
+            if (offset >= nearHz && offset <= farHz) {
+                worst = std::max(worst, static_cast<double>(db[static_cast<size_t>(k)] - peak));
+            }
+        }
+    }
+    return worst;
+}
+
+// What a transmitter puts beside its own channel: a broadcast's multiplex read between its
+// samples left RDS lines 171 kHz either side of the carrier, and an AM voice with its limiter's
+// harmonics and the images of its 24 kHz audio reached 25 kHz and more either side, where the
+// scanner took them for the neighbouring channels.
+TEST(SceneRender, ProgrammeSignalsStayInsideTheirChannel) {
+    struct Row {
+        const char* name;
+        const char* line;
+        double carrierHz, nearHz, farHz;
+        double limitDb;
+    };
+    // Measured before the mend: -65 dB (broadcasts), -32 dB (AM), -45 dB (narrow FM).
+    const Row rows[] = {
+        {"mono_talk_station_with_rds",
+         "fm freq=99200000 level=-20 ps=\"NEWS 99\" style=speech stereo=no seed=14",          99'200'000,
+         130'000,                                                                                                  600'000, -75},
+        {"stereo_music_station",       "fm freq=99200000 level=-20 ps=\"SKYLARK\" seed=15",   99'200'000,
+         130'000,                                                                                                  600'000, -75},
+        {"airband_am_voice",           "am freq=118700000 level=-20 seed=21",                 118'700'000, 12'500, 100'000,
+         -60                                                                                                                   },
+        {"marine_fm_voice",            "nfm freq=156800000 level=-20 deviation=5000 seed=31", 156'800'000,
+         20'000,                                                                                                   100'000, -60},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const msiemu::SceneDevice rx = parse(std::string("receiver\n") + row.line);
+        const double stray = strayLevelDb(rx, row.carrierHz, row.nearHz, row.farHz);
+        EXPECT_LT(stray, row.limitDb);
+    }
+}
+
 TEST(SceneRender, AircraftBurstsDoNotDependOnBlockSize) {
     const char* text =
         "receiver\naircraft icao=406A1B callsign=DMO101 lat=52 lon=0 level=-20\n"
@@ -155,7 +249,7 @@ TEST(SceneRender, TrafficFileCarriesEveryAircraftsSquitters) {
     const std::string path = dir.file("traffic.cu8");
     constexpr double kSeconds = 6.0;
     ASSERT_TRUE(
-        msiemu::writeModesTrafficCu8(file.devices[0].scene, 0.0, kSeconds, 50.0, path, &error))
+        msiemu::writeModesTrafficCu8(file.devices[0].scene, 0.0, kSeconds, 70.0, path, &error))
         << error;
     std::ifstream in(path, std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),

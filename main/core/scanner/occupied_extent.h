@@ -26,6 +26,32 @@ struct OccupiedRule {
 BinExtent occupiedExtent(const float* db, const float* floor, const msid_signal_t& detection,
                          const OccupiedRule& rule);
 
+// How much of the spectrum a narrow transmission occupies: an AM voice's carrier stands 10 dB and
+// more above its sidebands in a hop's averaged spectrum, so the detector sizes it by the carrier
+// alone (two or three bins, as narrow as a bare carrier). Its extent is widened on each side
+// over the bins that stand thresholdDb or more above the floor and marginDb or more above what a
+// bare carrier at the peak would leak there through the spectrum's Hann window, bridging up to
+// bridgeBins that do not (next to the carrier its own leakage hides the sidebands). Within
+// reachBins of the peak, inside lo..hi-1; bins within guardBins of centreBin (the receiver's DC
+// spike) never count. A bare carrier keeps its extent.
+struct ModulationRule {
+    int lo = 0;
+    int hi = 0;
+    float thresholdDb = 12;
+    float marginDb = 10;
+    int bridgeBins = 2;
+    int reachBins = 0;
+    int centreBin = 0;
+    int guardBins = 0;
+};
+BinExtent modulatedExtent(const float* db, const float* floor, const msid_signal_t& detection,
+                          const ModulationRule& rule);
+
+// Level, relative to the peak bin, that a bare carrier leaks into the bin `bins` away from the
+// peak through a Hann window, at worst (the carrier half way between two bins): 0 dB next to
+// the peak, -14 dB two bins away, -31 dB three, -40 dB four, about -61 dB eight.
+float hannLeakageDb(int bins);
+
 // Sizes the detections for which inBand is true (in detection order, increasing frequency) by
 // their occupied extent and keeps one per station: a detection whose peak lies inside the extent
 // of the last one kept in the band is a part of the same station (a flank of its hump, the pilot

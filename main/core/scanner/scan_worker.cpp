@@ -78,11 +78,27 @@ unsigned ScanWorker::collect(ScanRadio& radio) {
     return frames;
 }
 
+void ScanWorker::awaitStream(ScanRadio& radio) {
+    using clock = std::chrono::steady_clock;
+    const std::size_t hopFloats = m_frames.size();
+    const auto deadline =
+        clock::now()
+        + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(kHopWaitS));
+    while (radio.available() < hopFloats && clock::now() < deadline && isRunning()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 void ScanWorker::loop() {
     // Allocated once per run; per hop nothing is allocated.
     m_frames.assign(static_cast<std::size_t>(m_averages) * 2 * m_fftSize, 0.0f);
     m_drain.assign(kDrainChunk, 0.0f);
     ScanRadio& radio = *m_radio;  // fixed while the thread runs
+
+    // The driver's settle hold dates each block by the transfers that arrived before a retune.
+    // Tuned the moment the stream starts, with none yet (or only a late one) to go by, the first
+    // hop took in the tuner's settling, which read as a strong, wide signal there.
+    awaitStream(radio);
 
     while (isRunning()) {
         const std::vector<double> hops = m_client.beginSweep();

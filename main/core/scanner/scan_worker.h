@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// The scan thread ("Scanner"): sweeps the hop plan again and again, retuning the receiver hop by
-// hop, draining what was sampled before the retune, collecting up to `averages` frames of fftSize
-// complex points per hop (waiting at most 0.25 s), and handing them to the client for analysis;
-// after the last hop of an uninterrupted sweep it asks the client to close the sweep. No Qt, so
+// The scan thread ("Scanner"): once the stream has delivered its first samples, sweeps the hop
+// plan again and again, retuning the receiver hop by hop, draining what was sampled before the
+// retune, collecting up to `averages` frames of fftSize complex points per hop (waiting at most
+// 0.25 s), and handing them to the client for analysis; after the last hop of an uninterrupted
+// sweep it asks the client to close the sweep. No Qt, so
 // the thread's start and stop can be checked under ThreadSanitizer with the receiver library.
 //
 // Threads: start() and stop() on the owner's thread; everything the client is called with runs on
@@ -56,6 +57,9 @@ public:
 
 private:
     void loop();
+    // Before the first retune of a run: waits until the stream has delivered one hop's frames
+    // (or one hop's wait has passed, or the thread is stopped).
+    void awaitStream(ScanRadio& radio);
     // Collects frames for the current hop; returns how many.
     unsigned collect(ScanRadio& radio);
 

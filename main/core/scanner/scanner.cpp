@@ -9,6 +9,7 @@
 
 #include "core/common/number_text.h"
 #include "core/scanner/occupied_extent.h"
+#include "core/scanner/receiver_images.h"
 
 namespace {
 
@@ -270,9 +271,11 @@ std::vector<double> Scanner::analyse(const float* db, double centre) {
     cfg.floor_segments = 64;
     cfg.crowded_extra_db = 6;
     std::fill(m_detections.begin(), m_detections.end(), msid_signal_t{});
-    const int count =
+    const int detected =
         std::clamp(msid_detect(db, n, &cfg, m_floor.data(), m_detections.data(), kMaxDetections), 0,
                    kMaxDetections);
+    const int count =
+        dropMirrorImages(m_detections.data(), detected, db, n, dcGuard, kImageMarginDb);
 
     // Median of the detector's floor over the usable bins (the upper one of an even count).
     // (nth_element picks the element a full sort would put there.)
@@ -358,8 +361,15 @@ std::vector<double> Scanner::analyse(const float* db, double centre) {
                 d.peak_bin >= guard && d.peak_bin < hiBin ? presetAt(freqOf(d.peak_bin)) : nullptr;
             return p && p->id == fm;
         });
+    ModulationRule narrow;
+    narrow.lo = guard;
+    narrow.hi = hiBin;
+    narrow.thresholdDb = cfg.threshold_db;
+    narrow.marginDb = kModulationMarginDb;
+    narrow.centreBin = n / 2;
+    narrow.guardBins = dcGuard;
     for (int k = 0; k < sized; ++k) {
-        const msid_signal_t& d = m_detections[static_cast<size_t>(k)];
+        msid_signal_t d = m_detections[static_cast<size_t>(k)];
         if (d.lo_bin < 0 || d.hi_bin >= n || d.peak_bin < d.lo_bin || d.peak_bin > d.hi_bin) {
             continue;
         }
@@ -367,6 +377,13 @@ std::vector<double> Scanner::analyse(const float* db, double centre) {
         const ListenPreset* preset = presetAt(peakF);
         if (!preset) {
             continue;
+        }
+        if (preset->id != fm && d.bandwidth_hz < kVoiceWidthHz) {
+            narrow.reachBins = static_cast<int>(std::trunc(preset->step / 2 / binHz));
+            const BinExtent e = modulatedExtent(db, m_floor.data(), d, narrow);
+            d.lo_bin = e.lo;
+            d.hi_bin = e.hi;
+            d.bandwidth_hz = (e.hi - e.lo + 1) * binHz;
         }
         const int w = d.hi_bin - d.lo_bin;
         const double position = w < 4 ? peakF : freqOf((d.lo_bin + d.hi_bin) / 2.0);
@@ -384,7 +401,11 @@ std::vector<double> Scanner::analyse(const float* db, double centre) {
             s.lastDB = d.peak_db;
             s.peakDB = std::max(s.peakDB, d.peak_db);
             s.snrDB = d.snr_db;
-            s.bandwidth = 0.8 * s.bandwidth + 0.2 * d.bandwidth_hz;
+            // Between words a voice channel is a bare carrier: measured then, it does not turn
+            // narrow again (and fall to the narrow-carrier rules) while it is keyed.
+            const double smoothed = 0.8 * s.bandwidth + 0.2 * d.bandwidth_hz;
+            const bool pause = s.bandwidth >= kVoiceWidthHz && d.bandwidth_hz < kVoiceWidthHz;
+            s.bandwidth = pause ? std::max(smoothed, kVoiceWidthHz) : smoothed;
             s.vote(guess);
             s.offsetHz = offset;
             s.channelSNR = d.channel_snr_db;

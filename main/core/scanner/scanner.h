@@ -65,11 +65,25 @@ public:
     static constexpr double kUsableFraction = 0.78;
     static constexpr int kMaxDetections = 256;
     static constexpr double kAgeOutS = 900;
-    // Sizing a broadcast in the FM band: gaps up to 20 kHz are bridged (a carrier and its pilot
-    // sidebands 19 kHz away in a programme pause are one station), and nothing further than
-    // 100 kHz from the peak is taken (half the spacing of neighbouring stations).
-    static constexpr double kBroadcastGapHz = 20'000;
+    // Sizing a broadcast in the FM band: gaps up to 60 kHz are bridged, so that a station's own
+    // sidebands in a programme pause belong to it (the pilot's 19 kHz away, and on a mono
+    // station RDS's 57 kHz away from a bare carrier, about 38 dB down), and nothing further
+    // than 100 kHz from the peak is taken (half the spacing of neighbouring stations, which
+    // therefore never merge).
+    static constexpr double kBroadcastGapHz = 60'000;
     static constexpr double kBroadcastReachHz = 100'000;
+    // Sizing a narrow transmission outside the FM band: one the detector finds narrower than a
+    // voice (4 kHz) is widened over its sidebands, the bins 10 dB and more above what its bare
+    // carrier would leak there, within half a channel step of its peak (see modulatedExtent).
+    // An AM voice in a hop's average is a carrier with sidebands 10 to 40 dB below it: sized by
+    // the carrier alone it measured 2 kHz, was never a voice and, keyed on for a few sweeps in
+    // a row, was marked for good as a steady narrow carrier. Between words any voice channel is
+    // a bare carrier: such a measurement leaves a channel already voice-wide at 4 kHz or more.
+    static constexpr double kVoiceWidthHz = 4'000;
+    static constexpr float kModulationMarginDb = 10;
+    // A detection whose mirror about the hop centre stands this much above it is the receiver's
+    // image of a stronger signal (those of strong broadcasts stand about 50 dB down).
+    static constexpr float kImageMarginDb = 30;
 
     struct Snapshot {
         std::vector<ActiveSignal> activeSignals;  // "signals" is taken by Qt

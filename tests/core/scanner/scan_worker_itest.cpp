@@ -20,15 +20,20 @@ namespace {
 constexpr int kFft = 256;
 constexpr int kAverages = 4;
 
-// A receiver streaming constant samples into a ring from its own thread; tune() only counts.
+// A receiver streaming constant samples into a ring from its own thread (after `startAfter`);
+// tune() only counts, and notes whether the stream had delivered anything by the first one.
 class RingRadio : public ScanRadio {
 public:
-    explicit RingRadio(bool streaming) : m_ring(td_ring_create(1 << 14)), m_streaming(streaming) {
-        m_producer = std::thread([this] {
+    explicit RingRadio(bool streaming,
+                       std::chrono::milliseconds startAfter = std::chrono::milliseconds(0))
+        : m_ring(td_ring_create(1 << 14)), m_streaming(streaming) {
+        m_producer = std::thread([this, startAfter] {
+            std::this_thread::sleep_for(startAfter);
             std::vector<float> block(2 * kFft, 0.25f);
             while (!m_quit.load(std::memory_order_acquire)) {
                 if (m_streaming) {
                     td_ring_write(m_ring, block.data(), block.size());
+                    m_written.fetch_add(block.size(), std::memory_order_relaxed);
                 }
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
@@ -40,7 +45,9 @@ public:
         td_ring_destroy(m_ring);
     }
     void tune(std::uint64_t hz) override {
-        m_tunes.fetch_add(1, std::memory_order_relaxed);
+        if (m_tunes.fetch_add(1, std::memory_order_relaxed) == 0) {
+            m_writtenAtFirstTune.store(m_written.load(std::memory_order_relaxed));
+        }
         m_last.store(hz, std::memory_order_relaxed);
     }
     std::size_t available() override { return static_cast<std::size_t>(td_ring_available(m_ring)); }
@@ -48,6 +55,8 @@ public:
 
     std::atomic<int> m_tunes{0};
     std::atomic<std::uint64_t> m_last{0};
+    std::atomic<std::size_t> m_written{0};  // floats streamed so far
+    std::atomic<std::size_t> m_writtenAtFirstTune{0};
 
 private:
     td_ring_t* m_ring;
@@ -130,6 +139,33 @@ TEST(ScanWorker, StopWhileWaitingForSamplesReturnsAndAbandonsTheSweep) {
     worker.stop();
     EXPECT_EQ(client.sweepsFinished, 0);
     EXPECT_EQ(client.analysed, 0);
+}
+
+// The driver's settle hold dates each block by the transfers that came before a retune: the first
+// retune waits until the stream has delivered one hop's frames, and a dead stream only delays it.
+TEST(ScanWorker, TheFirstRetuneWaitsForTheStream) {
+    struct Row {
+        const char* name;
+        bool streaming;
+        std::size_t writtenAtFirstTune;  // at least
+    };
+    const Row rows[] = {
+        {"stream_starting_late", true,  2 * kFft * kAverages},
+        {"dead_stream",          false, 0                   },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto radio = std::make_shared<RingRadio>(row.streaming, std::chrono::milliseconds(60));
+        CountingClient client;
+        ScanWorker worker(client, kFft, kAverages);
+        worker.setRadio(radio);
+        ASSERT_TRUE(worker.start());
+        while (radio->m_tunes.load() < 1) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        worker.stop();
+        EXPECT_GE(radio->m_writtenAtFirstTune.load(), row.writtenAtFirstTune);
+    }
 }
 
 TEST(ScanWorker, NoRadioNoThread) {

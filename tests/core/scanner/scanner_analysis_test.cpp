@@ -142,6 +142,43 @@ TEST(HopAnalysis, TwoDetectionsOfOneChannelVoteTwice) {
     EXPECT_NEAR(snap.activeSignals[0].offsetHz, freqOf(4129, centre) - 145'525'000, 1e-6);
 }
 
+// Between words a voice channel is a bare carrier, three bins wide: measured then, a channel
+// already voice-wide stays so, while a narrow one goes on narrowing.
+TEST(HopAnalysis, APauseLeavesAVoiceChannelVoiceWide) {
+    struct Row {
+        const char* name;
+        double bandwidth;
+        bool voiceAfter;
+    };
+    const Row rows[] = {
+        {"just_voice_wide", 4'200, true },
+        {"wide",            9'000, true },
+        {"narrow",          3'900, false},
+    };
+    const double centre = 145'500'000;
+    std::vector<float> db = flat();
+    for (int k = 4123; k <= 4125; ++k) {
+        db[static_cast<size_t>(k)] = k == 4124 ? -60 : -66;  // 145.5246 MHz
+    }
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Scanner s(scannertest::defaultConfig());
+        s.plan({preset("ham2m")});
+        ActiveSignal voice;
+        voice.frequency = 145'525'000;
+        voice.presetID = QStringLiteral("ham2m");
+        voice.mode = DemodMode::nfm;
+        voice.bandwidth = row.bandwidth;
+        s.seedSignal(voice);
+        ASSERT_EQ(s.analyse(db.data(), centre), std::vector<double>{145'525'000});
+        const auto snap = s.snapshot();
+        ASSERT_EQ(snap.activeSignals.size(), 1u);
+        const double after = snap.activeSignals[0].bandwidth;
+        EXPECT_EQ(snap.activeSignals[0].isVoiceWidth(), row.voiceAfter) << after;
+        EXPECT_LT(after, row.bandwidth);
+    }
+}
+
 TEST(HopAnalysis, DetectionsOutsideThePlanAreDropped) {
     Scanner s(scannertest::defaultConfig());
     s.plan({preset("ham2m")});

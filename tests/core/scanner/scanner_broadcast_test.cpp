@@ -240,6 +240,16 @@ std::unique_ptr<sig::Source> silence(double offset, double amplitude) {
     return std::make_unique<sig::WfmSource>(sig::Clock{kRate}, offset, amplitude, program);
 }
 
+// A pause on a mono station: no pilot, so the RDS sidebands stand 57 kHz from a bare carrier.
+std::unique_ptr<sig::Source> monoSilence(double offset, double amplitude) {
+    sig::WfmProgram program;
+    program.left = sig::tone(1000, 0.0);
+    program.right = program.left;
+    program.stereo = false;
+    program.rds = true;
+    return std::make_unique<sig::WfmSource>(sig::Clock{kRate}, offset, amplitude, program);
+}
+
 TEST(HopAnalysisBroadcast, AStationIsReportedWhereverItFallsAmongTheFloorSegments) {
     using Style = scannertest::ProgrammeBroadcast::Style;
     struct Kind {
@@ -251,6 +261,7 @@ TEST(HopAnalysisBroadcast, AStationIsReportedWhereverItFallsAmongTheFloorSegment
         {"music",            programme(Style::music, 12.0)},
         {"speech",                  programme(Style::speech,                                 3.7)},
         {"pause",              &silence   },
+        {"mono pause",&monoSilence               },
     };
     // Offsets of the station from the hop centre: across one 128-bin floor segment, and on the
     // seam with the next hop, where the usable bins end 10 kHz above the carrier.
