@@ -6,6 +6,7 @@
 
 #include "core/engine/radio_engine.h"
 #include "ui/design/edit_frequency_notice.h"
+#include "ui/design/key_guard.h"
 #include "ui/listen/listen_column_layout.h"
 #include "ui/listen/listen_dock.h"
 #include "ui/listen/listen_hero.h"
@@ -30,9 +31,17 @@ ListenScreen::ListenScreen(const AppContext& context, QWidget* parent)
     m_column->addSection(QStringLiteral("card"), m_card);
     m_column->addSection(QStringLiteral("dock"), m_dock);
 
+    // Both keys work wherever the focus is in the window while this screen is shown, the sidebar
+    // included; the key guard leaves the space bar to a text field and to a control the keyboard
+    // moved to.
+    KeyGuard::install();
     auto* typeFrequency = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
-    typeFrequency->setContext(Qt::WidgetWithChildrenShortcut);
+    typeFrequency->setContext(Qt::WindowShortcut);
     connect(typeFrequency, &QShortcut::activated, this, [] { EditFrequencyNotice::post(); });
+    auto* power = new QShortcut(QKeySequence(Qt::Key_Space), this);
+    power->setContext(Qt::WindowShortcut);
+    power->setAutoRepeat(false);
+    connect(power, &QShortcut::activated, m_hero, &ListenHero::pressPower);
 
     for (auto signal : {&RadioEngine::activityChanged, &RadioEngine::frequencyChanged}) {
         connect(&radio, signal, this, &ListenScreen::refreshSections);
@@ -55,7 +64,8 @@ void ListenScreen::refreshSections() {
 }
 
 void ListenScreen::keyPressEvent(QKeyEvent* event) {
-    // Reaches here only when the focused widget (a field, a button, a check box) did not take it.
+    // Without an active window the shortcut does not fire; the key then comes here when the
+    // focused widget did not take it.
     if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
         m_hero->pressPower();
         event->accept();

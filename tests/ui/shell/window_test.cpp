@@ -15,9 +15,16 @@
 #include "core/radio/bookmark_store.h"
 #include "core/radio/radio_settings.h"
 #include "core/scanner/activity_log.h"
+#include "msi_emulator.h"
 #include "shell_fixture.h"
+#include "ui/design/buttons.h"
+#include "ui/design/hero_frequency.h"
 #include "ui/design/recording_dot.h"
 #include "ui/design/tokens.h"
+#include "ui/listen/listen_dock.h"
+#include "ui/listen/listen_hero.h"
+#include "ui/listen/listen_screen.h"
+#include "ui/listen/now_playing_bar.h"
 #include "ui/shell/alert_banner.h"
 #include "ui/shell/main_menu.h"
 #include "ui/shell/main_window.h"
@@ -97,6 +104,171 @@ TEST_F(ShellWindow, KeyboardReachesTheEngine) {
     QSignalSpy status(&radio(), &RadioEngine::statusChanged);
     QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier);
     EXPECT_GE(status.count(), 1);
+}
+
+// Keys and clicks go to the window, as a window system delivers them: the focus, the shortcut map
+// and the key guard all take part.
+class ShellWindowKeys : public ShellWindow {
+protected:
+    void SetUp() override {
+        msiemu::reset();
+        msiemu::addDevice({});
+        ShellWindow::SetUp();
+        radio().refreshDevices();
+        ASSERT_FALSE(radio().devices().empty());
+    }
+    void TearDown() override {
+        radio().stop();
+        ShellWindow::TearDown();
+        msiemu::reset();
+    }
+    void click(QWidget* w) {
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                          w->mapTo(window, w->rect().center()));
+        QCoreApplication::processEvents();
+    }
+    void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(window->windowHandle(), k, mods);
+        QCoreApplication::processEvents();
+    }
+    ListenScreen* listen() { return qobject_cast<ListenScreen*>(window->screenWidget()); }
+    bool listening() { return radio().activity() == RadioEngine::Activity::listening; }
+};
+
+TEST_F(ShellWindowKeys, SpaceAndCtrlLWorkWhereverTheFocusIs) {
+    // The usual way there: a click on the sidebar row, which keeps the focus.
+    SidebarRow* row = window->sidebar()->screenRow(Screen::Kind::listen);
+    click(row);
+    ASSERT_NE(listen(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), row);
+    key(Qt::Key_Space);
+    EXPECT_TRUE(listening());
+    EXPECT_EQ(window->screen(), Screen::of(Screen::Kind::listen));
+    key(Qt::Key_Space);
+    EXPECT_FALSE(listening());
+
+    // Ctrl+L opens typed entry; a space typed there is text, not the power key.
+    key(Qt::Key_L, Qt::ControlModifier);
+    HeroFrequency* frequency = listen()->hero()->frequency();
+    ASSERT_TRUE(frequency->isEditing());
+    EXPECT_EQ(QApplication::focusWidget(), frequency->field());
+    frequency->field()->clear();
+    key(Qt::Key_1);
+    key(Qt::Key_Space);
+    EXPECT_EQ(frequency->field()->text(), QStringLiteral("1 "));
+    EXPECT_FALSE(listening());
+    key(Qt::Key_Escape);
+
+    // Ctrl+R from another screen brings Listen forward; the space bar then stops.
+    click(window->sidebar()->screenRow(Screen::Kind::home));
+    key(Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(listening());
+    ASSERT_NE(listen(), nullptr);
+    key(Qt::Key_Space);
+    EXPECT_FALSE(listening());
+
+    // Ctrl+L from another screen brings Listen forward with its entry open.
+    click(window->sidebar()->screenRow(Screen::Kind::activity));
+    ASSERT_EQ(listen(), nullptr);
+    key(Qt::Key_L, Qt::ControlModifier);
+    ASSERT_NE(listen(), nullptr);
+    EXPECT_TRUE(listen()->hero()->frequency()->isEditing());
+    EXPECT_EQ(QApplication::focusWidget(), listen()->hero()->frequency()->field());
+    key(Qt::Key_Escape);
+    // Elsewhere the space bar is nothing.
+    click(window->sidebar()->screenRow(Screen::Kind::activity));
+    key(Qt::Key_Space);
+    EXPECT_FALSE(listening());
+}
+
+// A control the keyboard moved to keeps the space bar: Tab to the dock's star, and Space saves a
+// bookmark instead of starting to listen. A click on the same button does not keep it.
+TEST_F(ShellWindowKeys, AControlReachedByTabKeepsTheSpaceBar) {
+    app->context().bookmarks->setItems({});
+    click(window->sidebar()->screenRow(Screen::Kind::listen));
+    ASSERT_NE(listen(), nullptr);
+    RoundIconButton* star = nullptr;
+    for (auto* b : listen()->dock()->findChildren<RoundIconButton*>()) {
+        if (b->isVisible() && b->toolTip() == QStringLiteral("Save this frequency"))
+            star = b;
+    }
+    ASSERT_NE(star, nullptr);
+    for (int i = 0; i < 200 && QApplication::focusWidget() != star; ++i)
+        key(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), star);
+    key(Qt::Key_Space);
+    EXPECT_EQ(app->context().bookmarks->items().size(), 1);
+    EXPECT_FALSE(listening());
+
+    click(star);
+    EXPECT_EQ(app->context().bookmarks->items().size(), 2);
+    key(Qt::Key_Space);
+    EXPECT_EQ(app->context().bookmarks->items().size(), 2);
+    EXPECT_TRUE(listening());
+}
+
+// Tab goes from the sidebar through every control of the shown screen, in reading order, and
+// then on to the now-playing bar, also on a screen built after the window.
+TEST_F(ShellWindowKeys, TabWalksTheSidebarTheScreenThenTheBar) {
+    click(window->sidebar()->screenRow(Screen::Kind::listen));
+    ASSERT_NE(listen(), nullptr);
+    ListenHero* hero = listen()->hero();
+    QWidget* bar = window->findChild<NowPlayingBar*>();
+    ASSERT_NE(bar, nullptr);
+    enum Region { sidebar, screen, nowPlaying, other };
+    const auto regionOf = [&](QWidget* w) {
+        if (window->sidebar()->isAncestorOf(w))
+            return sidebar;
+        if (listen()->isAncestorOf(w))
+            return screen;
+        if (bar->isAncestorOf(w))
+            return nowPlaying;
+        return other;
+    };
+    QList<QWidget*> visited;
+    QList<Region> regions;
+    for (int i = 0; i < 200; ++i) {
+        key(Qt::Key_Tab);
+        QWidget* w = QApplication::focusWidget();
+        ASSERT_NE(w, nullptr);
+        if (visited.contains(w))
+            break;
+        visited << w;
+        regions << regionOf(w);
+    }
+    // Regions come in the window's order, each once.
+    QList<Region> order;
+    for (Region r : regions) {
+        if (order.isEmpty() || order.back() != r)
+            order << r;
+    }
+    const QList<Region> expected = {sidebar, screen, nowPlaying};
+    EXPECT_TRUE(std::search(order.begin(), order.end(), expected.begin(), expected.end())
+                != order.end());
+    EXPECT_EQ(order.count(screen), 1);
+
+    // Every control of the screen that takes Tab is reached, and the hero reads left to right.
+    QList<QWidget*> onScreen;
+    for (QWidget* w : visited) {
+        if (regionOf(w) == screen)
+            onScreen << w;
+    }
+    for (QWidget* w : listen()->findChildren<QWidget*>()) {
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)
+            && w->focusProxy() == nullptr) {
+            SCOPED_TRACE(w->metaObject()->className());
+            EXPECT_TRUE(onScreen.contains(w));
+        }
+    }
+    ASSERT_GE(onScreen.size(), 6);
+    EXPECT_EQ(onScreen[0]->toolTip(), QStringLiteral("Previous channel"));
+    EXPECT_EQ(onScreen[1], hero->frequency());
+    EXPECT_EQ(onScreen[2]->toolTip(), QStringLiteral("Next channel"));
+    EXPECT_EQ(onScreen[3]->toolTip(), QStringLiteral("Type a frequency (Ctrl+L)"));
+    EXPECT_EQ(onScreen[4], hero->modeBadge());
+    EXPECT_EQ(onScreen[5], hero->powerButton());
+    // The dock, at the bottom, comes last.
+    EXPECT_TRUE(listen()->dock()->isAncestorOf(onScreen.back()));
 }
 
 TEST_F(ShellWindow, ArrowsStayInATextField) {
