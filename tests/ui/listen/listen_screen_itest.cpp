@@ -32,6 +32,7 @@
 #include "ui/design/design_system.h"
 #include "ui/design/labels.h"
 #include "ui/design/recording_dot.h"
+#include "ui/design/theme.h"
 #include "ui/listen/listen_column_layout.h"
 #include "ui/listen/listen_dock.h"
 #include "ui/listen/listen_hero.h"
@@ -88,6 +89,9 @@ TEST_F(ListenScreenTest, NoReceiverDisablesPower) {
     ListenScreen& s = show();
     ASSERT_TRUE(engine->devices().empty());
     EXPECT_FALSE(s.hero()->powerButton()->isEnabled());
+    // Drawn disabled, not as the live accent disc.
+    const QImage disc = s.hero()->powerButton()->grab().toImage();
+    EXPECT_NE(disc.pixelColor(8, 22).rgb(), themeFor(&s).accent.rgb());
     EXPECT_EQ(s.card()->notice(), SpectrumCard::Notice::plugIn);
     s.setFocus();
     pressSpace(&s);
