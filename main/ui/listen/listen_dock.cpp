@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ui/listen/listen_dock.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -31,17 +33,17 @@ ListenDock::ListenDock(RadioEngine& radio, BookmarkStore* bookmarks, QWidget* pa
     : QWidget(parent), m_radio(radio), m_bookmarks(bookmarks) {
     for (size_t i = 0; i < m_variants.size(); ++i) {
         const auto& v = listen_layout::kDockVariants[i];
-        m_variants[i] = makeVariant(v.slider, v.showWidth);
+        m_variants[i] = makeVariant(v.slider, v.showWidth, v.spacing);
     }
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     choose();
 }
 
-QWidget* ListenDock::makeVariant(double slider, bool showWidth) {
+QWidget* ListenDock::makeVariant(double slider, bool showWidth, double spacing) {
     auto* box = new QWidget(this);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(Space::l);
+    row->setSpacing(static_cast<int>(spacing));
 
     auto* volume =
         new DockSlider(QStringLiteral("Volume"), QStringLiteral("speaker.fill"),
@@ -81,7 +83,8 @@ QWidget* ListenDock::makeVariant(double slider, bool showWidth) {
             [this](bool on) { m_radio.setSquelchOn(on); });
     connect(sqSlider, &QSlider::valueChanged, this,
             [this](int v) { m_radio.setSquelchLevel(3.0 + v / 10.0); });
-    row->addSpacing(Space::s - Space::l > 0 ? static_cast<int>(Space::s - Space::l) : 0);
+    // The gap before the right-hand group is at least Space::s; the row's spacing gives that much.
+    row->addSpacing(std::max(0, static_cast<int>(Space::s - spacing)));
     row->addStretch(1);
 
     QButtonGroup* widths = nullptr;

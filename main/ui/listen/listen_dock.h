@@ -30,7 +30,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QWidget* makeVariant(double slider, bool showWidth);
+    QWidget* makeVariant(double slider, bool showWidth, double spacing);
     void choose();
 
     RadioEngine& m_radio;
