@@ -76,7 +76,8 @@ MainWindow::MainWindow(AppContext context, const Screen& start, Updater* updater
     m_detailLayout->addWidget(m_screenWidget, 1);
     m_bar = makeNowPlayingBar(m_context, m_detail);
     if (m_bar != nullptr) {
-        m_detailLayout->addWidget(m_bar, 0, Qt::AlignHCenter);
+        // A strip across the whole column, its hairline from edge to edge.
+        m_detailLayout->addWidget(m_bar, 0);
     }
     m_banner = new AlertBanner(m_context.radio, m_context.activityLog, m_detail);
     m_sidebar->setScreen(m_screen);

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include <functional>
 #include <thread>
 
 #include <QAction>
@@ -269,6 +270,49 @@ TEST_F(ShellWindowKeys, TabWalksTheSidebarTheScreenThenTheBar) {
     EXPECT_EQ(onScreen[5], hero->powerButton());
     // The dock, at the bottom, comes last.
     EXPECT_TRUE(listen()->dock()->isAncestorOf(onScreen.back()));
+}
+
+// In each of its four layouts the now-playing bar is a strip across the whole bottom of the
+// detail column, with its hairline from edge to edge, under the screen and never over it.
+TEST_F(ShellWindowKeys, NowPlayingBarSpansTheColumnInEveryLayout) {
+    auto* bar = window->findChild<NowPlayingBar*>();
+    ASSERT_NE(bar, nullptr);
+    QWidget* detail = window->detailColumn();
+    struct Row {
+        const char* name;
+        std::function<void()> start;
+        RadioEngine::Activity activity;
+    };
+    const Row rows[] = {
+        {"idle",      [] {},                            RadioEngine::Activity::idle     },
+        {"listening", [&] { radio().listen(); },        RadioEngine::Activity::listening},
+        {"scanning",  [&] { radio().startScan(); },     RadioEngine::Activity::scanning },
+        {"aircraft",  [&] { radio().startAircraft(); }, RadioEngine::Activity::tracking },
+    };
+    for (const QSize size :
+         {QSize(1100, 720), QSize(MainWindow::kMinWidth, MainWindow::kMinHeight)}) {
+        window->resize(size);
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            row.start();
+            ASSERT_TRUE(spinUntil([&] { return radio().activity() == row.activity; }));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(bar->layoutActivity(), row.activity);
+            EXPECT_EQ(bar->geometry(),
+                      QRect(0, detail->height() - bar->height(), detail->width(), bar->height()));
+            const QRect screen = window->screenWidget()->geometry();
+            EXPECT_EQ(screen.bottom() + 1, bar->y());
+            // The hairline along the top runs from the left edge to the right one.
+            const QImage look = bar->grab().toImage();
+            for (const int x : {0, look.width() / 2, look.width() - 1}) {
+                SCOPED_TRACE(x);
+                EXPECT_NE(look.pixelColor(x, 0), look.pixelColor(x, 4));
+            }
+            radio().stop();
+            ASSERT_TRUE(
+                spinUntil([&] { return radio().activity() == RadioEngine::Activity::idle; }));
+        }
+    }
 }
 
 TEST_F(ShellWindow, ArrowsStayInATextField) {
