@@ -36,18 +36,19 @@ struct HelperInputs {
 bool showHelper(const HelperInputs& in);
 
 // The dock comes in three widths; the widest whose ideal width fits is shown.
-// `spacing` is the gap between the dock's groups. The narrowest variant spaces them by 12 instead
-// of 24: at 24 it is about 40 points wider than the dock of the smallest window.
 struct DockVariant {
     double slider;
     bool showWidth;
-    double spacing;
 };
 inline constexpr std::array<DockVariant, 3> kDockVariants{
-    DockVariant{140, true,  24},
-    DockVariant{96,  true,  24},
-    DockVariant{80,  false, 12}
+    DockVariant{140, true },
+    DockVariant{96,  true },
+    DockVariant{80,  false}
 };
+// The gap between the dock's groups, and the narrower gap the narrowest variant closes to when the
+// usual one does not fit: at 24 it is about 40 points wider than the dock of the smallest window.
+inline constexpr double kDockSpacing = 24;
+inline constexpr double kNarrowDockSpacing = 12;
 // The squelch slider is 0.65 of the dock's slider width.
 inline double squelchWidth(double slider) {
     return 0.65 * slider;
