@@ -11,6 +11,7 @@
 #include "core/engine/radio_engine.h"
 #include "core/radio/bookmark_store.h"
 #include "ui/design/edit_frequency_notice.h"
+#include "ui/shell/about_sheet.h"
 #include "ui/shell/menu_rules.h"
 #include "ui/shell/sheet_hooks.h"
 #include "ui/shell/updater.h"
@@ -122,6 +123,15 @@ MainMenu::MainMenu(QMainWindow* window, const AppContext& context, Updater* upda
     guide->setEnabled(!installGuideAddress().isEmpty());
     connect(guide, &QAction::triggered, this,
             [] { QDesktopServices::openUrl(QUrl(installGuideAddress())); });
+    // This platform has no application menu: About closes the Help menu, as desktops expect.
+    help->addSeparator();
+    m_about = help->addAction(QStringLiteral("About Sondrelix"));
+    m_about->setMenuRole(QAction::AboutRole);
+    connect(m_about, &QAction::triggered, this, [this] {
+        auto* sheet = new AboutSheet(m_window);
+        sheet->setWindowModality(Qt::WindowModal);
+        sheet->open();
+    });
 
     if (radio) {
         connect(radio, &RadioEngine::activityChanged, this, &MainMenu::refreshTitles);

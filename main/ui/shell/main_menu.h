@@ -10,9 +10,10 @@ class QMainWindow;
 class QMenu;
 class Updater;
 
-// The window's menu bar: "Check for Updates…" and "Open IQ Recording…" in File, the two Help items
-// and the Radio menu that drives the engine from the keyboard; and Ctrl+L, which brings the Listen
-// screen forward to type a frequency. Titles that name a state follow the engine as it changes.
+// The window's menu bar: "Open IQ Recording…" in File; "Check for Updates…", the two guides and
+// "About Sondrelix" in Help; the Radio menu that drives the engine from the keyboard; and Ctrl+L,
+// which brings the Listen screen forward to type a frequency. Titles that name a state follow the
+// engine as it changes.
 class MainMenu : public QObject {
     Q_OBJECT
 
@@ -24,6 +25,7 @@ public:
     QAction* recordAction() const { return m_record; }
     QAction* checkForUpdatesAction() const { return m_checkForUpdates; }
     QAction* typeFrequencyAction() const { return m_typeFrequency; }
+    QAction* aboutAction() const { return m_about; }
     // The window tells which screen it shows now.
     void screenShown(const Screen& screen);
 
@@ -41,4 +43,5 @@ private:
     QAction* m_record = nullptr;
     QAction* m_checkForUpdates = nullptr;
     QAction* m_typeFrequency = nullptr;
+    QAction* m_about = nullptr;
 };

@@ -3,8 +3,11 @@
 #include <thread>
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -13,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "core/library/recording.h"
+#include "core/platform/app_paths.h"
 #include "core/radio/bookmark_store.h"
 #include "core/radio/radio_settings.h"
 #include "core/scanner/activity_log.h"
@@ -26,6 +30,7 @@
 #include "ui/listen/listen_hero.h"
 #include "ui/listen/listen_screen.h"
 #include "ui/listen/now_playing_bar.h"
+#include "ui/shell/about_sheet.h"
 #include "ui/shell/alert_banner.h"
 #include "ui/shell/main_menu.h"
 #include "ui/shell/main_window.h"
@@ -313,6 +318,54 @@ TEST_F(ShellWindowKeys, NowPlayingBarSpansTheColumnInEveryLayout) {
                 spinUntil([&] { return radio().activity() == RadioEngine::Activity::idle; }));
         }
     }
+}
+
+// Help ▸ About Sondrelix names the program and its version, and what ships inside with its
+// licence, the licence texts included.
+TEST_F(ShellWindow, HelpAboutNamesTheVersionAndWhatShipsInside) {
+    QAction* about = nullptr;
+    for (QAction* menu : window->menuBar()->actions()) {
+        if (menu->text() == QStringLiteral("&Help")) {
+            for (QAction* item : menu->menu()->actions()) {
+                if (item->text() == QStringLiteral("About Sondrelix"))
+                    about = item;
+            }
+        }
+    }
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about, window->menus()->aboutAction());
+    about->trigger();
+    auto* sheet = window->findChild<AboutSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return sheet->isVisible(); }, 2000));
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    QStringList texts;
+    for (const QLabel* label : sheet->findChildren<QLabel*>()) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        texts << label->text();
+    }
+    EXPECT_TRUE(texts.contains(QStringLiteral("Sondrelix")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Version ") + AppInfo::version()));
+    const QStringList names = {QStringLiteral("Inter"), QStringLiteral("Tabler Icons"),
+                               QStringLiteral("Micro World Data Bank II")};
+    const QStringList licences = {QStringLiteral("SIL Open Font License 1.1"),
+                                  QStringLiteral("MIT License"), QStringLiteral("Public domain")};
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i].toStdString());
+        EXPECT_TRUE(texts.contains(names[i]));
+        EXPECT_TRUE(texts.contains(licences[i]));
+    }
+    const QString full = sheet->licenceView()->toPlainText();
+    EXPECT_TRUE(full.contains(QStringLiteral("SIL OPEN FONT LICENSE Version 1.1")));
+    EXPECT_TRUE(full.contains(QStringLiteral("Copyright (c) 2020-2026 Paweł Kuna")));
+    EXPECT_TRUE(sheet->licenceView()->isReadOnly());
+    QPointer<AboutSheet> guard(sheet);
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    ASSERT_FALSE(guard.isNull());
+    EXPECT_FALSE(guard->isVisible());
+    // Closed, it goes (the key press posted its deletion from inside an event).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
 }
 
 TEST_F(ShellWindow, ArrowsStayInATextField) {
