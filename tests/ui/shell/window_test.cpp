@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,6 +31,8 @@
 #include "ui/listen/listen_hero.h"
 #include "ui/listen/listen_screen.h"
 #include "ui/listen/now_playing_bar.h"
+#include "ui/settings/first_run_guide.h"
+#include "ui/settings/settings_sheet.h"
 #include "ui/shell/about_sheet.h"
 #include "ui/shell/alert_banner.h"
 #include "ui/shell/main_menu.h"
@@ -39,6 +42,7 @@
 #include "ui/shell/sidebar_stations.h"
 #include "ui/shell/single_instance.h"
 #include "ui/shell/updater.h"
+#include "ui/station/add_station_sheet.h"
 
 namespace {
 
@@ -366,6 +370,68 @@ TEST_F(ShellWindow, HelpAboutNamesTheVersionAndWhatShipsInside) {
     // Closed, it goes (the key press posted its deletion from inside an event).
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
+}
+
+// Every text a person can read on the screens, in the menus and in the sheets uses this
+// platform's words: no "Mac", "Finder", "⌘", "System Settings" or "Dock".
+TEST_F(ShellWindow, TextsUseThisPlatformsWords) {
+    const QRegularExpression foreign(
+        QStringLiteral("\\bMac\\b|Finder|⌘|System (Settings|Preferences)|\\bDock\\b|\\bCmd\\b|"
+                       "Command-|Option-"));
+    QStringList found;
+    const auto check = [&](const QString& where, const QString& text) {
+        if (foreign.match(text).hasMatch())
+            found << where + QStringLiteral(": ") + text;
+    };
+    const auto checkActions = [&](const QString& where, const QList<QAction*>& actions,
+                                  const auto& self) -> void {
+        for (QAction* action : actions) {
+            check(where, action->text());
+            check(where, action->toolTip());
+            if (action->menu() != nullptr)
+                self(where, action->menu()->actions(), self);
+        }
+    };
+    const auto collect = [&](const QString& where, QWidget* root) {
+        QList<QWidget*> widgets = root->findChildren<QWidget*>();
+        widgets.prepend(root);
+        for (QWidget* w : widgets) {
+            for (const QString& text :
+                 {w->toolTip(), w->accessibleName(), w->accessibleDescription(), w->windowTitle()})
+                check(where, text);
+            if (auto* label = qobject_cast<QLabel*>(w))
+                check(where, label->text());
+            if (auto* button = qobject_cast<QAbstractButton*>(w))
+                check(where, button->text());
+            if (auto* field = qobject_cast<QLineEdit*>(w))
+                check(where, field->placeholderText());
+            checkActions(where, w->actions(), checkActions);
+        }
+    };
+    using Kind = Screen::Kind;
+    for (const Kind kind : {Kind::home, Kind::listen, Kind::scanner, Kind::activity,
+                            Kind::transmitters, Kind::aircraft, Kind::map, Kind::library}) {
+        window->setScreen(Screen::of(kind));
+        collect(Screen::of(kind).textForm(), window);
+    }
+    checkActions(QStringLiteral("menus"), window->menuBar()->actions(), checkActions);
+
+    auto* addStation = new AddStationSheet(&app->stations(), {}, window);
+    addStation->enterAddress();
+    collect(QStringLiteral("add station"), addStation);
+    auto* settings = new SettingsSheet(radio(), {}, window);
+    collect(QStringLiteral("settings"), settings);
+    auto* about = new AboutSheet(window);
+    collect(QStringLiteral("about"), about);
+    auto* guide = new FirstRunGuide(radio(), {}, 0, nullptr, window);
+    for (int step = 0; step < FirstRunGuide::kSteps; ++step) {
+        guide->setStep(step);
+        collect(QStringLiteral("guide"), guide);
+    }
+    for (QWidget* sheet : {static_cast<QWidget*>(addStation), static_cast<QWidget*>(settings),
+                           static_cast<QWidget*>(about), static_cast<QWidget*>(guide)})
+        delete sheet;
+    EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(ShellWindow, ArrowsStayInATextField) {
