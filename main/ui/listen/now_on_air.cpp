@@ -7,6 +7,8 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 
+#include "ui/design/audit_frame.h"
+#include "ui/design/audit_text.h"
 #include "ui/design/labels.h"
 #include "ui/design/paint_util.h"
 #include "ui/design/theme.h"
@@ -28,7 +30,8 @@ NowOnAir::NowOnAir(QWidget* parent) : QWidget(parent) {
     m_head = head;
     m_name = new ElidedLabel(QString(), TypeScale::title(), TextRole::Primary, this);
     column->addWidget(m_name);
-    m_text = new ThemedLabel(QString(), TypeScale::callout(), TextRole::Dim, this);
+    // Two lines at most, the second cut at its end when the text runs on.
+    m_text = auditMayElide(new ThemedLabel(QString(), TypeScale::callout(), TextRole::Dim, this));
     m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -89,8 +92,8 @@ QString NowOnAir::elideToLines(const QString& text, const QFont& font, double wi
         line.setLineWidth(width);
         if (n == lines) {
             // The last line takes the rest of the text, cut at its end.
-            out += QFontMetricsF(font).elidedText(text.mid(line.textStart()).simplified(),
-                                                  Qt::ElideRight, width);
+            out += elideText(QFontMetricsF(font), text.mid(line.textStart()).simplified(),
+                             Qt::ElideRight, width, MayElide::yes);
             break;
         }
         out += text.mid(line.textStart(), line.textLength()).trimmed();

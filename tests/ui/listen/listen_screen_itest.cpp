@@ -28,6 +28,7 @@
 #include "core/radio/radio_settings.h"
 #include "listen_fixture.h"
 #include "msi_emulator.h"
+#include "ui/design/audit_scan.h"
 #include "ui/design/buttons.h"
 #include "ui/design/design_system.h"
 #include "ui/design/labels.h"
@@ -185,6 +186,9 @@ TEST_F(ListenScreenTest, TextsStayWholeAtTheSmallestAndTheUsualSize) {
                 EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry()));
             }
         }
+        // The layout audit agrees: nothing cut, clipped or drawn past its parent.
+        const QStringList problems = LayoutAuditScan::problems({&s});
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
         NowOnAir* card = s.hero()->nowOnAir();
         EXPECT_EQ(card->isVisible(), row.card);
         if (row.card) {

@@ -23,7 +23,9 @@
 #include "core/scanner/activity_log.h"
 #include "msi_emulator.h"
 #include "shell_fixture.h"
+#include "ui/design/audit_scan.h"
 #include "ui/design/buttons.h"
+#include "ui/design/design_system.h"
 #include "ui/design/hero_frequency.h"
 #include "ui/design/recording_dot.h"
 #include "ui/design/tokens.h"
@@ -359,6 +361,15 @@ TEST_F(ShellWindow, HelpAboutNamesTheVersionAndWhatShipsInside) {
         EXPECT_TRUE(texts.contains(names[i]));
         EXPECT_TRUE(texts.contains(licences[i]));
     }
+    // Plain, and the layout audit finds nothing cut or clipped, in light and dark.
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        applyAppearance(dark);
+        QCoreApplication::processEvents();
+        const QStringList problems = LayoutAuditScan::problems({sheet});
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+    }
+    applyAppearance(false);
     const QString full = sheet->licenceView()->toPlainText();
     EXPECT_TRUE(full.contains(QStringLiteral("SIL OPEN FONT LICENSE Version 1.1")));
     EXPECT_TRUE(full.contains(QStringLiteral("Copyright (c) 2020-2026 Paweł Kuna")));
