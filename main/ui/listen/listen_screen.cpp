@@ -43,7 +43,9 @@ ListenScreen::ListenScreen(const AppContext& context, QWidget* parent)
     power->setAutoRepeat(false);
     connect(power, &QShortcut::activated, m_hero, &ListenHero::pressPower);
 
-    for (auto signal : {&RadioEngine::activityChanged, &RadioEngine::frequencyChanged}) {
+    // The mode adds or drops the fine-tune row, and with it the hero's height.
+    for (auto signal : {&RadioEngine::activityChanged, &RadioEngine::frequencyChanged,
+                        &RadioEngine::modeChanged}) {
         connect(&radio, signal, this, &ListenScreen::refreshSections);
     }
     refreshSections();
@@ -58,9 +60,19 @@ void ListenScreen::refreshSections() {
     in.snapshotEnv = qEnvironmentVariableIsSet("SONDRELIX_SNAPSHOT");
     if (const ListenPreset* p = radio.preset())
         in.preset = p->id;
-    // The hide list is the column's to apply, at every relayout.
-    m_helper->setVisible(listen_layout::showHelper(in));
+    // The hide list is the column's to apply, at every relayout. The helper is a tip: in a window
+    // too low for it beside a full-height card and dock, it gives way.
+    const bool shown =
+        listen_layout::showHelper(in) && m_column->sectionFits(QStringLiteral("helper"), size());
+    if (m_helper->isHidden() == shown) {
+        m_helper->setVisible(shown);
+    }
     m_column->invalidate();
+}
+
+void ListenScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    refreshSections();
 }
 
 void ListenScreen::keyPressEvent(QKeyEvent* event) {

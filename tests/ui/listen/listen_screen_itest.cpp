@@ -40,6 +40,7 @@
 #include "ui/listen/listen_hero.h"
 #include "ui/listen/listen_screen.h"
 #include "ui/listen/now_on_air.h"
+#include "ui/listen/quiet_band_helper.h"
 #include "ui/listen/replay_banner.h"
 #include "ui/listen/snapshot_button.h"
 #include "ui/listen/snapshot_card.h"
@@ -157,8 +158,8 @@ TEST_F(ListenScreenTest, TextsStayWholeAtTheSmallestAndTheUsualSize) {
         bool card;
     };
     const Row rows[] = {
-        {"860 x 600",  {639, 540}, false},
-        {"1100 x 720", {879, 660}, true },
+        {"860 x 600",  {639, 494}, false},
+        {"1100 x 720", {879, 614}, true },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -195,6 +196,36 @@ TEST_F(ListenScreenTest, TextsStayWholeAtTheSmallestAndTheUsualSize) {
             EXPECT_GE(card->width(), card->smallestWidth());
             EXPECT_LE(card->width(), 380);
         }
+    }
+    engine->stop();
+}
+
+// On a quiet band the helper shows above the card, but in the smallest window (the screen 494
+// high) it gives way, so that the dock stays whole above the bottom edge.
+TEST_F(ListenScreenTest, QuietBandHelperGivesWayInTheSmallestWindow) {
+    ListenScreen& s = show();
+    engine->setMode(DemodMode::am);
+    engine->listen(118'100'000.0, QStringLiteral("air"), DemodMode::am);
+    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    struct Row {
+        const char* name;
+        QSize size;
+        bool helper;
+    };
+    const Row rows[] = {
+        {"860 x 600",       {639, 494}, false},
+        {"1100 x 720",      {879, 614}, true },
+        {"860 x 600 again", {639, 494}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        s.resize(row.size);
+        waitUntil([] { return false; }, 100);
+        EXPECT_EQ(s.helper()->isVisible(), row.helper);
+        EXPECT_LE(s.dock()->geometry().bottom(), s.height() - 1);
+        EXPECT_GE(s.card()->height(), 160);
+        const QStringList problems = LayoutAuditScan::problems({&s});
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
     }
     engine->stop();
 }
