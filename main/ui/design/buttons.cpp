@@ -233,9 +233,21 @@ void PowerButton::setOn(bool on) {
     }
 }
 
+QColor PowerButton::faceColor() const {
+    const Theme& t = themeFor(this);
+    if (m_on) {
+        return t.fill;
+    }
+    // Disabled, the accent face fades as a disabled prominent button's does.
+    return isEnabled() ? t.accent : withOpacity(t.accent, kDisabledFaceOpacity);
+}
+
 QColor PowerButton::symbolColor() const {
     const Theme& t = themeFor(this);
-    return m_on ? t.textPrimary : t.onAccent;
+    if (m_on) {
+        return isEnabled() ? t.textPrimary : t.textFaint;
+    }
+    return isEnabled() ? t.onAccent : withOpacity(t.onAccent, kDisabledLabelOpacity);
 }
 
 QSize PowerButton::sizeHint() const {
@@ -255,7 +267,7 @@ void PowerButton::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const PowerButtonGeometry g = geometryNow();
     p.setPen(Qt::NoPen);
-    p.setBrush(m_on ? t.fill : t.accent);
+    p.setBrush(faceColor());
     p.drawEllipse(g.disc);
     if (m_on) {
         p.setPen(QPen(t.stroke, kHairline));
@@ -301,7 +313,7 @@ QColor ActionButton::faceColor() const {
 QColor ActionButton::labelColor() const {
     const Theme& t = themeFor(this);
     if (!isEnabled()) {
-        return m_prominent ? withOpacity(t.onAccent, 0.6) : t.textFaint;
+        return m_prominent ? withOpacity(t.onAccent, kDisabledLabelOpacity) : t.textFaint;
     }
     return m_prominent ? t.onAccent : t.textPrimary;
 }
@@ -324,7 +336,7 @@ void ActionButton::paintEvent(QPaintEvent*) {
     const ActionButtonGeometry g = geometryNow();
     QColor face = faceColor();
     if (!isEnabled() && m_prominent) {
-        face = withOpacity(face, 0.4);
+        face = withOpacity(face, kDisabledFaceOpacity);
     }
     paintRoundedPanel(p, rect(), ActionButtonGeometry::kRadius, face,
                       m_prominent ? QColor(Qt::transparent) : t.stroke);

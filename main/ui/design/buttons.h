@@ -9,6 +9,11 @@
 
 #include "ui/design/design_geometry.h"
 
+// The disabled state of an accent-faced control (a prominent button, the idle power button): its
+// face fades to this opacity and its label to the other; plain controls draw their label faint.
+inline constexpr double kDisabledFaceOpacity = 0.4;
+inline constexpr double kDisabledLabelOpacity = 0.6;
+
 // Base of the painted buttons: hover and pressed shading, a keyboard focus ring, and a hit area
 // that is the painted shape. Click handling is QAbstractButton's: `clicked` runs the action.
 class DesignButton : public QAbstractButton {
@@ -131,6 +136,9 @@ public:
     double diameter() const { return m_size; }
     QString currentSymbol() const { return m_on ? m_onSymbol : m_offSymbol; }
     PowerButtonGeometry geometryNow() const { return powerButtonGeometry(m_size, m_on); }
+    // Both follow the enabled state: disabled, the idle disc and its glyph fade, and the running
+    // glyph turns faint.
+    QColor faceColor() const;
     QColor symbolColor() const;
 
     QSize sizeHint() const override;

@@ -49,6 +49,35 @@ QSize ListenColumnLayout::sizeHint() const {
     return {w + 2 * static_cast<int>(kPadding), 600};
 }
 
+double ListenColumnLayout::sectionHeight(const QLayoutItem* item, int width) const {
+    return item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
+}
+
+bool ListenColumnLayout::sectionFits(const QString& name, const QSize& size) const {
+    const QString hide = qEnvironmentVariable("SONDRELIX_DEBUG_HIDE");
+    const int inner = std::max(0, size.width() - 2 * static_cast<int>(kPadding));
+    double measured = 0;
+    double own = 0;
+    int others = 0;
+    bool card = false;
+    for (const Section& s : m_items) {
+        const QWidget* w = s.item->widget();
+        if (s.name == name) {
+            own = sectionHeight(s.item, inner);
+            continue;
+        }
+        if (w == nullptr || w->isHidden() || hidden(hide, s.name))
+            continue;
+        ++others;
+        if (s.name == QStringLiteral("card")) {
+            card = true;
+        } else {
+            measured += sectionHeight(s.item, inner);
+        }
+    }
+    return helperFits(size.height(), measured, others, own, card);
+}
+
 void ListenColumnLayout::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);
     const QString hide = qEnvironmentVariable("SONDRELIX_DEBUG_HIDE");
@@ -64,8 +93,7 @@ void ListenColumnLayout::setGeometry(const QRect& rect) {
             continue;
         ++n;
         if (s.name != QStringLiteral("card")) {
-            measured += s.item->hasHeightForWidth() ? s.item->heightForWidth(inner)
-                                                    : s.item->sizeHint().height();
+            measured += sectionHeight(s.item, inner);
         }
     }
     m_lastCard = cardHeight(rect.height(), measured, n);
@@ -83,7 +111,7 @@ void ListenColumnLayout::setGeometry(const QRect& rect) {
         if (m_items[i].name == QStringLiteral("card")) {
             h = m_lastCard;
         } else {
-            h = item->hasHeightForWidth() ? item->heightForWidth(inner) : item->sizeHint().height();
+            h = sectionHeight(item, inner);
         }
         item->setGeometry(QRect(rect.left() + static_cast<int>(kPadding), static_cast<int>(y),
                                 inner, static_cast<int>(h)));

@@ -20,6 +20,9 @@ public:
     void addSection(const QString& name, QWidget* widget);
     // The card height of the last layout pass.
     double lastCardHeight() const { return m_lastCard; }
+    // Whether the section `name` fits into a column of `size` beside the other shown sections
+    // and leaves the card its minimum (see listen_layout::helperFits), shown or not.
+    bool sectionFits(const QString& name, const QSize& size) const;
 
     void addItem(QLayoutItem* item) override;
     QLayoutItem* itemAt(int index) const override;
@@ -30,6 +33,8 @@ public:
     void setGeometry(const QRect& rect) override;
 
 private:
+    double sectionHeight(const QLayoutItem* item, int width) const;
+
     struct Section {
         QString name;
         QLayoutItem* item;

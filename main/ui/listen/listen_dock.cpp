@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ui/listen/listen_dock.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -25,6 +27,17 @@ namespace {
 constexpr int kPadX = 16;
 constexpr int kPadY = 12;
 constexpr int kSquelchSteps = 270;  // 3 .. 30 dB in tenths
+
+// The gaps a box layout puts between its shown items (spacers and hidden widgets get none).
+int gapCount(const QLayout* layout) {
+    int shown = 0;
+    for (int i = 0; i < layout->count(); ++i) {
+        if (!layout->itemAt(i)->isEmpty()) {
+            ++shown;
+        }
+    }
+    return std::max(0, shown - 1);
+}
 }  // namespace
 
 ListenDock::ListenDock(RadioEngine& radio, BookmarkStore* bookmarks, QWidget* parent)
@@ -41,7 +54,7 @@ QWidget* ListenDock::makeVariant(double slider, bool showWidth) {
     auto* box = new QWidget(this);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(Space::l);
+    row->setSpacing(static_cast<int>(listen_layout::kDockSpacing));
 
     auto* volume =
         new DockSlider(QStringLiteral("Volume"), QStringLiteral("speaker.fill"),
@@ -81,7 +94,7 @@ QWidget* ListenDock::makeVariant(double slider, bool showWidth) {
             [this](bool on) { m_radio.setSquelchOn(on); });
     connect(sqSlider, &QSlider::valueChanged, this,
             [this](int v) { m_radio.setSquelchLevel(3.0 + v / 10.0); });
-    row->addSpacing(Space::s - Space::l > 0 ? static_cast<int>(Space::s - Space::l) : 0);
+    // The gap before the right-hand group is at least Space::s; the row's spacing gives that much.
     row->addStretch(1);
 
     QButtonGroup* widths = nullptr;
@@ -162,6 +175,16 @@ QSize ListenDock::minimumSizeHint() const {
 
 void ListenDock::choose() {
     const int inner = width() - 2 * kPadX;
+    // The narrowest variant closes its gaps when the usual ones do not fit.
+    QLayout* narrow = m_variants.back()->layout();
+    const int usual = static_cast<int>(listen_layout::kDockSpacing);
+    const int close = static_cast<int>(listen_layout::kNarrowDockSpacing);
+    const int gaps = narrow->spacing();
+    const int atUsual = narrow->sizeHint().width() + (usual - gaps) * gapCount(narrow);
+    const int wanted = atUsual <= inner ? usual : close;
+    if (wanted != gaps) {
+        narrow->setSpacing(wanted);
+    }
     int pick = 2;
     for (int i = 0; i < 3; ++i) {
         if (m_variants[static_cast<size_t>(i)]->sizeHint().width() <= inner) {

@@ -13,7 +13,8 @@ class DockSwitch;
 class RadioEngine;
 
 // The control strip at the bottom of the Listen screen, in three widths (140 or 96 pt sliders
-// with the view-width picker, 80 pt without); the widest whose ideal width fits is shown.
+// with the view-width picker, 80 pt without); the widest whose ideal width fits is shown. The
+// narrowest closes the gaps between its groups from 24 to 12 points when it would not fit.
 class ListenDock : public QWidget {
     Q_OBJECT
 

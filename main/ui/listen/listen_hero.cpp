@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/listen/listen_hero.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -94,9 +95,11 @@ ListenHero::ListenHero(RadioEngine& radio, QWidget* parent) : QWidget(parent), m
     m_fineTune = new FineTune(radio, this);
     tuning->addWidget(m_fineTune);
     row->addLayout(tuning, 0);
+    m_tuning = tuning;
 
     // Right after the tuning column. It takes the free width first, up to its 380 pt; what is
-    // left past that goes before the power column, not around the card.
+    // left past that goes before the power column, not around the card. It gives up width before
+    // the tuning column does, and steps aside when what is left cannot show it (placeOnAir).
     m_onAir = new NowOnAir(this);
     row->addWidget(m_onAir, 100, Qt::AlignVCenter);
     m_onAirSpacer = new QWidget(this);
@@ -114,6 +117,7 @@ ListenHero::ListenHero(RadioEngine& radio, QWidget* parent) : QWidget(parent), m
     power->addWidget(m_caption, 0, Qt::AlignHCenter);
     power->addStretch(1);
     row->addLayout(power);
+    m_powerColumn = power;
     connect(m_power, &QAbstractButton::clicked, this, &ListenHero::pressPower);
 
     connect(&m_radio, &RadioEngine::frequencyChanged, this, &ListenHero::refreshHeading);
@@ -192,8 +196,36 @@ void ListenHero::refreshRds() {
     const bool shown = m_radio.mode() == DemodMode::wfm
                        && (rds.stationName.has_value() || rds.radioText.has_value());
     m_onAir->setRds(rds);
-    m_onAir->setVisible(shown);
-    m_onAirSpacer->setVisible(shown);
+    m_onAirWanted = shown;
+    placeOnAir();
+}
+
+int ListenHero::onAirRoom() const {
+    // The row with the card: tuning, card, spacer and power, three gaps between them.
+    const int spacing = layout()->spacing();
+    return contentsRect().width() - m_tuning->sizeHint().width() - m_powerColumn->sizeHint().width()
+           - 3 * spacing;
+}
+
+void ListenHero::placeOnAir() {
+    const bool shown = m_onAirWanted && onAirRoom() >= m_onAir->smallestWidth();
+    if (m_onAir->isHidden() == shown) {
+        m_onAir->setVisible(shown);
+        m_onAirSpacer->setVisible(shown);
+    }
+}
+
+void ListenHero::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeOnAir();
+}
+
+bool ListenHero::event(QEvent* event) {
+    // A longer status or mode text widens the tuning column and leaves the card less room.
+    if (event->type() == QEvent::LayoutRequest) {
+        placeOnAir();
+    }
+    return QWidget::event(event);
 }
 
 void ListenHero::toggleModePopover() {

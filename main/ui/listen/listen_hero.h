@@ -9,6 +9,7 @@
 class FineTune;
 class HeroFrequency;
 class IconTile;
+class QLayout;
 class NowOnAir;
 class PowerButton;
 class QPushButton;
@@ -39,7 +40,15 @@ public:
     // listening. Does nothing while the button is disabled.
     void pressPower();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
+
 private:
+    // The width the on-air card would get beside the tuning and power columns at their full
+    // widths; the card is shown only when that holds its smallest width.
+    int onAirRoom() const;
+    void placeOnAir();
     void refreshHeading();
     void refreshPower();
     void refreshMode();
@@ -58,6 +67,9 @@ private:
     FineTune* m_fineTune;
     NowOnAir* m_onAir;
     QWidget* m_onAirSpacer;
+    bool m_onAirWanted = false;  // wide FM with a station name or radio text
+    QLayout* m_tuning = nullptr;
+    QLayout* m_powerColumn = nullptr;
     PowerButton* m_power;
     ThemedLabel* m_caption;
     QPointer<Popover> m_modePopover;

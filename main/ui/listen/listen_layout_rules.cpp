@@ -14,6 +14,17 @@ double cardHeight(double height, double measuredSum, int shownSections) {
     return std::max(kMinCardHeight, card);
 }
 
+bool helperFits(double height, double measuredOthers, int shownOthers, double helperHeight,
+                bool cardShown) {
+    if (!cardShown) {
+        return true;
+    }
+    // With the helper there is one section more, so one gap more.
+    const double left =
+        height - (2 * kPadding + kPadding * shownOthers + measuredOthers + helperHeight);
+    return left >= kMinCardHeight;
+}
+
 bool hidden(QStringView hideText, QStringView section) {
     for (QStringView piece : hideText.split(u',', Qt::SkipEmptyParts)) {
         if (piece == section)

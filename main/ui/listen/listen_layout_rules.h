@@ -20,6 +20,13 @@ inline constexpr double kMinCardHeight = 160;
 // that is not finite gives the minimum.
 double cardHeight(double height, double measuredSum, int shownSections);
 
+// Whether the quiet-band helper, `helperHeight` tall, still leaves the card its 160 points beside
+// the other shown sections (`measuredOthers` tall, `shownOthers` of them counting the card). The
+// helper is a tip: in a window too low for it, it gives way rather than push the dock off the
+// bottom. Without a card there is nothing to keep and it always fits.
+bool helperFits(double height, double measuredOthers, int shownOthers, double helperHeight,
+                bool cardShown = true);
+
 // Whether SONDRELIX_DEBUG_HIDE's text names the section: split at commas, empty pieces dropped,
 // exact and case-sensitive, blanks kept.
 bool hidden(QStringView hideText, QStringView section);
@@ -45,6 +52,10 @@ inline constexpr std::array<DockVariant, 3> kDockVariants{
     DockVariant{96,  true },
     DockVariant{80,  false}
 };
+// The gap between the dock's groups, and the narrower gap the narrowest variant closes to when the
+// usual one does not fit: at 24 it is about 40 points wider than the dock of the smallest window.
+inline constexpr double kDockSpacing = 24;
+inline constexpr double kNarrowDockSpacing = 12;
 // The squelch slider is 0.65 of the dock's slider width.
 inline double squelchWidth(double slider) {
     return 0.65 * slider;

@@ -6,6 +6,7 @@
 
 #include "core/engine/radio_engine.h"
 #include "ui/design/edit_frequency_notice.h"
+#include "ui/design/key_guard.h"
 #include "ui/listen/listen_column_layout.h"
 #include "ui/listen/listen_dock.h"
 #include "ui/listen/listen_hero.h"
@@ -30,11 +31,21 @@ ListenScreen::ListenScreen(const AppContext& context, QWidget* parent)
     m_column->addSection(QStringLiteral("card"), m_card);
     m_column->addSection(QStringLiteral("dock"), m_dock);
 
+    // Both keys work wherever the focus is in the window while this screen is shown, the sidebar
+    // included; the key guard leaves the space bar to a text field and to a control the keyboard
+    // moved to.
+    KeyGuard::install();
     auto* typeFrequency = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
-    typeFrequency->setContext(Qt::WidgetWithChildrenShortcut);
+    typeFrequency->setContext(Qt::WindowShortcut);
     connect(typeFrequency, &QShortcut::activated, this, [] { EditFrequencyNotice::post(); });
+    auto* power = new QShortcut(QKeySequence(Qt::Key_Space), this);
+    power->setContext(Qt::WindowShortcut);
+    power->setAutoRepeat(false);
+    connect(power, &QShortcut::activated, m_hero, &ListenHero::pressPower);
 
-    for (auto signal : {&RadioEngine::activityChanged, &RadioEngine::frequencyChanged}) {
+    // The mode adds or drops the fine-tune row, and with it the hero's height.
+    for (auto signal : {&RadioEngine::activityChanged, &RadioEngine::frequencyChanged,
+                        &RadioEngine::modeChanged}) {
         connect(&radio, signal, this, &ListenScreen::refreshSections);
     }
     refreshSections();
@@ -49,13 +60,24 @@ void ListenScreen::refreshSections() {
     in.snapshotEnv = qEnvironmentVariableIsSet("SONDRELIX_SNAPSHOT");
     if (const ListenPreset* p = radio.preset())
         in.preset = p->id;
-    // The hide list is the column's to apply, at every relayout.
-    m_helper->setVisible(listen_layout::showHelper(in));
+    // The hide list is the column's to apply, at every relayout. The helper is a tip: in a window
+    // too low for it beside a full-height card and dock, it gives way.
+    const bool shown =
+        listen_layout::showHelper(in) && m_column->sectionFits(QStringLiteral("helper"), size());
+    if (m_helper->isHidden() == shown) {
+        m_helper->setVisible(shown);
+    }
     m_column->invalidate();
 }
 
+void ListenScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    refreshSections();
+}
+
 void ListenScreen::keyPressEvent(QKeyEvent* event) {
-    // Reaches here only when the focused widget (a field, a button, a check box) did not take it.
+    // Without an active window the shortcut does not fire; the key then comes here when the
+    // focused widget did not take it.
     if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
         m_hero->pressPower();
         event->accept();

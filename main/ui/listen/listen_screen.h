@@ -13,8 +13,9 @@ class ReplayBanner;
 class SpectrumCard;
 
 // The tuning screen: replay banner, frequency hero, quiet-band helper, the spectrum card that
-// takes the rest of the height, and the control dock. Space presses the power button unless a
-// focused field or button takes it; Ctrl+L opens typed entry.
+// takes the rest of the height, and the control dock. Anywhere in its window, Space presses the
+// power button (unless a text field, or a control reached from the keyboard, takes it) and Ctrl+L
+// opens typed entry.
 class ListenScreen : public QWidget {
     Q_OBJECT
 
@@ -30,6 +31,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refreshSections();

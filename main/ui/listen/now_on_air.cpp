@@ -4,8 +4,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
+#include "ui/design/audit_frame.h"
+#include "ui/design/audit_text.h"
 #include "ui/design/labels.h"
 #include "ui/design/paint_util.h"
 #include "ui/design/theme.h"
@@ -24,9 +27,11 @@ NowOnAir::NowOnAir(QWidget* parent) : QWidget(parent) {
     head->addWidget(m_type);
     head->addStretch(1);
     column->addLayout(head);
+    m_head = head;
     m_name = new ElidedLabel(QString(), TypeScale::title(), TextRole::Primary, this);
     column->addWidget(m_name);
-    m_text = new ThemedLabel(QString(), TypeScale::callout(), TextRole::Dim, this);
+    // Two lines at most, the second cut at its end when the text runs on.
+    m_text = auditMayElide(new ThemedLabel(QString(), TypeScale::callout(), TextRole::Dim, this));
     m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -49,15 +54,77 @@ void NowOnAir::setRds(const RDSInfo& rds) {
     m_type->setVisible(type.has_value());
     m_name->setText(rds.stationName.value_or(QString()));
     m_name->setVisible(rds.stationName.has_value());
-    m_text->setText(rds.radioText.value_or(QString()));
+    m_radioText = rds.radioText.value_or(QString());
     m_text->setVisible(rds.radioText.has_value());
+    fitRadioText();
     update();
+}
+
+int NowOnAir::smallestWidth() const {
+    int inner = m_head->sizeHint().width();
+    if (!m_name->isHidden()) {
+        inner = std::max(inner, m_name->sizeHint().width());
+    }
+    const QMargins margins = layout()->contentsMargins();
+    return inner + margins.left() + margins.right();
+}
+
+QSize NowOnAir::minimumSizeHint() const {
+    // Gives up width first; the hero hides the card before it is narrower than smallestWidth().
+    return {0, QWidget::minimumSizeHint().height()};
+}
+
+QString NowOnAir::elideToLines(const QString& text, const QFont& font, double width, int lines) {
+    if (text.isEmpty() || width <= 0 || lines < 1) {
+        return {};
+    }
+    QString out;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (int n = 1;; ++n) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) {
+            break;
+        }
+        line.setLineWidth(width);
+        if (n == lines) {
+            // The last line takes the rest of the text, cut at its end.
+            out += elideText(QFontMetricsF(font), text.mid(line.textStart()).simplified(),
+                             Qt::ElideRight, width, MayElide::yes);
+            break;
+        }
+        out += text.mid(line.textStart(), line.textLength()).trimmed();
+        out += QLatin1Char('\n');
+    }
+    layout.endLayout();
+    return out.trimmed();
+}
+
+void NowOnAir::fitRadioText() {
+    const QMargins margins = layout()->contentsMargins();
+    const int width = this->width() - margins.left() - margins.right();
+    const QString shown = elideToLines(m_radioText, m_text->font(), width, 2);
+    if (m_text->text() != shown) {
+        m_text->setText(shown);
+    }
+}
+
+void NowOnAir::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitRadioText();
 }
 
 QString NowOnAir::stationName() const {
     return m_name->text();
 }
 QString NowOnAir::radioText() const {
+    return m_radioText;
+}
+
+QString NowOnAir::shownRadioText() const {
     return m_text->text();
 }
 QString NowOnAir::programType() const {

@@ -10,6 +10,7 @@
 
 class ElidedLabel;
 class QLabel;
+class QLayout;
 class ThemedLabel;
 
 // What a broadcast FM station sends over RDS: the programme type chip, the station name and two
@@ -22,10 +23,20 @@ public:
     void setRds(const RDSInfo& rds);
     QString stationName() const;
     QString radioText() const;
+    // The radio text as drawn: at most two lines at the card's width, cut at the end.
+    QString shownRadioText() const;
     QString programType() const;
+    // The narrowest the card can be and still show its heading and the station name whole.
+    int smallestWidth() const;
+    QSize minimumSizeHint() const override;
+
+    // `text` broken into at most `lines` lines of `width`, the last one cut with an ellipsis when
+    // the text runs on; the lines are joined with line feeds.
+    static QString elideToLines(const QString& text, const QFont& font, double width, int lines);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // Programme type, station name and radio text as last shown.
@@ -35,4 +46,8 @@ private:
     ThemedLabel* m_type;
     ElidedLabel* m_name;
     QLabel* m_text;
+    QString m_radioText;
+    QLayout* m_head = nullptr;
+
+    void fitRadioText();
 };

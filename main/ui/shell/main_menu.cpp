@@ -1,44 +1,20 @@
 // SPDX-License-Identifier: MIT
 #include "ui/shell/main_menu.h"
 
-#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
-#include <QComboBox>
 #include <QDesktopServices>
-#include <QKeyEvent>
-#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 #include <QUrl>
 
 #include "core/engine/radio_engine.h"
 #include "core/radio/bookmark_store.h"
+#include "ui/design/edit_frequency_notice.h"
+#include "ui/shell/about_sheet.h"
 #include "ui/shell/menu_rules.h"
 #include "ui/shell/sheet_hooks.h"
 #include "ui/shell/updater.h"
-
-namespace {
-
-bool editsText(const QObject* object) {
-    if (qobject_cast<const QLineEdit*>(object) || qobject_cast<const QAbstractSpinBox*>(object)) {
-        return true;
-    }
-    if (const auto* text = qobject_cast<const QTextEdit*>(object)) {
-        return !text->isReadOnly();
-    }
-    if (const auto* text = qobject_cast<const QPlainTextEdit*>(object)) {
-        return !text->isReadOnly();
-    }
-    if (const auto* combo = qobject_cast<const QComboBox*>(object)) {
-        return combo->isEditable();
-    }
-    return false;
-}
-
-}  // namespace
 
 MainMenu::MainMenu(QMainWindow* window, const AppContext& context, Updater* updater)
     : QObject(window), m_window(window), m_context(context), m_updater(updater) {
@@ -120,6 +96,19 @@ MainMenu::MainMenu(QMainWindow* window, const AppContext& context, Updater* upda
                                  engine->bandwidth());
     });
 
+    // Ctrl+L on any other screen brings the Listen screen forward and opens its typed entry; on
+    // the Listen screen that screen's own shortcut does it (see screenShown).
+    m_typeFrequency = new QAction(QStringLiteral("Type a Frequency"), window);
+    m_typeFrequency->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    m_typeFrequency->setShortcutContext(Qt::WindowShortcut);
+    window->addAction(m_typeFrequency);
+    connect(m_typeFrequency, &QAction::triggered, this, [this] {
+        if (m_context.show) {
+            m_context.show(Screen::of(Screen::Kind::listen));
+        }
+        EditFrequencyNotice::post();
+    });
+
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     m_checkForUpdates = help->addAction(QStringLiteral("Check for Updates…"));
     connect(m_checkForUpdates, &QAction::triggered, this, [this] {
@@ -134,6 +123,15 @@ MainMenu::MainMenu(QMainWindow* window, const AppContext& context, Updater* upda
     guide->setEnabled(!installGuideAddress().isEmpty());
     connect(guide, &QAction::triggered, this,
             [] { QDesktopServices::openUrl(QUrl(installGuideAddress())); });
+    // This platform has no application menu: About closes the Help menu, as desktops expect.
+    help->addSeparator();
+    m_about = help->addAction(QStringLiteral("About Sondrelix"));
+    m_about->setMenuRole(QAction::AboutRole);
+    connect(m_about, &QAction::triggered, this, [this] {
+        auto* sheet = new AboutSheet(m_window);
+        sheet->setWindowModality(Qt::WindowModal);
+        sheet->open();
+    });
 
     if (radio) {
         connect(radio, &RadioEngine::activityChanged, this, &MainMenu::refreshTitles);
@@ -143,6 +141,11 @@ MainMenu::MainMenu(QMainWindow* window, const AppContext& context, Updater* upda
         connect(m_updater, &Updater::canCheckChanged, this, &MainMenu::refreshTitles);
     }
     refreshTitles();
+}
+
+void MainMenu::screenShown(const Screen& screen) {
+    // Two enabled shortcuts on one key would both stay silent.
+    m_typeFrequency->setEnabled(screen.kind != Screen::Kind::listen);
 }
 
 QString MainMenu::installGuideAddress() {
@@ -160,26 +163,4 @@ void MainMenu::refreshTitles() {
     m_scan->setText(MenuText::scanItem(activity));
     m_record->setText(MenuText::recordItem(radio && radio->recordingAudio()));
     m_checkForUpdates->setEnabled(m_updater && m_updater->canCheck());
-}
-
-void ArrowKeyGuard::install() {
-    static bool installed = false;
-    if (!installed && qApp) {
-        installed = true;
-        qApp->installEventFilter(new ArrowKeyGuard(qApp));
-    }
-}
-
-bool ArrowKeyGuard::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::ShortcutOverride) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const bool arrow = key->key() == Qt::Key_Left || key->key() == Qt::Key_Right;
-        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
-        if (arrow && (mods == Qt::NoModifier || mods == Qt::ShiftModifier) && editsText(watched)) {
-            // Accepting the override hands the key to the text field as an ordinary key press.
-            event->accept();
-            return true;
-        }
-    }
-    return QObject::eventFilter(watched, event);
 }

@@ -10,8 +10,9 @@ class QMainWindow;
 class QMenu;
 class Updater;
 
-// The window's menu bar: "Check for Updates…" and "Open IQ Recording…" in File, the two Help items
-// and the Radio menu that drives the engine from the keyboard. Titles that name a state follow the
+// The window's menu bar: "Open IQ Recording…" in File; "Check for Updates…", the two guides and
+// "About Sondrelix" in Help; the Radio menu that drives the engine from the keyboard; and Ctrl+L,
+// which brings the Listen screen forward to type a frequency. Titles that name a state follow the
 // engine as it changes.
 class MainMenu : public QObject {
     Q_OBJECT
@@ -23,6 +24,10 @@ public:
     QAction* scanAction() const { return m_scan; }
     QAction* recordAction() const { return m_record; }
     QAction* checkForUpdatesAction() const { return m_checkForUpdates; }
+    QAction* typeFrequencyAction() const { return m_typeFrequency; }
+    QAction* aboutAction() const { return m_about; }
+    // The window tells which screen it shows now.
+    void screenShown(const Screen& screen);
 
     // The page "Install and Setup Guide" opens.
     static QString installGuideAddress();
@@ -37,17 +42,6 @@ private:
     QAction* m_scan = nullptr;
     QAction* m_record = nullptr;
     QAction* m_checkForUpdates = nullptr;
-};
-
-// Keeps plain and shifted arrow keys with whatever edits text: without it the Radio menu's channel
-// steps would take the arrows away from a text field's cursor. Installed once on the application.
-class ArrowKeyGuard : public QObject {
-    Q_OBJECT
-
-public:
-    using QObject::QObject;
-    static void install();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    QAction* m_typeFrequency = nullptr;
+    QAction* m_about = nullptr;
 };

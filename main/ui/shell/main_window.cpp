@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ui/shell/main_window.h"
 
+#include <array>
+
 #include <QAction>
 #include <QEvent>
 #include <QSplitter>
@@ -10,6 +12,7 @@
 #include "core/engine/radio_engine.h"
 #include "ui/design/audit_frame.h"
 #include "ui/design/icons.h"
+#include "ui/design/key_guard.h"
 #include "ui/design/theme.h"
 #include "ui/shell/alert_banner.h"
 #include "ui/shell/bottom_bar.h"
@@ -60,9 +63,10 @@ MainWindow::MainWindow(AppContext context, const Screen& start, Updater* updater
     settings->setToolTip(QStringLiteral("Settings"));
     connect(settings, &QAction::triggered, this, [this] { openSettingsSheet(this, m_context); });
     addToolBar(Qt::TopToolBarArea, toolbar);
+    m_toolbar = toolbar;
 
     m_menu = new MainMenu(this, m_context, updater);
-    ArrowKeyGuard::install();
+    KeyGuard::install();
 
     if (m_context.radio) {
         connect(m_context.radio, &RadioEngine::activityChanged, this, &MainWindow::followActivity);
@@ -70,11 +74,14 @@ MainWindow::MainWindow(AppContext context, const Screen& start, Updater* updater
     m_screenWidget = auditFrame(makeScreen(m_screen, m_context, m_detail), QStringLiteral("screen"),
                                 m_screen.textForm());
     m_detailLayout->addWidget(m_screenWidget, 1);
-    if (QWidget* bar = makeNowPlayingBar(m_context, m_detail)) {
-        m_detailLayout->addWidget(bar, 0, Qt::AlignHCenter);
+    m_bar = makeNowPlayingBar(m_context, m_detail);
+    if (m_bar != nullptr) {
+        // A strip across the whole column, its hairline from edge to edge.
+        m_detailLayout->addWidget(m_bar, 0);
     }
     m_banner = new AlertBanner(m_context.radio, m_context.activityLog, m_detail);
     m_sidebar->setScreen(m_screen);
+    m_menu->screenShown(m_screen);
     connect(ThemeNotifier::instance(), &ThemeNotifier::changed, this, &MainWindow::paintGround);
     paintGround();
 }
@@ -92,6 +99,7 @@ void MainWindow::setScreen(const Screen& screen) {
     m_screenWidget->show();
     m_banner->raise();
     m_sidebar->setScreen(m_screen);
+    m_menu->screenShown(m_screen);
     Q_EMIT screenChanged();
 }
 
@@ -112,6 +120,53 @@ void MainWindow::showEvent(QShowEvent* event) {
     if (!m_shown) {
         m_shown = true;
         Q_EMIT firstShown();
+    }
+}
+
+bool MainWindow::focusNextPrevChild(bool next) {
+    orderTabStops();
+    return QMainWindow::focusNextPrevChild(next);
+}
+
+// Tab walks the window as it reads: the toolbar, the sidebar, the alert banner, the screen, then
+// the now-playing bar. Qt appends each widget to the focus chain when it is made, so a screen
+// built after the bar (every screen but the first) would come last, and so would rows added to
+// the sidebar later; the chain is put in order again before each move.
+void MainWindow::orderTabStops() {
+    const QWidget* const regions[] = {m_toolbar, m_sidebar, m_banner, m_screenWidget, m_bar};
+    constexpr std::size_t kRegions = std::size(regions);
+    std::array<QList<QWidget*>, kRegions> stops;
+    // A widget whose focus proxy is a child of its own moves with that child block.
+    const auto insideCompound = [](const QWidget* w, const QWidget* region) {
+        for (const QWidget* p = w->parentWidget(); p != nullptr && p != region;
+             p = p->parentWidget()) {
+            if (const QWidget* proxy = p->focusProxy(); proxy && p->isAncestorOf(proxy)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (QWidget* w = nextInFocusChain(); w != this; w = w->nextInFocusChain()) {
+        if (w->focusPolicy() == Qt::NoFocus) {
+            continue;
+        }
+        for (std::size_t i = 0; i < kRegions; ++i) {
+            if (regions[i] != nullptr && (regions[i] == w || regions[i]->isAncestorOf(w))) {
+                if (!insideCompound(w, regions[i])) {
+                    stops[i].append(w);
+                }
+                break;
+            }
+        }
+    }
+    QWidget* previous = nullptr;
+    for (const QList<QWidget*>& region : stops) {
+        for (QWidget* w : region) {
+            if (previous != nullptr) {
+                QWidget::setTabOrder(previous, w);
+            }
+            previous = w;
+        }
     }
 }
 

@@ -44,9 +44,11 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void followActivity();
+    void orderTabStops();
     void paintGround();
 
     AppContext m_context;
@@ -56,6 +58,8 @@ private:
     QVBoxLayout* m_detailLayout = nullptr;
     QWidget* m_screenWidget = nullptr;
     AlertBanner* m_banner = nullptr;
+    QWidget* m_toolbar = nullptr;
+    QWidget* m_bar = nullptr;
     MainMenu* m_menu = nullptr;
     bool m_shown = false;
     bool m_followsActivity = true;

@@ -156,8 +156,10 @@ void SidebarRow::paintEvent(QPaintEvent* event) {
                   theme.textPrimary);
     y += titleMetrics.height();
     if (!m_subtitle.isEmpty()) {
+        // One line at most: a subtitle may be cut (a station's listener name, a sidebar at its
+        // narrowest); a title may not.
         paintTextLine(p, QRectF(x, y, width, subMetrics.height()),
-                      elideText(subMetrics, m_subtitle, Qt::ElideRight, width),
+                      elideText(subMetrics, m_subtitle, Qt::ElideRight, width, MayElide::yes),
                       TypeScale::caption(), theme.textDim);
     }
 }

@@ -169,7 +169,7 @@ QWidget* AddStationSheet::buildPair() {
     column->addWidget(m_code);
     column->addWidget(wrapping(
         QStringLiteral("On the station's dashboard, open Settings ▸ Remote access and press Pair a "
-                       "Mac. The code works once, for 5 minutes."),
+                       "computer. The code works once, for 5 minutes."),
         page));
     m_dashboard = linkButton(QStringLiteral("Open the dashboard"), page);
     connect(m_dashboard, &QPushButton::clicked, this, [this] {

@@ -183,6 +183,42 @@ TEST_F(Widgets, PowerButtonSymbolsAndColours) {
     EXPECT_EQ(power.currentSymbol(), QStringLiteral("stop.fill"));
     const QImage on = power.grab().toImage();
     EXPECT_NE(on.pixelColor(8, 22).rgb(), Theme::light().accent.rgb());
+
+    // Disabled (no receiver), it must not look live: the idle disc and its glyph fade as a
+    // disabled prominent button's do, and the running glyph turns faint.
+    const Theme& t = Theme::light();
+    struct Row {
+        const char* name;
+        bool on;
+        QColor face;
+        QColor symbol;
+    };
+    const Row rows[] = {
+        {"off",                   false, withOpacity(t.accent, kDisabledFaceOpacity),
+         withOpacity(t.onAccent, kDisabledLabelOpacity)},
+        {"on", true,      t.fill,                       t.textFaint                                       },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        PowerButton disabled(row.on);
+        const QImage enabledLook = disabled.grab().toImage();
+        disabled.setEnabled(false);
+        EXPECT_EQ(disabled.faceColor(), row.face);
+        EXPECT_EQ(disabled.symbolColor(), row.symbol);
+        const QImage disabledLook = disabled.grab().toImage();
+        // The glyph at the centre changes in both states; the disc only while off.
+        EXPECT_NE(disabledLook.pixelColor(22, 22), enabledLook.pixelColor(22, 22));
+        EXPECT_EQ(disabledLook.pixelColor(8, 22) == enabledLook.pixelColor(8, 22), row.on);
+    }
+    PowerButton idle(false);
+    idle.setEnabled(false);
+    const QColor faded = idle.grab().toImage().pixelColor(8, 22);
+    const QColor ground = idle.palette().color(QPalette::Window);
+    const QColor expected = flatten(withOpacity(t.accent, kDisabledFaceOpacity), ground);
+    EXPECT_NEAR(faded.red(), expected.red(), 2);
+    EXPECT_NEAR(faded.green(), expected.green(), 2);
+    EXPECT_NEAR(faded.blue(), expected.blue(), 2);
+
     PowerButton custom(true, 60, QStringLiteral("pause.fill"), QStringLiteral("ear"));
     EXPECT_EQ(custom.sizeHint(), QSize(60, 60));
     EXPECT_EQ(custom.currentSymbol(), QStringLiteral("pause.fill"));

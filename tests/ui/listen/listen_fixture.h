@@ -30,6 +30,8 @@ inline QApplication& app() {
     static char* argv[] = {name, nullptr};
     static QApplication* instance = [] {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        // The layout audit notes each cut text, so a test may ask it.
+        qputenv("SONDRELIX_LAYOUT_AUDIT", "");
         auto* a = new QApplication(argc, argv);
         installDesignSystem(*a);
         return a;

@@ -18,6 +18,28 @@ TEST(ListenLayout, CardHeightTakesWhatTheSectionsLeave) {
     EXPECT_DOUBLE_EQ(cardHeight(std::numeric_limits<double>::quiet_NaN(), 0, 1), 160);
 }
 
+// Hero 129 and dock 64 beside the card (three sections), a helper 68 tall: at the smallest
+// window's 494 the card would get 153, so the helper gives way; from 501 it fits.
+TEST(ListenLayout, HelperGivesWayWhenTheCardWouldShrink) {
+    struct Row {
+        const char* name;
+        double height;
+        bool card;
+        bool fits;
+    };
+    const Row rows[] = {
+        {"smallest window", 494, true,  false},
+        {"card just 160",   501, true,  true },
+        {"one short",       500, true,  false},
+        {"usual window",    614, true,  true },
+        {"card hidden",     300, false, true },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(helperFits(row.height, 129 + 64, 3, 68, row.card), row.fits);
+    }
+}
+
 TEST(ListenLayout, HideListIsSplitAtCommasExactly) {
     struct Row {
         const char* text;

@@ -28,15 +28,19 @@
 #include "core/radio/radio_settings.h"
 #include "listen_fixture.h"
 #include "msi_emulator.h"
+#include "ui/design/audit_scan.h"
 #include "ui/design/buttons.h"
 #include "ui/design/design_system.h"
 #include "ui/design/labels.h"
 #include "ui/design/recording_dot.h"
+#include "ui/design/theme.h"
+#include "ui/design/type_scale.h"
 #include "ui/listen/listen_column_layout.h"
 #include "ui/listen/listen_dock.h"
 #include "ui/listen/listen_hero.h"
 #include "ui/listen/listen_screen.h"
 #include "ui/listen/now_on_air.h"
+#include "ui/listen/quiet_band_helper.h"
 #include "ui/listen/replay_banner.h"
 #include "ui/listen/snapshot_button.h"
 #include "ui/listen/snapshot_card.h"
@@ -88,6 +92,9 @@ TEST_F(ListenScreenTest, NoReceiverDisablesPower) {
     ListenScreen& s = show();
     ASSERT_TRUE(engine->devices().empty());
     EXPECT_FALSE(s.hero()->powerButton()->isEnabled());
+    // Drawn disabled, not as the live accent disc.
+    const QImage disc = s.hero()->powerButton()->grab().toImage();
+    EXPECT_NE(disc.pixelColor(8, 22).rgb(), themeFor(&s).accent.rgb());
     EXPECT_EQ(s.card()->notice(), SpectrumCard::Notice::plugIn);
     s.setFocus();
     pressSpace(&s);
@@ -133,6 +140,141 @@ TEST_F(ListenScreenTest, RdsIsShownLiterallyAndFiledSafely) {
         snapshot_rules::fileStem(QDateTime::currentDateTime(), *hostile.stationName);
     EXPECT_FALSE(stem.contains(QLatin1Char('/')));
     engine->stop();
+}
+
+// In the smallest window (860 x 600, the screen 639 wide) and the usual one (1100 x 720), while
+// listening to the demo FM station with its RDS: nothing in the hero or the dock is squeezed below
+// the width it needs (a cut " MHz", mode badge or status, a dock title under its Auto box). The
+// on-air card gives up its width first and steps aside when it cannot show its heading and the
+// station name whole.
+TEST_F(ListenScreenTest, TextsStayWholeAtTheSmallestAndTheUsualSize) {
+    ListenScreen& s = show();
+    engine->listen(104'900'000.0, QStringLiteral("fm"), DemodMode::wfm);
+    ASSERT_TRUE(
+        waitUntil([&] { return engine->rds().stationName && engine->rds().radioText; }, 20'000));
+    struct Row {
+        const char* name;
+        QSize size;
+        bool card;
+    };
+    const Row rows[] = {
+        {"860 x 600",  {639, 494}, false},
+        {"1100 x 720", {879, 614}, true },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        s.resize(row.size);
+        waitUntil([] { return false; }, 100);
+        for (QWidget* section :
+             {static_cast<QWidget*>(s.hero()), static_cast<QWidget*>(s.dock())}) {
+            for (QWidget* w : section->findChildren<QWidget*>()) {
+                if (!w->isVisible())
+                    continue;
+                QString what = QString::fromLatin1(w->metaObject()->className());
+                if (auto* label = qobject_cast<QLabel*>(w))
+                    what += QStringLiteral(" ") + label->text();
+                if (auto* button = qobject_cast<QAbstractButton*>(w))
+                    what += QStringLiteral(" ") + button->text();
+                SCOPED_TRACE(what.toStdString());
+                const QSize least = w->minimumSizeHint();
+                if (least.isValid()) {
+                    EXPECT_GE(w->width(), least.width());
+                }
+                const auto* label = qobject_cast<QLabel*>(w);
+                if (label && !label->wordWrap()) {
+                    EXPECT_GE(w->width(), w->sizeHint().width());
+                }
+                EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry()));
+            }
+        }
+        // The layout audit agrees: nothing cut, clipped or drawn past its parent.
+        const QStringList problems = LayoutAuditScan::problems({&s});
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+        NowOnAir* card = s.hero()->nowOnAir();
+        EXPECT_EQ(card->isVisible(), row.card);
+        if (row.card) {
+            EXPECT_GE(card->width(), card->smallestWidth());
+            EXPECT_LE(card->width(), 380);
+        }
+    }
+    engine->stop();
+}
+
+// On a quiet band the helper shows above the card, but in the smallest window (the screen 494
+// high) it gives way, so that the dock stays whole above the bottom edge.
+TEST_F(ListenScreenTest, QuietBandHelperGivesWayInTheSmallestWindow) {
+    ListenScreen& s = show();
+    engine->setMode(DemodMode::am);
+    engine->listen(118'100'000.0, QStringLiteral("air"), DemodMode::am);
+    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    struct Row {
+        const char* name;
+        QSize size;
+        bool helper;
+    };
+    const Row rows[] = {
+        {"860 x 600",       {639, 494}, false},
+        {"1100 x 720",      {879, 614}, true },
+        {"860 x 600 again", {639, 494}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        s.resize(row.size);
+        waitUntil([] { return false; }, 100);
+        EXPECT_EQ(s.helper()->isVisible(), row.helper);
+        EXPECT_LE(s.dock()->geometry().bottom(), s.height() - 1);
+        EXPECT_GE(s.card()->height(), 160);
+        const QStringList problems = LayoutAuditScan::problems({&s});
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+    }
+    engine->stop();
+}
+
+// The radio text keeps to two lines at the card's width, cut at the end of the second.
+TEST_F(ListenScreenTest, RadioTextKeepsToTwoLines) {
+    const QFont font = TypeScale::callout();
+    const QString longText = QStringLiteral(
+        "Skylark 104.9 - music all day on the demo band, news on the hour, the "
+        "weather at twenty past");
+    struct Row {
+        const char* name;
+        QString text;
+        double width;
+        int lines;
+        bool cut;
+    };
+    const QString word(40, QLatin1Char('W'));
+    const Row rows[] = {
+        {"short, one line", QStringLiteral("Skylark"), 200,  1, false},
+        {"long, wide card", longText,                  1000, 1, false},
+        {"long, two lines", longText,                  330,  2, false},
+        {"long, narrow",    longText,                  150,  2, true },
+        {"one long word",   word,                      150,  2, true },
+        {"empty",           QString(),                 200,  0, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString shown = NowOnAir::elideToLines(row.text, font, row.width, 2);
+        const QStringList lines = shown.isEmpty() ? QStringList() : shown.split(QLatin1Char('\n'));
+        EXPECT_EQ(lines.size(), row.lines);
+        EXPECT_EQ(shown.endsWith(QChar(0x2026)), row.cut);
+        for (const QString& line : lines)
+            EXPECT_LE(QFontMetricsF(font).horizontalAdvance(line), row.width);
+        if (!row.cut) {
+            EXPECT_EQ(QString(shown).replace(QLatin1Char('\n'), QLatin1Char(' ')), row.text);
+        }
+    }
+    // The card keeps the whole text for copying and shows the cut one.
+    NowOnAir card;
+    RDSInfo rds;
+    rds.stationName = QStringLiteral("SKYLARK");
+    rds.radioText = longText;
+    card.setRds(rds);
+    card.resize(200, card.sizeHint().height());
+    card.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(card.radioText(), longText);
+    EXPECT_TRUE(card.shownRadioText().endsWith(QChar(0x2026)));
 }
 
 TEST_F(ListenScreenTest, BookmarkNamesFollowThePreset) {

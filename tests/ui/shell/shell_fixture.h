@@ -22,6 +22,8 @@ inline QApplication& shellTestApp() {
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        // The layout audit notes each cut text, so a test may ask it.
+        qputenv("SONDRELIX_LAYOUT_AUDIT", "");
         auto* a = new QApplication(argc, argv);
         installDesignSystem(*a);
         return a;

@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: MIT
+#include <functional>
 #include <thread>
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,12 +17,25 @@
 #include <gtest/gtest.h>
 
 #include "core/library/recording.h"
+#include "core/platform/app_paths.h"
 #include "core/radio/bookmark_store.h"
 #include "core/radio/radio_settings.h"
 #include "core/scanner/activity_log.h"
+#include "msi_emulator.h"
 #include "shell_fixture.h"
+#include "ui/design/audit_scan.h"
+#include "ui/design/buttons.h"
+#include "ui/design/design_system.h"
+#include "ui/design/hero_frequency.h"
 #include "ui/design/recording_dot.h"
 #include "ui/design/tokens.h"
+#include "ui/listen/listen_dock.h"
+#include "ui/listen/listen_hero.h"
+#include "ui/listen/listen_screen.h"
+#include "ui/listen/now_playing_bar.h"
+#include "ui/settings/first_run_guide.h"
+#include "ui/settings/settings_sheet.h"
+#include "ui/shell/about_sheet.h"
 #include "ui/shell/alert_banner.h"
 #include "ui/shell/main_menu.h"
 #include "ui/shell/main_window.h"
@@ -26,6 +44,7 @@
 #include "ui/shell/sidebar_stations.h"
 #include "ui/shell/single_instance.h"
 #include "ui/shell/updater.h"
+#include "ui/station/add_station_sheet.h"
 
 namespace {
 
@@ -97,6 +116,333 @@ TEST_F(ShellWindow, KeyboardReachesTheEngine) {
     QSignalSpy status(&radio(), &RadioEngine::statusChanged);
     QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier);
     EXPECT_GE(status.count(), 1);
+}
+
+// Keys and clicks go to the window, as a window system delivers them: the focus, the shortcut map
+// and the key guard all take part.
+class ShellWindowKeys : public ShellWindow {
+protected:
+    void SetUp() override {
+        msiemu::reset();
+        msiemu::addDevice({});
+        ShellWindow::SetUp();
+        radio().refreshDevices();
+        ASSERT_FALSE(radio().devices().empty());
+    }
+    void TearDown() override {
+        radio().stop();
+        ShellWindow::TearDown();
+        msiemu::reset();
+    }
+    void click(QWidget* w) {
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                          w->mapTo(window, w->rect().center()));
+        QCoreApplication::processEvents();
+    }
+    void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(window->windowHandle(), k, mods);
+        QCoreApplication::processEvents();
+    }
+    ListenScreen* listen() { return qobject_cast<ListenScreen*>(window->screenWidget()); }
+    bool listening() { return radio().activity() == RadioEngine::Activity::listening; }
+};
+
+TEST_F(ShellWindowKeys, SpaceAndCtrlLWorkWhereverTheFocusIs) {
+    // The usual way there: a click on the sidebar row, which keeps the focus.
+    SidebarRow* row = window->sidebar()->screenRow(Screen::Kind::listen);
+    click(row);
+    ASSERT_NE(listen(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), row);
+    key(Qt::Key_Space);
+    EXPECT_TRUE(listening());
+    EXPECT_EQ(window->screen(), Screen::of(Screen::Kind::listen));
+    key(Qt::Key_Space);
+    EXPECT_FALSE(listening());
+
+    // Ctrl+L opens typed entry; a space typed there is text, not the power key.
+    key(Qt::Key_L, Qt::ControlModifier);
+    HeroFrequency* frequency = listen()->hero()->frequency();
+    ASSERT_TRUE(frequency->isEditing());
+    EXPECT_EQ(QApplication::focusWidget(), frequency->field());
+    frequency->field()->clear();
+    key(Qt::Key_1);
+    key(Qt::Key_Space);
+    EXPECT_EQ(frequency->field()->text(), QStringLiteral("1 "));
+    EXPECT_FALSE(listening());
+    key(Qt::Key_Escape);
+
+    // Ctrl+R from another screen brings Listen forward; the space bar then stops.
+    click(window->sidebar()->screenRow(Screen::Kind::home));
+    key(Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(listening());
+    ASSERT_NE(listen(), nullptr);
+    key(Qt::Key_Space);
+    EXPECT_FALSE(listening());
+
+    // Ctrl+L from another screen brings Listen forward with its entry open.
+    click(window->sidebar()->screenRow(Screen::Kind::activity));
+    ASSERT_EQ(listen(), nullptr);
+    key(Qt::Key_L, Qt::ControlModifier);
+    ASSERT_NE(listen(), nullptr);
+    EXPECT_TRUE(listen()->hero()->frequency()->isEditing());
+    EXPECT_EQ(QApplication::focusWidget(), listen()->hero()->frequency()->field());
+    key(Qt::Key_Escape);
+    // Elsewhere the space bar is nothing.
+    click(window->sidebar()->screenRow(Screen::Kind::activity));
+    key(Qt::Key_Space);
+    EXPECT_FALSE(listening());
+}
+
+// A control the keyboard moved to keeps the space bar: Tab to the dock's star, and Space saves a
+// bookmark instead of starting to listen. A click on the same button does not keep it.
+TEST_F(ShellWindowKeys, AControlReachedByTabKeepsTheSpaceBar) {
+    app->context().bookmarks->setItems({});
+    click(window->sidebar()->screenRow(Screen::Kind::listen));
+    ASSERT_NE(listen(), nullptr);
+    RoundIconButton* star = nullptr;
+    for (auto* b : listen()->dock()->findChildren<RoundIconButton*>()) {
+        if (b->isVisible() && b->toolTip() == QStringLiteral("Save this frequency"))
+            star = b;
+    }
+    ASSERT_NE(star, nullptr);
+    for (int i = 0; i < 200 && QApplication::focusWidget() != star; ++i)
+        key(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), star);
+    key(Qt::Key_Space);
+    EXPECT_EQ(app->context().bookmarks->items().size(), 1);
+    EXPECT_FALSE(listening());
+
+    click(star);
+    EXPECT_EQ(app->context().bookmarks->items().size(), 2);
+    key(Qt::Key_Space);
+    EXPECT_EQ(app->context().bookmarks->items().size(), 2);
+    EXPECT_TRUE(listening());
+}
+
+// Tab goes from the sidebar through every control of the shown screen, in reading order, and
+// then on to the now-playing bar, also on a screen built after the window.
+TEST_F(ShellWindowKeys, TabWalksTheSidebarTheScreenThenTheBar) {
+    click(window->sidebar()->screenRow(Screen::Kind::listen));
+    ASSERT_NE(listen(), nullptr);
+    ListenHero* hero = listen()->hero();
+    QWidget* bar = window->findChild<NowPlayingBar*>();
+    ASSERT_NE(bar, nullptr);
+    enum Region { sidebar, screen, nowPlaying, other };
+    const auto regionOf = [&](QWidget* w) {
+        if (window->sidebar()->isAncestorOf(w))
+            return sidebar;
+        if (listen()->isAncestorOf(w))
+            return screen;
+        if (bar->isAncestorOf(w))
+            return nowPlaying;
+        return other;
+    };
+    QList<QWidget*> visited;
+    QList<Region> regions;
+    for (int i = 0; i < 200; ++i) {
+        key(Qt::Key_Tab);
+        QWidget* w = QApplication::focusWidget();
+        ASSERT_NE(w, nullptr);
+        if (visited.contains(w))
+            break;
+        visited << w;
+        regions << regionOf(w);
+    }
+    // Regions come in the window's order, each once.
+    QList<Region> order;
+    for (Region r : regions) {
+        if (order.isEmpty() || order.back() != r)
+            order << r;
+    }
+    const QList<Region> expected = {sidebar, screen, nowPlaying};
+    EXPECT_TRUE(std::search(order.begin(), order.end(), expected.begin(), expected.end())
+                != order.end());
+    EXPECT_EQ(order.count(screen), 1);
+
+    // Every control of the screen that takes Tab is reached, and the hero reads left to right.
+    QList<QWidget*> onScreen;
+    for (QWidget* w : visited) {
+        if (regionOf(w) == screen)
+            onScreen << w;
+    }
+    for (QWidget* w : listen()->findChildren<QWidget*>()) {
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)
+            && w->focusProxy() == nullptr) {
+            SCOPED_TRACE(w->metaObject()->className());
+            EXPECT_TRUE(onScreen.contains(w));
+        }
+    }
+    ASSERT_GE(onScreen.size(), 6);
+    EXPECT_EQ(onScreen[0]->toolTip(), QStringLiteral("Previous channel"));
+    EXPECT_EQ(onScreen[1], hero->frequency());
+    EXPECT_EQ(onScreen[2]->toolTip(), QStringLiteral("Next channel"));
+    EXPECT_EQ(onScreen[3]->toolTip(), QStringLiteral("Type a frequency (Ctrl+L)"));
+    EXPECT_EQ(onScreen[4], hero->modeBadge());
+    EXPECT_EQ(onScreen[5], hero->powerButton());
+    // The dock, at the bottom, comes last.
+    EXPECT_TRUE(listen()->dock()->isAncestorOf(onScreen.back()));
+}
+
+// In each of its four layouts the now-playing bar is a strip across the whole bottom of the
+// detail column, with its hairline from edge to edge, under the screen and never over it.
+TEST_F(ShellWindowKeys, NowPlayingBarSpansTheColumnInEveryLayout) {
+    auto* bar = window->findChild<NowPlayingBar*>();
+    ASSERT_NE(bar, nullptr);
+    QWidget* detail = window->detailColumn();
+    struct Row {
+        const char* name;
+        std::function<void()> start;
+        RadioEngine::Activity activity;
+    };
+    const Row rows[] = {
+        {"idle",      [] {},                            RadioEngine::Activity::idle     },
+        {"listening", [&] { radio().listen(); },        RadioEngine::Activity::listening},
+        {"scanning",  [&] { radio().startScan(); },     RadioEngine::Activity::scanning },
+        {"aircraft",  [&] { radio().startAircraft(); }, RadioEngine::Activity::tracking },
+    };
+    for (const QSize size :
+         {QSize(1100, 720), QSize(MainWindow::kMinWidth, MainWindow::kMinHeight)}) {
+        window->resize(size);
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            row.start();
+            ASSERT_TRUE(spinUntil([&] { return radio().activity() == row.activity; }));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(bar->layoutActivity(), row.activity);
+            EXPECT_EQ(bar->geometry(),
+                      QRect(0, detail->height() - bar->height(), detail->width(), bar->height()));
+            const QRect screen = window->screenWidget()->geometry();
+            EXPECT_EQ(screen.bottom() + 1, bar->y());
+            // The hairline along the top runs from the left edge to the right one.
+            const QImage look = bar->grab().toImage();
+            for (const int x : {0, look.width() / 2, look.width() - 1}) {
+                SCOPED_TRACE(x);
+                EXPECT_NE(look.pixelColor(x, 0), look.pixelColor(x, 4));
+            }
+            radio().stop();
+            ASSERT_TRUE(
+                spinUntil([&] { return radio().activity() == RadioEngine::Activity::idle; }));
+        }
+    }
+}
+
+// Help ▸ About Sondrelix names the program and its version, and what ships inside with its
+// licence, the licence texts included.
+TEST_F(ShellWindow, HelpAboutNamesTheVersionAndWhatShipsInside) {
+    QAction* about = nullptr;
+    for (QAction* menu : window->menuBar()->actions()) {
+        if (menu->text() == QStringLiteral("&Help")) {
+            for (QAction* item : menu->menu()->actions()) {
+                if (item->text() == QStringLiteral("About Sondrelix"))
+                    about = item;
+            }
+        }
+    }
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about, window->menus()->aboutAction());
+    about->trigger();
+    auto* sheet = window->findChild<AboutSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return sheet->isVisible(); }, 2000));
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    QStringList texts;
+    for (const QLabel* label : sheet->findChildren<QLabel*>()) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        texts << label->text();
+    }
+    EXPECT_TRUE(texts.contains(QStringLiteral("Sondrelix")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Version ") + AppInfo::version()));
+    const QStringList names = {QStringLiteral("Inter"), QStringLiteral("Tabler Icons"),
+                               QStringLiteral("Micro World Data Bank II")};
+    const QStringList licences = {QStringLiteral("SIL Open Font License 1.1"),
+                                  QStringLiteral("MIT License"), QStringLiteral("Public domain")};
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i].toStdString());
+        EXPECT_TRUE(texts.contains(names[i]));
+        EXPECT_TRUE(texts.contains(licences[i]));
+    }
+    // Plain, and the layout audit finds nothing cut or clipped, in light and dark.
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        applyAppearance(dark);
+        QCoreApplication::processEvents();
+        const QStringList problems = LayoutAuditScan::problems({sheet});
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+    }
+    applyAppearance(false);
+    const QString full = sheet->licenceView()->toPlainText();
+    EXPECT_TRUE(full.contains(QStringLiteral("SIL OPEN FONT LICENSE Version 1.1")));
+    EXPECT_TRUE(full.contains(QStringLiteral("Copyright (c) 2020-2026 Paweł Kuna")));
+    EXPECT_TRUE(sheet->licenceView()->isReadOnly());
+    QPointer<AboutSheet> guard(sheet);
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    ASSERT_FALSE(guard.isNull());
+    EXPECT_FALSE(guard->isVisible());
+    // Closed, it goes (the key press posted its deletion from inside an event).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+}
+
+// Every text a person can read on the screens, in the menus and in the sheets uses this
+// platform's words: no "Mac", "Finder", "⌘", "System Settings" or "Dock".
+TEST_F(ShellWindow, TextsUseThisPlatformsWords) {
+    const QRegularExpression foreign(
+        QStringLiteral("\\bMac\\b|Finder|⌘|System (Settings|Preferences)|\\bDock\\b|\\bCmd\\b|"
+                       "Command-|Option-"));
+    QStringList found;
+    const auto check = [&](const QString& where, const QString& text) {
+        if (foreign.match(text).hasMatch())
+            found << where + QStringLiteral(": ") + text;
+    };
+    const auto checkActions = [&](const QString& where, const QList<QAction*>& actions,
+                                  const auto& self) -> void {
+        for (QAction* action : actions) {
+            check(where, action->text());
+            check(where, action->toolTip());
+            if (action->menu() != nullptr)
+                self(where, action->menu()->actions(), self);
+        }
+    };
+    const auto collect = [&](const QString& where, QWidget* root) {
+        QList<QWidget*> widgets = root->findChildren<QWidget*>();
+        widgets.prepend(root);
+        for (QWidget* w : widgets) {
+            for (const QString& text :
+                 {w->toolTip(), w->accessibleName(), w->accessibleDescription(), w->windowTitle()})
+                check(where, text);
+            if (auto* label = qobject_cast<QLabel*>(w))
+                check(where, label->text());
+            if (auto* button = qobject_cast<QAbstractButton*>(w))
+                check(where, button->text());
+            if (auto* field = qobject_cast<QLineEdit*>(w))
+                check(where, field->placeholderText());
+            checkActions(where, w->actions(), checkActions);
+        }
+    };
+    using Kind = Screen::Kind;
+    for (const Kind kind : {Kind::home, Kind::listen, Kind::scanner, Kind::activity,
+                            Kind::transmitters, Kind::aircraft, Kind::map, Kind::library}) {
+        window->setScreen(Screen::of(kind));
+        collect(Screen::of(kind).textForm(), window);
+    }
+    checkActions(QStringLiteral("menus"), window->menuBar()->actions(), checkActions);
+
+    auto* addStation = new AddStationSheet(&app->stations(), {}, window);
+    addStation->enterAddress();
+    collect(QStringLiteral("add station"), addStation);
+    auto* settings = new SettingsSheet(radio(), {}, window);
+    collect(QStringLiteral("settings"), settings);
+    auto* about = new AboutSheet(window);
+    collect(QStringLiteral("about"), about);
+    auto* guide = new FirstRunGuide(radio(), {}, 0, nullptr, window);
+    for (int step = 0; step < FirstRunGuide::kSteps; ++step) {
+        guide->setStep(step);
+        collect(QStringLiteral("guide"), guide);
+    }
+    for (QWidget* sheet : {static_cast<QWidget*>(addStation), static_cast<QWidget*>(settings),
+                           static_cast<QWidget*>(about), static_cast<QWidget*>(guide)})
+        delete sheet;
+    EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(ShellWindow, ArrowsStayInATextField) {
