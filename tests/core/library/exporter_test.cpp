@@ -7,12 +7,17 @@
 
 #include "clip_test_files.h"
 #include "core/platform/app_paths.h"
+#include "scoped_env.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
 }
 
 namespace {
+
+// Started through CTest or by hand, the tests write only into a home of their own: never into
+// the user's Music, Downloads, Trash or settings.
+const testsupport::ScopedHome kHome;
 
 using namespace cliptest;
 

@@ -13,6 +13,10 @@
 
 namespace {
 
+// Started through CTest or by hand, the tests write only into a home of their own: never into
+// the user's Music, Downloads, Trash or settings.
+const testsupport::ScopedHome kHome;
+
 using namespace cliptest;
 
 Recording clip(const QString& fileName, std::int64_t bytes = 1'000) {

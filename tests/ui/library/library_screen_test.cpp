@@ -16,6 +16,7 @@
 #include "core/engine/radio_engine.h"
 #include "core/library/library.h"
 #include "library_test_support.h"
+#include "scoped_env.h"
 #include "ui/design/buttons.h"
 #include "ui/design/labels.h"
 #include "ui/design/layouts.h"
@@ -29,6 +30,10 @@
 using namespace librarytest;
 
 namespace {
+
+// Started through CTest or by hand, the tests write only into a home of their own: never into
+// the user's Music, Downloads, Trash or settings.
+const testsupport::ScopedHome kHome;
 
 class LibraryScreenTest : public ::testing::Test {
 protected:
