@@ -159,6 +159,27 @@ TEST_F(ExporterTest, FailureOrCancelLeavesAnExistingFileUntouched) {
     EXPECT_EQ(QDir(m_folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
+// A clip without a sample (a 44-byte WAV) would give an M4A without sound: it is refused in
+// words, and nothing is written.
+TEST_F(ExporterTest, EmptyClipIsRefusedAndWritesNothing) {
+    Recording empty = titled(QStringLiteral("Empty clip"), QStringLiteral("empty.wav"));
+    writeClip(empty.url(), {});
+    const QString folder = m_folder + QStringLiteral("/empty");
+    const auto result = Exporter::exportM4A(empty, folder);
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.error, QStringLiteral("The recording is empty: it holds no sound to export."));
+    EXPECT_TRUE(result.path.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(folder));
+
+    Exporter exporter;
+    QStringList failed;
+    QObject::connect(&exporter, &Exporter::failed, [&](const QString& m) { failed << m; });
+    ASSERT_TRUE(exporter.start(empty, folder));
+    ASSERT_TRUE(waitUntil([&] { return !exporter.isRunning(); }));
+    EXPECT_EQ(failed, QStringList{result.error});
+    EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
 TEST_F(ExporterTest, WorkerReportsProgressAndTheFile) {
     const Recording r = tenSecondClip();
     Exporter exporter;
