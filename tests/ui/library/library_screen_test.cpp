@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -273,6 +274,39 @@ TEST_F(LibraryScreenTest, MissingFileTurnsPlaybackOffButNotTheBin) {
     EXPECT_FALSE(screen->detail()->playButton()->isEnabled());
     EXPECT_TRUE(screen->detail()->action(QStringLiteral("Bin"))->isEnabled());
     EXPECT_FALSE(screen->detail()->action(QStringLiteral("Export M4A"))->isEnabled());
+}
+
+// The result of an export appears below the action row, where the pane is usually cut off at
+// 1100 x 720: the pane scrolls it into view, so the click visibly did something.
+TEST_F(LibraryScreenTest, ExportResultIsBroughtIntoView) {
+    const Recording clip = addClip(QStringLiteral("export.wav"), QStringLiteral("Tower"));
+    m_library->setSelection(clip.id);
+    auto screen = makeScreen();
+    // Its share of a window of 1100 x 720: beside the sidebar, under the menus and above the
+    // now-playing strip.
+    screen->resize(880, 600);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    RecordingDetail* detail = screen->detail();
+    auto* area = qobject_cast<QScrollArea*>(detail->parentWidget()->parentWidget());
+    ASSERT_NE(area, nullptr);
+    QWidget* viewport = area->viewport();
+    const auto shown = [&] {
+        const QWidget* line = detail->exportLine();
+        const QRect inViewport(line->mapTo(viewport, QPoint(0, 0)), line->size());
+        return line->isVisible() && viewport->rect().contains(inViewport);
+    };
+    ASSERT_LT(viewport->height(), detail->height()) << "the pane must be cut off to show this";
+    ASSERT_FALSE(shown());
+
+    QWidget* exportButton = detail->action(QStringLiteral("Export M4A"));
+    ASSERT_NE(exportButton, nullptr);
+    clickAt(exportButton, exportButton->rect().center());
+    ASSERT_TRUE(waitUntil([&] {
+        return detail->exportMessage().startsWith(QStringLiteral("Saved to Downloads as "));
+    }));
+    EXPECT_EQ(detail->exportMessage(), QStringLiteral("Saved to Downloads as Tower.m4a"));
+    EXPECT_TRUE(waitUntil(shown));
 }
 
 TEST_F(LibraryScreenTest, SpeedSegmentsAndTheFileLine) {
