@@ -117,6 +117,7 @@ void RecordingDetail::build() {
     layout->addWidget(m_title);
 
     m_caption = new ThemedLabel(QString(), TypeScale::caption(), TextRole::Dim, this);
+    m_caption->setWordWrap(true);
     layout->addWidget(m_caption);
 
     m_thumbnail = new AspectThumbnail(m_services.thumbnails, this);
