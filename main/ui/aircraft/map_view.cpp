@@ -11,6 +11,7 @@
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
+#include "ui/design/audit_text.h"
 #include "ui/design/buttons.h"
 #include "ui/design/theme.h"
 #include "ui/design/type_scale.h"
@@ -310,6 +311,8 @@ void MapView::renderFrame(QPainter& painter) {
                 m->label = labelPixmap(m->look.label, dpr);
             }
             painter.drawPixmap(at + kLabelOffset, m->label);
+            noteDrawnText(painter, QRectF(at + kLabelOffset, m->label.deviceIndependentSize()),
+                          m->look.label);
         }
     }
 

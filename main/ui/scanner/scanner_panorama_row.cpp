@@ -12,6 +12,7 @@
 #include <QToolTip>
 
 #include "core/radio/presets.h"
+#include "ui/design/audit_text.h"
 #include "ui/design/paint_util.h"
 #include "ui/design/theme.h"
 #include "ui/design/type_scale.h"
@@ -103,13 +104,13 @@ const ScannerPanoramaRow::TitleLayout& ScannerPanoramaRow::titleLayout() {
             t.glyph = true;
             x += 20 + 8;
         }
-        t.name = QFontMetricsF(nameFont())
-                     .elidedText(fullName, Qt::ElideRight, std::max(0.0, leftEnd - x));
+        t.name = elideText(QFontMetricsF(nameFont()), fullName, Qt::ElideRight,
+                           std::max(0.0, leftEnd - x));
         t.nameX = x;
         x += m_text.width(nameFont(), t.name) + 8;
     }
-    t.range = QFontMetricsF(smallFont())
-                  .elidedText(fullRange, Qt::ElideRight, std::max(0.0, leftEnd - x));
+    t.range = elideText(QFontMetricsF(smallFont()), fullRange, Qt::ElideRight,
+                        std::max(0.0, leftEnd - x));
     if (t.range == QStringLiteral("\u2026")) {
         t.range.clear();
     }
