@@ -222,11 +222,13 @@ void LibraryScreen::build() {
     auto* detailCard = new Card(Card::kDefaultPadding, true, split);
     m_detailPages = new QStackedWidget(detailCard);
     m_detailPages->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    m_detailPages->addWidget(new EmptyState(QStringLiteral("hand.point.left"),
-                                            QStringLiteral("Choose a recording"),
-                                            QStringLiteral("Play it, see its spectrum, add notes, "
-                                                           "or export it."),
-                                            m_detailPages));
+    auto* choose = new EmptyState(
+        QStringLiteral("hand.point.left"), QStringLiteral("Choose a recording"),
+        QStringLiteral("Play it, see its spectrum, add notes, or export it."), m_detailPages);
+    // Stacked under the list in the smallest window, the detail card is shorter than an empty
+    // state's usual 160 points; its symbol and two lines of text (about 100) still fit, centred.
+    choose->setMinimumHeight(0);
+    m_detailPages->addWidget(choose);
     RecordingDetail::Services detailServices;
     detailServices.library = m_services.library;
     detailServices.player = m_player;
