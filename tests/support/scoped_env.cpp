@@ -43,4 +43,30 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(m_path, ignored);
 }
 
+ScopedHome::ScopedHome() {
+    const std::string home = m_dir.path();
+    const std::pair<const char*, const char*> folders[] = {
+        {"HOME",             ""             },
+        {"XDG_CONFIG_HOME",  "/.config"     },
+        {"XDG_DATA_HOME",    "/.local/share"},
+        {"XDG_CACHE_HOME",   "/.cache"      },
+        {"XDG_MUSIC_DIR",    "/Music"       },
+        {"XDG_PICTURES_DIR", "/Pictures"    },
+        {"XDG_DOWNLOAD_DIR", "/Downloads"   },
+        {"TMPDIR",           "/tmp"         },
+    };
+    for (const auto& [name, folder] : folders) {
+        const std::string path = home + folder;
+        std::filesystem::create_directories(path);
+        m_env.push_back(std::make_unique<ScopedEnv>(name, path));
+    }
+}
+
+ScopedHome::~ScopedHome() {
+    // Restored in reverse, before the folder goes.
+    while (!m_env.empty()) {
+        m_env.pop_back();
+    }
+}
+
 }  // namespace testsupport

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -33,6 +35,25 @@ public:
 
 private:
     std::string m_path;
+};
+
+// A home of the test's own, like the one cmake/run-test.sh gives a whole run: HOME, the XDG base
+// folders (config, data, cache), the XDG music, pictures and download folders and TMPDIR point at
+// fresh folders inside one TempDir for the life of the object, so a test started by hand never
+// writes into the user's Music, Downloads or Trash. Not thread-safe (it sets the environment):
+// make it before the test starts threads, e.g. as a static object of the test file.
+class ScopedHome {
+public:
+    ScopedHome();
+    ~ScopedHome();
+    ScopedHome(const ScopedHome&) = delete;
+    ScopedHome& operator=(const ScopedHome&) = delete;
+
+    const std::string& path() const { return m_dir.path(); }
+
+private:
+    TempDir m_dir;
+    std::vector<std::unique_ptr<ScopedEnv>> m_env;
 };
 
 }  // namespace testsupport

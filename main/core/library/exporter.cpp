@@ -13,6 +13,7 @@
 #include <pthread.h>
 
 #include "core/common/file_name.h"
+#include "core/library/clip_reader.h"
 #include "core/library/m4a_encoder.h"
 #include "core/library/main_thread_mailbox.h"
 #include "core/platform/app_paths.h"
@@ -35,6 +36,12 @@ Exporter::Result Exporter::exportM4A(const Recording& recording, const QString& 
                                      const std::function<void(double)>& progress,
                                      const std::atomic<bool>* cancel) {
     Result result;
+    // A clip without a single sample would become an M4A without an audio stream: refuse it
+    // before anything is written.
+    if (const auto reader = ClipReader::open(recording.url()); reader && reader->frames() == 0) {
+        result.error = QStringLiteral("The recording is empty: it holds no sound to export.");
+        return result;
+    }
     if (!QDir().mkpath(folder)) {
         result.error = QStringLiteral("Can't create the folder ") + folder + QLatin1Char('.');
         return result;

@@ -34,7 +34,8 @@ public:
     static QString fileName(const Recording& recording);
 
     // The whole export on the calling thread: makes the folder when missing, encodes into a
-    // temporary file and renames it into place. Any thread.
+    // temporary file and renames it into place. A clip without samples is refused before
+    // anything is written. Any thread.
     static Result exportM4A(const Recording& recording, const QString& folder,
                             const std::function<void(double)>& progress = {},
                             const std::atomic<bool>* cancel = nullptr);

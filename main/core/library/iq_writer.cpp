@@ -2,6 +2,9 @@
 #include "core/library/iq_writer.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include <sys/file.h>
 
 #include "core/library/pcm16.h"
 #include "core/library/sigmf_writer.h"
@@ -13,6 +16,15 @@ std::unique_ptr<IQWriter> IQWriter::create(const QString& path, double sampleRat
     if (!writer->m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
         return nullptr;
     }
+    const int fd = writer->m_file.handle();
+    ::flock(fd, LOCK_EX | LOCK_NB);  // advisory, for the start-up scan only
+    writer->m_sync = FileSyncer::track(fd);
+    // A second of pairs; a rate that is no number still gets a flush every 4 MiB.
+    constexpr double kPairBytes = 4.0;
+    const double perSecond = sampleRate * kPairBytes;
+    writer->m_bytesPerSecond = std::isfinite(perSecond) && perSecond >= kPairBytes
+                                   ? static_cast<qint64>(std::min(perSecond, 1e12))
+                                   : qint64{4} << 20;
     SigMF::writeMeta(path, sampleRate, center, started);
     return writer;
 }
@@ -37,6 +49,10 @@ std::size_t IQWriter::write(const float* values, std::size_t count) {
     if (whole != written) {
         m_file.seek(m_written);  // back to the end of the last whole pair
     }
+    if (m_written - m_flushedAt >= m_bytesPerSecond) {
+        m_flushedAt = m_written;
+        FileSyncer::shared().request(m_sync);
+    }
     return static_cast<std::size_t>(whole / static_cast<qint64>(sizeof(std::int16_t)));
 }
 
@@ -47,5 +63,7 @@ void IQWriter::close() {
     if (m_file.size() != m_written) {
         m_file.resize(m_written);  // a pair cut short by a failed write
     }
+    FileSyncer::shared().request(m_sync);
+    m_sync.reset();
     m_file.close();
 }

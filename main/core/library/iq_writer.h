@@ -11,9 +11,15 @@
 #include <QFile>
 #include <QString>
 
+#include "core/library/file_syncer.h"
+
 // Writes a band recording's samples: interleaved I, Q pairs of signed 16-bit little-endian
 // integers (SigMF "ci16_le"), no header. The SigMF metadata beside it is written once, when the
-// file is created. Used by one thread at a time.
+// file is created. After every second of signal (at the rate given) and on close the writer asks
+// FileSyncer to flush the file to the disk, so a power cut loses at most about a second; the
+// thread that writes never waits for the disk. While the file is open the writer holds an
+// exclusive flock() on it, which tells the library's start-up scan that it is being recorded.
+// Used by one thread at a time.
 //
 // The data file is created exclusively: an existing file is never opened, let alone emptied.
 // After a failed or short write (a full disk) the next write starts again right after the last
@@ -38,7 +44,7 @@ public:
         return write(values.data(), std::min(count, values.size()));
     }
 
-    // Closes the file; errors are ignored. Further calls do nothing.
+    // Asks for a flush and closes the file; errors are ignored. Further calls do nothing.
     void close();
 
     QString path() const { return m_file.fileName(); }
@@ -47,6 +53,9 @@ private:
     explicit IQWriter(const QString& path) : m_file(path) {}
 
     QFile m_file;
-    qint64 m_written = 0;                 // bytes of whole pairs in the file
+    qint64 m_written = 0;  // bytes of whole pairs in the file
+    qint64 m_bytesPerSecond = 0;
+    qint64 m_flushedAt = 0;  // m_written when a flush was last asked for
+    std::shared_ptr<FileSyncer::Ticket> m_sync;
     std::vector<std::int16_t> m_scratch;  // grown to the largest block seen, then reused
 };

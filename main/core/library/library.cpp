@@ -12,14 +12,19 @@
 #include "core/library/library_file.h"
 #include "core/library/library_writer.h"
 #include "core/library/main_thread_mailbox.h"
+#include "core/library/recording_recovery.h"
 #include "core/library/thumbnail_queue.h"
+#include "core/platform/app_paths.h"
 
-Library::Library(QObject* parent) : Library(LibraryFile::defaultPath(), true, parent) {}
+Library::Library(QObject* parent) : Library(LibraryFile::defaultPath(), true, parent) {
+    recoverRecordings();
+}
 
 Library::Library(const QString& path, bool drawThumbnails, QObject* parent)
     : QObject(parent),
       m_path(path),
       m_drawThumbnails(drawThumbnails),
+      m_opened(QDateTime::currentDateTimeUtc()),
       m_writer(std::make_unique<LibraryWriter>(path)),
       m_mailbox(MainThreadMailbox::create()) {
     load();
@@ -182,4 +187,50 @@ void Library::applyCheck(const QSet<QUuid>& checked, const QSet<QUuid>& missing)
         m_checkAgain = false;
         startCheck();
     }
+}
+
+void Library::recoverRecordings(const QString& folder) {
+    std::vector<Recording> snapshot = m_items;
+    // A thread of its own, like the file check: the folder may sit on a mount that never
+    // answers.
+    std::thread([snapshot = std::move(snapshot), folder, opened = m_opened, mailbox = m_mailbox,
+                 this]() mutable {
+        pthread_setname_np(pthread_self(), "Library recover");
+        const QString where = folder.isEmpty() ? AppPaths::recordings() : folder;
+        QSet<QString> listed;
+        for (const Recording& r : snapshot) {
+            listed.insert(r.url());
+        }
+        snapshot.clear();
+        RecordingRecovery::Outcome outcome = RecordingRecovery::scan(where, listed, opened);
+        mailbox->post([this, recovered = std::move(outcome.recovered)]() mutable {
+            applyRecovery(std::move(recovered));
+        });
+    }).detach();
+}
+
+void Library::applyRecovery(std::vector<Recording> recovered) {
+    std::vector<Recording> added;
+    for (Recording& r : recovered) {
+        // An entry made for the file while the scan ran wins.
+        const bool listed = std::any_of(m_items.begin(), m_items.end(), [&](const Recording& e) {
+            return !e.isExternal() && e.fileName == r.fileName;
+        });
+        if (listed) {
+            continue;
+        }
+        // Among the others by its start, newest first.
+        const auto at = std::find_if(m_items.begin(), m_items.end(),
+                                     [&](const Recording& e) { return e.started < r.started; });
+        m_items.insert(at, r);
+        added.push_back(std::move(r));
+    }
+    if (!added.empty()) {
+        Q_EMIT itemsChanged();
+        save();
+        for (const Recording& r : added) {
+            drawThumbnail(r);
+        }
+    }
+    Q_EMIT recoveryFinished(static_cast<int>(added.size()));
 }

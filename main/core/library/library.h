@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include <QDateTime>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -26,13 +27,17 @@ class MainThreadMailbox;
 // the list and in the file with its notes, star and transcript, flagged in missing() until the file
 // comes back. A library.json that cannot be read is set aside before the first save replaces
 // it. Deleting moves the program's own files to the Trash; files of other programs are never
-// touched.
+// touched. Recordings that a crash left in the recordings folder without an entry are found on a
+// thread of their own and added (see RecordingRecovery); the application's library looks once,
+// when it is made.
 class Library : public QObject, public RecordingLibrary {
     Q_OBJECT
 
 public:
-    explicit Library(QObject* parent = nullptr);  // $XDG_DATA_HOME/Sondrelix/library.json
-    // `drawThumbnails` false leaves thumbnails alone (tests of the store alone).
+    // $XDG_DATA_HOME/Sondrelix/library.json; looks for recordings left by a crash at once.
+    explicit Library(QObject* parent = nullptr);
+    // `drawThumbnails` false leaves thumbnails alone (tests of the store alone). Looks for no
+    // left-over recordings until asked to.
     Library(const QString& path, bool drawThumbnails, QObject* parent = nullptr);
     // Writes the last snapshot before it returns; thumbnails and checks still running finish on
     // their own and report to no one.
@@ -60,6 +65,12 @@ public:
     // Checks again, off the main thread, which files are missing (the library screen calls it
     // when it is shown). A check already running is followed by one more.
     void checkFiles();
+    // Looks, off the main thread, for recordings the recorders left in `folder` (the recordings
+    // folder when empty) without an entry, and adds each with the length of the data actually
+    // in its file and a note that it was recovered (RecordingRecovery says which files count).
+    // Files changed since this library was made belong to this run and are left alone.
+    // recoveryFinished() follows, also when nothing was found.
+    void recoverRecordings(const QString& folder = QString());
 
     // Blocks until every change so far is on disk.
     void flush();
@@ -73,6 +84,8 @@ Q_SIGNALS:
     void missingChanged();
     // A thumbnail task for this entry ended (with or without a new picture).
     void thumbnailChanged(const QUuid& id);
+    // A recoverRecordings() pass ended, having added `added` entries.
+    void recoveryFinished(int added);
 
 private:
     void load();
@@ -80,9 +93,11 @@ private:
     void drawThumbnail(const Recording& recording);
     void startCheck();
     void applyCheck(const QSet<QUuid>& checked, const QSet<QUuid>& missing);
+    void applyRecovery(std::vector<Recording> recovered);
 
     QString m_path;
     bool m_drawThumbnails = true;
+    QDateTime m_opened;  // files changed from here on are this run's
     std::vector<Recording> m_items;
     std::optional<QUuid> m_selection;
     QSet<QUuid> m_missing;

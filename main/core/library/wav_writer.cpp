@@ -6,6 +6,9 @@
 #include <bit>
 #include <cstring>
 
+#include <sys/file.h>
+#include <unistd.h>
+
 #include "core/library/pcm16.h"
 
 static_assert(std::endian::native == std::endian::little,
@@ -26,6 +29,24 @@ void put32(std::uint8_t* p, std::uint32_t v) {
 
 }  // namespace
 
+std::array<std::uint8_t, 44> WAVWriter::header(std::uint32_t frames, int sampleRate) {
+    std::array<std::uint8_t, 44> h{};
+    const std::uint32_t dataBytes = frames * 2;
+    std::memcpy(&h[0], "RIFF", 4);
+    put32(&h[4], dataBytes + 36);
+    std::memcpy(&h[8], "WAVEfmt ", 8);
+    put32(&h[16], 16);  // format chunk size
+    put16(&h[20], 1);   // PCM
+    put16(&h[22], 1);   // mono
+    put32(&h[24], static_cast<std::uint32_t>(sampleRate));
+    put32(&h[28], static_cast<std::uint32_t>(sampleRate) * 2);  // bytes per second
+    put16(&h[32], 2);                                           // bytes per frame
+    put16(&h[34], 16);                                          // bits per sample
+    std::memcpy(&h[36], "data", 4);
+    put32(&h[40], dataBytes);
+    return h;
+}
+
 WAVWriter::WAVWriter(const QString& path, int sampleRate, std::uint32_t maxFrames)
     : m_file(path), m_sampleRate(sampleRate), m_maxFrames(std::min(maxFrames, kMaxFrames)) {}
 
@@ -45,6 +66,11 @@ std::unique_ptr<WAVWriter> WAVWriter::create(const QString& path, int sampleRate
         writer->m_file.remove();  // ours: it was created just now
         return nullptr;
     }
+    const int fd = writer->m_file.handle();
+    // Advisory: it only tells the start-up scan that this file is being recorded. A file system
+    // without locks changes nothing else.
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    writer->m_sync = FileSyncer::track(fd);
     return writer;
 }
 
@@ -53,22 +79,19 @@ WAVWriter::~WAVWriter() {
 }
 
 bool WAVWriter::writeHeader() {
-    std::array<std::uint8_t, 44> h{};
-    const std::uint32_t dataBytes = m_frames * 2;
-    std::memcpy(&h[0], "RIFF", 4);
-    put32(&h[4], dataBytes + 36);
-    std::memcpy(&h[8], "WAVEfmt ", 8);
-    put32(&h[16], 16);  // format chunk size
-    put16(&h[20], 1);   // PCM
-    put16(&h[22], 1);   // mono
-    put32(&h[24], static_cast<std::uint32_t>(m_sampleRate));
-    put32(&h[28], static_cast<std::uint32_t>(m_sampleRate) * 2);  // bytes per second
-    put16(&h[32], 2);                                             // bytes per frame
-    put16(&h[34], 16);                                            // bits per sample
-    std::memcpy(&h[36], "data", 4);
-    put32(&h[40], dataBytes);
+    const auto h = header(m_frames, m_sampleRate);
     return m_file.write(reinterpret_cast<const char*>(h.data()), static_cast<qint64>(h.size()))
            == static_cast<qint64>(h.size());
+}
+
+void WAVWriter::checkpoint() {
+    // pwrite leaves the file position at the end of the data, where the next block goes. The
+    // header only ever names samples that are already in the file. A failed rewrite is tried
+    // again a second later, not on every block.
+    const auto h = header(m_frames, m_sampleRate);
+    [[maybe_unused]] const ssize_t written = ::pwrite(m_file.handle(), h.data(), h.size(), 0);
+    m_checkpointFrames = m_frames;
+    FileSyncer::shared().request(m_sync);
 }
 
 std::size_t WAVWriter::write(const float* samples, std::size_t count) {
@@ -87,6 +110,9 @@ std::size_t WAVWriter::write(const float* samples, std::size_t count) {
         // A short write may end inside a sample: go back to the end of the last whole one.
         m_file.seek(kHeaderBytes + qint64{m_frames} * 2);
     }
+    if (m_frames - m_checkpointFrames >= static_cast<std::uint32_t>(m_sampleRate)) {
+        checkpoint();  // a second of audio since the header last told the truth
+    }
     return taken;
 }
 
@@ -102,5 +128,7 @@ void WAVWriter::close() {
     if (m_file.seek(0)) {
         writeHeader();
     }
+    FileSyncer::shared().request(m_sync);
+    m_sync.reset();
     m_file.close();
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -9,9 +10,15 @@
 #include <QFile>
 #include <QString>
 
+#include "core/library/file_syncer.h"
+
 // Writes a 16-bit mono PCM WAV file (an audio clip). The 44-byte header is written with 0
-// frames when the file is created and rewritten with the final count on close(). Used by one
-// thread at a time.
+// frames when the file is created, rewritten with the count so far after every second of audio,
+// and with the final count on close(). Each rewrite also asks FileSyncer to flush the file to the
+// disk, so a clip cut off by a crash, a kill or a power cut reads correctly up to at most about a
+// second before its end, and the thread that writes never waits for the disk. While the writer
+// has the file open it holds an exclusive flock() on it: the library's start-up scan leaves a
+// locked file alone, since it is being recorded. Used by one thread at a time.
 //
 // The header's 32-bit sizes bound a file: frames * 2 + 36 must stay below 2^32 (about 12.4 hours
 // at 48 kHz). write() never passes that limit (or a lower one given at creation); it writes what
@@ -25,6 +32,9 @@ class WAVWriter {
 public:
     static constexpr std::uint32_t kMaxFrames = 2'147'483'629;  // (2^32 - 37) / 2
     static constexpr qint64 kHeaderBytes = 44;
+
+    // The header of a clip holding `frames` samples at `sampleRate`.
+    static std::array<std::uint8_t, 44> header(std::uint32_t frames, int sampleRate);
 
     // Creates a new file and writes the header; nullptr when the file already exists or cannot
     // be created, or the header cannot be written (then nothing is left behind).
@@ -44,8 +54,8 @@ public:
     // Room left before the size limit (counted in samples that reached the file).
     std::uint32_t framesLeft() const { return m_maxFrames - m_frames; }
 
-    // Rewrites the header with the final frame count and closes the file; errors are ignored.
-    // Further calls do nothing.
+    // Rewrites the header with the final frame count, asks for a flush and closes the file;
+    // errors are ignored. Further calls do nothing.
     void close();
 
     int sampleRate() const { return m_sampleRate; }
@@ -55,10 +65,14 @@ public:
 private:
     WAVWriter(const QString& path, int sampleRate, std::uint32_t maxFrames);
     bool writeHeader();
+    // Makes the header tell the frames written so far and asks for a flush.
+    void checkpoint();
 
     QFile m_file;
     int m_sampleRate;
     std::uint32_t m_frames = 0;
     std::uint32_t m_maxFrames;
+    std::uint32_t m_checkpointFrames = 0;  // frames the header told at the last checkpoint
+    std::shared_ptr<FileSyncer::Ticket> m_sync;
     std::vector<std::int16_t> m_scratch;
 };

@@ -155,7 +155,8 @@ void LibraryScreen::build() {
     m_search->setMinimumWidth(140);
     m_search->setMaximumWidth(320);
     connect(m_search, &SearchField::textEdited, this, &LibraryScreen::setQuery);
-    second->addWidget(m_search, 1);
+    // The field takes its full width before the space after the menu grows.
+    second->addWidget(m_search, 100);
     m_filter = new QComboBox(header);
     m_filter->setAccessibleName(QStringLiteral("Show"));
     for (LibraryRules::Filter filter : LibraryRules::kAllFilters) {
@@ -171,7 +172,7 @@ void LibraryScreen::build() {
     layout->addWidget(header);
 
     auto* split = new QWidget(this);
-    auto* columns = new SplitColumns(300, 300, 420, Space::m, 0.58, split);
+    auto* columns = new SplitColumns(kListMinWidth, 300, 420, Space::m, 0.58, split);
     Q_UNUSED(columns);
 
     auto* listCard = new Card(Space::s, true, split);
@@ -221,11 +222,13 @@ void LibraryScreen::build() {
     auto* detailCard = new Card(Card::kDefaultPadding, true, split);
     m_detailPages = new QStackedWidget(detailCard);
     m_detailPages->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    m_detailPages->addWidget(new EmptyState(QStringLiteral("hand.point.left"),
-                                            QStringLiteral("Choose a recording"),
-                                            QStringLiteral("Play it, see its spectrum, add notes, "
-                                                           "or export it."),
-                                            m_detailPages));
+    auto* choose = new EmptyState(
+        QStringLiteral("hand.point.left"), QStringLiteral("Choose a recording"),
+        QStringLiteral("Play it, see its spectrum, add notes, or export it."), m_detailPages);
+    // Stacked under the list in the smallest window, the detail card is shorter than an empty
+    // state's usual 160 points; its symbol and two lines of text (about 100) still fit, centred.
+    choose->setMinimumHeight(0);
+    m_detailPages->addWidget(choose);
     RecordingDetail::Services detailServices;
     detailServices.library = m_services.library;
     detailServices.player = m_player;

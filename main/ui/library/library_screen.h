@@ -46,6 +46,13 @@ public:
         std::function<void(const QString&)> openFolder;
     };
 
+    // The list column's narrowest width beside the detail. A row shows its title whole in it,
+    // scroll bar and all, for every title the engine gives a recording ("<band> <MHz>"; the
+    // widest, "Two-way radio (UHF) 440.000 MHz", measured 223 of the row's 260 fixed points),
+    // so the detail gives up width first and below that the columns stack. With the detail's
+    // 300 this keeps them side by side from a screen width of 840 (a window of 1100) up.
+    static constexpr double kListMinWidth = 524;
+
     LibraryScreen(const AppContext& context, QWidget* parent = nullptr);
     LibraryScreen(Services services, QWidget* parent = nullptr);
     ~LibraryScreen() override;

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -116,6 +118,7 @@ void RecordingDetail::build() {
     layout->addWidget(m_title);
 
     m_caption = new ThemedLabel(QString(), TypeScale::caption(), TextRole::Dim, this);
+    m_caption->setWordWrap(true);
     layout->addWidget(m_caption);
 
     m_thumbnail = new AspectThumbnail(m_services.thumbnails, this);
@@ -456,6 +459,29 @@ void RecordingDetail::setExportMessage(const std::optional<QString>& message) {
     m_exportMessage = message;
     m_exportLine->setVisible(message.has_value());
     m_exportLine->setText(message.value_or(QString()));
+    if (message) {
+        // The line sits below the action row, often below the fold: without this the result
+        // of an export would appear where nobody looks. Once the layout has placed it.
+        QTimer::singleShot(0, this, &RecordingDetail::bringExportLineIntoView);
+    }
+}
+
+void RecordingDetail::bringExportLineIntoView() {
+    if (m_exportLine->isHidden()) {
+        return;
+    }
+    for (QWidget* w = parentWidget(); w != nullptr; w = w->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(w)) {
+            // The pane grows by the new line only when the pending layouts are done.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            area->ensureWidgetVisible(m_exportLine, 0, static_cast<int>(Space::m));
+            return;
+        }
+    }
+}
+
+QWidget* RecordingDetail::exportLine() const {
+    return m_exportLine;
 }
 
 bool RecordingDetail::eventFilter(QObject* watched, QEvent* event) {

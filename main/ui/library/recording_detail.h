@@ -68,6 +68,7 @@ public:
     RoundIconButton* playButton() const { return m_play; }
     SegmentedPicker* ratePicker() const { return m_rates; }
     ElidedLabel* fileLine() const { return m_fileLine; }
+    QWidget* exportLine() const;
     QString elapsedText() const;
     QString exportMessage() const;
     QString playerMessage() const;
@@ -91,6 +92,8 @@ private:
     void listenLive();
     void seekAt(double x);
     void setExportMessage(const std::optional<QString>& message);
+    // Scrolls the pane, when it sits in a scroll area, so that the export line shows.
+    void bringExportLineIntoView();
 
     Services m_services;
     Recording m_recording;

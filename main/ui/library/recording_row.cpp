@@ -123,8 +123,11 @@ void RecordingRow::paint(QPainter* painter, const QStyleOptionViewItem& option,
         statusColor = theme.amber;
     }
     const QFontMetricsF captionMetrics(TypeScale::caption());
+    // A transcript runs as long as the speech did and has one line here: it is cut by design
+    // (the detail shows it whole). Every other status line fits a row's width.
+    const MayElide may = status.kind == Kind::transcript ? MayElide::yes : MayElide::no;
     paintTextLine(*painter, statusText,
-                  elideText(captionMetrics, status.text, Qt::ElideRight, statusText.width()),
+                  elideText(captionMetrics, status.text, Qt::ElideRight, statusText.width(), may),
                   TypeScale::caption(), statusColor);
 
     const QImage image = m_context.thumbnails->image(r.id);

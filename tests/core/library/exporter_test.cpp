@@ -7,12 +7,17 @@
 
 #include "clip_test_files.h"
 #include "core/platform/app_paths.h"
+#include "scoped_env.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
 }
 
 namespace {
+
+// Started through CTest or by hand, the tests write only into a home of their own: never into
+// the user's Music, Downloads, Trash or settings.
+const testsupport::ScopedHome kHome;
 
 using namespace cliptest;
 
@@ -152,6 +157,27 @@ TEST_F(ExporterTest, FailureOrCancelLeavesAnExistingFileUntouched) {
     EXPECT_EQ(readFile(existing), earlier);
     EXPECT_TRUE(partFiles(m_folder).isEmpty());
     EXPECT_EQ(QDir(m_folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+// A clip without a sample (a 44-byte WAV) would give an M4A without sound: it is refused in
+// words, and nothing is written.
+TEST_F(ExporterTest, EmptyClipIsRefusedAndWritesNothing) {
+    Recording empty = titled(QStringLiteral("Empty clip"), QStringLiteral("empty.wav"));
+    writeClip(empty.url(), {});
+    const QString folder = m_folder + QStringLiteral("/empty");
+    const auto result = Exporter::exportM4A(empty, folder);
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.error, QStringLiteral("The recording is empty: it holds no sound to export."));
+    EXPECT_TRUE(result.path.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(folder));
+
+    Exporter exporter;
+    QStringList failed;
+    QObject::connect(&exporter, &Exporter::failed, [&](const QString& m) { failed << m; });
+    ASSERT_TRUE(exporter.start(empty, folder));
+    ASSERT_TRUE(waitUntil([&] { return !exporter.isRunning(); }));
+    EXPECT_EQ(failed, QStringList{result.error});
+    EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
 TEST_F(ExporterTest, WorkerReportsProgressAndTheFile) {

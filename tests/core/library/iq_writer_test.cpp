@@ -11,6 +11,7 @@
 
 #include "core/common/atomic_file.h"
 #include "core/common/json_coding.h"
+#include "core/library/file_syncer.h"
 #include "file_size_limit.h"
 #include "scoped_env.h"
 
@@ -82,4 +83,30 @@ TEST(IQWriter, ShortWritesKeepPairsAligned) {
     std::memcpy(last, bytes->constData() + 40, sizeof last);
     EXPECT_EQ(last[0], 8192);
     EXPECT_EQ(last[1], -8192);
+}
+
+// A power cut loses at most about a second: a flush is asked for after every second of signal
+// at the recording's rate, and on close.
+TEST(IQWriter, FlushesEverySecondOfSignal) {
+    testsupport::TempDir dir;
+    auto writer =
+        IQWriter::create(QString::fromStdString(dir.file("band.sigmf-data")), 1'000.0, 1e8);
+    ASSERT_TRUE(writer);
+    FileSyncer& syncer = FileSyncer::shared();
+    const std::vector<float> block(2 * 100, 0.5f);  // 0.1 s
+    syncer.drain();
+    std::uint64_t before = syncer.flushes();
+    for (int i = 0; i < 9; ++i) {
+        writer->write(block, block.size());
+    }
+    syncer.drain();
+    EXPECT_EQ(syncer.flushes(), before) << "less than a second written";
+    writer->write(block, block.size());
+    syncer.drain();
+    EXPECT_EQ(syncer.flushes(), before + 1);
+    before = syncer.flushes();
+    writer->write(block, block.size());
+    writer->close();
+    syncer.drain();
+    EXPECT_EQ(syncer.flushes(), before + 1);
 }

@@ -8,10 +8,16 @@
 #include "clip_test_files.h"
 #include "core/common/json_coding.h"
 #include "core/library/library_file.h"
+#include "core/library/recording_recovery.h"
+#include "core/library/wav_writer.h"
 #include "core/platform/app_paths.h"
 #include "scoped_env.h"
 
 namespace {
+
+// Started through CTest or by hand, the tests write only into a home of their own: never into
+// the user's Music, Downloads, Trash or settings.
+const testsupport::ScopedHome kHome;
 
 using namespace cliptest;
 
@@ -210,6 +216,81 @@ TEST_F(LibraryTest, ManyChangesEndWithTheNewestList) {
     const auto onDisk = stored();
     ASSERT_EQ(onDisk.size(), 200u);
     EXPECT_EQ(onDisk, library.items());
+}
+
+// A clip the writer left behind when it was killed: the header still tells 0 samples.
+QByteArray killedClip(std::uint32_t samples) {
+    const auto header = WAVWriter::header(0, 48'000);
+    return QByteArray(reinterpret_cast<const char*>(header.data()), 44)
+           + QByteArray(static_cast<qsizetype>(samples) * 2, '\x05');
+}
+
+void setModified(const QString& path, const QDateTime& when) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime));
+}
+
+// What a crash left in the recordings folder is listed at the next start, once, between the
+// entries by its start time; what this run writes, and what the user then sends to the Trash,
+// stay out.
+TEST_F(LibraryTest, RecoversWhatACrashLeftOnce) {
+    const QString folder = recordings() + QLatin1Char('/');
+    Recording newer = ownClip(QStringLiteral("2025-03-03 07.00.00 Airband 118.700 MHz #1.wav"));
+    newer.started = QDateTime(QDate(2025, 3, 3), QTime(7, 0, 0));
+    Recording older = ownClip(QStringLiteral("2025-03-01 07.00.00 Airband 118.700 MHz #1.wav"));
+    older.started = QDateTime(QDate(2025, 3, 1), QTime(7, 0, 0));
+    writeLibrary({newer, older});
+    const QString killed = QStringLiteral("2025-03-02 09.00.00 Broadcast FM 104.9 MHz.wav");
+    writeFile(folder + killed, killedClip(24'000));
+    setModified(folder + killed, QDateTime::currentDateTime().addSecs(-60));
+
+    Library library(path(), false);
+    int finished = 0;
+    int added = -1;
+    QObject::connect(&library, &Library::recoveryFinished, [&](int count) {
+        ++finished;
+        added = count;
+    });
+    // A recording of this run, finished but not yet handed to the library.
+    const QString thisRun = QStringLiteral("2025-03-04 10.00.00 Broadcast FM 104.9 MHz.wav");
+    writeFile(folder + thisRun, killedClip(24'000));
+    setModified(folder + thisRun, QDateTime::currentDateTime());
+    library.recoverRecordings();
+    ASSERT_TRUE(waitUntil([&] { return finished == 1; }));
+    EXPECT_EQ(added, 1);
+    ASSERT_EQ(library.items().size(), 3u);
+    const Recording recovered = library.items()[1];
+    EXPECT_EQ(recovered.fileName, killed);
+    EXPECT_DOUBLE_EQ(recovered.duration, 0.5);
+    EXPECT_EQ(recovered.notes, QString::fromLatin1(RecordingRecovery::kNote));
+    // The engine hands this run's recording over.
+    library.add(clip(thisRun));
+    library.flush();
+    EXPECT_EQ(stored(), library.items());
+
+    // Listed now: the next start adds nothing.
+    {
+        Library next(path(), false);
+        int again = -1;
+        QObject::connect(&next, &Library::recoveryFinished, [&](int count) { again = count; });
+        next.recoverRecordings();
+        ASSERT_TRUE(waitUntil([&] { return again >= 0; }));
+        EXPECT_EQ(again, 0);
+        EXPECT_EQ(next.items().size(), 4u);
+    }
+
+    // Sent to the Trash, it stays there.
+    library.remove(recovered);
+    library.flush();
+    Library next(path(), false);
+    int again = -1;
+    QObject::connect(&next, &Library::recoveryFinished, [&](int count) { again = count; });
+    next.recoverRecordings();
+    ASSERT_TRUE(waitUntil([&] { return again >= 0; }));
+    EXPECT_EQ(again, 0);
+    EXPECT_EQ(next.items().size(), 3u);
+    EXPECT_TRUE(QFileInfo::exists(trash() + QLatin1Char('/') + killed));
 }
 
 }  // namespace

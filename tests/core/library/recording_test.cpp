@@ -10,8 +10,13 @@
 
 #include "core/common/json_coding.h"
 #include "core/platform/app_paths.h"
+#include "scoped_env.h"
 
 namespace {
+
+// Started through CTest or by hand, the tests write only into a home of their own: never into
+// the user's Music, Downloads, Trash or settings.
+const testsupport::ScopedHome kHome;
 
 using nlohmann::json;
 

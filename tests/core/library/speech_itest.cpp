@@ -18,6 +18,10 @@
 
 namespace {
 
+// Started through CTest or by hand, the tests write only into a home of their own: never into
+// the user's Music, Downloads, Trash or settings.
+const testsupport::ScopedHome kHome;
+
 using namespace cliptest;
 
 const QString kLibrivox = QStringLiteral("/usr/share/pocketsphinx/test/data/librivox");

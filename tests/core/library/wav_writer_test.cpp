@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include "core/library/file_syncer.h"
 #include "core/library/pcm16.h"
 #include "file_size_limit.h"
 #include "scoped_env.h"
@@ -94,6 +95,33 @@ TEST_F(WAVWriterTest, HeaderIsRightEvenWithoutClose) {
     const auto wav = wavcheck::read(path());
     ASSERT_TRUE(wav);
     EXPECT_EQ(wav->samples.size(), 100u);
+}
+
+// A clip cut off by a kill or a power cut reads correctly up to about a second before its end:
+// while recording, the header never names samples that are not in the file, never lags more
+// than a second (and the block under way) behind them, and its updates are flushed to the disk.
+TEST_F(WAVWriterTest, HeaderKeepsUpWhileRecording) {
+    FileSyncer::shared().drain();
+    const std::uint64_t flushesBefore = FileSyncer::shared().flushes();
+    auto writer = WAVWriter::create(path(), 48'000);
+    ASSERT_TRUE(writer);
+    const std::vector<float> block(4'096, 0.25f);  // blocks that do not divide a second
+    for (int i = 1; i <= 40; ++i) {
+        SCOPED_TRACE(i);
+        writer->write(block);
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray header = file.read(44);
+        ASSERT_EQ(header.size(), 44);
+        const std::uint32_t told = wavcheck::le32(header.constData() + 40) / 2;
+        const std::uint32_t inFile = static_cast<std::uint32_t>((file.size() - 44) / 2);
+        EXPECT_EQ(inFile, 4'096u * i);
+        EXPECT_EQ(wavcheck::le32(header.constData() + 4), told * 2 + 36);
+        EXPECT_LE(told, inFile);
+        EXPECT_LT(inFile - told, 48'000u + 4'096u);
+    }
+    FileSyncer::shared().drain();
+    EXPECT_GT(FileSyncer::shared().flushes(), flushesBefore);
 }
 
 TEST_F(WAVWriterTest, StopsAtTheSizeLimit) {

@@ -9,26 +9,37 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "../../core/library/iq_test_files.h"
+#include "core/common/formatters.h"
 #include "core/engine/radio_engine.h"
 #include "core/library/library.h"
+#include "core/radio/presets.h"
 #include "library_test_support.h"
+#include "scoped_env.h"
 #include "ui/design/buttons.h"
 #include "ui/design/labels.h"
 #include "ui/design/layouts.h"
 #include "ui/design/segmented_picker.h"
+#include "ui/design/type_scale.h"
 #include "ui/library/iq_open_panel.h"
 #include "ui/library/player.h"
 #include "ui/library/recording_detail.h"
 #include "ui/library/recording_list_model.h"
+#include "ui/library/recording_rules.h"
 #include "ui/library/transcript_section.h"
 
 using namespace librarytest;
 
 namespace {
+
+// Started through CTest or by hand, the tests write only into a home of their own: never into
+// the user's Music, Downloads, Trash or settings.
+const testsupport::ScopedHome kHome;
 
 class LibraryScreenTest : public ::testing::Test {
 protected:
@@ -268,6 +279,101 @@ TEST_F(LibraryScreenTest, MissingFileTurnsPlaybackOffButNotTheBin) {
     EXPECT_FALSE(screen->detail()->playButton()->isEnabled());
     EXPECT_TRUE(screen->detail()->action(QStringLiteral("Bin"))->isEnabled());
     EXPECT_FALSE(screen->detail()->action(QStringLiteral("Export M4A"))->isEnabled());
+}
+
+// The result of an export appears below the action row, where the pane is usually cut off at
+// 1100 x 720: the pane scrolls it into view, so the click visibly did something.
+TEST_F(LibraryScreenTest, ExportResultIsBroughtIntoView) {
+    const Recording clip = addClip(QStringLiteral("export.wav"), QStringLiteral("Tower"));
+    m_library->setSelection(clip.id);
+    auto screen = makeScreen();
+    // Its share of a window of 1100 x 720: beside the sidebar, under the menus and above the
+    // now-playing strip.
+    screen->resize(880, 600);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    RecordingDetail* detail = screen->detail();
+    auto* area = qobject_cast<QScrollArea*>(detail->parentWidget()->parentWidget());
+    ASSERT_NE(area, nullptr);
+    QWidget* viewport = area->viewport();
+    const auto shown = [&] {
+        const QWidget* line = detail->exportLine();
+        const QRect inViewport(line->mapTo(viewport, QPoint(0, 0)), line->size());
+        return line->isVisible() && viewport->rect().contains(inViewport);
+    };
+    ASSERT_LT(viewport->height(), detail->height()) << "the pane must be cut off to show this";
+    ASSERT_FALSE(shown());
+
+    QWidget* exportButton = detail->action(QStringLiteral("Export M4A"));
+    ASSERT_NE(exportButton, nullptr);
+    clickAt(exportButton, exportButton->rect().center());
+    ASSERT_TRUE(waitUntil([&] {
+        return detail->exportMessage().startsWith(QStringLiteral("Saved to Downloads as "));
+    }));
+    EXPECT_EQ(detail->exportMessage(), QStringLiteral("Saved to Downloads as Tower.m4a"));
+    EXPECT_TRUE(waitUntil(shown));
+}
+
+// At 1100 x 720 the list stands beside the detail and a row shows every title the engine gives a
+// recording, and every description line, whole; they were cut to about 15 characters.
+TEST_F(LibraryScreenTest, RowsShowEngineTitlesAndDescriptionsWhole) {
+    QStringList titles;
+    for (const ListenPreset& band : Presets::all()) {
+        for (const ClosedRange& range : band.bands) {
+            for (double hz : {range.lower, range.upper}) {
+                const int decimals = band.mode == DemodMode::wfm ? 1 : 3;
+                titles << band.name + QLatin1Char(' ') + formatMHz(hz, decimals)
+                       << QStringLiteral("Manual ") + formatMHz(hz, 3);
+            }
+        }
+    }
+    // Enough rows for the list to scroll, so its scroll bar takes its width too.
+    for (int i = 0; i < 12; ++i) {
+        addClip(QStringLiteral("clip %1.wav").arg(i), titles[i]);
+    }
+    auto screen = makeScreen();
+    screen->resize(880, 600);  // the screen's share of a window of 1100 x 720
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    QListView* list = screen->listView();
+    ASSERT_TRUE(list->verticalScrollBar()->isVisible());
+    ASSERT_LT(list->mapTo(screen.get(), QPoint(list->width(), 0)).x(),
+              screen->detail()->mapTo(screen.get(), QPoint(0, 0)).x())
+        << "side by side";
+    const RecordingRules::RowLayout row = RecordingRules::rowLayout(list->viewport()->width());
+
+    const QFontMetricsF titleFont(TypeScale::bodyStrong());
+    for (const QString& title : titles) {
+        SCOPED_TRACE(title.toStdString());
+        EXPECT_LE(titleFont.horizontalAdvance(title), row.title.width());
+    }
+    const QFontMetricsF captionFont(TypeScale::caption());
+    Recording r;
+    r.started = QDateTime(QDate(2025, 3, 1), QTime(23, 59, 59));
+    for (Recording::Trigger trigger : {Recording::Trigger::manual, Recording::Trigger::transmission,
+                                       Recording::Trigger::schedule}) {
+        for (Recording::Kind kind : {Recording::Kind::audio, Recording::Kind::band}) {
+            for (DemodMode mode : DemodMode::allCases()) {
+                r.trigger = trigger;
+                r.kind = kind;
+                r.mode = mode;
+                r.sampleRate = 12'000'000;
+                const QString text = RecordingRules::subtitle(r, QLocale());
+                SCOPED_TRACE(text.toStdString());
+                EXPECT_LE(captionFont.horizontalAdvance(text), row.status.width());
+            }
+        }
+    }
+}
+
+// The search field takes its full width before the space beside the filter grows, so its prompt
+// shows whole in the smallest window too.
+TEST_F(LibraryScreenTest, SearchFieldTakesItsWidthFirst) {
+    auto screen = makeScreen();
+    screen->resize(640, 600);  // the screen's share of a window of 860 x 600
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(screen->searchField()->width(), 320);
 }
 
 TEST_F(LibraryScreenTest, SpeedSegmentsAndTheFileLine) {
