@@ -119,7 +119,11 @@ TransmittersScreen::TransmittersScreen(const AppContext& context, QWidget* paren
     m_detailHolder = new QWidget;
     auto* holderLayout = new QVBoxLayout(m_detailHolder);
     holderLayout->setContentsMargins(0, 0, 0, 0);
-    detailCard->setContent(new Scroll(m_detailHolder, detailCard));
+    // The pane scrolls inside the whole card: left at its own size hint, the scroll box would be
+    // a strip a few lines high at the top of an empty card.
+    auto* detailScroll = new Scroll(m_detailHolder, detailCard);
+    detailScroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    detailCard->setContent(detailScroll);
     split->addWidget(listCard);
     split->addWidget(detailCard);
     m_content->addWidget(columns);
