@@ -9,6 +9,8 @@
 #include <vector>
 
 #include <QPointF>
+#include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -82,3 +84,16 @@ struct FingerprintMark {
 };
 std::optional<FingerprintMark> fingerprintMark(const Transmitter& t, const FingerprintScale& scale,
                                                double width, double height);
+
+// Where the plot's texts go, as rectangles in plot coordinates. A tag stands right of its dot,
+// raised by 8 pt; one that would run past the right edge stands left of its dot instead, and none
+// reaches above or below the plot. "channel centre" stands right of the centre line at the top
+// unless a dot or tag is there; then left of the line, then at the bottom right, then at the
+// bottom left, and when every place is taken, where it covers the least.
+struct FingerprintLabels {
+    QRectF caption;
+    std::vector<QRectF> tags;  // one per mark, in the marks' order
+};
+FingerprintLabels fingerprintLabels(const std::vector<QPointF>& dots,
+                                    const std::vector<QSizeF>& tagSizes, QSizeF captionSize,
+                                    double width, double height);
