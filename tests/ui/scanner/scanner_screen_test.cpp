@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QSlider>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "../design/ui_test_app.h"
@@ -153,6 +154,78 @@ TEST_F(ScannerScreenTest, ReturnAndTheListenButtonListen) {
     clickAt(list->viewport(), list->listenButtonRect(0).center().toPoint());
     ASSERT_EQ(heard.size(), 2u);
     EXPECT_DOUBLE_EQ(radio->frequency(), 446'031'250) << "the engine was asked to listen";
+}
+
+// The list re-sorts several times a second while scanning. A click acts on the row that was
+// under the pointer when the button went down, even when another row stands there when it comes
+// up. Mouse events go to the screen's window, as the window system delivers them.
+TEST_F(ScannerScreenTest, ClicksActOnTheRowPressedWhileTheListReSorts) {
+    const ActiveSignal pmr = signalAt(446'031'250, 5, 20, 0);
+    ActiveSignal fm = signalAt(104'700'000, 5, 40, 1);
+    fm.presetID = QStringLiteral("fm");
+    fm.mode = DemodMode::wfm;
+    // Latest first: the PMR signal leads, until the FM station is heard again.
+    const std::vector<ActiveSignal> before{pmr, fm};
+    ActiveSignal fmAgain = fm;
+    fmAgain.lastSeen = addSeconds(kNow, 0.5);
+    const std::vector<ActiveSignal> after{pmr, fmAgain};
+
+    screen->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+    ScannerSignalList* list = screen->signalList();
+    QWindow* window = screen->windowHandle();
+    ASSERT_NE(window, nullptr);
+    std::vector<double> heard;
+    QObject::connect(list, &ScannerSignalList::listenRequested, list,
+                     [&](const ActiveSignal& s) { heard.push_back(s.frequency); });
+    int stamp = 1'000'000;
+    const auto send = [&](QEvent::Type type, QPoint at) {
+        stamp += 20;
+        const Qt::MouseButtons held =
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+        qt_handleMouseEvent(window, at, window->mapToGlobal(at), held, Qt::LeftButton, type,
+                            Qt::NoModifier, stamp);
+        QApplication::processEvents();
+    };
+    const auto inWindow = [&](QPointF viewportPoint) {
+        return list->viewport()->mapTo(screen.get(), viewportPoint.toPoint());
+    };
+
+    struct Row {
+        const char* name;
+        bool onButton;     // pressed on the row's Listen button, else on its text
+        bool doubleClick;  // a double click whose second press comes after the re-sort
+        bool releaseAway;  // the button comes up far from where it went down
+        std::vector<double> expected;
+    };
+    const Row rows[] = {
+        {"listen button, re-sorted before the release", true,  false, false, {446'031'250}},
+        {"listen button, released elsewhere",           true,  false, true,  {}           },
+        {"double click, re-sorted between the clicks",  false, true,  false, {446'031'250}},
+        {"single click on the text",                    false, false, false, {}           },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        present(before);
+        ASSERT_DOUBLE_EQ(list->signalModel()->signalAt(0).frequency, 446'031'250);
+        heard.clear();
+        stamp += 10'000;  // no double click with the row before
+        const QRect rowRect = list->visualRect(list->signalModel()->index(0));
+        const QPoint at = row.onButton
+                              ? inWindow(list->listenButtonRect(0).center())
+                              : inWindow(QPointF(rowRect.left() + 70, rowRect.center().y()));
+        send(QEvent::MouseButtonPress, at);
+        if (row.doubleClick) {
+            send(QEvent::MouseButtonRelease, at);
+        }
+        present(after);
+        ASSERT_DOUBLE_EQ(list->signalModel()->signalAt(0).frequency, 104'700'000);
+        if (row.doubleClick) {
+            send(QEvent::MouseButtonPress, at);  // the window system makes it a double click
+        }
+        send(QEvent::MouseButtonRelease, row.releaseAway ? at - QPoint(200, 0) : at);
+        EXPECT_EQ(heard, row.expected);
+    }
 }
 
 TEST_F(ScannerScreenTest, BandMapShowsChosenStripsAndDotsListen) {
