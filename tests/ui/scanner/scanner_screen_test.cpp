@@ -23,6 +23,7 @@
 #include "ui/scanner/scanner_panorama_row.h"
 #include "ui/scanner/scanner_signal_list.h"
 #include "ui/scanner/scanner_signal_model.h"
+#include "window_mouse.h"
 
 namespace {
 
@@ -173,23 +174,10 @@ TEST_F(ScannerScreenTest, ClicksActOnTheRowPressedWhileTheListReSorts) {
     screen->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
     ScannerSignalList* list = screen->signalList();
-    QWindow* window = screen->windowHandle();
-    ASSERT_NE(window, nullptr);
     std::vector<double> heard;
     QObject::connect(list, &ScannerSignalList::listenRequested, list,
                      [&](const ActiveSignal& s) { heard.push_back(s.frequency); });
-    int stamp = 1'000'000;
-    const auto send = [&](QEvent::Type type, QPoint at) {
-        stamp += 20;
-        const Qt::MouseButtons held =
-            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
-        qt_handleMouseEvent(window, at, window->mapToGlobal(at), held, Qt::LeftButton, type,
-                            Qt::NoModifier, stamp);
-        QApplication::processEvents();
-    };
-    const auto inWindow = [&](QPointF viewportPoint) {
-        return list->viewport()->mapTo(screen.get(), viewportPoint.toPoint());
-    };
+    WindowMouse mouse(screen.get());
 
     struct Row {
         const char* name;
@@ -209,21 +197,21 @@ TEST_F(ScannerScreenTest, ClicksActOnTheRowPressedWhileTheListReSorts) {
         present(before);
         ASSERT_DOUBLE_EQ(list->signalModel()->signalAt(0).frequency, 446'031'250);
         heard.clear();
-        stamp += 10'000;  // no double click with the row before
+        mouse.pause();  // no double click with the row before
         const QRect rowRect = list->visualRect(list->signalModel()->index(0));
-        const QPoint at = row.onButton
-                              ? inWindow(list->listenButtonRect(0).center())
-                              : inWindow(QPointF(rowRect.left() + 70, rowRect.center().y()));
-        send(QEvent::MouseButtonPress, at);
+        const QPoint at = mouse.at(
+            list->viewport(), row.onButton ? list->listenButtonRect(0).center()
+                                           : QPointF(rowRect.left() + 70, rowRect.center().y()));
+        mouse.press(at);
         if (row.doubleClick) {
-            send(QEvent::MouseButtonRelease, at);
+            mouse.release(at);
         }
         present(after);
         ASSERT_DOUBLE_EQ(list->signalModel()->signalAt(0).frequency, 104'700'000);
         if (row.doubleClick) {
-            send(QEvent::MouseButtonPress, at);  // the window system makes it a double click
+            mouse.press(at);  // the window system makes it a double click
         }
-        send(QEvent::MouseButtonRelease, row.releaseAway ? at - QPoint(200, 0) : at);
+        mouse.release(row.releaseAway ? at - QPoint(200, 0) : at);
         EXPECT_EQ(heard, row.expected);
     }
 }
