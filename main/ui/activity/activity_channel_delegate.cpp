@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <QAbstractItemView>
 #include <QFontMetricsF>
@@ -152,24 +153,59 @@ void ActivityChannelDelegate::paint(QPainter* painter, const QStyleOptionViewIte
 bool ActivityChannelDelegate::editorEvent(QEvent* event, QAbstractItemModel* /*model*/,
                                           const QStyleOptionViewItem& option,
                                           const QModelIndex& index) {
-    if (event->type() != QEvent::MouseButtonRelease) {
-        return event->type() == QEvent::MouseButtonPress
-               || event->type() == QEvent::MouseButtonDblClick;
+    const auto type = event->type();
+    if (type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick) {
+        return true;  // a release is taken by eventFilter, which also sees one after a reset
     }
-    const auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() != Qt::LeftButton) {
+    if (type != QEvent::MouseButtonPress) {
         return false;
     }
-    const Layout l = layout(option.rect);
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    m_press.reset();
+    if (mouse->button() != Qt::LeftButton) {
+        return true;
+    }
     const QPointF at = mouse->position();
-    if (l.bell.adjusted(-4, -4, 4, 4).contains(at)) {
-        Q_EMIT alertRequested(index.row());
+    const Layout l = layout(option.rect);
+    const QRectF bell = l.bell.adjusted(-4, -4, 4, 4);
+    const QRectF row(option.rect.left(), option.rect.top(), option.rect.width(), kRowHeight);
+    const double frequency = m_model->row(index.row()).frequency;
+    if (bell.contains(at)) {
+        m_press = Press{frequency, Part::bell, bell};
     } else if (l.listen.contains(at)) {
-        Q_EMIT listenRequested(index.row());
-    } else if (at.y() < option.rect.top() + kRowHeight) {
-        Q_EMIT selectRequested(index.row());
+        m_press = Press{frequency, Part::listen, l.listen};
+    } else if (row.contains(at)) {
+        m_press = Press{frequency, Part::row, row};
+    }
+    // The view hands a release to the delegate only when it ends on the row it began on: after
+    // the list was rebuilt in between, the click would be lost.
+    if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget)) {
+        view->viewport()->installEventFilter(this);
     }
     return true;
+}
+
+bool ActivityChannelDelegate::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::MouseButtonRelease
+        || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) {
+        return QStyledItemDelegate::eventFilter(watched, event);
+    }
+    const std::optional<Press> press = std::exchange(m_press, std::nullopt);
+    const int row = press ? m_model->rowOf(press->frequency) : -1;
+    if (row >= 0 && press->area.contains(static_cast<QMouseEvent*>(event)->position())) {
+        switch (press->part) {
+            case Part::bell:
+                Q_EMIT alertRequested(row);
+                break;
+            case Part::listen:
+                Q_EMIT listenRequested(row);
+                break;
+            case Part::row:
+                Q_EMIT selectRequested(row);
+                break;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(watched, event);
 }
 
 bool ActivityChannelDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,

@@ -3,7 +3,11 @@
 
 // Paints one channel row of the activity list: band badge (green dot while on air), frequency and
 // mode, totals, typical day, last heard, the bell and the Listen button. The two buttons are hit
-// areas with tooltips; a click elsewhere on the row selects it.
+// areas with tooltips; a click elsewhere on the row selects it. The list is rebuilt and may
+// re-sort on every sweep, so a click acts on the channel whose part the button went down on,
+// when it comes up on the same spot.
+
+#include <optional>
 
 #include <QStyledItemDelegate>
 
@@ -45,7 +49,18 @@ Q_SIGNALS:
     void alertRequested(int row);
     void listenRequested(int row);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    enum class Part { row, bell, listen };
+    struct Press {
+        double frequency = 0;
+        Part part = Part::row;
+        QRectF area;  // the part's rectangle when the button went down
+    };
+
     const ActivityChannelModel* m_model;
     WallClock m_clock;
+    std::optional<Press> m_press;
 };
