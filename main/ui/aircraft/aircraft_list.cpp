@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ui/aircraft/aircraft_list.h"
 
+#include <utility>
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -36,10 +38,22 @@ void AircraftList::keyPressEvent(QKeyEvent* event) {
     QListView::keyPressEvent(event);
 }
 
+void AircraftList::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        m_press.reset();
+        const QModelIndex index = indexAt(event->position().toPoint());
+        if (index.isValid()) {
+            m_press = Press{m_model->itemAt(index.row()).icao, visualRect(index)};
+        }
+    }
+    QListView::mousePressEvent(event);
+}
+
 void AircraftList::mouseReleaseEvent(QMouseEvent* event) {
-    const QModelIndex index = indexAt(event->position().toPoint());
+    const std::optional<Press> press =
+        event->button() == Qt::LeftButton ? std::exchange(m_press, std::nullopt) : std::nullopt;
     QListView::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && index.isValid()) {
-        Q_EMIT rowClicked(m_model->itemAt(index.row()).icao);
+    if (press && press->area.contains(event->position().toPoint())) {
+        Q_EMIT rowClicked(press->icao);
     }
 }

@@ -19,6 +19,7 @@
 #include "ui/design/empty_state.h"
 #include "ui/design/labels.h"
 #include "ui/design/screen_header.h"
+#include "window_mouse.h"
 
 namespace {
 
@@ -89,6 +90,26 @@ TEST_F(AircraftScreenTest, HeardButNotLocatedThenLocated) {
                     / (screen->map()->width() / double(screen->map()->height())),
                 60'000 + 2 * 60 * 60'000 / (screen->map()->height() - 120.0), 2'000)
         << "the first aircraft is fitted in a 60 km square with 60 pt insets";
+}
+
+// The engine lists the most recently heard first, so the rows re-sort several times a second. A
+// click selects the aircraft its button went down on, although another row stands there when it
+// comes up.
+TEST_F(AircraftScreenTest, ClickSelectsTheRowPressedWhileTheListReSorts) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+    std::vector<Aircraft> list = monitorfixture::aircraftAround(3, 5, kNow);
+    present(list, true);
+    AircraftList* view = screen->list();
+    const uint32_t pressed = view->aircraftModel()->itemAt(1).icao;
+    WindowMouse mouse(screen.get());
+    const QPoint at =
+        mouse.at(view->viewport(), view->visualRect(view->aircraftModel()->index(1)).center());
+    mouse.press(at);
+    std::rotate(list.begin(), list.begin() + 1, list.end());
+    present(list, true);
+    ASSERT_NE(view->aircraftModel()->itemAt(1).icao, pressed);
+    mouse.release(at);
+    EXPECT_EQ(screen->selected(), pressed);
 }
 
 TEST_F(AircraftScreenTest, SelectionIsSharedAndOutlivesTheAircraft) {
