@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The Transmitters screen over the activity fixture, laid out at the sizes the window gives it.
 
+#include <QListView>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -10,7 +11,10 @@
 #include "ui/design/card.h"
 #include "ui/design/scroll.h"
 #include "ui/transmitters/transmitter_detail.h"
+#include "ui/transmitters/transmitter_list_model.h"
+#include "ui/transmitters/transmitter_rules.h"
 #include "ui/transmitters/transmitter_screen.h"
+#include "window_mouse.h"
 
 namespace {
 
@@ -71,6 +75,28 @@ TEST_F(TransmittersLayout, DetailPaneTakesItsWholeCard) {
         EXPECT_GE(scroll->scrollArea()->viewport()->height(),
                   std::min(detail->sizeHint().height(), scroll->height()));
     }
+}
+
+// The list is rebuilt, and may re-sort, whenever the log changes. A click selects the
+// transmitter its button went down on, although another row stands there when it comes up.
+TEST_F(TransmittersLayout, ClickSelectsTheRowPressedWhileTheListReSorts) {
+    TransmittersScreen screen(ctx, nullptr, clock, QTimeZone::utc());
+    screen.resize(864, 600);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    auto list = transmitterList(fx->log->transmitters(), false, std::nullopt);
+    ASSERT_GE(list.size(), 3u);
+    QListView* view = screen.view();
+    const QUuid second = screen.model()->row(1).id();
+    WindowMouse mouse(&screen);
+    const QPoint at =
+        mouse.at(view->viewport(), view->visualRect(screen.model()->index(1)).center());
+    mouse.press(at);
+    std::rotate(list.begin(), list.begin() + 1, list.end());
+    screen.model()->setRows(list, std::nullopt);
+    ASSERT_NE(screen.model()->row(1).id(), second);
+    mouse.release(at);
+    EXPECT_EQ(screen.selected(), second);
 }
 
 }  // namespace
