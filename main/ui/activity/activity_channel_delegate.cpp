@@ -43,7 +43,8 @@ ActivityChannelDelegate::ActivityChannelDelegate(const ActivityChannelModel* mod
     : QStyledItemDelegate(parent), m_model(model), m_clock(std::move(clock)) {}
 
 ActivityChannelDelegate::Layout ActivityChannelDelegate::layout(const QRectF& rect,
-                                                                double lastHeardWidth) {
+                                                                double lastHeardWidth,
+                                                                double titleWidth) {
     const QRectF row(rect.left(), rect.top(), rect.width(), kRowHeight);
     const QRectF in = row.adjusted(kPadH, kPadV, -kPadH, -kPadV);
     const double mid = in.center().y();
@@ -54,15 +55,26 @@ ActivityChannelDelegate::Layout ActivityChannelDelegate::layout(const QRectF& re
     const double heardW = std::max(kLastHeardMinWidth, std::ceil(lastHeardWidth));
     l.lastHeard = QRectF(l.bell.left() - Space::s - heardW, in.top(), heardW, in.height());
     const double titleLeft = l.badge.right() + Space::s;
-    // The profile yields first: up to 96 wide, and only where the title leaves room.
+    // The title keeps its whole width. What it leaves before the last-heard text is shared by the
+    // flexible gap (at least Space::xs) and the profile (up to 96), as a row of a flexible
+    // space and a capped frame shares it: the capped profile is offered half first.
     const double profileRight = l.lastHeard.left() - Space::s;
-    const double titleMin = 200;
-    const double profileW =
-        std::clamp(profileRight - (titleLeft + titleMin + Space::xs), 0.0, 96.0);
+    const double spare = profileRight - (titleLeft + std::ceil(titleWidth));
+    const double profileW = std::clamp(std::min(spare / 2, spare - Space::xs), 0.0, 96.0);
     l.profile = QRectF(profileRight - profileW, mid - 10, profileW, 20);
     l.title = QRectF(titleLeft, in.top(), std::max(0.0, l.profile.left() - Space::xs - titleLeft),
                      in.height());
     return l;
+}
+
+double ActivityChannelDelegate::titleWidth(const ActivityChannelRow& r) {
+    QFont modeFont = TypeScale::caption();
+    modeFont.setWeight(QFont::Medium);
+    const double firstLine =
+        QFontMetricsF(designFont(14, QFont::DemiBold, true)).horizontalAdvance(r.frequencyText) + 1
+        + 6 + QFontMetricsF(modeFont).horizontalAdvance(r.mode.friendlyName());
+    const double totals = QFontMetricsF(TypeScale::caption()).horizontalAdvance(r.totalsText);
+    return std::max(firstLine, totals) + 1;
 }
 
 ActivityChannelDelegate::Layout ActivityChannelDelegate::rowLayout(const QRectF& rect,
@@ -70,7 +82,7 @@ ActivityChannelDelegate::Layout ActivityChannelDelegate::rowLayout(const QRectF&
     const ActivityChannelRow& r = m_model->row(row);
     const Timestamp now = m_clock();
     const QFontMetricsF fm(lastHeardFont(heardWithinOnAir(r.lastHeard, now)));
-    return layout(rect, fm.horizontalAdvance(lastHeardText(r.lastHeard, now)));
+    return layout(rect, fm.horizontalAdvance(lastHeardText(r.lastHeard, now)), titleWidth(r));
 }
 
 QSize ActivityChannelDelegate::sizeHint(const QStyleOptionViewItem& /*option*/,

@@ -14,6 +14,7 @@
 #include "core/scanner/scan_time.h"
 
 class ActivityChannelModel;
+struct ActivityChannelRow;
 
 class ActivityChannelDelegate : public QStyledItemDelegate {
     Q_OBJECT
@@ -29,10 +30,16 @@ public:
     ActivityChannelDelegate(const ActivityChannelModel* model, WallClock clock,
                             QObject* parent = nullptr);
 
+    static constexpr double kTitleWidth = 200;
+
     // Where the parts of a row sit in its rectangle (the gap below a row included). The
-    // last-heard text keeps its whole width (a date days ago is wider than "5 min ago"); the
-    // hour profile and then the title give way to it.
-    static Layout layout(const QRectF& rect, double lastHeardWidth = kLastHeardMinWidth);
+    // last-heard text keeps its whole width (a date days ago is wider than "5 min ago"), and so
+    // does the title block; the flexible gap and the hour profile share what is left, and the
+    // profile gives way only when nothing is.
+    static Layout layout(const QRectF& rect, double lastHeardWidth = kLastHeardMinWidth,
+                         double titleWidth = kTitleWidth);
+    // The whole width of a row's title block: frequency and mode, or the totals.
+    static double titleWidth(const ActivityChannelRow& r);
     // The layout of one row of the model, sized for what it reads now.
     Layout rowLayout(const QRectF& rect, int row) const;
 
