@@ -28,8 +28,12 @@ LiveSignalCard::LiveSignalCard(const ActiveSignal& signal, QWidget* parent) : QW
     text->setSpacing(2);
     text->addWidget(new ThemedLabel(formatMHz(signal.frequency, 4),
                                     designFont(15, QFont::Medium, true), TextRole::Primary, this));
-    text->addWidget(
-        new ElidedLabel(liveCardDetail(signal), TypeScale::caption(), TextRole::Dim, this));
+    // A card of the narrowest column has no room for "Walkie-talkies · Voice FM · 58 dB" on one
+    // line: the detail wraps rather than losing its level.
+    m_detail = new ThemedLabel(liveCardDetail(signal), TypeScale::caption(), TextRole::Dim, this);
+    m_detail->setTextFormat(Qt::PlainText);
+    m_detail->setWordWrap(true);
+    text->addWidget(m_detail);
     row->addLayout(text, 1);
     m_listen = new RoundIconButton(QStringLiteral("headphones"), std::nullopt, true,
                                    QStringLiteral("Listen"), this);
