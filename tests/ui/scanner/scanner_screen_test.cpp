@@ -239,6 +239,34 @@ TEST_F(ScannerScreenTest, BandMapShowsChosenStripsAndDotsListen) {
     EXPECT_TRUE(screen->bandMap()->showsEmptyState());
 }
 
+// A band strip's title shows the whole range: beside the band's name where they fit together
+// with the count, on a line of its own under the name where they do not. The strip then starts
+// below that line.
+TEST_F(ScannerScreenTest, BandStripTitleKeepsTheWholeRange) {
+    const BandPanorama pano =
+        BandPanorama::make(QStringLiteral("vhfbiz"), 0, {136'000'000, 144'000'000});
+    const QString range = QStringLiteral("136.0 MHz \u2013 144.0 MHz");
+    const struct {
+        const char* name;
+        int width;
+        bool ownLine;
+    } kRows[] = {
+        {"wide band map",                        520, false},
+        {"band map of a 1100 px window",         270, true },
+        {"band map at the window's least width", 230, true },
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.name);
+        ScannerPanoramaRow strip([] { return kNow; });
+        strip.setContent(pano, true, {signalAt(140'000'000, 3, 20, 1)}, std::nullopt, 2e6);
+        strip.resize(row.width, strip.heightForWidth(row.width));
+        EXPECT_EQ(strip.drawnRange(), range);
+        EXPECT_EQ(strip.rangeOnItsOwnLine(), row.ownLine);
+        EXPECT_GE(strip.stripRect().top(), strip.titleHeight(row.width));
+        EXPECT_DOUBLE_EQ(strip.stripRect().bottom(), strip.height());
+    }
+}
+
 TEST_F(ScannerScreenTest, TwoThousandSignalsAreHeldAsRowsNotWidgets) {
     std::vector<ActiveSignal> found;
     std::vector<BandPanorama> panos;
