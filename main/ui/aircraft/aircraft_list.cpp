@@ -14,7 +14,8 @@ AircraftList::AircraftList(std::function<Aircraft::Date()> clock, QWidget* paren
     setModel(m_model);
     setItemDelegate(new AircraftRowDelegate(*m_model, std::move(clock), this));
     setFrameShape(QFrame::NoFrame);
-    setUniformItemSizes(true);
+    setUniformItemSizes(false);
+    setResizeMode(QListView::Adjust);
     setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_Hover, true);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -36,6 +37,12 @@ void AircraftList::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QListView::keyPressEvent(event);
+}
+
+void AircraftList::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                               const QList<int>& roles) {
+    QListView::dataChanged(topLeft, bottomRight, roles);
+    scheduleDelayedItemsLayout();
 }
 
 void AircraftList::mousePressEvent(QMouseEvent* event) {

@@ -28,6 +28,10 @@ Q_SIGNALS:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    // A row's height follows its detail line, which changes with every refresh and with the
+    // width: the rows are laid out again.
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:

@@ -14,6 +14,8 @@
 #include "ui/aircraft/aircraft_list.h"
 #include "ui/aircraft/aircraft_list_model.h"
 #include "ui/aircraft/aircraft_notice_panel.h"
+#include "ui/aircraft/aircraft_row_delegate.h"
+#include "ui/aircraft/aircraft_rules.h"
 #include "ui/aircraft/map_view.h"
 #include "ui/design/buttons.h"
 #include "ui/design/empty_state.h"
@@ -110,6 +112,30 @@ TEST_F(AircraftScreenTest, ClickSelectsTheRowPressedWhileTheListReSorts) {
     ASSERT_NE(view->aircraftModel()->itemAt(1).icao, pressed);
     mouse.release(at);
     EXPECT_EQ(screen->selected(), pressed);
+}
+
+// In the list of a 1100 px window an unlocated aircraft with every figure known has a detail
+// line longer than the row: its row grows by a line and shows all of it.
+TEST_F(AircraftScreenTest, LongDetailLineTakesASecondLine) {
+    Aircraft full = unlocated(0x00A3E3);
+    full.altitude = 12'000;
+    full.groundSpeed = 300;
+    full.track = 95;
+    full.verticalRate = 1'200;
+    present({full, unlocated(0x00A3E4)}, true);
+    AircraftList* view = screen->list();
+    QApplication::processEvents();
+    ASSERT_LT(view->viewport()->width(), 320);
+    auto* delegate = qobject_cast<AircraftRowDelegate*>(view->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    const QStringList lines = delegate->detailLines(full, view->viewport()->width());
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines.join(QStringLiteral(" \u00B7 ")), airrules::detailLine(full));
+    EXPECT_TRUE(lines.back().endsWith(QStringLiteral("no position yet")));
+    const QRect tall = view->visualRect(view->aircraftModel()->index(0));
+    const QRect plain = view->visualRect(view->aircraftModel()->index(1));
+    EXPECT_EQ(tall.height(), plain.height() + int(AircraftRowDelegate::kExtraLineHeight));
+    EXPECT_EQ(plain.top(), tall.bottom() + 1);
 }
 
 TEST_F(AircraftScreenTest, SelectionIsSharedAndOutlivesTheAircraft) {
