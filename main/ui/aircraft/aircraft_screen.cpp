@@ -207,6 +207,10 @@ void AircraftScreen::placeOverlays() {
     const QSize pill = m_showAll->sizeHint();
     m_showAll->setGeometry(host.width() - pill.width() - static_cast<int>(Space::s),
                            static_cast<int>(Space::s), pill.width(), pill.height());
+    // Plane labels keep clear of the button laid over the map's corner.
+    const QRect pillInMap(m_map->mapFrom(m_mapHost, m_showAll->geometry().topLeft()),
+                          m_showAll->size());
+    m_map->setLabelKeepOut({QRectF(pillInMap).adjusted(-4, -4, 4, 4)});
     const int w = std::min(AircraftNoticePanel::kMaxWidth, std::max(0, host.width() - 16));
     const int h = std::min(AircraftNoticePanel::kMaxHeight, std::max(0, host.height() - 16));
     m_notice->setGeometry((host.width() - w) / 2, (host.height() - h) / 2, w, h);
