@@ -171,6 +171,37 @@ TEST_F(AircraftScreenTest, ShowAllRefitsAfterTheUserZoomed) {
     EXPECT_NEAR(map->viewport().scale, fitted.scale, fitted.scale * 1e-9);
 }
 
+// After Show all every plane stands 60 pt inside the map, and every label is drawn whole inside
+// it, clear of the other labels and of the Show all button: a label once ran off the right edge.
+TEST_F(AircraftScreenTest, ShowAllLeavesEveryPlaneAndLabelInside) {
+    for (const QSize size : {QSize(1100, 720), QSize(640, 545)}) {
+        SCOPED_TRACE(size.width());
+        screen->resize(size);
+        QApplication::processEvents();
+        const std::vector<Aircraft> list = monitorfixture::aircraftAround(8, 5, kNow);
+        present(list, true);
+        screen->showAllButton()->click();
+        MapView* map = screen->map();
+        const QRectF inside = QRectF(map->rect()).adjusted(59, 59, -59, -59);
+        const QRect button(map->mapFrom(screen->showAllButton()->parentWidget(),
+                                        screen->showAllButton()->geometry().topLeft()),
+                           screen->showAllButton()->size());
+        std::vector<QRectF> labels;
+        for (const Aircraft& a : list) {
+            EXPECT_TRUE(inside.contains(map->markerPosition(a.icao))) << a.icao;
+            if (const auto label = map->labelRect(a.icao)) {
+                EXPECT_TRUE(QRectF(map->rect()).contains(*label)) << a.icao;
+                EXPECT_FALSE(label->intersects(QRectF(button))) << a.icao;
+                for (const QRectF& other : labels) {
+                    EXPECT_FALSE(label->intersects(other)) << a.icao;
+                }
+                labels.push_back(*label);
+            }
+        }
+        EXPECT_GE(labels.size(), list.size() / 2);
+    }
+}
+
 TEST_F(AircraftScreenTest, MapWheelKeysAndMarkerClicks) {
     std::vector<Aircraft> list = monitorfixture::aircraftAround(2, 5, kNow);
     present(list, true);
