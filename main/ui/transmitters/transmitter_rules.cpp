@@ -217,6 +217,15 @@ std::optional<FingerprintMark> fingerprintMark(const Transmitter& t, const Finge
     return mark;
 }
 
+double transmitterStackedShare(double height, double listNeed) {
+    const double share = kTransmitterColumns.stackedLeadingShare;
+    const double both = height - kTransmitterColumns.spacing;
+    if (!(both > 0) || !std::isfinite(listNeed)) {
+        return share;
+    }
+    return std::clamp(listNeed / both, share, 0.55);
+}
+
 namespace {
 
 constexpr double kDotRadius = 4;

@@ -22,6 +22,10 @@
 // The list column and the detail: side by side from 656 pt.
 inline const SplitColumnsSpec kTransmitterColumns{340, 300, 9999, Space::m, 0.4};
 
+// Stacked, the list takes 0.4 of the height; in a short window, where that holds fewer than three
+// rows, it takes enough for three (`listNeed`) as long as the detail, which scrolls, keeps 0.45.
+double transmitterStackedShare(double height, double listNeed);
+
 // "fixed station", "handheld or vehicle", "still learning" or "steady-ish".
 QString kindText(const Transmitter& t);
 // The first character upper-cased, the rest unchanged.

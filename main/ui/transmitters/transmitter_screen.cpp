@@ -86,6 +86,8 @@ TransmittersScreen::TransmittersScreen(const AppContext& context, QWidget* paren
     m_content->addWidget(emptyCard);
 
     auto* columns = new QWidget(m_content);
+    m_columns = columns;
+    columns->installEventFilter(this);
     auto* split = new SplitColumns(kTransmitterColumns.leadingMin, kTransmitterColumns.trailingMin,
                                    kTransmitterColumns.trailingIdeal, kTransmitterColumns.spacing,
                                    kTransmitterColumns.stackedLeadingShare, columns);
@@ -126,6 +128,7 @@ TransmittersScreen::TransmittersScreen(const AppContext& context, QWidget* paren
     detailCard->setContent(detailScroll);
     split->addWidget(listCard);
     split->addWidget(detailCard);
+    m_split = split;
     m_content->addWidget(columns);
     layout->addWidget(m_content, 1);
 
@@ -136,6 +139,14 @@ TransmittersScreen::TransmittersScreen(const AppContext& context, QWidget* paren
 }
 
 bool TransmittersScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_columns && event->type() == QEvent::Resize) {
+        // Before the columns are laid out at the new size: stacked in a short window the list
+        // keeps room for three rows.
+        const double listNeed =
+            2 * Space::s
+            + 3 * (TransmitterRowDelegate::kRowHeight + TransmitterRowDelegate::kRowGap);
+        m_split->setStackedLeadingShare(transmitterStackedShare(m_columns->height(), listNeed));
+    }
     if (watched == m_oneOffsLabel && event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         m_oneOffs->click();

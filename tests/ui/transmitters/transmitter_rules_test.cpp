@@ -247,4 +247,24 @@ TEST(TransmitterColumns, SideBySideFrom656) {
     EXPECT_DOUBLE_EQ(splitSideBySideWidths(kTransmitterColumns, 656).leading, 340);
 }
 
+// Stacked, the list keeps 0.4 of the height unless that holds fewer than three rows (166 pt
+// here); then it takes what three rows need, up to 0.55.
+TEST(TransmitterColumns, StackedListKeepsThreeRows) {
+    const struct {
+        const char* name;
+        double height;
+        double share;
+    } kRows[] = {
+        {"tall: the usual share",       1016, 0.4 },
+        {"three rows at 0.4",           431,  0.4 },
+        {"short: room for three rows",  348,  0.5 },
+        {"shorter still: at most 0.55", 200,  0.55},
+        {"no height: the usual share",  0,    0.4 },
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_NEAR(transmitterStackedShare(row.height, 166), row.share, 1e-9);
+    }
+}
+
 }  // namespace

@@ -77,6 +77,25 @@ TEST_F(TransmittersLayout, DetailPaneTakesItsWholeCard) {
     }
 }
 
+// Stacked in the smallest window (the list above the detail) the list still shows three whole
+// rows, also with a banner over the screen; at 0.4 of the height it showed two and a half, or one
+// and a half with less room.
+TEST_F(TransmittersLayout, StackedListShowsThreeRows) {
+    for (const QSize size : {QSize(624, 497), QSize(624, 460)}) {
+        SCOPED_TRACE(size.height());
+        TransmittersScreen screen(ctx, nullptr, clock, QTimeZone::utc());
+        screen.resize(size);
+        screen.show();
+        QApplication::processEvents();
+        QListView* view = screen.view();
+        const int row = view->visualRect(screen.model()->index(0)).height();
+        ASSERT_GT(row, 0);
+        EXPECT_GE(view->viewport()->height(), 3 * row - 4);  // the last gap may be cut
+        ASSERT_NE(screen.detail(), nullptr);
+        EXPECT_GT(ancestorOf<Card>(screen.detail())->height(), 120);
+    }
+}
+
 // The list is rebuilt, and may re-sort, whenever the log changes. A click selects the
 // transmitter its button went down on, although another row stands there when it comes up.
 TEST_F(TransmittersLayout, ClickSelectsTheRowPressedWhileTheListReSorts) {
