@@ -276,6 +276,41 @@ TEST_F(ScannerScreenTest, TwoThousandSignalsAreHeldAsRowsNotWidgets) {
     EXPECT_LT(screen->findChildren<QWidget*>().size(), 300) << "rows are painted, not built";
 }
 
+// The band chips wrap onto as many lines as they need and each stands whole, inside the header
+// and above the cards, in the smallest window and in a short one.
+TEST_F(ScannerScreenTest, BandChipsStandWholeAboveTheCards) {
+    const QSize sizes[] = {
+        {1100, 720},
+        {640,  545},
+        {640,  420},
+        {520,  545}
+    };
+    for (const QSize size : sizes) {
+        SCOPED_TRACE(size.width() * 10000 + size.height());
+        screen->resize(size);
+        screen->show();
+        QApplication::processEvents();
+        const auto inScreen = [this](const QWidget* w) {
+            return QRect(w->mapTo(screen.get(), QPoint(0, 0)), w->size());
+        };
+        const int cardsTop = inScreen(screen->findChildren<Card*>().front()).top();
+        std::vector<QRect> placed;
+        for (Chip* chip : screen->chips()->chips()) {
+            const QRect r = inScreen(chip);
+            EXPECT_GE(r.width(), chip->sizeHint().width()) << chip->title().toStdString();
+            EXPECT_GE(r.height(), chip->sizeHint().height()) << chip->title().toStdString();
+            EXPECT_TRUE(chip->parentWidget()->rect().contains(chip->geometry()))
+                << chip->title().toStdString();
+            EXPECT_TRUE(inScreen(screen->header()).contains(r)) << chip->title().toStdString();
+            EXPECT_LT(r.bottom(), cardsTop) << chip->title().toStdString();
+            for (const QRect& other : placed) {
+                EXPECT_FALSE(r.intersects(other)) << chip->title().toStdString();
+            }
+            placed.push_back(r);
+        }
+    }
+}
+
 // The window's smallest size leaves the screen about 640 x 545; stacked, the band map gets 45 %
 // of the columns' height, less than its empty state usually takes. Neither card may run over the
 // other, and what each card holds stays inside it.
