@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The home screen's cards at the narrowest width their grid gives them.
 
+#include <QLabel>
 #include <gtest/gtest.h>
 
 #include "../design/ui_test_app.h"
@@ -25,6 +26,8 @@ TEST(LiveSignalCard, NarrowestCardShowsTheWholeDetail) {
     card.show();
     QApplication::processEvents();
     EXPECT_TRUE(cutTexts(&card).isEmpty()) << cutTextsReport(&card);
+    // Broken between its parts, never inside one ("58" and "dB" stay together).
+    EXPECT_TRUE(card.detailLabel()->text().endsWith(QStringLiteral("\u00B7 58\u00A0dB")));
 }
 
 }  // namespace
