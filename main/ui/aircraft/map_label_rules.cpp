@@ -12,14 +12,19 @@ namespace {
 // square's right edge.
 constexpr double kUsualDrop = 5;
 
-std::array<QRectF, 4> placesAround(QPointF at, QSizeF label, double marker) {
+std::array<QRectF, 8> placesAround(QPointF at, QSizeF label, double marker) {
     const double half = marker / 2;
     const double top = at.y() - half + kUsualDrop;
+    const double w = label.width(), h = label.height();
     return {
         QRectF(QPointF(at.x() + half, top), label),
-        QRectF(QPointF(at.x() - half - label.width(), top), label),
-        QRectF(QPointF(at.x() - label.width() / 2, at.y() + half), label),
-        QRectF(QPointF(at.x() - label.width() / 2, at.y() - half - label.height()), label),
+        QRectF(QPointF(at.x() - half - w, top), label),
+        QRectF(QPointF(at.x() - w / 2, at.y() + half), label),
+        QRectF(QPointF(at.x() - w / 2, at.y() - half - h), label),
+        QRectF(QPointF(at.x() + half, at.y() - half - h), label),
+        QRectF(QPointF(at.x() + half, at.y() + half), label),
+        QRectF(QPointF(at.x() - half - w, at.y() - half - h), label),
+        QRectF(QPointF(at.x() - half - w, at.y() + half), label),
     };
 }
 
