@@ -17,6 +17,7 @@
 #include "ui/activity/activity_hour_profile.h"
 #include "ui/activity/activity_paint.h"
 #include "ui/activity/activity_rules.h"
+#include "ui/design/audit_text.h"
 #include "ui/design/icons.h"
 #include "ui/design/paint_util.h"
 #include "ui/design/theme.h"
@@ -138,14 +139,14 @@ void ActivityChannelDelegate::paint(QPainter* painter, const QStyleOptionViewIte
     modeFont.setWeight(QFont::Medium);
     const double modeX = freqRect.right() + 6;
     paintTextLine(p, QRectF(modeX, line1, std::max(0.0, l.title.right() - modeX), ffm.height()),
-                  QFontMetricsF(modeFont).elidedText(r.mode.friendlyName(), Qt::ElideRight,
-                                                     std::max(0.0, l.title.right() - modeX)),
+                  elideText(QFontMetricsF(modeFont), r.mode.friendlyName(), Qt::ElideRight,
+                            std::max(0.0, l.title.right() - modeX)),
                   modeFont, band);
     const QFont& caption = TypeScale::caption();
     paintTextLine(p,
                   QRectF(l.title.left(), line1 + ffm.height() + 2, l.title.width(),
                          QFontMetricsF(caption).height()),
-                  QFontMetricsF(caption).elidedText(r.totalsText, Qt::ElideRight, l.title.width()),
+                  elideText(QFontMetricsF(caption), r.totalsText, Qt::ElideRight, l.title.width()),
                   caption, theme.textDim);
 
     if (l.profile.width() > 0) {

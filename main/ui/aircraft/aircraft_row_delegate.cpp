@@ -11,6 +11,7 @@
 #include "core/common/formatters.h"
 #include "ui/aircraft/aircraft_list_model.h"
 #include "ui/aircraft/aircraft_rules.h"
+#include "ui/design/audit_text.h"
 #include "ui/design/icons.h"
 #include "ui/design/paint_util.h"
 #include "ui/design/theme.h"
@@ -47,7 +48,7 @@ QString AircraftRowDelegate::fitted(const QFont& font, const QString& text, doub
     if (m_text.width(font, text) <= width) {
         return text;
     }
-    return QFontMetricsF(font).elidedText(text, Qt::ElideRight, width);
+    return elideText(QFontMetricsF(font), text, Qt::ElideRight, width);
 }
 
 AircraftRowDelegate::Columns AircraftRowDelegate::columns(const Aircraft& a,

@@ -13,6 +13,7 @@
 #include <QWheelEvent>
 
 #include "ui/aircraft/map_label_rules.h"
+#include "ui/design/audit_text.h"
 #include "ui/design/buttons.h"
 #include "ui/design/theme.h"
 #include "ui/design/type_scale.h"
@@ -388,6 +389,8 @@ void MapView::renderFrame(QPainter& painter) {
                 m->label = labelPixmap(m->look.label, dpr);
             }
             painter.drawPixmap(at + m->labelOffset, m->label);
+            noteDrawnText(painter, QRectF(at + m->labelOffset, m->label.deviceIndependentSize()),
+                          m->look.label);
         }
     }
 

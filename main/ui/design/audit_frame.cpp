@@ -11,6 +11,7 @@ namespace {
 const char* const kKeyProperty = "sondrelixAuditKey";
 const char* const kNameProperty = "sondrelixAuditName";
 const char* const kIdProperty = "sondrelixAuditId";
+const char* const kMayElideProperty = "sondrelixAuditMayElide";
 
 std::map<QString, std::vector<QRectF>>& store() {
     static std::map<QString, std::vector<QRectF>> frames;
@@ -92,6 +93,10 @@ QString keyOf(const QWidget* widget) {
     return widget->property(kKeyProperty).toString();
 }
 
+bool mayElide(const QWidget* widget) {
+    return widget->property(kMayElideProperty).toBool();
+}
+
 }  // namespace AuditTags
 
 QWidget* auditFrame(QWidget* widget, const QString& name, const QString& id) {
@@ -106,4 +111,10 @@ QWidget* auditFrame(QWidget* widget, const QString& name, const QString& id) {
         widget->installEventFilter(recorder());
     }
     return widget;
+}
+
+void markMayElide(QWidget* widget) {
+    if (widget != nullptr) {
+        widget->setProperty(kMayElideProperty, true);
+    }
 }

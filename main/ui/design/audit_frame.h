@@ -38,7 +38,20 @@ void recordAll();
 // The key a widget was tagged with, or empty.
 QString keyOf(const QWidget* widget);
 
+// Whether the widget's text may be cut with an ellipsis (see auditMayElide).
+bool mayElide(const QWidget* widget);
+
 }  // namespace AuditTags
 
 // Tags `widget` with a tag name and id; returns the widget for chaining.
 QWidget* auditFrame(QWidget* widget, const QString& name, const QString& id = QString());
+
+// Marks a widget whose text is meant to be cut with an ellipsis when its room runs out, so that
+// the layout audit does not report the cut. Text cut off without an ellipsis is still reported.
+// Costs one property whether the audit is on or not; returns the widget for chaining.
+void markMayElide(QWidget* widget);
+template <typename W>
+W* auditMayElide(W* widget) {
+    markMayElide(widget);
+    return widget;
+}

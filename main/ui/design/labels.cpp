@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QPainter>
 
+#include "ui/design/audit_text.h"
 #include "ui/design/paint_util.h"
 #include "ui/design/theme.h"
 #include "ui/design/type_scale.h"
@@ -80,7 +81,7 @@ void ElidedLabel::setElideMode(Qt::TextElideMode mode) {
 }
 
 QString ElidedLabel::displayedText() const {
-    return fontMetrics().elidedText(m_text, m_elide, width());
+    return elideText(fontMetrics(), m_text, m_elide, width());
 }
 
 QSize ElidedLabel::sizeHint() const {

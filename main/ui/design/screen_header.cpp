@@ -20,8 +20,9 @@ ScreenHeader::ScreenHeader(const Fields& fields, QWidget* parent)
     m_title = new ThemedLabel(fields.title, TextStyle::title2(), TextRole::Primary, this);
     m_title->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     // The status line uses the numbers face: counts and frequencies in it must not jitter.
-    m_subtitle =
-        new ElidedLabel(fields.subtitle, designFont(12, QFont::Normal, true), TextRole::Dim, this);
+    // A long status line is cut with an ellipsis at its end.
+    m_subtitle = auditMayElide(
+        new ElidedLabel(fields.subtitle, designFont(12, QFont::Normal, true), TextRole::Dim, this));
     row->addWidget(m_title, 0, Qt::AlignVCenter);
     row->addWidget(m_subtitle, 0, Qt::AlignVCenter);
     if (!fields.info.isEmpty()) {

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "ui/activity/activity_paint.h"
+#include "ui/design/audit_text.h"
 #include "ui/design/icons.h"
 #include "ui/design/paint_util.h"
 #include "ui/design/theme.h"
@@ -55,10 +56,10 @@ void HomeStationTile::paintEvent(QPaintEvent* /*event*/) {
     const QFontMetricsF tf(TypeScale::bodyStrong());
     const QFontMetricsF df(TypeScale::caption());
     const double top = in.center().y() - (tf.height() + 1 + df.height()) / 2;
-    paintTextLine(p, QRectF(left, top, w, tf.height()), tf.elidedText(m_title, Qt::ElideRight, w),
+    paintTextLine(p, QRectF(left, top, w, tf.height()), elideText(tf, m_title, Qt::ElideRight, w),
                   TypeScale::bodyStrong(), theme.textPrimary);
     paintTextLine(p, QRectF(left, top + tf.height() + 1, w, df.height()),
-                  df.elidedText(m_detail, Qt::ElideRight, w), TypeScale::caption(), theme.textDim);
+                  elideText(df, m_detail, Qt::ElideRight, w), TypeScale::caption(), theme.textDim);
 }
 
 void HomeStationTile::enterEvent(QEnterEvent* /*event*/) {

@@ -15,6 +15,7 @@
 #include "core/library/exporter.h"
 #include "core/library/library.h"
 #include "core/platform/app_paths.h"
+#include "ui/design/audit_frame.h"
 #include "ui/design/buttons.h"
 #include "ui/design/icons.h"
 #include "ui/design/labels.h"
@@ -248,7 +249,8 @@ void RecordingDetail::build() {
     m_exportLine = new ThemedLabel(QString(), TypeScale::caption(), TextRole::Dim, this);
     m_exportLine->setWordWrap(true);
     layout->addWidget(m_exportLine);
-    m_fileLine = new ElidedLabel(QString(), TypeScale::caption(), TextRole::Faint, this);
+    m_fileLine =
+        auditMayElide(new ElidedLabel(QString(), TypeScale::caption(), TextRole::Faint, this));
     // The size leads and the name's end tells files apart: cut in the middle.
     m_fileLine->setElideMode(Qt::ElideMiddle);
     layout->addWidget(m_fileLine);

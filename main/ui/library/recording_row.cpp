@@ -10,6 +10,7 @@
 #include "core/common/formatters.h"
 #include "core/library/library.h"
 #include "core/library/transcriber.h"
+#include "ui/design/audit_text.h"
 #include "ui/design/design_geometry.h"
 #include "ui/design/icons.h"
 #include "ui/design/paint_util.h"
@@ -90,7 +91,7 @@ void RecordingRow::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const QFontMetricsF titleMetrics(TypeScale::bodyStrong());
     const double starRoom = r.starred ? 8 + iconBox(10) : 0;
     const QString title =
-        titleMetrics.elidedText(r.title, Qt::ElideRight, std::max(0.0, l.title.width() - starRoom));
+        elideText(titleMetrics, r.title, Qt::ElideRight, std::max(0.0, l.title.width() - starRoom));
     paintTextLine(*painter, l.title, title, TypeScale::bodyStrong(), theme.textPrimary);
     if (r.starred) {
         const double x = l.title.left() + titleMetrics.horizontalAdvance(title) + Space::xs;
@@ -123,7 +124,7 @@ void RecordingRow::paint(QPainter* painter, const QStyleOptionViewItem& option,
     }
     const QFontMetricsF captionMetrics(TypeScale::caption());
     paintTextLine(*painter, statusText,
-                  captionMetrics.elidedText(status.text, Qt::ElideRight, statusText.width()),
+                  elideText(captionMetrics, status.text, Qt::ElideRight, statusText.width()),
                   TypeScale::caption(), statusColor);
 
     const QImage image = m_context.thumbnails->image(r.id);

@@ -11,6 +11,7 @@
 
 #include "core/common/formatters.h"
 #include "core/engine/radio_engine.h"
+#include "ui/design/audit_frame.h"
 #include "ui/design/buttons.h"
 #include "ui/design/icons.h"
 #include "ui/design/labels.h"
@@ -28,7 +29,8 @@ ReplayBanner::ReplayBanner(RadioEngine& radio, QWidget* parent) : QWidget(parent
                        TextRole::Accent, IconWeight::Regular, this);
     symbol->setColor(Theme::current().blue);
     row->addWidget(symbol);
-    m_title = new ElidedLabel(QString(), TypeScale::bodyStrong(), TextRole::Primary, this);
+    m_title =
+        auditMayElide(new ElidedLabel(QString(), TypeScale::bodyStrong(), TextRole::Primary, this));
     m_title->setToolTip(
         QStringLiteral("Tune anywhere inside the recorded band, and try different modes."));
     row->addWidget(m_title, 0);

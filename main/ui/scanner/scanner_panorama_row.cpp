@@ -12,6 +12,7 @@
 #include <QToolTip>
 
 #include "core/radio/presets.h"
+#include "ui/design/audit_text.h"
 #include "ui/design/paint_util.h"
 #include "ui/design/theme.h"
 #include "ui/design/type_scale.h"
@@ -115,8 +116,8 @@ ScannerPanoramaRow::TitleLayout ScannerPanoramaRow::layTitle(double width) const
             t.glyph = true;
             x += 20 + 8;
         }
-        t.name = QFontMetricsF(nameFont())
-                     .elidedText(fullName, Qt::ElideRight, std::max(0.0, leftEnd - x));
+        t.name = elideText(QFontMetricsF(nameFont()), fullName, Qt::ElideRight,
+                           std::max(0.0, leftEnd - x));
         t.nameX = x;
         const double afterName = x + m_text.width(nameFont(), t.name) + 8;
         if (afterName + m_text.width(smallFont(), fullRange) > leftEnd) {
@@ -126,8 +127,8 @@ ScannerPanoramaRow::TitleLayout ScannerPanoramaRow::layTitle(double width) const
         }
     }
     const double rangeEnd = t.rangeLine ? width : leftEnd;
-    t.range = QFontMetricsF(smallFont())
-                  .elidedText(fullRange, Qt::ElideRight, std::max(0.0, rangeEnd - x));
+    t.range = elideText(QFontMetricsF(smallFont()), fullRange, Qt::ElideRight,
+                        std::max(0.0, rangeEnd - x));
     if (t.range == QStringLiteral("\u2026")) {
         t.range.clear();
     }

@@ -189,8 +189,8 @@ QString verdict(const QStringList& problems) {
     return QStringLiteral("LAYOUT FAIL\n  ") + problems.join(QStringLiteral("\n  "));
 }
 
-QStringList layoutProblems(const std::map<QString, std::vector<QRectF>>& frames,
-                           double windowWidth) {
+QStringList layoutProblems(const std::map<QString, std::vector<QRectF>>& frames, double windowWidth,
+                           const QStringList& widgetProblems) {
     const auto all = [&](const QString& prefix) {
         std::vector<std::pair<QString, QRectF>> found;
         const QString start = prefix + QLatin1Char('#');
@@ -236,9 +236,11 @@ QStringList layoutProblems(const std::map<QString, std::vector<QRectF>>& frames,
             }
         }
     }
+    lines << widgetProblems;
     std::sort(lines.begin(), lines.end(), [](const QString& a, const QString& b) {
         return a.toStdU32String() < b.toStdU32String();
     });
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
     return lines;
 }
 

@@ -71,8 +71,10 @@ QString verdict(const QStringList& problems);
 
 // The layout audit's verdict over the recorded frames (keys "<tag>#<id>"), measured against the
 // window's content width: every frame must lie inside the window probe, and every screen, card
-// and header inside the detail column. Sorted by code point; empty when the layout passes.
-QStringList layoutProblems(const std::map<QString, std::vector<QRectF>>& frames,
-                           double windowWidth);
+// and header inside the detail column. The findings of the look at the widgets themselves
+// (LayoutAuditScan) join them, once each. Sorted by code point; empty when the layout passes;
+// only "no window probe recorded" when no probe was recorded.
+QStringList layoutProblems(const std::map<QString, std::vector<QRectF>>& frames, double windowWidth,
+                           const QStringList& widgetProblems = {});
 
 }  // namespace CaptureRules

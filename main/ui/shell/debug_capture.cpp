@@ -20,6 +20,7 @@
 #include "core/engine/radio_engine.h"
 #include "core/radio/presets.h"
 #include "ui/design/audit_frame.h"
+#include "ui/design/audit_scan.h"
 #include "ui/design/design_system.h"
 #include "ui/shell/capture_rules.h"
 
@@ -282,7 +283,8 @@ void CaptureRun::waitForProbe(int checks) {
         QTimer::singleShot(100, this, [this, checks] { waitForProbe(checks + 1); });
         return;
     }
-    const QString verdict = CaptureRules::verdict(CaptureRules::layoutProblems(frames, width));
+    const QString verdict = CaptureRules::verdict(
+        CaptureRules::layoutProblems(frames, width, LayoutAuditScan::problems(windows)));
     print(verdict);
     if (const auto path = var("SONDRELIX_LAYOUT_REPORT")) {
         QSaveFile file(*path);

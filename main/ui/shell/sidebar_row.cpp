@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "ui/design/audit_text.h"
 #include "ui/design/icons.h"
 #include "ui/design/live_dot.h"
 #include "ui/design/paint_util.h"
@@ -151,12 +152,12 @@ void SidebarRow::paintEvent(QPaintEvent* event) {
     const double total = titleMetrics.height() + (m_subtitle.isEmpty() ? 0 : subMetrics.height());
     double y = face.center().y() - total / 2;
     paintTextLine(p, QRectF(x, y, width, titleMetrics.height()),
-                  titleMetrics.elidedText(m_title, Qt::ElideRight, width), TypeScale::body(),
+                  elideText(titleMetrics, m_title, Qt::ElideRight, width), TypeScale::body(),
                   theme.textPrimary);
     y += titleMetrics.height();
     if (!m_subtitle.isEmpty()) {
         paintTextLine(p, QRectF(x, y, width, subMetrics.height()),
-                      subMetrics.elidedText(m_subtitle, Qt::ElideRight, width),
+                      elideText(subMetrics, m_subtitle, Qt::ElideRight, width),
                       TypeScale::caption(), theme.textDim);
     }
 }

@@ -10,6 +10,7 @@
 
 #include "ui/activity/activity_paint.h"
 #include "ui/activity/activity_rules.h"
+#include "ui/design/audit_text.h"
 #include "ui/design/paint_util.h"
 #include "ui/design/theme.h"
 #include "ui/design/tokens.h"
@@ -75,10 +76,10 @@ void TransmitterRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     const double w = std::max(0.0, trailing.left() - Space::xs - left);
     const QFont name = designFont(13, QFont::DemiBold, true);
     paintTextLine(p, QRectF(left, in.top(), w, lineH),
-                  QFontMetricsF(name).elidedText(r.nameLine(), Qt::ElideRight, w), name,
+                  elideText(QFontMetricsF(name), r.nameLine(), Qt::ElideRight, w), name,
                   theme.textPrimary);
     paintTextLine(p, QRectF(left, in.top() + lineH, w, lineH),
-                  QFontMetricsF(caption).elidedText(r.descriptionLine(), Qt::ElideRight, w),
+                  elideText(QFontMetricsF(caption), r.descriptionLine(), Qt::ElideRight, w),
                   caption, theme.textDim);
     p.restore();
 }

@@ -203,4 +203,20 @@ TEST(LayoutProblems, AgainstWindowAndDetail) {
     }
 }
 
+TEST(LayoutProblems, WidgetFindingsJoinTheSortedList) {
+    using Frames = std::map<QString, std::vector<QRectF>>;
+    const QString cut = QStringLiteral("screen#listen: QLabel: text \"Signal\" is cut off");
+    const QString past = QStringLiteral("card#B: QWidget is drawn past its parent");
+    const Frames withProbe{
+        {QStringLiteral("window#W"), {QRectF(0, 0, 1280, 800)}},
+        {QStringLiteral("card#C"),   {QRectF(0, 0, 1400, 10)} },
+    };
+    const QString outside = QString::fromUtf8(
+        "card#C x 0\u20261400 w 1400 reaches outside the window x 0\u20261280 w 1280");
+    EXPECT_EQ(layoutProblems(withProbe, 1280, {cut, past, cut}), (QStringList{past, outside, cut}));
+    // Without a probe the run cannot tell a real layout from none: that alone is said.
+    EXPECT_EQ(layoutProblems({}, 1280, {cut}),
+              QStringList{QStringLiteral("no window probe recorded")});
+}
+
 }  // namespace

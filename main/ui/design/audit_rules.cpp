@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: MIT
+#include "ui/design/audit_rules.h"
+
+#include <cmath>
+
+namespace AuditRules {
+
+namespace {
+
+QString whole(double value) {
+    if (!std::isfinite(value)) {
+        return QString::number(value);
+    }
+    return QString::number(std::trunc(value) + 0.0, 'f', 0);
+}
+
+QString quoted(const QString& text) {
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+}  // namespace
+
+QString box(const QRectF& r) {
+    const QChar through(0x2026);
+    return QStringLiteral("x ") + whole(r.left()) + through + whole(r.right())
+           + QStringLiteral(" w ") + whole(r.width()) + QStringLiteral(" y ") + whole(r.top())
+           + through + whole(r.bottom()) + QStringLiteral(" h ") + whole(r.height());
+}
+
+Overflow overflow(const QRectF& inner, const QRectF& outer, double slack) {
+    Overflow o;
+    o.horizontal = inner.left() < outer.left() - slack || inner.right() > outer.right() + slack;
+    o.vertical = inner.top() < outer.top() - slack || inner.bottom() > outer.bottom() + slack;
+    return o;
+}
+
+QRectF openAlong(const QRectF& outer, bool horizontal, bool vertical) {
+    // Large enough to hold any window, small enough that width and height stay exact.
+    constexpr double kFar = 1e7;
+    QRectF open = outer;
+    if (horizontal) {
+        open.setLeft(-kFar);
+        open.setRight(kFar);
+    }
+    if (vertical) {
+        open.setTop(-kFar);
+        open.setBottom(kFar);
+    }
+    return open;
+}
+
+QString cutLine(const QString& where, const QString& who, const QString& text, const QRectF& ink,
+                const QRectF& shown) {
+    return where + QStringLiteral(": ") + who + QStringLiteral(": text ") + quoted(text)
+           + QStringLiteral(" is cut off: drawn ") + box(ink) + QStringLiteral(", shown ")
+           + box(shown);
+}
+
+QString overLine(const QString& where, const QString& who, const QString& top, const QString& under,
+                 const QRectF& overlap) {
+    return where + QStringLiteral(": ") + who + QStringLiteral(": text ") + quoted(top)
+           + QStringLiteral(" is drawn over text ") + quoted(under) + QStringLiteral(" at ")
+           + box(overlap);
+}
+
+QString elidedLine(const QString& where, const QString& who, const QString& full,
+                   const QString& shown, double needed, double width) {
+    return where + QStringLiteral(": ") + who + QStringLiteral(": text ") + quoted(full)
+           + QStringLiteral(" is elided to ") + quoted(shown) + QStringLiteral(": needs w ")
+           + whole(std::ceil(needed)) + QStringLiteral(", has w ") + whole(width);
+}
+
+QString pastParentLine(const QString& where, const QString& who, const QRectF& frame,
+                       const QString& parent, const QRectF& parentFrame) {
+    return where + QStringLiteral(": ") + who + QLatin1Char(' ') + box(frame)
+           + QStringLiteral(" is drawn past its parent ") + parent + QLatin1Char(' ')
+           + box(parentFrame);
+}
+
+}  // namespace AuditRules

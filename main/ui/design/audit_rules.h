@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QRectF>
+#include <QString>
+
+// The layout audit's findings on the widget tree, as lines of text. Pure: the walk over the
+// widgets is LayoutAuditScan. Coordinates are the window's, in points; numbers are whole,
+// truncated toward zero.
+namespace AuditRules {
+
+// "x 220…1400 w 1180 y 10…30 h 20".
+QString box(const QRectF& r);
+
+// Which edges of `inner` pass those of `outer` by more than `slack` points.
+struct Overflow {
+    bool horizontal = false;
+    bool vertical = false;
+    bool any() const { return horizontal || vertical; }
+};
+Overflow overflow(const QRectF& inner, const QRectF& outer, double slack = 0.5);
+
+// How far a text's ink box may pass its clip before the text counts as cut: the glyph boxes the
+// font engine gives are rounded out to whole pixels, so up to a pixel of them can be empty.
+inline constexpr double kInkSlack = 1.5;
+
+// `outer` with no edges in the axes a scroll area can scroll along: content cut off there can
+// be scrolled into view.
+QRectF openAlong(const QRectF& outer, bool horizontal, bool vertical);
+
+// A drawn text whose ink passes the part of the window its widget can show.
+QString cutLine(const QString& where, const QString& who, const QString& text, const QRectF& ink,
+                const QRectF& shown);
+
+// A text drawn over another that the same widget drew before it.
+QString overLine(const QString& where, const QString& who, const QString& top, const QString& under,
+                 const QRectF& overlap);
+
+// A text cut with an ellipsis where nothing says it may be.
+QString elidedLine(const QString& where, const QString& who, const QString& full,
+                   const QString& shown, double needed, double width);
+
+// A widget whose frame passes its parent's.
+QString pastParentLine(const QString& where, const QString& who, const QRectF& frame,
+                       const QString& parent, const QRectF& parentFrame);
+
+}  // namespace AuditRules

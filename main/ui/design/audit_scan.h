@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QList>
+#include <QStringList>
+
+class QWidget;
+
+// The layout audit's look at the widgets themselves, taken once the layout has settled: every
+// shown widget of the given windows is drawn once more into a probe that keeps the texts it
+// draws, and the findings are
+//   - a drawn text whose ink passes what its widget can show (its own rectangle, the painter's
+//     clip and every ancestor's rectangle; a scroll area clips only along axes it cannot scroll),
+//   - a text cut with an ellipsis (elideText) in a widget not marked auditMayElide,
+//   - a text drawn over another text that the same widget drew,
+//   - a widget whose frame passes its parent's in either direction (again except along the axes
+//     a scroll area can scroll).
+// Each line names the screen, the widget (class, object name and nearest audit tag), the text
+// and the sizes; see AuditRules. Main thread only; costs nothing until called.
+namespace LayoutAuditScan {
+
+QStringList problems(const QList<QWidget*>& windows);
+
+}  // namespace LayoutAuditScan

@@ -1,0 +1,167 @@
+// SPDX-License-Identifier: MIT
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include "ui/design/audit_frame.h"
+#include "ui/design/audit_scan.h"
+#include "ui/design/audit_text.h"
+#include "ui/design/labels.h"
+#include "ui/design/paint_util.h"
+#include "ui/design/type_scale.h"
+#include "ui_test_app.h"
+
+namespace {
+
+// Paints one line of text into a rectangle of its own choosing, as the custom widgets do.
+class PaintedText : public QWidget {
+public:
+    PaintedText(QString text, QRectF box, MayElide may, QWidget* parent)
+        : QWidget(parent), m_text(std::move(text)), m_box(box), m_may(may) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QFontMetricsF metrics(font());
+        paintTextLine(p, m_box, elideText(metrics, m_text, Qt::ElideRight, m_box.width(), m_may),
+                      font(), Qt::black);
+    }
+
+private:
+    QString m_text;
+    QRectF m_box;
+    MayElide m_may;
+};
+
+// Draws a tag, then a label and its one-point halo: the tag lands on the label.
+class TagOverLabel : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setFont(font());
+        p.drawText(QPointF(4, 16), QStringLiteral("channel centre"));
+        p.drawText(QPointF(5, 17), QStringLiteral("channel centre"));
+        p.drawText(QPointF(30, 18), QStringLiteral("B"));
+    }
+};
+
+// Shows a label from a cached image, as the map does, and tells the audit what it holds.
+class CachedLabel : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QRectF box(20, 2, 60, 20);
+        QPixmap label(box.size().toSize());
+        label.fill(Qt::gray);
+        p.drawPixmap(box.topLeft(), label);
+        noteDrawnText(p, box, QStringLiteral("DMO202 FL240"));
+    }
+};
+
+QStringList linesWith(const QStringList& lines, const QString& needle) {
+    return lines.filter(needle);
+}
+
+}  // namespace
+
+// A small window with one of each fault and one of each thing that only looks like one (text
+// that fits, cuts the place allows, content a scroll area moves, a halo): the audit names
+// exactly the faults.
+TEST(LayoutAuditScan, FixtureReportsExactlyTheFaults) {
+    uiTestApp();
+    QWidget window;
+    window.resize(420, 320);
+    auditFrame(&window, QStringLiteral("screen"), QStringLiteral("fixture"));
+    const QFont font = TypeScale::body();
+
+    // Faults.
+    auto* clipped = new QLabel(QStringLiteral("Signal on this channel"), &window);
+    clipped->setFont(font);
+    clipped->setGeometry(10, 10, 80, 24);
+    auto* elided =
+        new ElidedLabel(QStringLiteral("136.000 – 137.000 MHz"), font, TextRole::Primary, &window);
+    elided->setGeometry(10, 40, 70, 24);
+    auto* parent = new QWidget(&window);
+    parent->setGeometry(200, 10, 100, 40);
+    auditFrame(parent, QStringLiteral("card"), QStringLiteral("C1"));
+    auto* badge = new QWidget(parent);
+    badge->setGeometry(-6, 8, 50, 24);
+    auto* painted =
+        new PaintedText(QStringLiteral("000 MHz"), QRectF(0, 0, 200, 24), MayElide::no, &window);
+    painted->setFont(font);
+    painted->setGeometry(10, 70, 40, 24);
+
+    auto* cached = new CachedLabel(&window);
+    cached->setGeometry(10, 220, 50, 24);
+    auto* overprinted = new TagOverLabel(&window);
+    overprinted->setGeometry(10, 190, 150, 24);
+
+    // Not faults: text that fits, a cut the place allows, text drawn for a scroll area to move.
+    auto* fits = new QLabel(QStringLiteral("Fits"), &window);
+    fits->setFont(font);
+    fits->setGeometry(10, 100, 80, 24);
+    auto* allowed = auditMayElide(new ElidedLabel(
+        QStringLiteral("A very long recording title indeed"), font, TextRole::Primary, &window));
+    allowed->setGeometry(10, 130, 70, 24);
+    auto* allowedPainted = new PaintedText(QStringLiteral("Another long title here"),
+                                           QRectF(0, 0, 60, 24), MayElide::yes, &window);
+    allowedPainted->setGeometry(10, 160, 60, 24);
+    auto* scroll = new QScrollArea(&window);
+    scroll->setGeometry(200, 100, 200, 80);
+    auto* tall = new QWidget;
+    auto* column = new QVBoxLayout(tall);
+    for (int i = 0; i < 10; ++i) {
+        column->addWidget(new QLabel(QStringLiteral("Row %1").arg(i)));
+    }
+    scroll->setWidget(tall);
+    // A list whose last row is half scrolled into view, drawn by a delegate that clips each row.
+    auto* list = new QListWidget(&window);
+    list->setGeometry(200, 200, 200, 70);
+    for (int i = 0; i < 10; ++i) {
+        list->addItem(QStringLiteral("Channel %1").arg(i));
+    }
+
+    window.show();
+    QApplication::processEvents();
+
+    const QStringList lines = LayoutAuditScan::problems({&window});
+    SCOPED_TRACE(lines.join(QLatin1Char('\n')).toStdString());
+    ASSERT_EQ(lines.size(), 6);
+    for (const QString& line : lines) {
+        EXPECT_TRUE(line.startsWith(QLatin1String("screen#fixture: "))) << line.toStdString();
+    }
+    EXPECT_EQ(linesWith(lines, QStringLiteral("QLabel: text \"Signal on this channel\" is cut off: "
+                                              "drawn x 1"))
+                  .size(),
+              1);
+    EXPECT_EQ(linesWith(lines, QStringLiteral("ElidedLabel: text \"136.000 – 137.000 MHz\" is "
+                                              "elided to \"136"))
+                  .size(),
+              1);
+    EXPECT_EQ(linesWith(lines, QStringLiteral("QWidget in card#C1 x 194…244 w 50 y 18…42 h 24 is "
+                                              "drawn past its parent QWidget in card#C1 x 200…300 "
+                                              "w 100 y 10…50 h 40"))
+                  .size(),
+              1);
+    EXPECT_EQ(linesWith(lines, QStringLiteral("PaintedText: text \"000 MHz\" is cut off")).size(),
+              1);
+    EXPECT_EQ(linesWith(lines, QStringLiteral("CachedLabel: text \"DMO202 FL240\" is cut off: "
+                                              "drawn x 30…90 w 60 y 222…242 h 20, shown x 10…60 "
+                                              "w 50 y 220…244 h 24"))
+                  .size(),
+              1);
+    EXPECT_EQ(linesWith(lines, QStringLiteral("TagOverLabel: text \"B\" is drawn over text "
+                                              "\"channel centre\" at x "))
+                  .size(),
+              1);
+}
