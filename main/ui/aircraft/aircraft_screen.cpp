@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ui/aircraft/aircraft_screen.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QStackedLayout>
@@ -107,6 +109,9 @@ QWidget* AircraftScreen::buildListCard() {
     m_listStack = new QStackedLayout(stackHost);
     m_listEmpty = new EmptyState(QStringLiteral("list.bullet"), QString(),
                                  QStringLiteral("Aircraft you can hear are listed here."));
+    // Stacked in a short window the list card is lower than a placeholder usually is: it keeps
+    // the height of what it shows (about 70 pt) rather than reaching past the card.
+    m_listEmpty->setMinimumHeight(std::max(1, m_listEmpty->heightForWidth(260)));
     m_list = new AircraftList(m_clock);
     connect(m_list, &AircraftList::rowClicked, this, &AircraftScreen::rowClicked);
     m_listStack->addWidget(m_listEmpty);

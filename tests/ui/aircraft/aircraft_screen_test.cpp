@@ -11,6 +11,7 @@
 #include "core/engine/radio_engine.h"
 #include "core/platform/null_audio_backend.h"
 #include "monitor_fixtures.h"
+#include "text_fit.h"
 #include "ui/aircraft/aircraft_list.h"
 #include "ui/aircraft/aircraft_list_model.h"
 #include "ui/aircraft/aircraft_notice_panel.h"
@@ -71,6 +72,28 @@ TEST_F(AircraftScreenTest, NothingRunningNoReceiver) {
               QStringLiteral("No aircraft yet"));
     EXPECT_TRUE(screen->showsListEmptyState());
     EXPECT_FALSE(screen->showAllButton()->isVisible());
+}
+
+// The notice over the map (at most 200 pt high with 24 pt margins) and the list's placeholder in
+// the short stacked list card stay inside what holds them, with their whole text.
+TEST_F(AircraftScreenTest, PlaceholdersStayInside) {
+    for (const QSize size : {QSize(1100, 720), QSize(640, 545)}) {
+        for (const bool tracking : {false, true}) {
+            SCOPED_TRACE(size.width() * 10 + tracking);
+            screen->resize(size);
+            present({}, tracking);
+            for (int k = 0; k < 3; ++k) {
+                QApplication::processEvents();
+            }
+            const QWidget* parts[] = {screen->notice()->emptyState(), screen->listEmptyState()};
+            for (const QWidget* w : parts) {
+                ASSERT_TRUE(w->isVisible());
+                EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry()))
+                    << w->geometry().height() << " in " << w->parentWidget()->height();
+                EXPECT_TRUE(cutTexts(w).isEmpty()) << cutTextsReport(w);
+            }
+        }
+    }
 }
 
 TEST_F(AircraftScreenTest, HeardButNotLocatedThenLocated) {
