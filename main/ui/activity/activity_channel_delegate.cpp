@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <QAbstractItemView>
 #include <QFontMetricsF>
@@ -43,7 +44,8 @@ ActivityChannelDelegate::ActivityChannelDelegate(const ActivityChannelModel* mod
     : QStyledItemDelegate(parent), m_model(model), m_clock(std::move(clock)) {}
 
 ActivityChannelDelegate::Layout ActivityChannelDelegate::layout(const QRectF& rect,
-                                                                double lastHeardWidth) {
+                                                                double lastHeardWidth,
+                                                                double titleWidth) {
     const QRectF row(rect.left(), rect.top(), rect.width(), kRowHeight);
     const QRectF in = row.adjusted(kPadH, kPadV, -kPadH, -kPadV);
     const double mid = in.center().y();
@@ -54,15 +56,26 @@ ActivityChannelDelegate::Layout ActivityChannelDelegate::layout(const QRectF& re
     const double heardW = std::max(kLastHeardMinWidth, std::ceil(lastHeardWidth));
     l.lastHeard = QRectF(l.bell.left() - Space::s - heardW, in.top(), heardW, in.height());
     const double titleLeft = l.badge.right() + Space::s;
-    // The profile yields first: up to 96 wide, and only where the title leaves room.
+    // The title keeps its whole width. What it leaves before the last-heard text is shared by the
+    // flexible gap (at least Space::xs) and the profile (up to 96), as a row of a flexible
+    // space and a capped frame shares it: the capped profile is offered half first.
     const double profileRight = l.lastHeard.left() - Space::s;
-    const double titleMin = 200;
-    const double profileW =
-        std::clamp(profileRight - (titleLeft + titleMin + Space::xs), 0.0, 96.0);
+    const double spare = profileRight - (titleLeft + std::ceil(titleWidth));
+    const double profileW = std::clamp(std::min(spare / 2, spare - Space::xs), 0.0, 96.0);
     l.profile = QRectF(profileRight - profileW, mid - 10, profileW, 20);
     l.title = QRectF(titleLeft, in.top(), std::max(0.0, l.profile.left() - Space::xs - titleLeft),
                      in.height());
     return l;
+}
+
+double ActivityChannelDelegate::titleWidth(const ActivityChannelRow& r) {
+    QFont modeFont = TypeScale::caption();
+    modeFont.setWeight(QFont::Medium);
+    const double firstLine =
+        QFontMetricsF(designFont(14, QFont::DemiBold, true)).horizontalAdvance(r.frequencyText) + 1
+        + 6 + QFontMetricsF(modeFont).horizontalAdvance(r.mode.friendlyName());
+    const double totals = QFontMetricsF(TypeScale::caption()).horizontalAdvance(r.totalsText);
+    return std::max(firstLine, totals) + 1;
 }
 
 ActivityChannelDelegate::Layout ActivityChannelDelegate::rowLayout(const QRectF& rect,
@@ -70,7 +83,7 @@ ActivityChannelDelegate::Layout ActivityChannelDelegate::rowLayout(const QRectF&
     const ActivityChannelRow& r = m_model->row(row);
     const Timestamp now = m_clock();
     const QFontMetricsF fm(lastHeardFont(heardWithinOnAir(r.lastHeard, now)));
-    return layout(rect, fm.horizontalAdvance(lastHeardText(r.lastHeard, now)));
+    return layout(rect, fm.horizontalAdvance(lastHeardText(r.lastHeard, now)), titleWidth(r));
 }
 
 QSize ActivityChannelDelegate::sizeHint(const QStyleOptionViewItem& /*option*/,
@@ -153,24 +166,59 @@ void ActivityChannelDelegate::paint(QPainter* painter, const QStyleOptionViewIte
 bool ActivityChannelDelegate::editorEvent(QEvent* event, QAbstractItemModel* /*model*/,
                                           const QStyleOptionViewItem& option,
                                           const QModelIndex& index) {
-    if (event->type() != QEvent::MouseButtonRelease) {
-        return event->type() == QEvent::MouseButtonPress
-               || event->type() == QEvent::MouseButtonDblClick;
+    const auto type = event->type();
+    if (type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick) {
+        return true;  // a release is taken by eventFilter, which also sees one after a reset
     }
-    const auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() != Qt::LeftButton) {
+    if (type != QEvent::MouseButtonPress) {
         return false;
     }
-    const Layout l = layout(option.rect);
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    m_press.reset();
+    if (mouse->button() != Qt::LeftButton) {
+        return true;
+    }
     const QPointF at = mouse->position();
-    if (l.bell.adjusted(-4, -4, 4, 4).contains(at)) {
-        Q_EMIT alertRequested(index.row());
+    const Layout l = layout(option.rect);
+    const QRectF bell = l.bell.adjusted(-4, -4, 4, 4);
+    const QRectF row(option.rect.left(), option.rect.top(), option.rect.width(), kRowHeight);
+    const double frequency = m_model->row(index.row()).frequency;
+    if (bell.contains(at)) {
+        m_press = Press{frequency, Part::bell, bell};
     } else if (l.listen.contains(at)) {
-        Q_EMIT listenRequested(index.row());
-    } else if (at.y() < option.rect.top() + kRowHeight) {
-        Q_EMIT selectRequested(index.row());
+        m_press = Press{frequency, Part::listen, l.listen};
+    } else if (row.contains(at)) {
+        m_press = Press{frequency, Part::row, row};
+    }
+    // The view hands a release to the delegate only when it ends on the row it began on: after
+    // the list was rebuilt in between, the click would be lost.
+    if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget)) {
+        view->viewport()->installEventFilter(this);
     }
     return true;
+}
+
+bool ActivityChannelDelegate::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::MouseButtonRelease
+        || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) {
+        return QStyledItemDelegate::eventFilter(watched, event);
+    }
+    const std::optional<Press> press = std::exchange(m_press, std::nullopt);
+    const int row = press ? m_model->rowOf(press->frequency) : -1;
+    if (row >= 0 && press->area.contains(static_cast<QMouseEvent*>(event)->position())) {
+        switch (press->part) {
+            case Part::bell:
+                Q_EMIT alertRequested(row);
+                break;
+            case Part::listen:
+                Q_EMIT listenRequested(row);
+                break;
+            case Part::row:
+                Q_EMIT selectRequested(row);
+                break;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(watched, event);
 }
 
 bool ActivityChannelDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,

@@ -3,13 +3,18 @@
 
 // Paints one channel row of the activity list: band badge (green dot while on air), frequency and
 // mode, totals, typical day, last heard, the bell and the Listen button. The two buttons are hit
-// areas with tooltips; a click elsewhere on the row selects it.
+// areas with tooltips; a click elsewhere on the row selects it. The list is rebuilt and may
+// re-sort on every sweep, so a click acts on the channel whose part the button went down on,
+// when it comes up on the same spot.
+
+#include <optional>
 
 #include <QStyledItemDelegate>
 
 #include "core/scanner/scan_time.h"
 
 class ActivityChannelModel;
+struct ActivityChannelRow;
 
 class ActivityChannelDelegate : public QStyledItemDelegate {
     Q_OBJECT
@@ -25,10 +30,16 @@ public:
     ActivityChannelDelegate(const ActivityChannelModel* model, WallClock clock,
                             QObject* parent = nullptr);
 
+    static constexpr double kTitleWidth = 200;
+
     // Where the parts of a row sit in its rectangle (the gap below a row included). The
-    // last-heard text keeps its whole width (a date days ago is wider than "5 min ago"); the
-    // hour profile and then the title give way to it.
-    static Layout layout(const QRectF& rect, double lastHeardWidth = kLastHeardMinWidth);
+    // last-heard text keeps its whole width (a date days ago is wider than "5 min ago"), and so
+    // does the title block; the flexible gap and the hour profile share what is left, and the
+    // profile gives way only when nothing is.
+    static Layout layout(const QRectF& rect, double lastHeardWidth = kLastHeardMinWidth,
+                         double titleWidth = kTitleWidth);
+    // The whole width of a row's title block: frequency and mode, or the totals.
+    static double titleWidth(const ActivityChannelRow& r);
     // The layout of one row of the model, sized for what it reads now.
     Layout rowLayout(const QRectF& rect, int row) const;
 
@@ -45,7 +56,18 @@ Q_SIGNALS:
     void alertRequested(int row);
     void listenRequested(int row);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    enum class Part { row, bell, listen };
+    struct Press {
+        double frequency = 0;
+        Part part = Part::row;
+        QRectF area;  // the part's rectangle when the button went down
+    };
+
     const ActivityChannelModel* m_model;
     WallClock m_clock;
+    std::optional<Press> m_press;
 };

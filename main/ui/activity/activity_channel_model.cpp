@@ -36,6 +36,15 @@ const WeekProfile& ActivityChannelModel::hourly(int i) const {
     return *slot;
 }
 
+int ActivityChannelModel::rowOf(double frequency) const {
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        if (m_rows[i].frequency == frequency) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
 bool ActivityChannelModel::isSelected(int i) const {
     return m_selected && *m_selected == row(i).frequency;
 }

@@ -40,6 +40,8 @@ public:
     void setSelected(std::optional<double> selected);
 
     const ActivityChannelRow& row(int i) const { return m_rows[static_cast<size_t>(i)]; }
+    // The row of a channel, or -1.
+    int rowOf(double frequency) const;
     const WeekProfile& hourly(int i) const;
     bool isSelected(int i) const;
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ui/activity/activity_heat_legend.h"
 
+#include <cmath>
+
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -13,8 +15,35 @@
 namespace {
 
 constexpr double kSwatchW = 14, kSwatchH = 10, kSwatchGap = 2, kRadius = 2;
+constexpr double kLineGap = 4;
+
+double lineHeight() {
+    return std::ceil(QFontMetricsF(TypeScale::caption()).height());
+}
+
+// "Quiet", the ramp and "Busy".
+double leadingWidth(const QFontMetricsF& fm) {
+    return fm.horizontalAdvance(QStringLiteral("Quiet")) + Space::xs + 6 * kSwatchW + 5 * kSwatchGap
+           + Space::xs + fm.horizontalAdvance(QStringLiteral("Busy"));
+}
+
+// The two outlines with "Not scanned" and "Now".
+double trailingWidth(const QFontMetricsF& fm) {
+    return kSwatchW + Space::xs + fm.horizontalAdvance(QStringLiteral("Not scanned"))
+           + 2 * Space::xs + kSwatchW + Space::xs + fm.horizontalAdvance(QStringLiteral("Now"));
+}
 
 }  // namespace
+
+bool HeatLegend::needsTwoLines(double width) {
+    const QFontMetricsF fm(TypeScale::caption());
+    return leadingWidth(fm) + Space::xs + trailingWidth(fm) > width;
+}
+
+int HeatLegend::heightForWidth(int width) const {
+    const double line = lineHeight();
+    return int(needsTwoLines(width) ? 2 * line + kLineGap : line);
+}
 
 HeatLegend::HeatLegend(const QColor& color, QWidget* parent) : QWidget(parent), m_color(color) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -26,7 +55,7 @@ void HeatLegend::setColor(const QColor& color) {
 }
 
 QSize HeatLegend::sizeHint() const {
-    return {360, static_cast<int>(std::ceil(QFontMetricsF(TypeScale::caption()).height()))};
+    return {360, static_cast<int>(lineHeight())};
 }
 
 QSize HeatLegend::minimumSizeHint() const {
@@ -40,7 +69,9 @@ void HeatLegend::paintEvent(QPaintEvent* /*event*/) {
     const QFontMetricsF fm(font);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const double mid = height() / 2.0;
+    const double line = lineHeight();
+    const bool twoLines = needsTwoLines(width());
+    double mid = line / 2.0;
     const auto swatch = [&](double x) { return QRectF(x, mid - kSwatchH / 2, kSwatchW, kSwatchH); };
 
     double x = 0;
@@ -55,7 +86,10 @@ void HeatLegend::paintEvent(QPaintEvent* /*event*/) {
     x += Space::xs;
     paintLeadingText(p, {x, mid}, QStringLiteral("Busy"), font, theme.textFaint);
 
-    // The trailing group, right-aligned.
+    // The trailing group, right-aligned, on the same line when it fits.
+    if (twoLines) {
+        mid += line + kLineGap;
+    }
     const double nowW = fm.horizontalAdvance(QStringLiteral("Now"));
     const double notW = fm.horizontalAdvance(QStringLiteral("Not scanned"));
     double right = width() - nowW;

@@ -2,7 +2,9 @@
 #pragma once
 
 // The key under the week heat map: the shade ramp from "Quiet" to "Busy", then the outlines of an
-// unscanned hour and of the current hour.
+// unscanned hour and of the current hour. One line; where the two groups do not fit side by side
+// (a narrow card), the outlines move to a second line, at its trailing edge, rather than run over
+// the ramp.
 
 #include <QColor>
 #include <QWidget>
@@ -15,6 +17,10 @@ public:
     void setColor(const QColor& color);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    // Whether the two groups need a line each at this width.
+    static bool needsTwoLines(double width);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -58,12 +58,15 @@ const std::vector<ActivitySort>& allSorts() {
     return sorts;
 }
 
-QString activitySubtitle(double scannedSeconds) {
-    const double hours = scannedSeconds / 3600;
-    if (!(hours >= 0.1) || !std::isfinite(hours)) {
-        return QStringLiteral("Nothing logged yet");
+QString activitySubtitle(double scannedSeconds, bool anyChannel) {
+    const double hours = std::isfinite(scannedSeconds) ? scannedSeconds / 3600 : 0.0;
+    if (hours >= 0.1) {
+        return QString::number(hours, 'f', 1) + QStringLiteral(" hours of scanning logged");
     }
-    return QString::number(hours, 'f', 1) + QStringLiteral(" hours of scanning logged");
+    if (hours > 0 || anyChannel) {
+        return QStringLiteral("Under 0.1 hours of scanning logged");
+    }
+    return QStringLiteral("Nothing logged yet");
 }
 
 std::vector<const ChannelActivity*> listedChannels(

@@ -28,8 +28,9 @@ QString sortRawValue(ActivitySort sort);
 std::optional<ActivitySort> sortFromRawValue(const QString& raw);
 const std::vector<ActivitySort>& allSorts();
 
-// "Nothing logged yet" under 0.1 hours, else "1.5 hours of scanning logged".
-QString activitySubtitle(double scannedSeconds);
+// "1.5 hours of scanning logged" from 0.1 hours on; below that "Under 0.1 hours of scanning
+// logged" once anything is logged (some scanning, or a channel heard), else "Nothing logged yet".
+QString activitySubtitle(double scannedSeconds, bool anyChannel);
 
 // The channels worth listing: heard at least twice or watched, of the chosen band when one is,
 // stably sorted. Pointers into `channels`, valid while it is unchanged.

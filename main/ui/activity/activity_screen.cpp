@@ -178,7 +178,8 @@ void ActivityScreen::refresh() {
     const Theme& theme = themeFor(this);
     const Timestamp now = m_clock();
 
-    m_header->setSubtitle(activitySubtitle(log ? log->scannedSeconds(std::nullopt) : 0));
+    m_header->setSubtitle(activitySubtitle(log ? log->scannedSeconds(std::nullopt) : 0,
+                                           log && !log->channels().empty()));
     m_header->setActionOn(isScanning(radio));
     m_header->setActionDisabled(actionDisabled(radio));
     m_header->actionButton()->setTitle(isScanning(radio) ? QStringLiteral("Pause scan")

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ui/aircraft/aircraft_list.h"
 
+#include <utility>
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -12,7 +14,8 @@ AircraftList::AircraftList(std::function<Aircraft::Date()> clock, QWidget* paren
     setModel(m_model);
     setItemDelegate(new AircraftRowDelegate(*m_model, std::move(clock), this));
     setFrameShape(QFrame::NoFrame);
-    setUniformItemSizes(true);
+    setUniformItemSizes(false);
+    setResizeMode(QListView::Adjust);
     setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_Hover, true);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -36,10 +39,28 @@ void AircraftList::keyPressEvent(QKeyEvent* event) {
     QListView::keyPressEvent(event);
 }
 
+void AircraftList::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                               const QList<int>& roles) {
+    QListView::dataChanged(topLeft, bottomRight, roles);
+    scheduleDelayedItemsLayout();
+}
+
+void AircraftList::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        m_press.reset();
+        const QModelIndex index = indexAt(event->position().toPoint());
+        if (index.isValid()) {
+            m_press = Press{m_model->itemAt(index.row()).icao, visualRect(index)};
+        }
+    }
+    QListView::mousePressEvent(event);
+}
+
 void AircraftList::mouseReleaseEvent(QMouseEvent* event) {
-    const QModelIndex index = indexAt(event->position().toPoint());
+    const std::optional<Press> press =
+        event->button() == Qt::LeftButton ? std::exchange(m_press, std::nullopt) : std::nullopt;
     QListView::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && index.isValid()) {
-        Q_EMIT rowClicked(m_model->itemAt(index.row()).icao);
+    if (press && press->area.contains(event->position().toPoint())) {
+        Q_EMIT rowClicked(press->icao);
     }
 }

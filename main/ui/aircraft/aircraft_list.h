@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QListView>
 
@@ -10,7 +11,9 @@
 class AircraftListModel;
 
 // The "In range" list: a painted, virtualised list of the aircraft heard. A click on a row, or
-// Return or Space on the current one, asks to toggle that aircraft's selection.
+// Return or Space on the current one, asks to toggle that aircraft's selection. The rows re-sort
+// as aircraft are heard, several times a second: a click acts on the aircraft the button went
+// down on, when it comes up on the same spot.
 class AircraftList : public QListView {
     Q_OBJECT
 
@@ -24,8 +27,19 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    // A row's height follows its detail line, which changes with every refresh and with the
+    // width: the rows are laid out again.
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    struct Press {
+        uint32_t icao = 0;
+        QRect area;  // the row's rectangle when the button went down
+    };
+
     AircraftListModel* m_model;
+    std::optional<Press> m_press;
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ui/aircraft/aircraft_notice_panel.h"
 
+#include <algorithm>
+
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -25,11 +27,20 @@ void AircraftNoticePanel::setNotice(const airrules::Notice& notice) {
     if (m_state != nullptr && m_state->symbolView() != nullptr
         && m_state->titleLabel()->text() == notice.title) {
         m_state->textLabel()->setText(notice.text);
+        fitToContent();
         return;
     }
     delete m_state;
     m_state = new EmptyState(notice.symbol, notice.title, notice.text, m_host);
     m_host->layout()->addWidget(m_state);
+    fitToContent();
+}
+
+void AircraftNoticePanel::fitToContent() {
+    // A placeholder is usually at least 160 pt tall; inside this panel, 200 pt at most with 24 pt
+    // margins, it would reach past the panel. It keeps the height of what it shows instead.
+    const int inner = kMaxWidth - 2 * int(Space::l);
+    m_state->setMinimumHeight(std::max(1, m_state->heightForWidth(inner)));
 }
 
 void AircraftNoticePanel::paintEvent(QPaintEvent* /*event*/) {

@@ -24,6 +24,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void fitToContent();
+
     EmptyState* m_state = nullptr;
     QWidget* m_host;
 };

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include <QAbstractItemView>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -50,9 +51,34 @@ QString AircraftRowDelegate::fitted(const QFont& font, const QString& text, doub
     return elideText(QFontMetricsF(font), text, Qt::ElideRight, width);
 }
 
-QSize AircraftRowDelegate::sizeHint(const QStyleOptionViewItem& /*option*/,
-                                    const QModelIndex& /*index*/) const {
-    return QSize(240, static_cast<int>(kRowHeight + kRowSpacing));
+AircraftRowDelegate::Columns AircraftRowDelegate::columns(const Aircraft& a,
+                                                          double rowWidth) const {
+    Columns c;
+    c.when = relativeTime(toDateTime(a.lastSeen), toDateTime(m_clock()));
+    c.msgs = airrules::messagesText(a.messages);
+    c.rightWidth =
+        std::max(m_text.width(TypeScale::caption(), c.when), m_text.width(tinyFont(), c.msgs));
+    // Inset 10, the 24 pt plane, then the texts up to the right block.
+    c.textLeft = 10 + 24 + Space::s;
+    c.textWidth = std::max(0.0, rowWidth - 10 - c.rightWidth - Space::s - c.textLeft);
+    return c;
+}
+
+QStringList AircraftRowDelegate::detailLines(const Aircraft& a, double rowWidth) const {
+    return airrules::wrapDetail(
+        airrules::detailLine(a), columns(a, rowWidth).textWidth,
+        [this](const QString& t) { return m_text.width(TypeScale::caption(), t); });
+}
+
+QSize AircraftRowDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const {
+    double height = kRowHeight + kRowSpacing;
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    if (view && index.isValid() && index.row() < m_model.rowCount()) {
+        const auto lines = detailLines(m_model.itemAt(index.row()), view->viewport()->width());
+        height += kExtraLineHeight * double(std::max<qsizetype>(0, lines.size() - 1));
+    }
+    return QSize(240, static_cast<int>(height));
 }
 
 void AircraftRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -89,37 +115,40 @@ void AircraftRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     Icons::paint(*painter, QRectF(-glyph / 2, -glyph / 2, glyph, glyph), u"airplane", theme.accent);
     painter->restore();
 
-    // Right block: when and how many.
-    const QDateTime now = toDateTime(m_clock());
-    const QString when = relativeTime(toDateTime(a.lastSeen), now);
-    const QString msgs = airrules::messagesText(a.messages);
-    const double rightW =
-        std::max(m_text.width(TypeScale::caption(), when), m_text.width(tinyFont(), msgs));
-    const QRectF right(inner.right() - rightW, inner.top(), rightW, inner.height());
+    // Right block: when and how many, beside the name and the first detail line.
+    const Columns c = columns(a, row.width());
+    const double lineH = (kRowHeight - 14) / 2;
+    const QRectF right(inner.right() - c.rightWidth, inner.top(), c.rightWidth, 2 * lineH);
     const Qt::Alignment ra = Qt::AlignRight | Qt::AlignVCenter;
     // Right-aligned in boxes that reach into the gap on their left: the cached text is clipped
     // to its box, and a glyph may reach left of its advance (the tail of the "j" in "just now").
     const double slack = Space::s;
-    m_text.draw(*painter,
-                QRectF(right.left() - slack, right.top(), rightW + slack, right.height() / 2), when,
-                TypeScale::caption(), theme.textDim, ra);
-    m_text.draw(*painter,
-                QRectF(right.left() - slack, right.center().y() + 1, rightW + slack,
-                       right.height() / 2 - 1),
-                msgs, tinyFont(), theme.textFaint, ra);
+    m_text.draw(*painter, QRectF(right.left() - slack, right.top(), c.rightWidth + slack, lineH),
+                c.when, TypeScale::caption(), theme.textDim, ra);
+    m_text.draw(
+        *painter,
+        QRectF(right.left() - slack, right.top() + lineH + 1, c.rightWidth + slack, lineH - 1),
+        c.msgs, tinyFont(), theme.textFaint, ra);
 
-    // Middle: name (and address when there is a call sign), then the detail line.
-    const double left = icon.right() + Space::s;
-    const double textW = std::max(0.0, right.left() - Space::s - left);
-    const QRectF top(left, inner.top(), textW, inner.height() / 2);
+    // Middle: name (and address when there is a call sign), then the detail line, broken
+    // between its parts when the row is too narrow for it.
+    const double left = row.left() + c.textLeft;
+    const double textW = c.textWidth;
+    const QRectF top(left, inner.top(), textW, lineH);
     const QString name = fitted(TypeScale::bodyStrong(), a.name(), textW);
     m_text.draw(*painter, top, name, TypeScale::bodyStrong(), theme.textPrimary);
     if (a.callsign && !a.callsign->isEmpty()) {
         const double nameW = m_text.width(TypeScale::bodyStrong(), name) + 6;
         m_text.draw(*painter, top.adjusted(nameW, 0, 0, 0), a.hex(), hexFont(), theme.textFaint);
     }
-    const QString detail = fitted(TypeScale::caption(), airrules::detailLine(a), textW);
-    m_text.draw(*painter, QRectF(left, inner.center().y() + 1, textW, inner.height() / 2 - 1),
-                detail, TypeScale::caption(), theme.textDim);
+    const QStringList lines = detailLines(a, row.width());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QRectF box =
+            i == 0 ? QRectF(left, inner.top() + lineH + 1, textW, lineH - 1)
+                   : QRectF(left, inner.top() + 2 * lineH + double(i - 1) * kExtraLineHeight, textW,
+                            kExtraLineHeight);
+        m_text.draw(*painter, box, fitted(TypeScale::caption(), lines[i], textW),
+                    TypeScale::caption(), theme.textDim);
+    }
     painter->restore();
 }

@@ -12,13 +12,15 @@ class AircraftListModel;
 
 // Paints one aircraft of the list: the plane turned along its track (faint without a position),
 // name and address, the detail line, when it was last heard and how many messages it sent. The
-// selected aircraft's row has the accent ground.
+// selected aircraft's row has the accent ground. A detail line too long for the row breaks
+// between its parts onto a second line, and the row grows by that line.
 class AircraftRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 
 public:
     static constexpr double kRowHeight = 48;
     static constexpr double kRowSpacing = 6;
+    static constexpr double kExtraLineHeight = 16;
 
     AircraftRowDelegate(const AircraftListModel& model, std::function<Aircraft::Date()> clock,
                         QObject* parent = nullptr);
@@ -27,7 +29,17 @@ public:
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+    // The detail line of a row as it is set in a row `rowWidth` wide.
+    QStringList detailLines(const Aircraft& a, double rowWidth) const;
+
 private:
+    struct Columns {
+        double textLeft = 0, textWidth = 0;  // name and detail, from the row's left edge
+        double rightWidth = 0;               // when and how many, at the row's right edge
+        QString when, msgs;
+    };
+    Columns columns(const Aircraft& a, double rowWidth) const;
+
     // The text of one line, cut with an ellipsis to `width` when it does not fit.
     QString fitted(const QFont& font, const QString& text, double width) const;
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/aircraft/aircraft_rules.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/common/number_text.h"
@@ -45,6 +46,26 @@ QString detailLine(const Aircraft& plane, const QLocale& locale) {
         return QStringLiteral("Identifying\u2026");
     }
     return parts.join(QStringLiteral(" \u00B7 "));
+}
+
+QStringList wrapDetail(const QString& line, double width,
+                       const std::function<double(const QString&)>& measure, int maxLines) {
+    const QString separator = QStringLiteral(" \u00B7 ");
+    const QStringList parts = line.split(separator);
+    QStringList lines;
+    for (const QString& part : parts) {
+        if (lines.isEmpty()) {
+            lines << part;
+            continue;
+        }
+        const QString joined = lines.back() + separator + part;
+        if (measure(joined) <= width || lines.size() >= std::max(1, maxLines)) {
+            lines.back() = joined;
+        } else {
+            lines << part;
+        }
+    }
+    return lines;
 }
 
 QString subtitle(bool tracking, size_t aircraft, int messages) {

@@ -5,11 +5,13 @@
 // subtitle and the notice over an empty map. Pure functions.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 
 #include "core/signal/aircraft_tracker.h"
 
@@ -21,6 +23,13 @@ QString planeLabel(const Aircraft& plane);
 // "36,000 ft · 460 kt · 095° · climbing", "no position yet", or "Identifying…". The altitude is
 // grouped as `locale` groups integers; values that are not numbers are left out.
 QString detailLine(const Aircraft& plane, const QLocale& locale = QLocale());
+
+// The detail line set in lines of at most `width`, broken between its parts (the " · " at a
+// break is left out), so that a narrow list shows "no position yet" on a second line instead of
+// cutting it off. At most `maxLines`: what does not fit in them stays on the last line, to be cut
+// there. `measure` gives a text's width.
+QStringList wrapDetail(const QString& line, double width,
+                       const std::function<double(const QString&)>& measure, int maxLines = 2);
 
 // "3 aircraft · 120 messages" while watching, else "Not running".
 QString subtitle(bool tracking, size_t aircraft, int messages);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ui/aircraft/aircraft_screen.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QStackedLayout>
@@ -107,6 +109,9 @@ QWidget* AircraftScreen::buildListCard() {
     m_listStack = new QStackedLayout(stackHost);
     m_listEmpty = new EmptyState(QStringLiteral("list.bullet"), QString(),
                                  QStringLiteral("Aircraft you can hear are listed here."));
+    // Stacked in a short window the list card is lower than a placeholder usually is: it keeps
+    // the height of what it shows (about 70 pt) rather than reaching past the card.
+    m_listEmpty->setMinimumHeight(std::max(1, m_listEmpty->heightForWidth(260)));
     m_list = new AircraftList(m_clock);
     connect(m_list, &AircraftList::rowClicked, this, &AircraftScreen::rowClicked);
     m_listStack->addWidget(m_listEmpty);
@@ -207,6 +212,10 @@ void AircraftScreen::placeOverlays() {
     const QSize pill = m_showAll->sizeHint();
     m_showAll->setGeometry(host.width() - pill.width() - static_cast<int>(Space::s),
                            static_cast<int>(Space::s), pill.width(), pill.height());
+    // Plane labels keep clear of the button laid over the map's corner.
+    const QRect pillInMap(m_map->mapFrom(m_mapHost, m_showAll->geometry().topLeft()),
+                          m_showAll->size());
+    m_map->setLabelKeepOut({QRectF(pillInMap).adjusted(-4, -4, 4, 4)});
     const int w = std::min(AircraftNoticePanel::kMaxWidth, std::max(0, host.width() - 16));
     const int h = std::min(AircraftNoticePanel::kMaxHeight, std::max(0, host.height() - 16));
     m_notice->setGeometry((host.width() - w) / 2, (host.height() - h) / 2, w, h);

@@ -59,6 +59,7 @@ public:
     PillButton* showAllButton() const { return m_showAll; }
     QLabel* onMapLabel() const { return m_onMap; }
     bool showsListEmptyState() const;
+    EmptyState* listEmptyState() const { return m_listEmpty; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

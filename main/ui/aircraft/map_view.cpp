@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/aircraft/map_view.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QKeyEvent>
@@ -11,6 +12,7 @@
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
+#include "ui/aircraft/map_label_rules.h"
 #include "ui/design/audit_text.h"
 #include "ui/design/buttons.h"
 #include "ui/design/theme.h"
@@ -92,8 +94,8 @@ QRect MapView::markerBounds(const Marker& marker) const {
     const QPointF at = mapgeo::toView(m_view, marker.at);
     // The plane symbol (about 21 pt) is drawn centred in the marker's square.
     QRectF box(at - QPointF(kMarkerSize / 2, kMarkerSize / 2), QSizeF(kMarkerSize, kMarkerSize));
-    if (!marker.labelSize.isEmpty()) {
-        box = box.united(QRectF(at + kLabelOffset, marker.labelSize));
+    if (!marker.labelSize.isEmpty() && marker.labelShown) {
+        box = box.united(QRectF(at + marker.labelOffset, marker.labelSize));
     }
     return box.adjusted(-1, -1, 1, 1).toAlignedRect();
 }
@@ -105,6 +107,8 @@ void MapView::addMarker(uint32_t id, double latDeg, double lonDeg) {
     }
     m.at = mapgeo::project(latDeg, lonDeg);
     m.order = ++m_nextOrder;
+    m.labelOffset = kLabelOffset;
+    m_labelsDirty = true;
     update(markerBounds(m));
 }
 
@@ -112,6 +116,7 @@ void MapView::moveMarker(uint32_t id, double latDeg, double lonDeg) {
     if (auto it = m_markers.find(id); it != m_markers.end()) {
         update(markerBounds(it->second));
         it->second.at = mapgeo::project(latDeg, lonDeg);
+        m_labelsDirty = true;
         update(markerBounds(it->second));
     }
 }
@@ -124,6 +129,9 @@ void MapView::styleMarker(uint32_t id, const MarkerLook& look) {
             m.label = QPixmap();
             m.labelSize = labelSizeFor(look.label);
         }
+        if (m.look.label != look.label || m.look.selected != look.selected) {
+            m_labelsDirty = true;
+        }
         m.look = look;
         update(markerBounds(m));
     }
@@ -133,6 +141,7 @@ void MapView::removeMarker(uint32_t id) {
     if (auto it = m_markers.find(id); it != m_markers.end()) {
         update(markerBounds(it->second));
         m_markers.erase(it);
+        m_labelsDirty = true;
     }
 }
 
@@ -196,7 +205,73 @@ void MapView::animateTo(const mapgeo::Viewport& target) {
 
 void MapView::viewChanged() {
     m_layers.viewChanged();
+    m_labelsDirty = true;
     update();
+}
+
+void MapView::setLabelKeepOut(std::vector<QRectF> areas) {
+    if (areas != m_keepOut) {
+        m_keepOut = std::move(areas);
+        m_labelsDirty = true;
+        update();
+    }
+}
+
+std::optional<QRectF> MapView::labelRect(uint32_t id) {
+    if (m_labelsDirty) {
+        placeLabels();
+    }
+    auto it = m_markers.find(id);
+    if (it == m_markers.end() || it->second.labelSize.isEmpty() || !it->second.labelShown) {
+        return std::nullopt;
+    }
+    return QRectF(mapgeo::toView(m_view, it->second.at) + it->second.labelOffset,
+                  it->second.labelSize);
+}
+
+void MapView::placeLabels() {
+    m_labelsDirty = false;
+    // In order of precedence: the selected plane, then the newest, as they are stacked.
+    std::vector<Marker*> order;
+    order.reserve(m_markers.size());
+    for (auto& [id, m] : m_markers) {
+        order.push_back(&m);
+    }
+    std::sort(order.begin(), order.end(), [](const Marker* a, const Marker* b) {
+        return std::pair(a->look.selected, a->order) > std::pair(b->look.selected, b->order);
+    });
+    std::vector<maplabels::Mark> marks;
+    marks.reserve(order.size());
+    for (const Marker* m : order) {
+        marks.push_back({mapgeo::toView(m_view, m->at), m->labelSize, m->look.selected});
+    }
+    // The zoom buttons, the north mark and whatever the screen lays over the map.
+    std::vector<QRectF> keepOut = m_keepOut;
+    for (const QWidget* button :
+         {static_cast<QWidget*>(m_zoomIn), static_cast<QWidget*>(m_zoomOut)}) {
+        if (button != nullptr && !button->isHidden()) {
+            keepOut.push_back(QRectF(button->geometry()).adjusted(-4, -4, 4, 4));
+        }
+    }
+    keepOut.emplace_back(6, 6, 24, 36);
+    const auto spots = maplabels::place(marks, QRectF(rect()), keepOut, kMarkerSize);
+    for (size_t i = 0; i < order.size(); ++i) {
+        Marker& m = *order[i];
+        const QPointF at = marks[i].at;
+        const bool shown = spots[i].has_value();
+        const QPointF offset = shown ? spots[i]->topLeft() - at : m.labelOffset;
+        if (shown != m.labelShown || offset != m.labelOffset) {
+            if (m.labelShown && !m.labelSize.isEmpty()) {
+                update(
+                    QRectF(at + m.labelOffset, m.labelSize).toAlignedRect().adjusted(-1, -1, 1, 1));
+            }
+            m.labelShown = shown;
+            m.labelOffset = offset;
+            if (shown) {
+                update(spots[i]->toAlignedRect().adjusted(-1, -1, 1, 1));
+            }
+        }
+    }
 }
 
 void MapView::invalidateLayers() {
@@ -285,6 +360,9 @@ void MapView::renderFrame(QPainter& painter) {
         }
         m_labelDpr = dpr;
     }
+    if (m_labelsDirty) {
+        placeLabels();
+    }
     // Unselected markers first, the selected one on top; among equals the newest on top.
     std::vector<std::pair<std::pair<bool, quint64>, Marker*>> order;
     order.reserve(m_markers.size());
@@ -306,12 +384,12 @@ void MapView::renderFrame(QPainter& painter) {
         const QPixmap& plane = m_layers.plane(m->look.selected, m->look.track, dpr, theme);
         const double side = plane.width() / dpr;
         painter.drawPixmap(at - QPointF(side / 2, side / 2), plane);
-        if (!m->look.label.isEmpty()) {
+        if (!m->look.label.isEmpty() && m->labelShown) {
             if (m->label.isNull()) {
                 m->label = labelPixmap(m->look.label, dpr);
             }
-            painter.drawPixmap(at + kLabelOffset, m->label);
-            noteDrawnText(painter, QRectF(at + kLabelOffset, m->label.deviceIndependentSize()),
+            painter.drawPixmap(at + m->labelOffset, m->label);
+            noteDrawnText(painter, QRectF(at + m->labelOffset, m->label.deviceIndependentSize()),
                           m->look.label);
         }
     }
@@ -347,6 +425,7 @@ void MapView::placeButtons() {
 void MapView::resizeEvent(QResizeEvent* /*event*/) {
     m_view = mapgeo::resized(m_view, QSizeF(size()));
     placeButtons();
+    m_labelsDirty = true;
     if (m_pendingFit && width() >= 2 && height() >= 2) {
         m_view = mapgeo::fitted(QSizeF(size()), m_pendingFit->first, m_pendingFit->second);
         m_pendingFit.reset();

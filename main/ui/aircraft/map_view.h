@@ -3,6 +3,7 @@
 
 #include <map>
 #include <optional>
+#include <vector>
 
 #include <QPixmap>
 #include <QWidget>
@@ -18,6 +19,10 @@ class RoundIconButton;
 // and trail lines. Drag pans, the wheel zooms about the pointer (a notch is √2), a double click
 // zooms in, the + and − buttons and keys zoom about the centre, arrow keys pan an eighth of the
 // view and 0 asks for Show all. North is always up.
+//
+// Each plane's label stands beside it where it is clear of the other labels and planes, of the
+// map's controls and of its edges (right of the plane as a rule); a label with no clear place is
+// left out, except the selected plane's.
 //
 // The base map and the trails are drawn from cached layers (MapLayers); label pixmaps are kept
 // per marker until the label changes. A marker that moves or changes, and a trail that gains
@@ -50,6 +55,12 @@ public:
     const mapgeo::Viewport& viewport() const { return m_view; }
     void setViewport(const mapgeo::Viewport& view);
     bool markerVisible(uint32_t id) const;
+    // Areas of the view that labels keep clear of, besides the map's own controls (an overlay
+    // laid over the map by its screen), in view points.
+    void setLabelKeepOut(std::vector<QRectF> areas);
+    // Where a marker's label is drawn now, in view points; none when it has no label or no
+    // clear place.
+    std::optional<QRectF> labelRect(uint32_t id);
     // The marker drawn at a point (the selected one and later ones on top), if any.
     std::optional<uint32_t> markerAt(QPointF pos) const;
     QPointF markerPosition(uint32_t id) const;
@@ -89,7 +100,11 @@ private:
         QSizeF labelSize;  // points; empty without a label
         QPixmap label;     // cached at m_labelDpr
         quint64 order = 0;
+        QPointF labelOffset;     // the label's top-left corner from the plane's centre
+        bool labelShown = true;  // false while it has no clear place
     };
+    // Places every label afresh when something moved, and repaints the labels that moved.
+    void placeLabels();
     // The part of the view a marker's plane and label cover, with a pixel to spare for their
     // smooth placement.
     QRect markerBounds(const Marker& marker) const;
@@ -102,6 +117,9 @@ private:
     std::optional<std::pair<mapgeo::WorldRect, double>> m_pendingFit;
     std::map<uint32_t, Marker> m_markers;
     quint64 m_nextOrder = 0;
+
+    std::vector<QRectF> m_keepOut;
+    bool m_labelsDirty = true;
 
     MapLayers m_layers;
     double m_labelDpr = 0;

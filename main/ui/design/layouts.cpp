@@ -84,6 +84,13 @@ void SplitColumns::setSplitsHeight(bool splits) {
     invalidate();
 }
 
+void SplitColumns::setStackedLeadingShare(double share) {
+    if (share != m_spec.stackedLeadingShare) {
+        m_spec.stackedLeadingShare = share;
+        invalidate();
+    }
+}
+
 bool SplitColumns::isSideBySide() const {
     return splitIsSideBySide(m_spec, contentsRect().width());
 }

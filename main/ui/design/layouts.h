@@ -28,6 +28,9 @@ public:
 
     const SplitColumnsSpec& spec() const { return m_spec; }
     void setSplitsHeight(bool splits);
+    // The leading widget's share of a stacked pair's height, for a screen that adapts it to what
+    // the leading widget holds.
+    void setStackedLeadingShare(double share);
     bool isSideBySide() const;
 
     void addItem(QLayoutItem* item) override;

@@ -16,6 +16,21 @@
 #include "ui/design/type_scale.h"
 #include "ui/home/home_rules.h"
 
+namespace {
+
+// The text with its parts kept whole: spaces inside a part do not break, and a line may end after
+// a separating dot.
+QString breakingBetweenParts(const QString& text) {
+    const QString separator = QStringLiteral(" \u00B7 ");
+    QStringList parts = text.split(separator);
+    for (QString& part : parts) {
+        part.replace(QLatin1Char(' '), QChar(0x00A0));
+    }
+    return parts.join(QStringLiteral("\u00A0\u00B7 "));
+}
+
+}  // namespace
+
 LiveSignalCard::LiveSignalCard(const ActiveSignal& signal, QWidget* parent) : QWidget(parent) {
     const Theme& theme = Theme::current();
     const ListenPreset* preset = Presets::byID(signal.presetID);
@@ -28,8 +43,13 @@ LiveSignalCard::LiveSignalCard(const ActiveSignal& signal, QWidget* parent) : QW
     text->setSpacing(2);
     text->addWidget(new ThemedLabel(formatMHz(signal.frequency, 4),
                                     designFont(15, QFont::Medium, true), TextRole::Primary, this));
-    text->addWidget(
-        new ElidedLabel(liveCardDetail(signal), TypeScale::caption(), TextRole::Dim, this));
+    // A card of the narrowest column has no room for "Walkie-talkies · Voice FM · 58 dB" on one
+    // line: the detail wraps rather than losing its level, between its parts only.
+    m_detail = new ThemedLabel(breakingBetweenParts(liveCardDetail(signal)), TypeScale::caption(),
+                               TextRole::Dim, this);
+    m_detail->setTextFormat(Qt::PlainText);
+    m_detail->setWordWrap(true);
+    text->addWidget(m_detail);
     row->addLayout(text, 1);
     m_listen = new RoundIconButton(QStringLiteral("headphones"), std::nullopt, true,
                                    QStringLiteral("Listen"), this);

@@ -8,6 +8,7 @@
 #include "core/scanner/scan_records.h"
 
 class QAbstractButton;
+class QLabel;
 
 class LiveSignalCard : public QWidget {
     Q_OBJECT
@@ -15,6 +16,7 @@ class LiveSignalCard : public QWidget {
 public:
     explicit LiveSignalCard(const ActiveSignal& signal, QWidget* parent = nullptr);
     QAbstractButton* listenButton() const { return m_listen; }
+    QLabel* detailLabel() const { return m_detail; }
 
 Q_SIGNALS:
     void listenRequested(const ActiveSignal& signal);
@@ -23,5 +25,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QLabel* m_detail;
     QAbstractButton* m_listen;
 };

@@ -42,24 +42,45 @@ ScannerPanoramaRow::ScannerPanoramaRow(std::function<Timestamp()> clock, QWidget
 void ScannerPanoramaRow::setContent(const BandPanorama& pano, bool showTitle,
                                     std::vector<ActiveSignal> found, std::optional<double> hop,
                                     double sampleRate) {
+    const bool rangeLine = titleLayout().rangeLine;
+    // The title's texts: the band (or the strip's id), the range and the count.
+    const bool sameTitle = showTitle == m_showTitle && pano.presetID == m_pano.presetID
+                           && pano.id == m_pano.id && pano.range == m_pano.range
+                           && found.size() == m_signals.size();
     m_pano = pano;
     m_showTitle = showTitle;
     m_signals = std::move(found);
     m_hop = hop;
     m_sampleRate = sampleRate;
+    if (!sameTitle) {
+        m_titleWidth = -1;
+    }
+    if (titleLayout().rangeLine != rangeLine) {
+        updateGeometry();  // the title gained or lost its second line
+    }
     update();
 }
 
 QSize ScannerPanoramaRow::sizeHint() const {
-    return QSize(300, static_cast<int>(kTitleHeight + kTitleGap + panorama::kStripHeight));
+    return QSize(300, heightForWidth(300));
 }
 
 QSize ScannerPanoramaRow::minimumSizeHint() const {
-    return QSize(120, sizeHint().height());
+    return QSize(120, static_cast<int>(kTitleHeight + kTitleGap + panorama::kStripHeight));
+}
+
+int ScannerPanoramaRow::heightForWidth(int width) const {
+    return static_cast<int>(std::ceil(titleHeight(width) + kTitleGap + panorama::kStripHeight));
+}
+
+double ScannerPanoramaRow::titleHeight(int width) const {
+    const bool twoLines =
+        width == this->width() ? titleLayout().rangeLine : layTitle(width).rangeLine;
+    return kTitleHeight + (twoLines ? kRangeLineHeight : 0.0);
 }
 
 QRectF ScannerPanoramaRow::stripRect() const {
-    return QRectF(0, kTitleHeight + kTitleGap, width(), panorama::kStripHeight);
+    return QRectF(0, titleHeight(width()) + kTitleGap, width(), panorama::kStripHeight);
 }
 
 QPointF ScannerPanoramaRow::dotCenter(const ActiveSignal& signal) const {
@@ -80,24 +101,15 @@ const ActiveSignal* ScannerPanoramaRow::signalAt(QPointF pos) const {
     return nullptr;
 }
 
-const ScannerPanoramaRow::TitleLayout& ScannerPanoramaRow::titleLayout() {
+ScannerPanoramaRow::TitleLayout ScannerPanoramaRow::layTitle(double width) const {
     const ListenPreset* preset = m_showTitle ? Presets::byID(m_pano.presetID) : nullptr;
     const QString fullName = preset != nullptr ? preset->name : m_pano.id;
     const QString fullRange = panorama::rangeText(m_pano.range);
-    const QString count = panorama::countText(static_cast<int>(m_signals.size()));
-    const QString key = QStringLiteral("%1|%2|%3|%4|%5")
-                            .arg(m_showTitle)
-                            .arg(fullName, fullRange, count)
-                            .arg(width());
-    if (key == m_title.key) {
-        return m_title;
-    }
-    // The count on the right keeps its room; the name and the range give way, elided, when a
-    // narrow strip has too little.
     TitleLayout t;
-    t.key = key;
-    t.count = count;
-    const double leftEnd = width() - m_text.width(smallFont(), count) - kTitleGap;
+    t.count = panorama::countText(static_cast<int>(m_signals.size()));
+    // The count on the right keeps its room. The range follows the name when both fit before
+    // it, else it takes a line of its own under the name; only what a line cannot hold is elided.
+    const double leftEnd = width - m_text.width(smallFont(), t.count) - kTitleGap;
     double x = 0;
     if (m_showTitle) {
         if (preset != nullptr) {
@@ -107,15 +119,28 @@ const ScannerPanoramaRow::TitleLayout& ScannerPanoramaRow::titleLayout() {
         t.name = elideText(QFontMetricsF(nameFont()), fullName, Qt::ElideRight,
                            std::max(0.0, leftEnd - x));
         t.nameX = x;
-        x += m_text.width(nameFont(), t.name) + 8;
+        const double afterName = x + m_text.width(nameFont(), t.name) + 8;
+        if (afterName + m_text.width(smallFont(), fullRange) > leftEnd) {
+            t.rangeLine = true;
+        } else {
+            x = afterName;
+        }
     }
+    const double rangeEnd = t.rangeLine ? width : leftEnd;
     t.range = elideText(QFontMetricsF(smallFont()), fullRange, Qt::ElideRight,
-                        std::max(0.0, leftEnd - x));
+                        std::max(0.0, rangeEnd - x));
     if (t.range == QStringLiteral("\u2026")) {
         t.range.clear();
     }
     t.rangeX = x;
-    m_title = std::move(t);
+    return t;
+}
+
+const ScannerPanoramaRow::TitleLayout& ScannerPanoramaRow::titleLayout() const {
+    if (m_titleWidth != width()) {
+        m_title = layTitle(width());
+        m_titleWidth = width();
+    }
     return m_title;
 }
 
@@ -131,8 +156,10 @@ void ScannerPanoramaRow::paintTitle(QPainter& painter, const QColor& band) {
         m_text.draw(painter, QRectF(t.nameX, 0, width() - t.nameX, kTitleHeight), t.name,
                     nameFont(), theme.textPrimary);
     }
-    m_text.draw(painter, QRectF(t.rangeX, 0, width() - t.rangeX, kTitleHeight), t.range,
-                smallFont(), theme.textFaint);
+    const QRectF rangeBox =
+        t.rangeLine ? QRectF(t.rangeX, kTitleHeight, width() - t.rangeX, kRangeLineHeight)
+                    : QRectF(t.rangeX, 0, width() - t.rangeX, kTitleHeight);
+    m_text.draw(painter, rangeBox, t.range, smallFont(), theme.textFaint);
     m_text.draw(painter, QRectF(0, 0, width(), kTitleHeight), t.count, smallFont(),
                 m_signals.empty() ? theme.textFaint : band, Qt::AlignRight | Qt::AlignVCenter);
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ui/scanner/scanner_signal_list.h"
 
+#include <utility>
+
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -50,24 +52,46 @@ void ScannerSignalList::keyPressEvent(QKeyEvent* event) {
     QListView::keyPressEvent(event);
 }
 
+ActiveSignal ScannerSignalList::current(const Press& press) const {
+    const int row = m_model->rowOf(press.signal.frequency);
+    return row >= 0 ? m_model->signalAt(row) : press.signal;
+}
+
+void ScannerSignalList::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        m_press.reset();
+        m_armed = true;
+        const QModelIndex index = indexAt(event->position().toPoint());
+        if (index.isValid()) {
+            const QRectF button = listenButtonRect(index.row());
+            m_press =
+                Press{m_model->signalAt(index.row()), button, button.contains(event->position())};
+        }
+    }
+    QListView::mousePressEvent(event);
+}
+
 void ScannerSignalList::mouseReleaseEvent(QMouseEvent* event) {
-    const QModelIndex index = indexAt(event->position().toPoint());
-    if (event->button() == Qt::LeftButton && index.isValid()
-        && listenButtonRect(index.row()).contains(event->position())) {
-        const ActiveSignal signal = m_model->signalAt(index.row());
+    if (event->button() != Qt::LeftButton) {
         QListView::mouseReleaseEvent(event);
-        Q_EMIT listenRequested(signal);
         return;
     }
+    const bool armed = std::exchange(m_armed, false);
     QListView::mouseReleaseEvent(event);
+    // A button click: down and up on the button where it stood when the button went down.
+    if (armed && m_press && m_press->onListenButton
+        && m_press->listenButton.contains(event->position())) {
+        Q_EMIT listenRequested(current(*m_press));
+    }
 }
 
 void ScannerSignalList::mouseDoubleClickEvent(QMouseEvent* event) {
-    const QModelIndex index = indexAt(event->position().toPoint());
-    if (event->button() == Qt::LeftButton && index.isValid()) {
-        // A double click on the Listen button already listened with its first click.
-        if (!listenButtonRect(index.row()).contains(event->position())) {
-            Q_EMIT listenRequested(m_model->signalAt(index.row()));
+    if (event->button() == Qt::LeftButton && m_press) {
+        // The row of the double click's first press. A double click on the Listen button already
+        // listened with its first click, and its second release does not listen again.
+        m_armed = false;
+        if (!m_press->onListenButton) {
+            Q_EMIT listenRequested(current(*m_press));
         }
         event->accept();
         return;

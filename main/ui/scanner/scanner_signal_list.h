@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QListView>
 
@@ -12,7 +13,9 @@ class ScannerSignalModel;
 
 // The scanner's list of signals found: a painted, virtualised list. Arrow keys move through the
 // rows, Return or a double click listens to the current row, and a click on a row's Listen
-// button listens to that row.
+// button listens to that row. The list re-sorts several times a second while scanning, so a
+// click acts on the row that was under the pointer when the button went down, wherever the rows
+// have moved by the time it comes up.
 class ScannerSignalList : public QListView {
     Q_OBJECT
 
@@ -30,11 +33,23 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     bool viewportEvent(QEvent* event) override;
 
 private:
+    // What the left button went down on.
+    struct Press {
+        ActiveSignal signal;
+        QRectF listenButton;  // where that row's button was then, in viewport coordinates
+        bool onListenButton = false;
+    };
+    // The pressed signal as the list holds it now, or as it was when it is gone.
+    ActiveSignal current(const Press& press) const;
+
     ScannerSignalModel* m_model;
     ScannerSignalDelegate* m_delegate;
+    std::optional<Press> m_press;  // kept for the double click that may follow
+    bool m_armed = false;          // the next release ends a click that began on this list
 };

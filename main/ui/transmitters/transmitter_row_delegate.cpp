@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "ui/transmitters/transmitter_row_delegate.h"
 
+#include <utility>
+
+#include <QAbstractItemView>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -84,13 +87,39 @@ void TransmitterRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem
 bool TransmitterRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* /*model*/,
                                          const QStyleOptionViewItem& option,
                                          const QModelIndex& index) {
-    if (event->type() == QEvent::MouseButtonRelease) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton
-            && mouse->position().y() < option.rect.top() + kRowHeight) {
-            Q_EMIT selectRequested(index.row());
-        }
-        return true;
+    const auto type = event->type();
+    if (type == QEvent::MouseButtonRelease) {
+        return true;  // taken by eventFilter, which also sees a release after the rows changed
     }
-    return event->type() == QEvent::MouseButtonPress;
+    if (type != QEvent::MouseButtonPress) {
+        return false;
+    }
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    m_press.reset();
+    const QRectF row(option.rect.left(), option.rect.top(), option.rect.width(), kRowHeight);
+    if (mouse->button() == Qt::LeftButton && row.contains(mouse->position())) {
+        m_press = Press{m_model->row(index.row()).id(), row};
+        watchReleases(option.widget);
+    }
+    return true;
+}
+
+void TransmitterRowDelegate::watchReleases(const QWidget* view) {
+    // The view hands a release to the delegate only when it ends on the row it began on: after
+    // the model was reset in between, the click would be lost.
+    if (const auto* items = qobject_cast<const QAbstractItemView*>(view)) {
+        items->viewport()->installEventFilter(this);
+    }
+}
+
+bool TransmitterRowDelegate::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        const std::optional<Press> press = std::exchange(m_press, std::nullopt);
+        const int row = press ? m_model->rowOf(press->id) : -1;
+        if (row >= 0 && press->area.contains(static_cast<QMouseEvent*>(event)->position())) {
+            Q_EMIT selectRequested(row);
+        }
+    }
+    return QStyledItemDelegate::eventFilter(watched, event);
 }

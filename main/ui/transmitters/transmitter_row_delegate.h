@@ -2,9 +2,14 @@
 #pragma once
 
 // Paints one transmitter row: the tag badge (green dot while on air), name or channel, what
-// kind of radio, the number of calls and when it was last heard. A click anywhere selects it.
+// kind of radio, the number of calls and when it was last heard. A click anywhere selects it: the
+// transmitter the button went down on, when it comes up on the same row's spot, although the
+// list may have re-sorted in between.
+
+#include <optional>
 
 #include <QStyledItemDelegate>
+#include <QUuid>
 
 #include "core/scanner/scan_time.h"
 
@@ -28,7 +33,18 @@ public:
 Q_SIGNALS:
     void selectRequested(int row);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void watchReleases(const QWidget* view);
+
+    struct Press {
+        QUuid id;
+        QRectF area;  // the row's rectangle when the button went down
+    };
+
     const TransmitterListModel* m_model;
     WallClock m_clock;
+    std::optional<Press> m_press;
 };

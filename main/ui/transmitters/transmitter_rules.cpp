@@ -216,3 +216,72 @@ std::optional<FingerprintMark> fingerprintMark(const Transmitter& t, const Finge
     mark.ry = std::max(6.0, 2 * lsd * height / r);
     return mark;
 }
+
+double transmitterStackedShare(double height, double listNeed) {
+    const double share = kTransmitterColumns.stackedLeadingShare;
+    const double both = height - kTransmitterColumns.spacing;
+    if (!(both > 0) || !std::isfinite(listNeed)) {
+        return share;
+    }
+    return std::clamp(listNeed / both, share, 0.55);
+}
+
+namespace {
+
+constexpr double kDotRadius = 4;
+constexpr double kTagGap = 8;      // from the dot's centre to the tag's near edge
+constexpr double kCaptionGap = 4;  // from the centre line to the caption
+constexpr double kCaptionMiddle = 8;
+
+double overlapArea(const QRectF& a, const QRectF& b) {
+    const QRectF both = a.intersected(b);
+    return both.isValid() ? both.width() * both.height() : 0.0;
+}
+
+}  // namespace
+
+FingerprintLabels fingerprintLabels(const std::vector<QPointF>& dots,
+                                    const std::vector<QSizeF>& tagSizes, QSizeF captionSize,
+                                    double width, double height) {
+    FingerprintLabels out;
+    std::vector<QRectF> taken;
+    for (size_t i = 0; i < dots.size(); ++i) {
+        const QPointF c = dots[i];
+        const QSizeF size = i < tagSizes.size() ? tagSizes[i] : QSizeF();
+        double left = c.x() + kTagGap;
+        if (left + size.width() > width && c.x() - kTagGap - size.width() >= 0) {
+            left = c.x() - kTagGap - size.width();
+        }
+        const double middle = std::clamp(c.y() - kTagGap, size.height() / 2,
+                                         std::max(size.height() / 2, height - size.height() / 2));
+        out.tags.emplace_back(QPointF(left, middle - size.height() / 2), size);
+        taken.push_back(out.tags.back());
+        taken.emplace_back(c.x() - kDotRadius, c.y() - kDotRadius, 2 * kDotRadius, 2 * kDotRadius);
+    }
+    const double w = captionSize.width(), h = captionSize.height();
+    const double right = width / 2 + kCaptionGap;
+    const double left = width / 2 - kCaptionGap - w;
+    const double top = kCaptionMiddle - h / 2;
+    const double bottom = height - kCaptionMiddle - h / 2;
+    const QRectF places[] = {
+        {right, top,    w, h},
+        {left,  top,    w, h},
+        {right, bottom, w, h},
+        {left,  bottom, w, h},
+    };
+    double least = -1;
+    for (const QRectF& place : places) {
+        double covered = 0;
+        for (const QRectF& r : taken) {
+            covered += overlapArea(place, r);
+        }
+        if (least < 0 || covered < least) {
+            least = covered;
+            out.caption = place;
+        }
+        if (covered == 0) {
+            break;
+        }
+    }
+    return out;
+}

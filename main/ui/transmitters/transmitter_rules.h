@@ -9,6 +9,8 @@
 #include <vector>
 
 #include <QPointF>
+#include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -19,6 +21,10 @@
 
 // The list column and the detail: side by side from 656 pt.
 inline const SplitColumnsSpec kTransmitterColumns{340, 300, 9999, Space::m, 0.4};
+
+// Stacked, the list takes 0.4 of the height; in a short window, where that holds fewer than three
+// rows, it takes enough for three (`listNeed`) as long as the detail, which scrolls, keeps 0.45.
+double transmitterStackedShare(double height, double listNeed);
 
 // "fixed station", "handheld or vehicle", "still learning" or "steady-ish".
 QString kindText(const Transmitter& t);
@@ -82,3 +88,16 @@ struct FingerprintMark {
 };
 std::optional<FingerprintMark> fingerprintMark(const Transmitter& t, const FingerprintScale& scale,
                                                double width, double height);
+
+// Where the plot's texts go, as rectangles in plot coordinates. A tag stands right of its dot,
+// raised by 8 pt; one that would run past the right edge stands left of its dot instead, and none
+// reaches above or below the plot. "channel centre" stands right of the centre line at the top
+// unless a dot or tag is there; then left of the line, then at the bottom right, then at the
+// bottom left, and when every place is taken, where it covers the least.
+struct FingerprintLabels {
+    QRectF caption;
+    std::vector<QRectF> tags;  // one per mark, in the marks' order
+};
+FingerprintLabels fingerprintLabels(const std::vector<QPointF>& dots,
+                                    const std::vector<QSizeF>& tagSizes, QSizeF captionSize,
+                                    double width, double height);

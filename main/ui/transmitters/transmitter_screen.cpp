@@ -86,6 +86,8 @@ TransmittersScreen::TransmittersScreen(const AppContext& context, QWidget* paren
     m_content->addWidget(emptyCard);
 
     auto* columns = new QWidget(m_content);
+    m_columns = columns;
+    columns->installEventFilter(this);
     auto* split = new SplitColumns(kTransmitterColumns.leadingMin, kTransmitterColumns.trailingMin,
                                    kTransmitterColumns.trailingIdeal, kTransmitterColumns.spacing,
                                    kTransmitterColumns.stackedLeadingShare, columns);
@@ -119,9 +121,14 @@ TransmittersScreen::TransmittersScreen(const AppContext& context, QWidget* paren
     m_detailHolder = new QWidget;
     auto* holderLayout = new QVBoxLayout(m_detailHolder);
     holderLayout->setContentsMargins(0, 0, 0, 0);
-    detailCard->setContent(new Scroll(m_detailHolder, detailCard));
+    // The pane scrolls inside the whole card: left at its own size hint, the scroll box would be
+    // a strip a few lines high at the top of an empty card.
+    auto* detailScroll = new Scroll(m_detailHolder, detailCard);
+    detailScroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    detailCard->setContent(detailScroll);
     split->addWidget(listCard);
     split->addWidget(detailCard);
+    m_split = split;
     m_content->addWidget(columns);
     layout->addWidget(m_content, 1);
 
@@ -132,6 +139,14 @@ TransmittersScreen::TransmittersScreen(const AppContext& context, QWidget* paren
 }
 
 bool TransmittersScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_columns && event->type() == QEvent::Resize) {
+        // Before the columns are laid out at the new size: stacked in a short window the list
+        // keeps room for three rows.
+        const double listNeed =
+            2 * Space::s
+            + 3 * (TransmitterRowDelegate::kRowHeight + TransmitterRowDelegate::kRowGap);
+        m_split->setStackedLeadingShare(transmitterStackedShare(m_columns->height(), listNeed));
+    }
     if (watched == m_oneOffsLabel && event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         m_oneOffs->click();

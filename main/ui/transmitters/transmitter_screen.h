@@ -22,6 +22,7 @@ class QLabel;
 class QListView;
 class QStackedWidget;
 class ScreenHeader;
+class SplitColumns;
 class TransmitterDetail;
 class TransmitterListModel;
 
@@ -68,6 +69,8 @@ private:
     DockSwitch* m_oneOffs;
     QLabel* m_oneOffsLabel;
     QStackedWidget* m_content;
+    QWidget* m_columns;
+    SplitColumns* m_split;
     EmptyState* m_empty;
     TransmitterListModel* m_model;
     QListView* m_view;

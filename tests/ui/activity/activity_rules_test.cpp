@@ -30,21 +30,28 @@ std::vector<double> frequencies(const std::vector<const ChannelActivity*>& list)
     return out;
 }
 
+// Tenths of an hour from six minutes on; below that the subtitle never says nothing is logged
+// while something is.
 TEST(ActivitySubtitle, TenthsOfAnHourFromSixMinutes) {
     const struct {
         double seconds;
+        bool anyChannel;
         const char* text;
     } rows[] = {
-        {0,    "Nothing logged yet"          },
-        {359,  "Nothing logged yet"          },
-        {360,  "0.1 hours of scanning logged"},
-        {3600, "1.0 hours of scanning logged"},
-        {5400, "1.5 hours of scanning logged"},
-        {NAN,  "Nothing logged yet"          }
+        {0,    false, "Nothing logged yet"                },
+        {NAN,  false, "Nothing logged yet"                },
+        {0,    true,  "Under 0.1 hours of scanning logged"},
+        {1,    false, "Under 0.1 hours of scanning logged"},
+        {330,  true,  "Under 0.1 hours of scanning logged"},
+        {359,  true,  "Under 0.1 hours of scanning logged"},
+        {360,  false, "0.1 hours of scanning logged"      },
+        {360,  true,  "0.1 hours of scanning logged"      },
+        {3600, true,  "1.0 hours of scanning logged"      },
+        {5400, true,  "1.5 hours of scanning logged"      },
     };
     for (const auto& r : rows) {
-        SCOPED_TRACE(r.seconds);
-        EXPECT_EQ(activitySubtitle(r.seconds), QString::fromLatin1(r.text));
+        SCOPED_TRACE(testing::Message() << r.seconds << " s, channels " << r.anyChannel);
+        EXPECT_EQ(activitySubtitle(r.seconds, r.anyChannel), QString::fromLatin1(r.text));
     }
 }
 

@@ -78,6 +78,35 @@ TEST(AircraftDetail, PartsInOrder) {
     EXPECT_EQ(detailLine(grouped, QLocale(QLocale::German)), QStringLiteral("36.000 ft"));
 }
 
+// A detail line too long for its row breaks between its parts, so the last part ("no position
+// yet") is set on a second line instead of being cut. Widths here: 6 pt a character.
+TEST(AircraftDetail, BreaksBetweenPartsOntoASecondLine) {
+    const auto measure = [](const QString& t) { return 6.0 * double(t.size()); };
+    const QString full = QStringLiteral(
+        "12,000 ft \u00B7 300 kt \u00B7 095\u00B0 \u00B7 climbing \u00B7 no position yet");
+    const struct {
+        const char* name;
+        QString line;
+        double width;
+        QStringList lines;
+    } kRows[] = {
+        {"fits",                      QStringLiteral("no position yet"), 200,  {QStringLiteral("no position yet")}},
+        {"a row of a 1100 px window",
+         full,                                                           200,
+         {QStringLiteral("12,000 ft \u00B7 300 kt \u00B7 095\u00B0"),
+          QStringLiteral("climbing \u00B7 no position yet")}                                                      },
+        {"no more than two lines",
+         full,                                                           60,
+         {QStringLiteral("12,000 ft"),
+          QStringLiteral("300 kt \u00B7 095\u00B0 \u00B7 climbing \u00B7 no position yet")}                       },
+        {"wide",                      full,                              1000, {full}                             },
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(wrapDetail(row.line, row.width, measure), row.lines);
+    }
+}
+
 TEST(AircraftNotice, ByActivityAndWhatWasHeard) {
     struct Row {
         bool tracking;

@@ -11,14 +11,18 @@
 #include "core/engine/radio_engine.h"
 #include "core/platform/null_audio_backend.h"
 #include "monitor_fixtures.h"
+#include "text_fit.h"
 #include "ui/aircraft/aircraft_list.h"
 #include "ui/aircraft/aircraft_list_model.h"
 #include "ui/aircraft/aircraft_notice_panel.h"
+#include "ui/aircraft/aircraft_row_delegate.h"
+#include "ui/aircraft/aircraft_rules.h"
 #include "ui/aircraft/map_view.h"
 #include "ui/design/buttons.h"
 #include "ui/design/empty_state.h"
 #include "ui/design/labels.h"
 #include "ui/design/screen_header.h"
+#include "window_mouse.h"
 
 namespace {
 
@@ -70,6 +74,28 @@ TEST_F(AircraftScreenTest, NothingRunningNoReceiver) {
     EXPECT_FALSE(screen->showAllButton()->isVisible());
 }
 
+// The notice over the map (at most 200 pt high with 24 pt margins) and the list's placeholder in
+// the short stacked list card stay inside what holds them, with their whole text.
+TEST_F(AircraftScreenTest, PlaceholdersStayInside) {
+    for (const QSize size : {QSize(1100, 720), QSize(640, 545)}) {
+        for (const bool tracking : {false, true}) {
+            SCOPED_TRACE(size.width() * 10 + tracking);
+            screen->resize(size);
+            present({}, tracking);
+            for (int k = 0; k < 3; ++k) {
+                QApplication::processEvents();
+            }
+            const QWidget* parts[] = {screen->notice()->emptyState(), screen->listEmptyState()};
+            for (const QWidget* w : parts) {
+                ASSERT_TRUE(w->isVisible());
+                EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry()))
+                    << w->geometry().height() << " in " << w->parentWidget()->height();
+                EXPECT_TRUE(cutTexts(w).isEmpty()) << cutTextsReport(w);
+            }
+        }
+    }
+}
+
 TEST_F(AircraftScreenTest, HeardButNotLocatedThenLocated) {
     present({unlocated(1), unlocated(2), unlocated(3)}, true);
     EXPECT_EQ(screen->header()->subtitleLabel()->text(),
@@ -89,6 +115,50 @@ TEST_F(AircraftScreenTest, HeardButNotLocatedThenLocated) {
                     / (screen->map()->width() / double(screen->map()->height())),
                 60'000 + 2 * 60 * 60'000 / (screen->map()->height() - 120.0), 2'000)
         << "the first aircraft is fitted in a 60 km square with 60 pt insets";
+}
+
+// The engine lists the most recently heard first, so the rows re-sort several times a second. A
+// click selects the aircraft its button went down on, although another row stands there when it
+// comes up.
+TEST_F(AircraftScreenTest, ClickSelectsTheRowPressedWhileTheListReSorts) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+    std::vector<Aircraft> list = monitorfixture::aircraftAround(3, 5, kNow);
+    present(list, true);
+    AircraftList* view = screen->list();
+    const uint32_t pressed = view->aircraftModel()->itemAt(1).icao;
+    WindowMouse mouse(screen.get());
+    const QPoint at =
+        mouse.at(view->viewport(), view->visualRect(view->aircraftModel()->index(1)).center());
+    mouse.press(at);
+    std::rotate(list.begin(), list.begin() + 1, list.end());
+    present(list, true);
+    ASSERT_NE(view->aircraftModel()->itemAt(1).icao, pressed);
+    mouse.release(at);
+    EXPECT_EQ(screen->selected(), pressed);
+}
+
+// In the list of a 1100 px window an unlocated aircraft with every figure known has a detail
+// line longer than the row: its row grows by a line and shows all of it.
+TEST_F(AircraftScreenTest, LongDetailLineTakesASecondLine) {
+    Aircraft full = unlocated(0x00A3E3);
+    full.altitude = 12'000;
+    full.groundSpeed = 300;
+    full.track = 95;
+    full.verticalRate = 1'200;
+    present({full, unlocated(0x00A3E4)}, true);
+    AircraftList* view = screen->list();
+    QApplication::processEvents();
+    ASSERT_LT(view->viewport()->width(), 320);
+    auto* delegate = qobject_cast<AircraftRowDelegate*>(view->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    const QStringList lines = delegate->detailLines(full, view->viewport()->width());
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines.join(QStringLiteral(" \u00B7 ")), airrules::detailLine(full));
+    EXPECT_TRUE(lines.back().endsWith(QStringLiteral("no position yet")));
+    const QRect tall = view->visualRect(view->aircraftModel()->index(0));
+    const QRect plain = view->visualRect(view->aircraftModel()->index(1));
+    EXPECT_EQ(tall.height(), plain.height() + int(AircraftRowDelegate::kExtraLineHeight));
+    EXPECT_EQ(plain.top(), tall.bottom() + 1);
 }
 
 TEST_F(AircraftScreenTest, SelectionIsSharedAndOutlivesTheAircraft) {
@@ -122,6 +192,37 @@ TEST_F(AircraftScreenTest, ShowAllRefitsAfterTheUserZoomed) {
     screen->showAllButton()->click();
     EXPECT_EQ(screen->fitRequest(), 1);
     EXPECT_NEAR(map->viewport().scale, fitted.scale, fitted.scale * 1e-9);
+}
+
+// After Show all every plane stands 60 pt inside the map, and every label is drawn whole inside
+// it, clear of the other labels and of the Show all button: a label once ran off the right edge.
+TEST_F(AircraftScreenTest, ShowAllLeavesEveryPlaneAndLabelInside) {
+    for (const QSize size : {QSize(1100, 720), QSize(640, 545)}) {
+        SCOPED_TRACE(size.width());
+        screen->resize(size);
+        QApplication::processEvents();
+        const std::vector<Aircraft> list = monitorfixture::aircraftAround(8, 5, kNow);
+        present(list, true);
+        screen->showAllButton()->click();
+        MapView* map = screen->map();
+        const QRectF inside = QRectF(map->rect()).adjusted(59, 59, -59, -59);
+        const QRect button(map->mapFrom(screen->showAllButton()->parentWidget(),
+                                        screen->showAllButton()->geometry().topLeft()),
+                           screen->showAllButton()->size());
+        std::vector<QRectF> labels;
+        for (const Aircraft& a : list) {
+            EXPECT_TRUE(inside.contains(map->markerPosition(a.icao))) << a.icao;
+            if (const auto label = map->labelRect(a.icao)) {
+                EXPECT_TRUE(QRectF(map->rect()).contains(*label)) << a.icao;
+                EXPECT_FALSE(label->intersects(QRectF(button))) << a.icao;
+                for (const QRectF& other : labels) {
+                    EXPECT_FALSE(label->intersects(other)) << a.icao;
+                }
+                labels.push_back(*label);
+            }
+        }
+        EXPECT_GE(labels.size(), list.size() / 2);
+    }
 }
 
 TEST_F(AircraftScreenTest, MapWheelKeysAndMarkerClicks) {

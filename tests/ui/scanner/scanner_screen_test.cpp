@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QSlider>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "../design/ui_test_app.h"
@@ -22,6 +23,7 @@
 #include "ui/scanner/scanner_panorama_row.h"
 #include "ui/scanner/scanner_signal_list.h"
 #include "ui/scanner/scanner_signal_model.h"
+#include "window_mouse.h"
 
 namespace {
 
@@ -155,6 +157,65 @@ TEST_F(ScannerScreenTest, ReturnAndTheListenButtonListen) {
     EXPECT_DOUBLE_EQ(radio->frequency(), 446'031'250) << "the engine was asked to listen";
 }
 
+// The list re-sorts several times a second while scanning. A click acts on the row that was
+// under the pointer when the button went down, even when another row stands there when it comes
+// up. Mouse events go to the screen's window, as the window system delivers them.
+TEST_F(ScannerScreenTest, ClicksActOnTheRowPressedWhileTheListReSorts) {
+    const ActiveSignal pmr = signalAt(446'031'250, 5, 20, 0);
+    ActiveSignal fm = signalAt(104'700'000, 5, 40, 1);
+    fm.presetID = QStringLiteral("fm");
+    fm.mode = DemodMode::wfm;
+    // Latest first: the PMR signal leads, until the FM station is heard again.
+    const std::vector<ActiveSignal> before{pmr, fm};
+    ActiveSignal fmAgain = fm;
+    fmAgain.lastSeen = addSeconds(kNow, 0.5);
+    const std::vector<ActiveSignal> after{pmr, fmAgain};
+
+    screen->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+    ScannerSignalList* list = screen->signalList();
+    std::vector<double> heard;
+    QObject::connect(list, &ScannerSignalList::listenRequested, list,
+                     [&](const ActiveSignal& s) { heard.push_back(s.frequency); });
+    WindowMouse mouse(screen.get());
+
+    struct Row {
+        const char* name;
+        bool onButton;     // pressed on the row's Listen button, else on its text
+        bool doubleClick;  // a double click whose second press comes after the re-sort
+        bool releaseAway;  // the button comes up far from where it went down
+        std::vector<double> expected;
+    };
+    const Row rows[] = {
+        {"listen button, re-sorted before the release", true,  false, false, {446'031'250}},
+        {"listen button, released elsewhere",           true,  false, true,  {}           },
+        {"double click, re-sorted between the clicks",  false, true,  false, {446'031'250}},
+        {"single click on the text",                    false, false, false, {}           },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        present(before);
+        ASSERT_DOUBLE_EQ(list->signalModel()->signalAt(0).frequency, 446'031'250);
+        heard.clear();
+        mouse.pause();  // no double click with the row before
+        const QRect rowRect = list->visualRect(list->signalModel()->index(0));
+        const QPoint at = mouse.at(
+            list->viewport(), row.onButton ? list->listenButtonRect(0).center()
+                                           : QPointF(rowRect.left() + 70, rowRect.center().y()));
+        mouse.press(at);
+        if (row.doubleClick) {
+            mouse.release(at);
+        }
+        present(after);
+        ASSERT_DOUBLE_EQ(list->signalModel()->signalAt(0).frequency, 104'700'000);
+        if (row.doubleClick) {
+            mouse.press(at);  // the window system makes it a double click
+        }
+        mouse.release(row.releaseAway ? at - QPoint(200, 0) : at);
+        EXPECT_EQ(heard, row.expected);
+    }
+}
+
 TEST_F(ScannerScreenTest, BandMapShowsChosenStripsAndDotsListen) {
     std::vector<BandPanorama> panos{
         BandPanorama::make(QStringLiteral("pmr"), 0, {446'000'000, 446'200'000})};
@@ -178,6 +239,34 @@ TEST_F(ScannerScreenTest, BandMapShowsChosenStripsAndDotsListen) {
     EXPECT_TRUE(screen->bandMap()->showsEmptyState());
 }
 
+// A band strip's title shows the whole range: beside the band's name where they fit together
+// with the count, on a line of its own under the name where they do not. The strip then starts
+// below that line.
+TEST_F(ScannerScreenTest, BandStripTitleKeepsTheWholeRange) {
+    const BandPanorama pano =
+        BandPanorama::make(QStringLiteral("vhfbiz"), 0, {136'000'000, 144'000'000});
+    const QString range = QStringLiteral("136.0 MHz \u2013 144.0 MHz");
+    const struct {
+        const char* name;
+        int width;
+        bool ownLine;
+    } kRows[] = {
+        {"wide band map",                        520, false},
+        {"band map of a 1100 px window",         270, true },
+        {"band map at the window's least width", 230, true },
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.name);
+        ScannerPanoramaRow strip([] { return kNow; });
+        strip.setContent(pano, true, {signalAt(140'000'000, 3, 20, 1)}, std::nullopt, 2e6);
+        strip.resize(row.width, strip.heightForWidth(row.width));
+        EXPECT_EQ(strip.drawnRange(), range);
+        EXPECT_EQ(strip.rangeOnItsOwnLine(), row.ownLine);
+        EXPECT_GE(strip.stripRect().top(), strip.titleHeight(row.width));
+        EXPECT_DOUBLE_EQ(strip.stripRect().bottom(), strip.height());
+    }
+}
+
 TEST_F(ScannerScreenTest, TwoThousandSignalsAreHeldAsRowsNotWidgets) {
     std::vector<ActiveSignal> found;
     std::vector<BandPanorama> panos;
@@ -185,6 +274,41 @@ TEST_F(ScannerScreenTest, TwoThousandSignalsAreHeldAsRowsNotWidgets) {
     present(found, true, panos);
     EXPECT_EQ(screen->signalList()->signalModel()->rowCount(), 2'000);
     EXPECT_LT(screen->findChildren<QWidget*>().size(), 300) << "rows are painted, not built";
+}
+
+// The band chips wrap onto as many lines as they need and each stands whole, inside the header
+// and above the cards, in the smallest window and in a short one.
+TEST_F(ScannerScreenTest, BandChipsStandWholeAboveTheCards) {
+    const QSize sizes[] = {
+        {1100, 720},
+        {640,  545},
+        {640,  420},
+        {520,  545}
+    };
+    for (const QSize size : sizes) {
+        SCOPED_TRACE(size.width() * 10000 + size.height());
+        screen->resize(size);
+        screen->show();
+        QApplication::processEvents();
+        const auto inScreen = [this](const QWidget* w) {
+            return QRect(w->mapTo(screen.get(), QPoint(0, 0)), w->size());
+        };
+        const int cardsTop = inScreen(screen->findChildren<Card*>().front()).top();
+        std::vector<QRect> placed;
+        for (Chip* chip : screen->chips()->chips()) {
+            const QRect r = inScreen(chip);
+            EXPECT_GE(r.width(), chip->sizeHint().width()) << chip->title().toStdString();
+            EXPECT_GE(r.height(), chip->sizeHint().height()) << chip->title().toStdString();
+            EXPECT_TRUE(chip->parentWidget()->rect().contains(chip->geometry()))
+                << chip->title().toStdString();
+            EXPECT_TRUE(inScreen(screen->header()).contains(r)) << chip->title().toStdString();
+            EXPECT_LT(r.bottom(), cardsTop) << chip->title().toStdString();
+            for (const QRect& other : placed) {
+                EXPECT_FALSE(r.intersects(other)) << chip->title().toStdString();
+            }
+            placed.push_back(r);
+        }
+    }
 }
 
 // The window's smallest size leaves the screen about 640 x 545; stacked, the band map gets 45 %

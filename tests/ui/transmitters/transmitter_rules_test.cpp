@@ -185,10 +185,86 @@ TEST(Fingerprint, ScaleAndMarks) {
     EXPECT_DOUBLE_EQ(withBad.floorDB, 17);
 }
 
+// "channel centre" keeps clear of the dots and tags; tags stay inside the plot. A 600 x 120 plot
+// with a caption 70 x 13 and tags 8 x 14.
+TEST(Fingerprint, LabelsKeepClear) {
+    const double w = 600, h = 120;
+    const QSizeF caption(70, 13), tag(8, 14);
+    const QRectF topRight(304, 1.5, 70, 13), topLeft(226, 1.5, 70, 13);
+    const QRectF bottomRight(304, 105.5, 70, 13), bottomLeft(226, 105.5, 70, 13);
+    const struct {
+        const char* name;
+        std::vector<QPointF> dots;
+        QRectF caption;
+    } kRows[] = {
+        {"nothing near the top",              {{300, 60}, {100, 90}},             topRight   },
+        {"the strongest radio on the centre", {{302, 10}},                        topLeft    },
+        {"a tag just right of the line",      {{310, 18}},                        topLeft    },
+        {"both top places taken",             {{302, 10}, {240, 12}},             bottomRight},
+        {"three places taken",                {{302, 10}, {240, 12}, {340, 112}}, bottomLeft },
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.name);
+        const std::vector<QSizeF> tags(row.dots.size(), tag);
+        const auto labels = fingerprintLabels(row.dots, tags, caption, w, h);
+        EXPECT_EQ(labels.caption, row.caption);
+        ASSERT_EQ(labels.tags.size(), row.dots.size());
+        for (size_t i = 0; i < row.dots.size(); ++i) {
+            EXPECT_FALSE(labels.caption.intersects(labels.tags[i])) << i;
+            EXPECT_FALSE(labels.caption.contains(row.dots[i])) << i;
+        }
+    }
+
+    // Every place taken: the caption goes where it covers least, and is still drawn.
+    const std::vector<QPointF> crowd{
+        {302, 10 },
+        {240, 10 },
+        {340, 112},
+        {250, 112}
+    };
+    const auto crowded =
+        fingerprintLabels(crowd, std::vector<QSizeF>(crowd.size(), tag), caption, w, h);
+    EXPECT_EQ(crowded.caption.size(), caption);
+
+    // Tags at the plot's edges: right of the dot as a rule, left of it at the right edge, and
+    // never above or below the plot.
+    const std::vector<QPointF> edges{
+        {100, 60 },
+        {600, 60 },
+        {595, 2  },
+        {50,  120}
+    };
+    const auto placed = fingerprintLabels(edges, std::vector<QSizeF>(4, tag), caption, w, h);
+    EXPECT_EQ(placed.tags[0], QRectF(108, 45, 8, 14));
+    EXPECT_EQ(placed.tags[1], QRectF(584, 45, 8, 14));
+    EXPECT_EQ(placed.tags[2], QRectF(579, 0, 8, 14));
+    EXPECT_EQ(placed.tags[3], QRectF(58, 105, 8, 14));
+}
+
 TEST(TransmitterColumns, SideBySideFrom656) {
     EXPECT_FALSE(splitIsSideBySide(kTransmitterColumns, 655));
     EXPECT_TRUE(splitIsSideBySide(kTransmitterColumns, 656));
     EXPECT_DOUBLE_EQ(splitSideBySideWidths(kTransmitterColumns, 656).leading, 340);
+}
+
+// Stacked, the list keeps 0.4 of the height unless that holds fewer than three rows (166 pt
+// here); then it takes what three rows need, up to 0.55.
+TEST(TransmitterColumns, StackedListKeepsThreeRows) {
+    const struct {
+        const char* name;
+        double height;
+        double share;
+    } kRows[] = {
+        {"tall: the usual share",       1016, 0.4 },
+        {"three rows at 0.4",           431,  0.4 },
+        {"short: room for three rows",  348,  0.5 },
+        {"shorter still: at most 0.55", 200,  0.55},
+        {"no height: the usual share",  0,    0.4 },
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_NEAR(transmitterStackedShare(row.height, 166), row.share, 1e-9);
+    }
 }
 
 }  // namespace
