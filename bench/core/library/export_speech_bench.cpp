@@ -81,8 +81,8 @@ void BM_Recognition(benchmark::State& state) {
     std::vector<std::int16_t> pcm;
     for (auto _ : state) {
         for (const auto& clip : clips) {
-            // As the worker does: clean-up at 16 kHz input, half-second feeds.
-            const auto cleaned = VoiceCleaner::clean(clip, 16'000.0);
+            // As the worker does: the recogniser's clean-up at 16 kHz input, half-second feeds.
+            const auto cleaned = VoiceCleaner::cleanForRecognizer(clip, 16'000.0);
             pcm.resize(cleaned.size());
             toPcm16(cleaned.data(), cleaned.size(), pcm.data());
             recognizer.begin();

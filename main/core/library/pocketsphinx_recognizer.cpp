@@ -49,11 +49,19 @@ bool PocketSphinxRecognizer::load() {
     const QByteArray hmmPath = QFile::encodeName(hmm);
     const QByteArray lmPath = QFile::encodeName(lm);
     const QByteArray dictPath = QFile::encodeName(dict);
-    // Measured on five read LibriVox utterances after the voice clean-up (71 words): the
-    // defaults give 55 % word errors; 8 Gaussians per frame instead of 4 and a stronger word
-    // insertion penalty give 45 %. The clean-up normalises a clip of pure noise up to full
-    // level, which the default voice detector takes for speech ("how"); a threshold of 4 with
-    // longer speech margins hears nothing there and costs no accuracy on the readings.
+    // 8 Gaussians per frame instead of 4 and a stronger word insertion penalty: measured on
+    // five read LibriVox utterances (71 words) after the recogniser's clean-up, 31 % word
+    // errors against 34 % with the defaults.
+    //
+    // The voice detector decides what reaches the decoder. The clean-up normalises a clip of
+    // pure noise up to full level, and the default detector (threshold 2, 10 frames to start)
+    // takes its bursts for speech ("how", "on one"). A higher threshold alone (4) hears nothing
+    // there but also misses a first sentence that never rises 17 dB above its own background
+    // for 0.1 s together ("the weather today will be sunny" was lost). A threshold of 2.75
+    // that must hold for 20 frames (0.2 s) before speech starts, with 40 frames kept from
+    // before that point, hears the first words of three synthetic sentences and nothing in
+    // nine clips of noise (white noise at four levels, hum, narrow-FM hiss with and without a
+    // carrier); at 3 two more words of the sentences are lost, at 2.5 the hiss gives words.
     const char* argv[] = {
         "-hmm",
         hmmPath.constData(),
@@ -68,7 +76,9 @@ bool PocketSphinxRecognizer::load() {
         "-wip",
         "0.2",
         "-vad_threshold",
-        "4.0",
+        "2.75",
+        "-vad_startspeech",
+        "20",
         "-vad_prespeech",
         "40",
         "-vad_postspeech",

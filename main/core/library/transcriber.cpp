@@ -234,7 +234,7 @@ Transcriber::Outcome Transcriber::transcribe(const Job& job) {
         return {std::nullopt, State::failed, false};
     }
     const double seconds = static_cast<double>(audio->samples.size()) / audio->rate;
-    std::vector<float> cleaned = VoiceCleaner::clean(audio->samples, audio->rate);
+    std::vector<float> cleaned = VoiceCleaner::cleanForRecognizer(audio->samples, audio->rate);
     if (cleaned.empty() && !audio->samples.empty()) {
         return {std::nullopt, State::failed, false};  // a rate below 16 kHz
     }

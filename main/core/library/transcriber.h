@@ -29,7 +29,8 @@ class MainThreadMailbox;
 //
 // The queue and its state live on the main thread. The work runs on one worker thread,
 // "Speech": it loads the recogniser's model once (about a second) and keeps it, then for each
-// clip reads it, cleans it up to 16 kHz (VoiceCleaner), writes it to a temporary
+// clip reads it, cleans it up to 16 kHz for the recogniser (VoiceCleaner::cleanForRecognizer:
+// wideband, a second of its own background in front), writes it to a temporary
 // "sondrelix-<UUID>.wav" that is removed on every path, and feeds the recogniser half a second
 // at a time. Between two feeds it stops at once when the program quits or the clip leaves the
 // library, and gives up with `failed` after 3 x the clip's length + 30 s, so one clip can never

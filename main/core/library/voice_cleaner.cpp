@@ -23,7 +23,10 @@ namespace VoiceCleaner {
 namespace {
 
 constexpr int kTaps = 127;
-constexpr double kCutoffHz = 3'600.0;
+constexpr double kCutoffHz = 3'600.0;  // clean(): the telephone band
+// cleanForRecognizer(): everything the recogniser's filter bank hears (up to 6.8 kHz) in the
+// pass band, and what folds back from above 8 kHz lands above that.
+constexpr double kWidebandCutoffHz = 7'000.0;
 constexpr size_t kShortest = 2'049;  // fewer decimated samples: no further clean-up
 // e^(-2 pi 250 / 16,000): the corner of the high-pass lies near 250 Hz.
 constexpr float kHighPass = 0.90649045f;
@@ -176,15 +179,13 @@ void put32(unsigned char* p, std::uint32_t v) {
     }
 }
 
-}  // namespace
-
-std::vector<float> clean(std::span<const float> samples, double inputRate) {
+std::vector<float> cleanUp(std::span<const float> samples, double inputRate, double cutoffHz) {
     // Below 16 kHz there is nothing to decimate; a NaN or absurd rate is no rate.
     if (!(inputRate >= kRate && inputRate <= 1e9)) {
         return {};
     }
     const int factor = static_cast<int>(inputRate / kRate);
-    RealDecimator decimator(FilterDesign::lowpass(kTaps, kCutoffHz, inputRate), factor);
+    RealDecimator decimator(FilterDesign::lowpass(kTaps, cutoffHz, inputRate), factor);
     std::vector<float> y;
     y.reserve(samples.size() / static_cast<size_t>(factor));
     for (size_t at = 0; at < samples.size(); at += kChunk) {
@@ -203,6 +204,63 @@ std::vector<float> clean(std::span<const float> samples, double inputRate) {
     }
     normalise(y);
     return y;
+}
+
+// The quietest 0.1 s of the cleaned clip, played forwards and backwards in turn until the lead-in
+// is full: the recogniser's voice detector learns the clip's own background before the first
+// word. (Zeros would teach it a floor that the background then rises far above, which it takes
+// for speech.) The first and last frame are left out of the search: the clean-up leaves the
+// window's attenuation at the start and zeros after the last whole frame. A clip too short to
+// search leads in with zeros.
+std::vector<float> leadIn(const std::vector<float>& y) {
+    constexpr size_t kWindow = 1'600;
+    constexpr size_t kStep = 160;
+    std::vector<float> lead(kLeadInSamples, 0.0f);
+    const size_t first = kFrame;
+    if (y.size() < first + kWindow + kFrame) {
+        return lead;
+    }
+    const size_t last = y.size() - kFrame - kWindow;  // the last start searched
+    double energy = 0.0;
+    for (size_t i = first; i < first + kWindow; ++i) {
+        energy += static_cast<double>(y[i]) * y[i];
+    }
+    size_t best = first;
+    double lowest = energy;
+    for (size_t at = first + kStep; at <= last; at += kStep) {
+        for (size_t i = at - kStep; i < at; ++i) {
+            energy -= static_cast<double>(y[i]) * y[i];
+        }
+        for (size_t i = at + kWindow - kStep; i < at + kWindow; ++i) {
+            energy += static_cast<double>(y[i]) * y[i];
+        }
+        if (energy < lowest) {
+            lowest = energy;
+            best = at;
+        }
+    }
+    for (size_t i = 0; i < lead.size(); ++i) {
+        const size_t turn = i / kWindow;
+        const size_t j = i % kWindow;
+        lead[i] = y[best + (turn % 2 == 0 ? j : kWindow - 1 - j)];
+    }
+    return lead;
+}
+
+}  // namespace
+
+std::vector<float> clean(std::span<const float> samples, double inputRate) {
+    return cleanUp(samples, inputRate, kCutoffHz);
+}
+
+std::vector<float> cleanForRecognizer(std::span<const float> samples, double inputRate) {
+    const std::vector<float> y = cleanUp(samples, inputRate, kWidebandCutoffHz);
+    if (y.empty()) {
+        return y;
+    }
+    std::vector<float> out = leadIn(y);
+    out.insert(out.end(), y.begin(), y.end());
+    return out;
 }
 
 std::optional<Audio> read(const QString& path) {

@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: MIT
-// Transcription end to end with the real recogniser: five public-domain LibriVox readings from
-// Debian's pocketsphinx-testdata package (16 kHz), raised to 48 kHz and written as the engine
-// writes clips, then cleaned up and recognised by PocketSphinx with the en-us model.
+// Transcription end to end with the real recogniser (PocketSphinx with the en-us model): clips
+// written as the engine writes them (48 kHz), cleaned up and recognised by the transcriber.
+// The speech: five public-domain LibriVox readings from Debian's pocketsphinx-testdata package
+// and three synthetic sentences kept beside this file (speech/), all 16 kHz, raised to 48 kHz;
+// and the same speech sent by a handheld over narrow FM and received by the demodulator.
+// The signal generators live in a namespace named like a Qt keyword macro.
+#define QT_NO_KEYWORDS
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -13,7 +18,9 @@
 #include "core/library/pocketsphinx_recognizer.h"
 #include "core/library/transcriber.h"
 #include "core/platform/app_paths.h"
+#include "core/signal/demodulator.h"
 #include "core/signal/filter_design.h"
+#include "sampled_fm.h"
 #include "scoped_env.h"
 
 namespace {
@@ -23,8 +30,10 @@ namespace {
 const testsupport::ScopedHome kHome;
 
 using namespace cliptest;
+namespace sig = sondrelix::signals;
 
 const QString kLibrivox = QStringLiteral("/usr/share/pocketsphinx/test/data/librivox");
+const QString kSentences = QStringLiteral(SONDRELIX_SPEECH_SENTENCES);
 
 // 16 kHz to 48 kHz: zeros between the samples, then a low-pass at 7 kHz with a gain of 3.
 std::vector<float> upsample(const std::vector<float>& in) {
@@ -70,6 +79,93 @@ int editDistance(const QStringList& a, const QStringList& b) {
     return d.back();
 }
 
+std::vector<float> readSamples(const QString& path) {
+    auto reader = ClipReader::open(path);
+    if (!reader) {
+        ADD_FAILURE() << "cannot read " << path.toStdString();
+        return {};
+    }
+    std::vector<float> samples(reader->frames());
+    samples.resize(reader->read(0, samples.size(), samples.data()));
+    return samples;
+}
+
+struct Utterance {
+    QString name;
+    std::vector<float> samples;  // 48 kHz
+    QStringList reference;
+};
+
+// "<s> words </s> (utterance-id)" per line.
+std::vector<Utterance> librivoxReadings() {
+    std::vector<Utterance> out;
+    const QStringList lines =
+        QString::fromUtf8(readFile(kLibrivox + QStringLiteral("/transcription")))
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& line : lines) {
+        const auto open = line.lastIndexOf(QLatin1Char('('));
+        const QString id = line.mid(open + 1).chopped(1).trimmed();
+        QString text = line.left(open);
+        text.remove(QStringLiteral("<s>")).remove(QStringLiteral("</s>"));
+        out.push_back(
+            {id + QStringLiteral(".wav"),
+             upsample(readSamples(kLibrivox + QLatin1Char('/') + id + QStringLiteral(".wav"))),
+             words(text)});
+    }
+    return out;
+}
+
+// flite's "slt" voice, each sentence starting at once (make-sentences.sh).
+std::vector<Utterance> sentences() {
+    std::vector<Utterance> out;
+    const QStringList lines =
+        QString::fromUtf8(readFile(kSentences + QStringLiteral("/sentences.txt")))
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString name = QStringLiteral("sentence-%1.wav").arg(i + 1);
+        out.push_back(
+            {name, upsample(readSamples(kSentences + QLatin1Char('/') + name)), words(lines[i])});
+    }
+    return out;
+}
+
+// A handheld keyed for half a second, the voice, and half a second more, over narrow FM at
+// 2.5 kHz deviation, received 100 kHz off the tuned centre with carrier-to-noise `cnrDb` in
+// the 12.5 kHz channel, and demodulated at the narrow-FM defaults: the clip the recorder writes.
+std::vector<float> overNarrowFm(const std::vector<float>& voice, double cnrDb, uint64_t seed) {
+    constexpr double kRate = 2'400'000.0;
+    constexpr double kOffset = 100'000.0;
+    constexpr double kAmplitude = 0.1;
+    std::vector<float> message(24'000, 0.0f);
+    const auto spoken = sig::handheldVoice(voice, 48'000.0);
+    message.insert(message.end(), spoken.begin(), spoken.end());
+    message.resize(message.size() + 24'000, 0.0f);
+
+    Demodulator demodulator(kRate, DemodMode::nfm);
+    demodulator.setOffset(kOffset);
+    const double channel = demodulator.bandwidth();
+    sig::MixSource air(sig::noisePowerForSnr(kAmplitude * kAmplitude, cnrDb, kRate, channel), seed);
+    auto& fm = static_cast<sig::SampledFmSource&>(air.add(std::make_unique<sig::SampledFmSource>(
+        sig::Clock{kRate}, kOffset, kAmplitude, std::move(message), 48'000.0, 2'500.0)));
+    std::vector<float> audio;
+    std::vector<float> iq;
+    auto pairs = static_cast<size_t>(fm.duration() * kRate);
+    while (pairs > 0) {
+        const size_t block = std::min<size_t>(pairs, 65'536);
+        iq.resize(2 * block);
+        air.generate(iq.data(), block);
+        demodulator.process(iq.data(), block, audio);
+        pairs -= block;
+    }
+    return audio;
+}
+
+struct Score {
+    int errors = 0;
+    int words = 0;
+    double rate() const { return words ? static_cast<double>(errors) / words : 1.0; }
+};
+
 class SpeechTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -99,48 +195,88 @@ protected:
                              [&](const Recording& r) { return r.id == id; });
     }
 
+    // Every utterance as a clip through one transcriber, in order; what it heard in each.
+    std::vector<QStringList> transcribe(const std::vector<Utterance>& utterances) {
+        Transcriber transcriber;
+        transcriber.setLibrary(m_library.get());
+        std::vector<QUuid> ids;
+        for (const Utterance& u : utterances) {
+            const Recording r = addClip(u.name, u.samples);
+            transcriber.enqueue(r);
+            ids.push_back(r.id);
+        }
+        std::vector<QStringList> heard;
+        if (!waitUntil([&] { return transcriber.busy().isEmpty(); }, 300.0)) {
+            ADD_FAILURE() << "the transcriptions did not finish";
+            return heard;
+        }
+        for (const QUuid& id : ids) {
+            const Recording& r = entry(id);
+            EXPECT_EQ(r.transcriptState, Recording::TranscriptState::done)
+                << r.fileName.toStdString();
+            heard.push_back(words(r.transcript.value_or(QString())));
+        }
+        return heard;
+    }
+
+    static Score score(const char* what, const std::vector<Utterance>& utterances,
+                       const std::vector<QStringList>& heard) {
+        Score s;
+        for (size_t i = 0; i < utterances.size() && i < heard.size(); ++i) {
+            s.errors += editDistance(utterances[i].reference, heard[i]);
+            s.words += static_cast<int>(utterances[i].reference.size());
+            std::printf("  heard: %s\n", qPrintable(heard[i].join(QLatin1Char(' '))));
+        }
+        std::printf("%s: word error rate %d / %d = %.1f %%\n", what, s.errors, s.words,
+                    100.0 * s.rate());
+        return s;
+    }
+
     testsupport::TempDir m_dir;
     std::unique_ptr<Library> m_library;
 };
 
 TEST_F(SpeechTest, LibrivoxReadingsThroughCleanUpAndRecogniser) {
-    // "<s> words </s> (utterance-id)" per line.
-    const QStringList lines =
-        QString::fromUtf8(readFile(kLibrivox + QStringLiteral("/transcription")))
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 5);
-    Transcriber transcriber;
-    transcriber.setLibrary(m_library.get());
-    std::vector<std::pair<QUuid, QStringList>> expected;
-    for (const QString& line : lines) {
-        const auto open = line.lastIndexOf(QLatin1Char('('));
-        const QString id = line.mid(open + 1).chopped(1).trimmed();
-        QString text = line.left(open);
-        text.remove(QStringLiteral("<s>")).remove(QStringLiteral("</s>"));
-        auto reader = ClipReader::open(kLibrivox + QLatin1Char('/') + id + QStringLiteral(".wav"));
-        ASSERT_NE(reader, nullptr) << id.toStdString();
-        std::vector<float> samples(reader->frames());
-        ASSERT_EQ(reader->read(0, samples.size(), samples.data()), samples.size());
-        const Recording r = addClip(id + QStringLiteral(".wav"), upsample(samples));
-        transcriber.enqueue(r);
-        expected.emplace_back(r.id, words(text));
-    }
-    ASSERT_TRUE(waitUntil([&] { return transcriber.busy().isEmpty(); }, 240.0));
+    const auto readings = librivoxReadings();
+    ASSERT_EQ(readings.size(), 5u);
+    const Score s = score("readings", readings, transcribe(readings));
+    ASSERT_EQ(s.words, 71);
+    EXPECT_LE(s.rate(), 0.34);
+}
 
-    int errors = 0;
-    int total = 0;
-    for (const auto& [id, reference] : expected) {
-        const Recording& r = entry(id);
-        ASSERT_EQ(r.transcriptState, Recording::TranscriptState::done) << r.fileName.toStdString();
-        const QStringList heard = words(r.transcript.value_or(QString()));
-        errors += editDistance(reference, heard);
-        total += static_cast<int>(reference.size());
-        std::printf("  heard: %s\n", qPrintable(heard.join(QLatin1Char(' '))));
+// Each sentence starts with its first word in the first samples: the recogniser hears it only
+// with quiet in front, and hears the rest well only with the band above 3.6 kHz.
+TEST_F(SpeechTest, SentencesThatStartAtOnceAreHeardFromTheFirstWord) {
+    const auto spoken = sentences();
+    ASSERT_EQ(spoken.size(), 3u);
+    const auto heard = transcribe(spoken);
+    ASSERT_EQ(heard.size(), spoken.size());
+    for (size_t i = 0; i < spoken.size(); ++i) {
+        SCOPED_TRACE(spoken[i].name.toStdString());
+        ASSERT_FALSE(heard[i].isEmpty());
+        EXPECT_EQ(heard[i].front(), spoken[i].reference.front());
     }
-    ASSERT_EQ(total, 71);
-    const double wer = static_cast<double>(errors) / total;
-    std::printf("word error rate: %d / %d = %.1f %%\n", errors, total, 100.0 * wer);
-    EXPECT_LE(wer, 0.5);
+    EXPECT_LE(score("sentences", spoken, heard).rate(), 0.2);
+}
+
+// Narrow FM carries telephone-band speech, which the telephone-band clean-up was made for; the
+// wideband one must hear it no worse. Measured on these eight clips: the telephone-band
+// clean-up with the former voice detector (threshold 4, 10 frames) got 77 of the 104 words
+// wrong (74.0 %); the bound leaves two words for the noise of a single draw.
+TEST_F(SpeechTest, NarrowFmSpeechAt30dBIsHeardNoWorseThanBefore) {
+    std::vector<Utterance> received = sentences();
+    for (Utterance& u : librivoxReadings()) {
+        received.push_back(std::move(u));
+    }
+    ASSERT_EQ(received.size(), 8u);
+    uint64_t seed = 1;
+    for (Utterance& u : received) {
+        u.name = QStringLiteral("nfm-") + u.name;
+        u.samples = overNarrowFm(u.samples, 30.0, seed++);
+    }
+    const Score s = score("narrow FM at 30 dB", received, transcribe(received));
+    ASSERT_EQ(s.words, 104);
+    EXPECT_LE(s.errors, 79);
 }
 
 TEST_F(SpeechTest, NoiseOnlyIsNoSpeech) {

@@ -13,6 +13,7 @@
 
 #include "clip_test_files.h"
 #include "core/library/library.h"
+#include "core/library/voice_cleaner.h"
 #include "core/platform/app_paths.h"
 #include "scoped_env.h"
 
@@ -170,8 +171,8 @@ TEST_F(TranscriberTest, NoModelMakesEveryQueuedClipUnavailable) {
 TEST_F(TranscriberTest, TwoClipsRunInOrderAndNotesEditedMeanwhileSurvive) {
     m_script->perFeed = std::chrono::milliseconds(30);
     auto t = make();
-    const Recording first = clip(QStringLiteral("first.wav"), 48'000);    // 2 feeds
-    const Recording second = clip(QStringLiteral("second.wav"), 96'000);  // 4 feeds
+    const Recording first = clip(QStringLiteral("first.wav"), 48'000);    // 4 feeds
+    const Recording second = clip(QStringLiteral("second.wav"), 96'000);  // 6 feeds
     t->enqueue(first);
     t->enqueue(second);
     // While the first runs, the user writes a note on the second.
@@ -182,8 +183,9 @@ TEST_F(TranscriberTest, TwoClipsRunInOrderAndNotesEditedMeanwhileSurvive) {
     ASSERT_TRUE(waitUntil([&] { return settled(*t); }));
     const auto order = m_script->get(&Script::order);
     ASSERT_EQ(order.size(), 2u);
-    EXPECT_EQ(order[0], QStringLiteral("16000"));
-    EXPECT_EQ(order[1], QStringLiteral("32000"));
+    // Each clip at 16 kHz behind the recogniser's second of lead-in.
+    EXPECT_EQ(order[0], QString::number(VoiceCleaner::kLeadInSamples + 16'000));
+    EXPECT_EQ(order[1], QString::number(VoiceCleaner::kLeadInSamples + 32'000));
     EXPECT_EQ(entry(second.id)->notes, QStringLiteral("tower, twice"));
     EXPECT_TRUE(entry(second.id)->starred);
     EXPECT_EQ(entry(second.id)->transcriptState, State::done);
@@ -193,7 +195,7 @@ TEST_F(TranscriberTest, TwoClipsRunInOrderAndNotesEditedMeanwhileSurvive) {
 TEST_F(TranscriberTest, DeletedWhileRunningStopsTheJob) {
     m_script->perFeed = std::chrono::milliseconds(50);
     auto t = make();
-    const Recording longClip = clip(QStringLiteral("long.wav"), 48'000 * 60);  // 120 feeds
+    const Recording longClip = clip(QStringLiteral("long.wav"), 48'000 * 60);  // 122 feeds
     const Recording after = clip(QStringLiteral("after.wav"));
     t->enqueue(longClip);
     t->enqueue(after);

@@ -131,6 +131,76 @@ TEST(VoiceCleaner, SteadyNoiseIsLowered) {
     EXPECT_LT(after, before / 2);
 }
 
+// Word-like bursts holding a 1 kHz tone and a second one as strong: what each clean-up leaves of
+// the second relative to the first. clean() keeps the telephone band only; the recogniser's
+// clean-up keeps all that its wideband model hears.
+TEST(VoiceCleaner, TheRecognisersCleanUpKeepsTheBandAboveTheTelephoneBand) {
+    struct Row {
+        double hz;
+        double cleanMaxDb;       // clean(): at most this, relative to 1 kHz
+        double recognizerMinDb;  // cleanForRecognizer(): at least this
+    };
+    const Row rows[] = {
+        {2'500.0, 1.0,   -1.0},
+        {4'500.0, -40.0, -1.0},
+        {6'000.0, -40.0, -1.0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.hz);
+        std::vector<float> input(96'000, 0.0f);
+        const auto low = tone(input.size(), 1'000.0, 0.2);
+        const auto high = tone(input.size(), row.hz, 0.2);
+        for (size_t i = 0; i < input.size(); ++i) {
+            if ((i / 6'000) % 2 == 1) {
+                input[i] = low[i] + high[i];
+            }
+        }
+        auto db = [&](const std::vector<float>& out) {
+            return 10.0 * std::log10(powerAt(out, row.hz) / powerAt(out, 1'000.0));
+        };
+        const auto telephone = VoiceCleaner::clean(input);
+        auto wideband = VoiceCleaner::cleanForRecognizer(input);
+        ASSERT_EQ(wideband.size(), VoiceCleaner::kLeadInSamples + telephone.size());
+        wideband.erase(wideband.begin(), wideband.begin() + VoiceCleaner::kLeadInSamples);
+        EXPECT_LT(db(telephone), row.cleanMaxDb);
+        EXPECT_GT(db(wideband), row.recognizerMinDb);
+        EXPECT_LT(db(wideband), 1.0);
+    }
+}
+
+// In front of the clip comes a second of its own background: as loud as the cleaned hiss between
+// the words, far below the words; silence leads in with silence.
+TEST(VoiceCleaner, TheRecognisersLeadInIsTheClipsOwnBackground) {
+    std::vector<float> input = noise(96'000, 0.02, 5);
+    const auto words = tone(input.size(), 1'000.0, 0.4);
+    for (size_t i = 0; i < input.size(); ++i) {
+        if ((i / 6'000) % 2 == 1) {
+            input[i] += words[i];
+        }
+    }
+    const auto out = VoiceCleaner::cleanForRecognizer(input);
+    ASSERT_EQ(out.size(), VoiceCleaner::kLeadInSamples + 32'000);
+    auto rms = [&](size_t from, size_t to) {
+        double sum = 0;
+        for (size_t i = from; i < to; ++i) {
+            sum += double(out[i]) * out[i];
+        }
+        return std::sqrt(sum / double(to - from));
+    };
+    const size_t clip = VoiceCleaner::kLeadInSamples;
+    // At 16 kHz the words are samples 2,000..4,000, 6,000..8,000, ... of the clip.
+    const double lead = rms(0, clip);
+    const double hiss = rms(clip + 8'500, clip + 9'500);
+    const double voice = rms(clip + 10'500, clip + 11'500);
+    EXPECT_GT(lead, hiss / 2);
+    EXPECT_LT(lead, hiss * 2);
+    EXPECT_LT(lead, voice / 10);
+
+    const auto silent = VoiceCleaner::cleanForRecognizer(std::vector<float>(48'000, 0.0f));
+    ASSERT_EQ(silent.size(), VoiceCleaner::kLeadInSamples + 16'000);
+    EXPECT_EQ(peakOf(silent), 0.0f);
+}
+
 TEST(VoiceCleaner, RatesBelow16kHzGiveNothing) {
     EXPECT_TRUE(VoiceCleaner::clean(noise(8'000, 0.1), 8'000.0).empty());
     EXPECT_TRUE(VoiceCleaner::clean(noise(8'000, 0.1), std::nan("")).empty());
