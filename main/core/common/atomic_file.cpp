@@ -8,12 +8,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcStoreFiles, "sondrelix.stores")
 
 std::atomic<int> g_failuresToInject{0};
 std::atomic<AtomicFileTesting::FolderSyncObserver> g_folderSyncObserver{nullptr};
@@ -132,7 +135,10 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
         tempName = QFile::encodeName(target + kTempMark + randomSuffix());
-        fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // Replacing a file: private until it has that file's permissions. A new file gets the
+        // usual ones (the umask applies).
+        fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                    exists ? 0600 : 0666);
         if (fd < 0 && errno != EEXIST) {
             return fail(qt_error_string(errno));
         }
@@ -141,12 +147,12 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
         return fail(qt_error_string(EEXIST));
     }
     int err = 0;
-    bool ok = writeAll(fd, bytes.constData(), bytes.size(), err);
-    // A store that was private (the paired stations) stays private.
-    if (ok && exists && ::fchmod(fd, existing.st_mode & 07777) != 0) {
+    bool ok = true;
+    if (exists && ::fchmod(fd, existing.st_mode & 07777) != 0) {
         err = errno;
         ok = false;
     }
+    ok = ok && writeAll(fd, bytes.constData(), bytes.size(), err);
     if (ok && retryOnInterrupt(::fdatasync, fd) != 0) {
         err = errno;
         ok = false;
@@ -195,6 +201,8 @@ QStringList removeStaleTemporaryFiles(const QStringList& storePaths) {
                 }
                 const QString stale = folder + QLatin1Char('/') + entry;
                 if (QFile::remove(stale)) {
+                    qCInfo(lcStoreFiles).noquote()
+                        << "removed" << stale << "- left by a save that never finished";
                     removed.append(stale);
                 }
                 break;

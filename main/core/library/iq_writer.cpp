@@ -13,7 +13,9 @@ std::unique_ptr<IQWriter> IQWriter::create(const QString& path, double sampleRat
     if (!writer->m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
         return nullptr;
     }
-    SigMF::writeMeta(path, sampleRate, center, started);
+    if (!SigMF::writeMeta(path, sampleRate, center, started)) {
+        writer->m_metaOwed = Meta{sampleRate, center, started};
+    }
     return writer;
 }
 
@@ -48,4 +50,8 @@ void IQWriter::close() {
         m_file.resize(m_written);  // a pair cut short by a failed write
     }
     m_file.close();
+    if (m_metaOwed) {
+        SigMF::writeMeta(path(), m_metaOwed->sampleRate, m_metaOwed->center, m_metaOwed->started);
+        m_metaOwed.reset();
+    }
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QDateTime>
@@ -12,8 +13,8 @@
 #include <QString>
 
 // Writes a band recording's samples: interleaved I, Q pairs of signed 16-bit little-endian
-// integers (SigMF "ci16_le"), no header. The SigMF metadata beside it is written once, when the
-// file is created. Used by one thread at a time.
+// integers (SigMF "ci16_le"), no header. The SigMF metadata beside it is written when the file
+// is created and, if that failed, once more when it is closed. Used by one thread at a time.
 //
 // The data file is created exclusively: an existing file is never opened, let alone emptied.
 // After a failed or short write (a full disk) the next write starts again right after the last
@@ -38,7 +39,8 @@ public:
         return write(values.data(), std::min(count, values.size()));
     }
 
-    // Closes the file; errors are ignored. Further calls do nothing.
+    // Closes the file; errors are ignored. Writes the metadata if it is still owed. Further calls
+    // do nothing.
     void close();
 
     QString path() const { return m_file.fileName(); }
@@ -49,4 +51,11 @@ private:
     QFile m_file;
     qint64 m_written = 0;                 // bytes of whole pairs in the file
     std::vector<std::int16_t> m_scratch;  // grown to the largest block seen, then reused
+    // What the metadata says, kept while its first write failed.
+    struct Meta {
+        double sampleRate;
+        double center;
+        QDateTime started;
+    };
+    std::optional<Meta> m_metaOwed;
 };
