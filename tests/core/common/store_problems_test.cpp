@@ -3,14 +3,18 @@
 // that failed, once per run of failures.
 #include "core/common/store_problems.h"
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include "core/common/atomic_file.h"
@@ -231,4 +235,49 @@ TEST_F(StoreReports, ARecoveredFailureLeavesNothingWaiting) {
         (std::vector<StoreProblems::Report>{
             {Kind::setAside, Store::settings, QStringLiteral("/x/settings.json.damaged"), {}}
     }));
+}
+
+// Stores report from their own threads (a band recording's metadata from the DSP thread, a
+// remote recording's from its stream thread) while the window takes the reports: none is lost or
+// taken twice, and the signals arrive on the main thread.
+TEST_F(StoreReports, ReportsFromOtherThreadsArriveWhole) {
+    StoreProblems& problems = StoreProblems::shared();
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 200;
+    std::atomic<int> running{kThreads};
+    int setAsideTaken = 0;
+    int signalsOffMain = 0;
+    QObject receiver;
+    QObject::connect(&problems, &StoreProblems::reported, &receiver,
+                     [&] { signalsOffMain += QThread::currentThread() != app().thread(); });
+    const auto take = [&] {
+        for (const StoreProblems::Report& report : problems.takePending()) {
+            setAsideTaken += report.kind == Kind::setAside;
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            const Store store = t % 2 ? Store::recordingMetadata : Store::stations;
+            for (int i = 0; i < kRounds; ++i) {
+                problems.saveFailed(store, QStringLiteral("/x"), QStringLiteral("full"));
+                problems.setAside(Store::bookmarks, QStringLiteral("/x.damaged"));
+                problems.saved(store);
+            }
+            --running;
+        });
+    }
+    while (running > 0) {
+        take();
+        QCoreApplication::processEvents();
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    QCoreApplication::processEvents();
+    take();
+    EXPECT_EQ(setAsideTaken, kThreads * kRounds);
+    EXPECT_EQ(signalsOffMain, 0);
+    EXPECT_FALSE(problems.isFailing(Store::stations));
+    EXPECT_FALSE(problems.isFailing(Store::recordingMetadata));
 }
