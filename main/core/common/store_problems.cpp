@@ -13,6 +13,9 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcStores, "sondrelix.stores")
 
+static_assert(static_cast<std::size_t>(StoreProblems::Store::recordingMetadata) + 1
+              == StoreProblems::kStoreCount);
+
 std::size_t indexOf(StoreProblems::Store store) {
     return static_cast<std::size_t>(store);
 }

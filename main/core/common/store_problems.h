@@ -22,6 +22,7 @@ class StoreProblems : public QObject {
 
 public:
     enum class Store { settings, preferences, bookmarks, stations, recordingMetadata };
+    static constexpr std::size_t kStoreCount = 5;
     enum class Kind { saveFailed, setAside };
     Q_ENUM(Store)
     Q_ENUM(Kind)
@@ -62,6 +63,6 @@ private:
     void announce(bool added, std::optional<Store> recoveredStore);
 
     mutable std::mutex m_mutex;
-    std::array<bool, 5> m_failing{};
+    std::array<bool, kStoreCount> m_failing{};
     std::vector<Report> m_pending;
 };
