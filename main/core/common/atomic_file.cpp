@@ -94,6 +94,9 @@ bool syncFolder(const QString& folder, int& err) {
     const int rc = retryOnInterrupt(::fsync, fd);
     err = rc == 0 ? 0 : errno;
     ::close(fd);
+    if (const auto observer = g_folderSyncObserver.load(); observer && rc == 0) {
+        observer(folder);
+    }
     return rc == 0 || err == EINVAL;
 }
 
@@ -173,11 +176,7 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
         return fail(qt_error_string(err));
     }
     const QString folder = QFileInfo(target).absolutePath();
-    const bool synced = syncFolder(folder, err);
-    if (const auto observer = g_folderSyncObserver.load()) {
-        observer(folder);
-    }
-    if (!synced) {
+    if (!syncFolder(folder, err)) {
         return fail(QStringLiteral("The file was replaced, but its folder could not be synced: ")
                     + qt_error_string(err));
     }

@@ -37,7 +37,8 @@ std::optional<QString> setAsideDamaged(const QString& path);
 namespace AtomicFileTesting {
 // Makes the next `count` atomic writes fail before they replace anything, as a full disk would.
 void failNextWrites(int count);
-// Called with the folder after each folder sync that follows a rename (nullptr: nothing).
+// Called with the folder after each successful folder sync, which follows the rename (nullptr:
+// nothing).
 using FolderSyncObserver = void (*)(const QString& folder);
 void setFolderSyncObserver(FolderSyncObserver observer);
 }  // namespace AtomicFileTesting
