@@ -2,53 +2,213 @@
 #include "core/common/atomic_file.h"
 
 #include <atomic>
+#include <cerrno>
+#include <map>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QLoggingCategory>
+#include <QRandomGenerator>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcStoreFiles, "sondrelix.stores")
+
 std::atomic<int> g_failuresToInject{0};
+std::atomic<AtomicFileTesting::FolderSyncObserver> g_folderSyncObserver{nullptr};
+
+// A temporary file is "<target name>" + kTempMark + kTempRandom letters or digits. The mark keeps
+// it apart from anything a person would name a copy ("settings.json.backup").
+const QLatin1String kTempMark(".saving-");
+constexpr int kTempRandom = 6;
+constexpr char kTempAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+QString randomSuffix() {
+    QString suffix;
+    suffix.reserve(kTempRandom);
+    for (int i = 0; i < kTempRandom; ++i) {
+        const auto pick = QRandomGenerator::global()->bounded(int(sizeof(kTempAlphabet) - 1));
+        suffix.append(QLatin1Char(kTempAlphabet[pick]));
+    }
+    return suffix;
+}
+
+bool isTemporaryOf(const QString& entry, const QString& storeName) {
+    const qsizetype prefix = storeName.size() + kTempMark.size();
+    if (entry.size() != prefix + kTempRandom || !entry.startsWith(storeName)
+        || QStringView(entry).mid(storeName.size(), kTempMark.size()) != kTempMark) {
+        return false;
+    }
+    for (qsizetype i = prefix; i < entry.size(); ++i) {
+        const char16_t c = entry.at(i).unicode();
+        const bool letterOrDigit =
+            (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
+        if (!letterOrDigit) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool writeAll(int fd, const char* data, qsizetype size, int& err) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            err = errno;
+            return false;
+        }
+        if (n == 0) {
+            err = EIO;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+int retryOnInterrupt(int (*call)(int), int fd) {
+    int rc = 0;
+    do {
+        rc = call(fd);
+    } while (rc != 0 && errno == EINTR);
+    return rc;
+}
+
+// Makes a rename in `folder` survive a power cut. A file system that cannot sync a folder says
+// EINVAL; the rename is then as durable as it makes it, which is all there is to have.
+bool syncFolder(const QString& folder, int& err) {
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        err = errno;
+        return false;
+    }
+    const int rc = retryOnInterrupt(::fsync, fd);
+    err = rc == 0 ? 0 : errno;
+    ::close(fd);
+    if (const auto observer = g_folderSyncObserver.load(); observer && rc == 0) {
+        observer(folder);
+    }
+    return rc == 0 || err == EINVAL;
+}
+
+bool takeInjectedFailure() {
+    int pending = g_failuresToInject.load();
+    while (pending > 0 && !g_failuresToInject.compare_exchange_weak(pending, pending - 1)) {
+    }
+    return pending > 0;
+}
+
 }  // namespace
 
 namespace AtomicFileTesting {
 void failNextWrites(int count) {
     g_failuresToInject.store(count);
 }
+void setFolderSyncObserver(FolderSyncObserver observer) {
+    g_folderSyncObserver.store(observer);
+}
 }  // namespace AtomicFileTesting
 
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    const auto fail = [error](const QString& reason) {
         if (error) {
-            *error = file.errorString();
+            *error = reason;
         }
         return false;
+    };
+    // Through a symbolic link, as an editor saves: the link stays and its target is replaced.
+    QString target = path;
+    if (const QFileInfo info(path); info.isSymLink() && !info.canonicalFilePath().isEmpty()) {
+        target = info.canonicalFilePath();
     }
-    if (file.write(bytes) != bytes.size()) {
-        if (error) {
-            *error = file.errorString();
+    const QByteArray targetName = QFile::encodeName(target);
+    struct stat existing {};
+    const bool exists = ::stat(targetName.constData(), &existing) == 0;
+
+    QByteArray tempName;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        tempName = QFile::encodeName(target + kTempMark + randomSuffix());
+        // Replacing a file: private until it has that file's permissions. A new file gets the
+        // usual ones (the umask applies).
+        fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                    exists ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST) {
+            return fail(qt_error_string(errno));
         }
-        file.cancelWriting();
-        return false;
     }
-    int pending = g_failuresToInject.load();
-    while (pending > 0 && !g_failuresToInject.compare_exchange_weak(pending, pending - 1)) {
+    if (fd < 0) {
+        return fail(qt_error_string(EEXIST));
     }
-    if (pending > 0) {
-        file.cancelWriting();
-        if (error) {
-            *error = QStringLiteral("Injected write failure");
+    int err = 0;
+    bool ok = true;
+    if (exists && ::fchmod(fd, existing.st_mode & 07777) != 0) {
+        err = errno;
+        ok = false;
+    }
+    ok = ok && writeAll(fd, bytes.constData(), bytes.size(), err);
+    if (ok && retryOnInterrupt(::fdatasync, fd) != 0) {
+        err = errno;
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+        err = errno;
+        ok = false;
+    }
+    if (ok && takeInjectedFailure()) {
+        ::unlink(tempName.constData());
+        return fail(QStringLiteral("Injected write failure"));
+    }
+    if (!ok || ::rename(tempName.constData(), targetName.constData()) != 0) {
+        if (ok) {
+            err = errno;
         }
-        return false;
+        ::unlink(tempName.constData());
+        return fail(qt_error_string(err));
     }
-    if (!file.commit()) {
-        if (error) {
-            *error = file.errorString();
-        }
-        return false;
+    const QString folder = QFileInfo(target).absolutePath();
+    if (!syncFolder(folder, err)) {
+        return fail(QStringLiteral("The file was replaced, but its folder could not be synced: ")
+                    + qt_error_string(err));
     }
     return true;
+}
+
+QStringList removeStaleTemporaryFiles(const QStringList& storePaths) {
+    std::map<QString, QStringList> namesByFolder;
+    for (const QString& path : storePaths) {
+        const QFileInfo info(path);
+        namesByFolder[info.absolutePath()].append(info.fileName());
+    }
+    QStringList removed;
+    for (const auto& [folder, names] : namesByFolder) {
+        const QStringList entries =
+            QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::NoSort);
+        for (const QString& entry : entries) {
+            for (const QString& name : names) {
+                if (!isTemporaryOf(entry, name)) {
+                    continue;
+                }
+                const QString stale = folder + QLatin1Char('/') + entry;
+                if (QFile::remove(stale)) {
+                    qCInfo(lcStoreFiles).noquote()
+                        << "removed" << stale << "- left by a save that never finished";
+                    removed.append(stale);
+                }
+                break;
+            }
+        }
+    }
+    return removed;
 }
 
 std::optional<QByteArray> readWholeFile(const QString& path) {

@@ -5,13 +5,26 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // Whole-file writes for the program's stores: the bytes go to a temporary file in the same folder
-// which then replaces the target in one rename, so a crash or a failed write never leaves a
-// half-written store and a failed write leaves the previous file exactly as it was. Missing
-// parent folders are not created. Safe to call from any thread (for different files).
-// Returns false and, when `error` is given, a readable reason on failure.
+// ("<name>.saving-XXXXXX", six random letters or digits), reach the disk, and then replace the
+// target in one rename, after which the folder itself is synced, so that neither a crash nor a
+// power cut can leave a half-written store or roll it back past a write that returned true. A
+// failed write removes its temporary file and leaves the previous file exactly as it was (when
+// only the closing folder sync fails, the new content is in place but false says that a power
+// cut may still undo it). A target that is a symbolic link is written through the link; the
+// permissions of an existing target are kept. Missing parent folders are not created. Safe to call
+// from any thread (for different files). Returns false and, when `error` is given, a readable
+// reason on failure.
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// Removes what writeFileAtomically left beside these stores when the program was killed between
+// writing a temporary file and renaming it: "<store name>.saving-" followed by six letters or
+// digits, regular files only, in each store's folder. Anything else, however similar, is left
+// alone. Lists each folder once and reads no file. Returns the paths removed. Call it before the
+// stores are opened, so that no write of this run is in flight.
+QStringList removeStaleTemporaryFiles(const QStringList& storePaths);
 
 // The whole content of a file; none when it is missing or cannot be read.
 std::optional<QByteArray> readWholeFile(const QString& path);
@@ -24,4 +37,8 @@ std::optional<QString> setAsideDamaged(const QString& path);
 namespace AtomicFileTesting {
 // Makes the next `count` atomic writes fail before they replace anything, as a full disk would.
 void failNextWrites(int count);
+// Called with the folder after each successful folder sync, which follows the rename (nullptr:
+// nothing).
+using FolderSyncObserver = void (*)(const QString& folder);
+void setFolderSyncObserver(FolderSyncObserver observer);
 }  // namespace AtomicFileTesting

@@ -25,7 +25,9 @@ std::unique_ptr<IQWriter> IQWriter::create(const QString& path, double sampleRat
     writer->m_bytesPerSecond = std::isfinite(perSecond) && perSecond >= kPairBytes
                                    ? static_cast<qint64>(std::min(perSecond, 1e12))
                                    : qint64{4} << 20;
-    SigMF::writeMeta(path, sampleRate, center, started);
+    if (!SigMF::writeMeta(path, sampleRate, center, started)) {
+        writer->m_metaOwed = Meta{sampleRate, center, started};
+    }
     return writer;
 }
 
@@ -66,4 +68,8 @@ void IQWriter::close() {
     FileSyncer::shared().request(m_sync);
     m_sync.reset();
     m_file.close();
+    if (m_metaOwed) {
+        SigMF::writeMeta(path(), m_metaOwed->sampleRate, m_metaOwed->center, m_metaOwed->started);
+        m_metaOwed.reset();
+    }
 }

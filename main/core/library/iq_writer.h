@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QDateTime>
@@ -14,12 +15,12 @@
 #include "core/library/file_syncer.h"
 
 // Writes a band recording's samples: interleaved I, Q pairs of signed 16-bit little-endian
-// integers (SigMF "ci16_le"), no header. The SigMF metadata beside it is written once, when the
-// file is created. After every second of signal (at the rate given) and on close the writer asks
-// FileSyncer to flush the file to the disk, so a power cut loses at most about a second; the
-// thread that writes never waits for the disk. While the file is open the writer holds an
-// exclusive flock() on it, which tells the library's start-up scan that it is being recorded.
-// Used by one thread at a time.
+// integers (SigMF "ci16_le"), no header. The SigMF metadata beside it is written when the file
+// is created and, if that failed, once more when it is closed. After every second of signal (at
+// the rate given) and on close the writer asks FileSyncer to flush the file to the disk, so a
+// power cut loses at most about a second; the thread that writes never waits for the disk. While
+// the file is open the writer holds an exclusive flock() on it, which tells the library's
+// start-up scan that it is being recorded. Used by one thread at a time.
 //
 // The data file is created exclusively: an existing file is never opened, let alone emptied.
 // After a failed or short write (a full disk) the next write starts again right after the last
@@ -44,7 +45,8 @@ public:
         return write(values.data(), std::min(count, values.size()));
     }
 
-    // Asks for a flush and closes the file; errors are ignored. Further calls do nothing.
+    // Asks for a flush and closes the file; errors are ignored. Writes the metadata if it is still
+    // owed. Further calls do nothing.
     void close();
 
     QString path() const { return m_file.fileName(); }
@@ -58,4 +60,11 @@ private:
     qint64 m_flushedAt = 0;  // m_written when a flush was last asked for
     std::shared_ptr<FileSyncer::Ticket> m_sync;
     std::vector<std::int16_t> m_scratch;  // grown to the largest block seen, then reused
+    // What the metadata says, kept while its first write failed.
+    struct Meta {
+        double sampleRate;
+        double center;
+        QDateTime started;
+    };
+    std::optional<Meta> m_metaOwed;
 };

@@ -7,6 +7,7 @@
 
 #include "core/common/atomic_file.h"
 #include "core/common/json_coding.h"
+#include "core/common/store_problems.h"
 #include "core/library/iso8601.h"
 #include "core/platform/app_paths.h"
 
@@ -61,21 +62,32 @@ QString metaPath(const QString& dataPath) {
     return info.path() + QLatin1Char('/') + base + QStringLiteral(".sigmf-meta");
 }
 
-void writeMeta(const QString& dataPath, double sampleRate, double centerHz,
+bool writeMeta(const QString& dataPath, double sampleRate, double centerHz,
                const QDateTime& started) {
     Description description;
     description.sampleRate = sampleRate;
     description.centerHz = centerHz;
     description.started = started;
-    writeMeta(dataPath, description);
+    return writeMeta(dataPath, description);
 }
 
-void writeMeta(const QString& dataPath, const Description& description) {
+bool writeMeta(const QString& dataPath, const Description& description) {
+    StoreProblems& problems = StoreProblems::shared();
+    constexpr auto kStore = StoreProblems::Store::recordingMetadata;
+    const QString path = metaPath(dataPath);
     const QByteArray document = metaDocument(description);
     if (document.isEmpty()) {
-        return;
+        problems.saveFailed(kStore, path,
+                            QStringLiteral("the sample rate or centre frequency is not a number"));
+        return false;
     }
-    writeFileAtomically(metaPath(dataPath), document);
+    QString error;
+    if (!writeFileAtomically(path, document, &error)) {
+        problems.saveFailed(kStore, path, error);
+        return false;
+    }
+    problems.saved(kStore);
+    return true;
 }
 
 }  // namespace SigMF

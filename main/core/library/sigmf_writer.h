@@ -31,10 +31,11 @@ QByteArray metaDocument(const Description& description);
 
 // Writes metaDocument() to the data file's path with its extension replaced by "sigmf-meta"
 // (X.sigmf-data -> X.sigmf-meta), replacing any such file. The file is written whole or not at
-// all, and every failure is silent: the recording itself goes on.
-void writeMeta(const QString& dataPath, double sampleRate, double centerHz,
+// all. A failure does not stop the recording: it is reported to StoreProblems::shared() (once
+// until a later metadata file is written) and false is returned, so the caller can try again.
+bool writeMeta(const QString& dataPath, double sampleRate, double centerHz,
                const QDateTime& started);
-void writeMeta(const QString& dataPath, const Description& description);
+bool writeMeta(const QString& dataPath, const Description& description);
 
 // The metadata path belonging to a data path.
 QString metaPath(const QString& dataPath);

@@ -10,6 +10,7 @@
 
 #include "core/common/atomic_file.h"
 #include "core/common/json_coding.h"
+#include "core/common/store_problems.h"
 
 namespace {
 
@@ -87,10 +88,20 @@ void PreferenceStore::loadLocked() const {
     m_damaged = false;
     if (std::optional<Json> values = readFile(m_filePath)) {
         m_values = std::move(*values);
-    } else {
-        m_values = Json::object();
-        m_damaged = QFileInfo::exists(m_filePath);
+        return;
     }
+    m_values = Json::object();
+    // Kept for the user to recover, and never overwritten; when it cannot be moved now, the first
+    // change tries again.
+    m_damaged = QFileInfo::exists(m_filePath) && !setAsideDamagedLocked();
+}
+
+bool PreferenceStore::setAsideDamagedLocked() const {
+    const std::optional<QString> aside = setAsideDamaged(m_filePath);
+    if (aside) {
+        StoreProblems::shared().setAside(StoreProblems::Store::preferences, *aside);
+    }
+    return aside.has_value();
 }
 
 const PreferenceStore::Json* PreferenceStore::lookupLocked(std::string_view key,
@@ -180,10 +191,7 @@ PreferenceStore::Json PreferenceStore::storedValues() const {
 
 bool PreferenceStore::saveLocked() {
     if (m_damaged) {
-        // Keep what could not be read for the user to recover; never overwrite it.
-        const QString aside = m_filePath + QStringLiteral(".damaged");
-        QFile::remove(aside);
-        QFile::rename(m_filePath, aside);
+        setAsideDamagedLocked();
         m_damaged = false;
     }
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());

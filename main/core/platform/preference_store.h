@@ -17,9 +17,10 @@
 // and falls back to the registered default of that key (if that has the right type).
 //
 // Every change writes the whole file atomically; a failed write keeps the value in memory and
-// the previous file on disk, and the next change tries again. A file that is not a JSON object
-// is read as empty and, on the first change, moved aside to "<file>.damaged" instead of being
-// overwritten. Not a QObject: usable from any thread and any subsystem (one internal lock).
+// the previous file on disk, and the next change tries again. A file that cannot be read as a
+// JSON object is read as empty and moved aside when it is read (to "<file>.damaged", see
+// setAsideDamaged; reported to StoreProblems::shared()) instead of ever being overwritten. Not a
+// QObject: usable from any thread and any subsystem (one internal lock).
 class PreferenceStore {
 public:
     using Json = nlohmann::json;
@@ -72,6 +73,7 @@ public:
 
 private:
     void loadLocked() const;
+    bool setAsideDamagedLocked() const;
     const Json* lookupLocked(std::string_view key, bool (*accepts)(const Json&)) const;
     bool saveLocked();
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/common/atomic_file.h"
+#include "core/common/store_problems.h"
 #include "core/platform/app_paths.h"
 #include "core/radio/radio_settings.h"
 
@@ -60,8 +61,11 @@ Bookmark bookmarkFromJson(const Json& object) {
     return b;
 }
 
-BookmarkStore::BookmarkStore(QObject* parent)
-    : BookmarkStore(AppPaths::support() + QStringLiteral("/bookmarks.json"), parent) {}
+BookmarkStore::BookmarkStore(QObject* parent) : BookmarkStore(defaultFilePath(), parent) {}
+
+QString BookmarkStore::defaultFilePath() {
+    return AppPaths::support() + QStringLiteral("/bookmarks.json");
+}
 
 BookmarkStore::BookmarkStore(QString filePath, QObject* parent)
     : QObject(parent), m_filePath(std::move(filePath)) {
@@ -94,6 +98,7 @@ void BookmarkStore::load() {
             return;
         }
         m_setAsidePath = *aside;
+        StoreProblems::shared().setAside(StoreProblems::Store::bookmarks, *aside);
     }
     if (!damaged || !items.isEmpty()) {
         setItems(std::move(items));
@@ -130,13 +135,24 @@ void BookmarkStore::remove(const QUuid& id) {
 }
 
 void BookmarkStore::save() {
+    StoreProblems& problems = StoreProblems::shared();
+    constexpr auto kStore = StoreProblems::Store::bookmarks;
     Json array = Json::array();
     for (const Bookmark& b : m_items) {
         if (!std::isfinite(b.frequency) || !std::isfinite(b.bandwidth)) {
-            return;  // would not decode again: keep the previous file instead
+            // It would not decode again: the previous file stays instead.
+            problems.saveFailed(
+                kStore, m_filePath,
+                QStringLiteral("a bookmark's frequency or bandwidth is not a number"));
+            return;
         }
         array.push_back(toJson(b));
     }
-    // A failed write is dropped; the next change writes the whole list again.
-    writeFileAtomically(m_filePath, dumpCompact(array));
+    // After a failure the next change writes the whole list again.
+    QString error;
+    if (writeFileAtomically(m_filePath, dumpCompact(array), &error)) {
+        problems.saved(kStore);
+    } else {
+        problems.saveFailed(kStore, m_filePath, error);
+    }
 }

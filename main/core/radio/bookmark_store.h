@@ -34,13 +34,14 @@ Bookmark bookmarkFromJson(const json_coding::Json& object);
 // Reading keeps every entry that decodes. A file that is not a JSON array, or that holds an entry
 // that does not decode, is first moved aside to "bookmarks.json.damaged" (see setAsideDamaged) and
 // the good entries are written back, so one bad entry never costs the others and nothing the
-// user had is destroyed.
+// user had is destroyed. The set-aside file and failed saves are reported to
+// StoreProblems::shared(); a failed save is tried again, whole, with the next change.
 class BookmarkStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(QList<Bookmark> items READ items WRITE setItems NOTIFY itemsChanged)
 
 public:
-    // Reads AppPaths::support() + "/bookmarks.json".
+    // Reads defaultFilePath().
     explicit BookmarkStore(QObject* parent = nullptr);
     // Reads and keeps the given file (tests, other folders).
     explicit BookmarkStore(QString filePath, QObject* parent = nullptr);
@@ -55,6 +56,8 @@ public:
     // Removes the bookmark with this id, if present, publishes and saves.
     void remove(const QUuid& id);
 
+    // AppPaths::support() + "/bookmarks.json".
+    static QString defaultFilePath();
     QString filePath() const { return m_filePath; }
     // Where a damaged file was moved at load; empty when none was.
     QString setAsidePath() const { return m_setAsidePath; }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/common/atomic_file.h"
+#include "core/common/store_problems.h"
 #include "core/platform/app_paths.h"
 
 using namespace json_coding;
@@ -127,14 +128,19 @@ std::optional<Settings> Settings::load(const QString& path) {
     }
     const std::optional<Json> parsed = parse(*bytes);
     if (!parsed || !parsed->is_object()) {
-        setAsideDamaged(path);
+        if (const std::optional<QString> aside = setAsideDamaged(path)) {
+            StoreProblems::shared().setAside(StoreProblems::Store::settings, *aside);
+        }
         return std::nullopt;
     }
     bool damaged = false;
     Settings settings = settingsFromDamagedJson(*parsed, damaged);
-    if (damaged && setAsideDamaged(path)) {
-        // The file now holds what the engine will use; the original stays beside it.
-        settings.save(path);
+    if (damaged) {
+        if (const std::optional<QString> aside = setAsideDamaged(path)) {
+            StoreProblems::shared().setAside(StoreProblems::Store::settings, *aside);
+            // The file now holds what the engine will use; the original stays beside it.
+            settings.save(path);
+        }
     }
     return settings;
 }

@@ -45,7 +45,8 @@ struct Settings {
     // object, or in which a key is missing or does not decode, is moved aside to
     // "settings.json.damaged" (see setAsideDamaged) so that no later save destroys it; every key
     // that does decode is still used, the others take the member defaults, and the settings so
-    // read are written back at once. Nothing is read from a file that is not an object.
+    // read are written back at once. Nothing is read from a file that is not an object. A file
+    // set aside is reported to StoreProblems::shared().
     static std::optional<Settings> load();
     static std::optional<Settings> load(const QString& path);
 

@@ -8,9 +8,11 @@
 
 #include "core/common/atomic_file.h"
 #include "core/common/json_coding.h"
+#include "core/common/store_problems.h"
 #include "core/platform/app_paths.h"
 #include "core/platform/notifier.h"
 #include "core/platform/preference_store.h"
+#include "core/station/file_token_vault.h"
 #include "core/station/station_address.h"
 #include "core/station/token_vault.h"
 
@@ -28,7 +30,7 @@ StationStore::StationStore(Setup setup, QObject* parent)
     : QObject(parent), m_setup(std::move(setup)) {
     const QString folder =
         m_setup.supportFolder.isEmpty() ? AppPaths::support() : m_setup.supportFolder;
-    m_file = folder + QStringLiteral("/stations.json");
+    m_file = storeFiles(folder).front();
     m_tokens = m_setup.tokens ? std::move(m_setup.tokens) : makeDefaultTokenVault(folder);
     m_notifier = m_setup.notifier ? m_setup.notifier : new Notifier(this);
     m_notify = preferences().boolValue(kNotifyKey).value_or(true);
@@ -52,6 +54,11 @@ StationStore::StationStore(Setup setup, QObject* parent)
             m_stations = {debug};
         }
     }
+}
+
+QStringList StationStore::storeFiles(const QString& supportFolder) {
+    return {supportFolder + QStringLiteral("/stations.json"),
+            FileTokenVault(supportFolder).filePath()};
 }
 
 StationStore::~StationStore() {
@@ -124,7 +131,14 @@ void StationStore::load() {
     }
     // The file as it was goes aside (nothing typed by hand is lost), and the records that did
     // decode are written back at once below, so they are there on the next start too.
-    const bool setAside = damaged && setAsideDamaged(m_file).has_value();
+    std::optional<QString> aside;
+    if (damaged) {
+        aside = setAsideDamaged(m_file);
+    }
+    const bool setAside = aside.has_value();
+    if (aside) {
+        StoreProblems::shared().setAside(StoreProblems::Store::stations, *aside);
+    }
     for (PairedStation& station : decoded) {
         if (const auto it = legacy.find(station.id); it != legacy.end()) {
             station.token = it->second;
@@ -183,6 +197,12 @@ void StationStore::save() {
         }
         records.push_back(std::move(record));
     }
-    writeFileAtomically(m_file, json_coding::dumpPretty(records));
+    // After a failure the next save writes the whole list again.
+    QString error;
+    if (writeFileAtomically(m_file, json_coding::dumpPretty(records), &error)) {
+        StoreProblems::shared().saved(StoreProblems::Store::stations);
+    } else {
+        StoreProblems::shared().saveFailed(StoreProblems::Store::stations, m_file, error);
+    }
     ::chmod(QFile::encodeName(m_file).constData(), 0600);
 }

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QUrl>
 
@@ -32,7 +33,9 @@ class TokenVault;
 // The paired remote stations and their state: the list kept in stations.json (tokens in the
 // keyring), the stations seen on the local network, each station's last live state, whether it
 // answered its last poll, its alerts, and the one live listening session. Polls every paired
-// station every 3 s once started; turns new alerts into desktop notifications.
+// station every 3 s once started; turns new alerts into desktop notifications. A damaged
+// stations.json that is set aside, and a save that fails (tried again, whole, with the next
+// change), are reported to StoreProblems::shared().
 //
 // Main thread only. Operations that a view waits for take a context object and a callback that
 // runs on the main thread (not at all once the context is gone).
@@ -72,6 +75,10 @@ public:
     explicit StationStore(QObject* parent = nullptr);
     explicit StationStore(Setup setup, QObject* parent = nullptr);
     ~StationStore() override;
+
+    // The files the store may write in a support folder: stations.json and the owner-only token
+    // file used without a keyring.
+    static QStringList storeFiles(const QString& supportFolder);
 
     // Published state.
     const QList<PairedStation>& stations() const { return m_stations; }

@@ -12,12 +12,15 @@
 #include <QPainterPath>
 #include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include "core/common/store_problems.h"
 #include "core/engine/radio_engine.h"
 #include "core/scanner/activity_log.h"
 #include "ui/design/buttons.h"
 #include "ui/design/icons.h"
+#include "ui/design/labels.h"
 #include "ui/design/paint_util.h"
 #include "ui/design/recording_dot.h"
 #include "ui/design/scroll.h"
@@ -33,6 +36,14 @@ public:
     Glyph(QString symbol, QColor Theme::*color, QWidget* parent)
         : QWidget(parent), m_symbol(std::move(symbol)), m_color(color) {
         setFixedSize(18, 18);
+    }
+
+    void setSymbol(QString symbol, QColor Theme::*color) {
+        if (symbol != m_symbol || color != m_color) {
+            m_symbol = std::move(symbol);
+            m_color = color;
+            update();
+        }
     }
 
 protected:
@@ -55,23 +66,42 @@ bool animating() {
     return RecordingDot::animationsEnabled() && !snapshotLayoutRequested();
 }
 
+// A store problem's two or three lines read best at about this width.
+constexpr int kProblemWidth = 520;
+
 }  // namespace
+
+// The banner's symbol, kept out of the header.
+class AlertBanner::Symbol : public Glyph {
+    using Glyph::Glyph;
+};
 
 AlertBanner::AlertBanner(RadioEngine* radio, ActivityLog* log, QWidget* parent)
     : QWidget(parent), m_radio(radio), m_log(log) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(int(Space::m), int(Space::xs + 2), int(Space::m), int(Space::xs + 2));
     row->setSpacing(int(Space::s));
-    row->addWidget(new Glyph(QStringLiteral("bell.fill"), &Theme::amber, this));
+    m_symbol = new Symbol(QStringLiteral("bell.fill"), &Theme::amber, this);
+    row->addWidget(m_symbol);
+    // The headline with the band's name beside it; a store problem's detail below them.
+    auto* text = new QVBoxLayout;
+    text->setContentsMargins(0, 0, 0, 0);
+    text->setSpacing(2);
+    auto* line = new QHBoxLayout;
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(int(Space::s));
     m_headline = new QLabel(this);
     m_headline->setTextFormat(Qt::PlainText);
     m_headline->setFont(TypeScale::bodyStrong());
-    row->addWidget(m_headline);
-    m_band = new QLabel(this);
-    m_band->setTextFormat(Qt::PlainText);
-    m_band->setFont(TypeScale::callout());
-    m_band->setForegroundRole(QPalette::PlaceholderText);
-    row->addWidget(m_band);
+    line->addWidget(m_headline);
+    m_band = new ThemedLabel(QString(), TypeScale::callout(), TextRole::Dim, this);
+    line->addWidget(m_band);
+    text->addLayout(line);
+    m_detail = new ThemedLabel(QString(), TypeScale::callout(), TextRole::Dim, this);
+    m_detail->setWordWrap(true);
+    m_detail->hide();
+    text->addWidget(m_detail);
+    row->addLayout(text, 1);
     m_listen =
         new PillButton(QStringLiteral("Listen"), QStringLiteral("headphones"), std::nullopt, this);
     row->addWidget(m_listen);
@@ -91,6 +121,12 @@ AlertBanner::AlertBanner(RadioEngine* radio, ActivityLog* log, QWidget* parent)
     if (m_log) {
         connect(m_log, &ActivityLog::lastAlertChanged, this, [this] { take(m_log->lastAlert()); });
     }
+    StoreProblems& problems = StoreProblems::shared();
+    connect(&problems, &StoreProblems::reported, this, &AlertBanner::takeProblems);
+    connect(&problems, &StoreProblems::recovered, this, [this](StoreProblems::Store store) {
+        m_timeline.withdraw(store);
+        apply();
+    });
 
     m_fade = new QGraphicsOpacityEffect(this);
     m_fade->setEnabled(false);
@@ -110,6 +146,19 @@ AlertBanner::AlertBanner(RadioEngine* radio, ActivityLog* log, QWidget* parent)
         }
     });
     hide();
+    // What the stores reported before there was a window to say it in.
+    takeProblems();
+}
+
+void AlertBanner::takeProblems() {
+    const std::vector<StoreProblems::Report> reports = StoreProblems::shared().takePending();
+    if (reports.empty()) {
+        return;
+    }
+    for (const StoreProblems::Report& report : reports) {
+        m_timeline.post(report);
+    }
+    apply();
 }
 
 void AlertBanner::take(const std::optional<ChannelActivity>& alert) {
@@ -139,18 +188,37 @@ void AlertBanner::listen() {
 
 void AlertBanner::apply() {
     const auto& shown = m_timeline.shown();
-    if (!shown) {
+    const StoreProblems::Report* problem = m_timeline.shownProblem();
+    if (!shown && !problem) {
         moveTo(0);
         return;
     }
     // Another alert while one is shown replaces the text at once; the motion carries on.
-    m_headline->setText(AlertText::headline(shown->frequency));
-    m_band->setText(AlertText::bandName(shown->presetID));
+    if (shown) {
+        m_symbol->setSymbol(QStringLiteral("bell.fill"), &Theme::amber);
+        m_headline->setText(AlertText::headline(shown->frequency));
+        m_band->setText(AlertText::bandName(shown->presetID));
+        m_detail->clear();
+    } else {
+        m_symbol->setSymbol(QStringLiteral("exclamationmark.triangle.fill"), &Theme::amber);
+        m_headline->setText(AlertText::problemHeadline(*problem));
+        m_band->clear();
+        m_detail->setText(AlertText::problemDetail(*problem));
+    }
     m_band->setVisible(!m_band->text().isEmpty());
+    m_detail->setVisible(!m_detail->text().isEmpty());
+    m_listen->setVisible(shown.has_value());
+    m_headline->setWordWrap(!shown);
     adjustSize();
     show();
     raise();
+    place();
+    update();
     moveTo(1);
+}
+
+bool AlertBanner::showsProblem() const {
+    return !m_timeline.shown() && m_timeline.shownProblem();
 }
 
 void AlertBanner::moveTo(double appearance) {
@@ -180,8 +248,13 @@ void AlertBanner::place() {
     if (!parentWidget()) {
         return;
     }
-    const QSize size =
-        sizeHint().boundedTo(QSize(parentWidget()->width() - 2 * int(Space::s), 1000));
+    const int room = parentWidget()->width() - 2 * int(Space::s);
+    QSize size = sizeHint().boundedTo(QSize(room, 1000));
+    if (showsProblem()) {
+        // Wrapped to a width that reads well; as tall as the text then needs.
+        size.setWidth(std::max(0, std::min(room, kProblemWidth)));
+        size.setHeight(std::max(size.height(), layout()->totalHeightForWidth(size.width())));
+    }
     resize(size);
     // Out of sight above the column's top edge at 0, Space::s below it at 1.
     const double top = Space::s - (1.0 - m_appearance) * (size.height() + Space::s);
@@ -200,6 +273,15 @@ void AlertBanner::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const Theme& theme = themeFor(this);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const double radius = r.height() / 2;
+    // A capsule for the one-line channel alert; a store problem's lines get rounded corners.
+    const double radius = showsProblem() ? std::min(r.height() / 2, Radius::large) : r.height() / 2;
     paintRoundedPanel(p, r, radius, theme.sidebar, theme.stroke, kHairline);
+}
+
+QString AlertBanner::headlineText() const {
+    return m_headline->text();
+}
+
+QString AlertBanner::detailText() const {
+    return m_detail->text();
 }

@@ -19,6 +19,9 @@ class RadioEngine;
 // count: a new window starts hidden whatever the log holds. It slides in from the top edge while
 // fading in and leaves the same way, on a spring without overshoot; with animations off
 // (RecordingDot::setAnimationsEnabled, SONDRELIX_SNAPSHOT) it comes and goes at once.
+//
+// It also says what StoreProblems::shared() reports (also what was reported before the window
+// existed): a warning with the problem and, below it, what happens now, until it is closed.
 class AlertBanner : public QWidget {
     Q_OBJECT
 
@@ -33,6 +36,10 @@ public:
     // How far the banner has come in: 0 out of sight above the column, 1 in place.
     double appearance() const { return m_appearance; }
     QAbstractButton* closeButton() const;
+    // Whether a store problem is on display (and no channel alert).
+    bool showsProblem() const;
+    QString headlineText() const;
+    QString detailText() const;
 
     QSize sizeHint() const override;
 
@@ -40,15 +47,20 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    class Symbol;
+
     void apply();
     void listen();
     void moveTo(double appearance);
+    void takeProblems();
 
     RadioEngine* m_radio;
     ActivityLog* m_log;
     AlertTimeline m_timeline;
+    Symbol* m_symbol = nullptr;
     QLabel* m_headline = nullptr;
     QLabel* m_band = nullptr;
+    QLabel* m_detail = nullptr;
     PillButton* m_listen = nullptr;
     QToolButton* m_close = nullptr;
     QVariantAnimation* m_motion = nullptr;

@@ -1,16 +1,48 @@
 // SPDX-License-Identifier: MIT
 #include "ui/shell/alert_rules.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "core/common/formatters.h"
 #include "core/radio/presets.h"
 
+const StoreProblems::Report* AlertTimeline::shownProblem() const {
+    return m_shown || m_problems.empty() ? nullptr : &m_problems.front();
+}
+
 void AlertTimeline::take(const std::optional<ChannelActivity>& alert) {
     if (alert) {
         m_shown = alert;
     }
+}
+
+void AlertTimeline::dismiss() {
+    if (m_shown) {
+        m_shown.reset();
+    } else if (!m_problems.empty()) {
+        m_problems.pop_front();
+    }
+}
+
+void AlertTimeline::post(const StoreProblems::Report& report) {
+    using Kind = StoreProblems::Kind;
+    if (report.kind == Kind::saveFailed) {
+        for (StoreProblems::Report& waiting : m_problems) {
+            if (waiting.kind == Kind::saveFailed && waiting.store == report.store) {
+                waiting = report;
+                return;
+            }
+        }
+    }
+    m_problems.push_back(report);
+}
+
+void AlertTimeline::withdraw(StoreProblems::Store store) {
+    std::erase_if(m_problems, [store](const StoreProblems::Report& r) {
+        return r.kind == StoreProblems::Kind::saveFailed && r.store == store;
+    });
 }
 
 void AlertTimeline::expire(double frequencyHz) {
@@ -44,6 +76,57 @@ QString headline(double frequencyHz) {
 QString bandName(const QString& presetID) {
     const ListenPreset* preset = Presets::byID(presetID);
     return preset ? preset->name : QString();
+}
+
+QString problemHeadline(const StoreProblems::Report& report) {
+    using Store = StoreProblems::Store;
+    if (report.kind == StoreProblems::Kind::saveFailed) {
+        switch (report.store) {
+            case Store::settings:
+                return QStringLiteral("Couldn't save your radio settings");
+            case Store::preferences:
+                return QStringLiteral("Couldn't save your preferences");
+            case Store::bookmarks:
+                return QStringLiteral("Couldn't save your bookmarks");
+            case Store::stations:
+                return QStringLiteral("Couldn't save your paired stations");
+            case Store::recordingMetadata:
+                return QStringLiteral("Couldn't save a band recording's metadata");
+        }
+    }
+    switch (report.store) {
+        case Store::settings:
+            return QStringLiteral("Your radio settings file was damaged");
+        case Store::preferences:
+            return QStringLiteral("Your preferences file was damaged");
+        case Store::bookmarks:
+            return QStringLiteral("Your bookmarks file was damaged");
+        case Store::stations:
+            return QStringLiteral("Your paired stations file was damaged");
+        case Store::recordingMetadata:
+            return QStringLiteral("A band recording's metadata was damaged");
+    }
+    return QString();
+}
+
+QString problemDetail(const StoreProblems::Report& report) {
+    if (report.kind == StoreProblems::Kind::setAside) {
+        return QStringLiteral("Sondrelix kept the damaged file as ") + report.path
+               + QLatin1Char('.');
+    }
+    QString reason = report.reason.trimmed();
+    if (!reason.isEmpty()) {
+        reason[0] = reason[0].toUpper();
+        if (!reason.endsWith(QLatin1Char('.'))) {
+            reason += QLatin1Char('.');
+        }
+        reason += QLatin1Char(' ');
+    }
+    if (report.store == StoreProblems::Store::recordingMetadata) {
+        return reason + QStringLiteral("The samples are kept; ") + report.path
+               + QStringLiteral(" is missing.");
+    }
+    return reason + QStringLiteral("Sondrelix will try again with your next change.");
 }
 
 }  // namespace AlertText

@@ -1,30 +1,43 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <deque>
 #include <optional>
 
 #include <QString>
 
+#include "core/common/store_problems.h"
 #include "core/scanner/activity_records.h"
 
 // What the alert banner shows. Every alert schedules its own hide kHideMs later; a hide removes
 // whatever alert of the same frequency is on display then, so a repeat of the same channel goes
 // with the first one's hide, while another channel's alert stays for its own full time.
+//
+// Problems of the stores (a failed save, a damaged file set aside) wait behind a channel alert
+// and stay, one at a time and oldest first, until they are closed: they are said only once.
 class AlertTimeline {
 public:
     static constexpr int kHideMs = 8000;
 
     const std::optional<ChannelActivity>& shown() const { return m_shown; }
+    // The store problem on display: the oldest waiting one while no channel alert is shown.
+    const StoreProblems::Report* shownProblem() const;
 
     // A change of the activity log's last alert. A cleared alert leaves the banner alone.
     void take(const std::optional<ChannelActivity>& alert);
     // The hide scheduled for an alert on `frequencyHz`.
     void expire(double frequencyHz);
-    // "Listen" or the close button.
-    void dismiss() { m_shown.reset(); }
+    // "Listen" or the close button: the channel alert if one is shown, else the store problem.
+    void dismiss();
+
+    // A new store problem. Another failed save of the same store still waiting is replaced.
+    void post(const StoreProblems::Report& report);
+    // The store saved again: its failed save, if still waiting or shown, is no longer true.
+    void withdraw(StoreProblems::Store store);
 
 private:
     std::optional<ChannelActivity> m_shown;
+    std::deque<StoreProblems::Report> m_problems;
 };
 
 // The banner's coming and going: a critically damped spring (no overshoot) that answers in
@@ -44,5 +57,11 @@ namespace AlertText {
 QString headline(double frequencyHz);
 // The name of the alert's band, empty for a channel outside every band.
 QString bandName(const QString& presetID);
+
+// "Couldn't save your bookmarks", "Your settings file was damaged".
+QString problemHeadline(const StoreProblems::Report& report);
+// What happens now, with the system's reason or the damaged copy's path:
+// "No space left on device. Sondrelix will try again with your next change."
+QString problemDetail(const StoreProblems::Report& report);
 
 }  // namespace AlertText

@@ -4,14 +4,18 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "core/common/atomic_file.h"
 #include "core/diagnostics/crash_reporter.h"
 #include "core/diagnostics/first_run.h"
 #include "core/engine/radio_engine.h"
 #include "core/library/library.h"
+#include "core/library/library_file.h"
 #include "core/library/transcriber.h"
 #include "core/platform/app_paths.h"
 #include "core/platform/notifier.h"
+#include "core/platform/preference_store.h"
 #include "core/radio/bookmark_store.h"
+#include "core/radio/radio_settings.h"
 #include "core/scanner/activity_log.h"
 #include "core/share/spectrum_share_settings.h"
 #include "core/share/upload_schedule.h"
@@ -24,15 +28,31 @@
 
 SondrelixApp::SondrelixApp() : SondrelixApp(Options{}) {}
 
+namespace {
+
+// Every file the stores write whole, beside which a kill can leave a temporary file.
+QStringList storeFiles(const QString& activityPath) {
+    QStringList files{Settings::filePath(), BookmarkStore::defaultFilePath(),
+                      LibraryFile::defaultPath(), activityPath, PreferenceStore::defaultFilePath()};
+    files += StationStore::storeFiles(AppPaths::support());
+    return files;
+}
+
+}  // namespace
+
 SondrelixApp::SondrelixApp(Options options) : m_crashCheckDelayMs(options.crashCheckDelayMs) {
     AppPaths::migrateDefaults();
     CrashReporter::install();
+    // Before any store opens, so that no save of this run is in flight; one listing of two
+    // small folders.
+    const QString activityPath =
+        options.activityPath.isEmpty() ? ActivityLog::defaultPath() : options.activityPath;
+    removeStaleTemporaryFiles(storeFiles(activityPath));
 
     m_radio = options.radio ? std::move(options.radio) : std::make_unique<RadioEngine>();
     m_bookmarks = std::make_unique<BookmarkStore>();
     m_library = std::make_unique<Library>();
-    m_activityLog = std::make_unique<ActivityLog>(
-        options.activityPath.isEmpty() ? ActivityLog::defaultPath() : options.activityPath);
+    m_activityLog = std::make_unique<ActivityLog>(activityPath);
     m_transcriber = std::make_unique<Transcriber>();
     m_share = std::make_unique<SpectrumShareSettings>();
     m_updater = std::make_unique<Updater>();

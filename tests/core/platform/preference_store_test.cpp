@@ -90,14 +90,21 @@ TEST_F(PreferenceStoreTest, WrongTypeReadsAsMissingThenDefault) {
     EXPECT_FALSE(PreferenceStore::readFile(path())->contains("absent"));
 }
 
+// A damaged file is moved aside as soon as it is read (so it can be reported at start-up), and
+// never overwritten: not by the next change, nor by a later damaged file.
 TEST_F(PreferenceStoreTest, DamagedFileIsKeptAsideNotOverwritten) {
     writeRaw("{\"half\": ");
     PreferenceStore store(path());
     EXPECT_EQ(store.boolValue("half"), std::nullopt);
-    EXPECT_EQ(readRaw(), QByteArray("{\"half\": "));  // reading changes nothing
+    EXPECT_EQ(readRaw(), QByteArray("<missing>"));
     EXPECT_TRUE(store.setBool("fresh", true));
     EXPECT_EQ(readWholeFile(path() + QStringLiteral(".damaged")), QByteArray("{\"half\": "));
     EXPECT_EQ(PreferenceStore(path()).boolValue("fresh"), true);
+
+    writeRaw("[]");
+    EXPECT_EQ(PreferenceStore(path()).boolValue("fresh"), std::nullopt);
+    EXPECT_EQ(readWholeFile(path() + QStringLiteral(".damaged")), QByteArray("{\"half\": "));
+    EXPECT_EQ(readWholeFile(path() + QStringLiteral(".damaged-2")), QByteArray("[]"));
 }
 
 TEST_F(PreferenceStoreTest, FailedWriteKeepsPreviousFile) {

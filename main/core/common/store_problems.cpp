@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: MIT
+#include "core/common/store_problems.h"
+
+#include <algorithm>
+#include <utility>
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+
+#include "core/common/queued_call.h"
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcStores, "sondrelix.stores")
+
+static_assert(static_cast<std::size_t>(StoreProblems::Store::recordingMetadata) + 1
+              == StoreProblems::kStoreCount);
+
+std::size_t indexOf(StoreProblems::Store store) {
+    return static_cast<std::size_t>(store);
+}
+
+const char* nameOf(StoreProblems::Store store) {
+    switch (store) {
+        case StoreProblems::Store::settings:
+            return "radio settings";
+        case StoreProblems::Store::preferences:
+            return "preferences";
+        case StoreProblems::Store::bookmarks:
+            return "bookmarks";
+        case StoreProblems::Store::stations:
+            return "paired stations";
+        case StoreProblems::Store::recordingMetadata:
+            return "band recording metadata";
+    }
+    return "store";
+}
+
+}  // namespace
+
+StoreProblems::StoreProblems(QObject* parent) : QObject(parent) {}
+
+StoreProblems& StoreProblems::shared() {
+    static StoreProblems* const problems = [] {
+        auto* made = new StoreProblems;
+        // The banner listens on the main thread, whichever thread reported first.
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            made->moveToThread(app->thread());
+        }
+        return made;
+    }();
+    return *problems;
+}
+
+void StoreProblems::saveFailed(Store store, const QString& path, const QString& reason) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (std::exchange(m_failing[indexOf(store)], true)) {
+            qCDebug(lcStores).noquote()
+                << nameOf(store) << "still not saved to" << path << "-" << reason;
+            return;
+        }
+        m_pending.push_back(Report{Kind::saveFailed, store, path, reason});
+    }
+    qCWarning(lcStores).noquote() << nameOf(store) << "not saved to" << path << "-" << reason
+                                  << "(tried again with the next change)";
+    announce(true, std::nullopt);
+}
+
+void StoreProblems::saved(Store store) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (!std::exchange(m_failing[indexOf(store)], false)) {
+            return;
+        }
+        std::erase_if(m_pending, [store](const Report& r) {
+            return r.kind == Kind::saveFailed && r.store == store;
+        });
+    }
+    qCInfo(lcStores).noquote() << nameOf(store) << "saved again";
+    announce(false, store);
+}
+
+void StoreProblems::setAside(Store store, const QString& asidePath) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_pending.push_back(Report{Kind::setAside, store, asidePath, QString()});
+    }
+    qCWarning(lcStores).noquote() << nameOf(store)
+                                  << "could not be read in full; the damaged file was kept as"
+                                  << asidePath;
+    announce(true, std::nullopt);
+}
+
+bool StoreProblems::isFailing(Store store) const {
+    std::lock_guard lock(m_mutex);
+    return m_failing[indexOf(store)];
+}
+
+std::vector<StoreProblems::Report> StoreProblems::takePending() {
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_pending, {});
+}
+
+void StoreProblems::announce(bool added, std::optional<Store> recoveredStore) {
+    // Always through the event queue: a store may report while it holds its own lock or in the
+    // middle of a change, and whatever shows the report must not run inside that.
+    queuedCall(this, [this, added, recoveredStore] {
+        if (recoveredStore) {
+            emit recovered(*recoveredStore);
+        }
+        if (added) {
+            emit reported();
+        }
+    });
+}

@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <array>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include <QObject>
+#include <QString>
+
+// What a person needs to hear about the program's stores: a save that failed (the store keeps
+// what it holds and writes it whole again with its next change) and a file that could not be read
+// in full and was moved aside. The stores report here from any thread; the window's alert banner
+// takes the reports and shows them. Every report is also logged (category "sondrelix.stores").
+//
+// A failed save is reported once: more failures of the same store add nothing until one of its
+// saves succeeds, which withdraws the report if it is still waiting and lets the next failure be
+// reported again.
+class StoreProblems : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Store { settings, preferences, bookmarks, stations, recordingMetadata };
+    static constexpr std::size_t kStoreCount = 5;
+    enum class Kind { saveFailed, setAside };
+    Q_ENUM(Store)
+    Q_ENUM(Kind)
+
+    struct Report {
+        Kind kind = Kind::saveFailed;
+        Store store = Store::settings;
+        // saveFailed: the file that could not be written; setAside: where the damaged copy is.
+        QString path;
+        QString reason;  // saveFailed: why, in the system's words
+
+        friend bool operator==(const Report&, const Report&) = default;
+    };
+
+    explicit StoreProblems(QObject* parent = nullptr);
+
+    // The process's reporter, living on the application's main thread.
+    static StoreProblems& shared();
+
+    // Any thread.
+    void saveFailed(Store store, const QString& path, const QString& reason);
+    void saved(Store store);
+    void setAside(Store store, const QString& asidePath);
+
+    // Whether the last save of `store` failed. Any thread.
+    bool isFailing(Store store) const;
+    // The reports not taken yet, oldest first; taking empties the list. Any thread.
+    std::vector<Report> takePending();
+
+signals:
+    // Queued to this object's thread (never emitted inside a report): reports wait in
+    // takePending().
+    void reported();
+    // Queued the same way: a store whose save had failed saved again.
+    void recovered(StoreProblems::Store store);
+
+private:
+    void announce(bool added, std::optional<Store> recoveredStore);
+
+    mutable std::mutex m_mutex;
+    std::array<bool, kStoreCount> m_failing{};
+    std::vector<Report> m_pending;
+};
