@@ -61,7 +61,11 @@ QSize RemoteScope::sizeHint() const {
 }
 
 QSize RemoteScope::minimumSizeHint() const {
-    return {200, 160};
+    // The panel gives the scope what the notice and the card leave, 160 pt or more wherever the
+    // window allows. In the smallest window, while the controls take two lines, less is left:
+    // the scope then gives way down to its spectrum's own least height rather than push the
+    // card's controls or its own lower part out of sight.
+    return {200, kLeastHeight};
 }
 
 void RemoteScope::scheduleRepaint(bool whole) {
