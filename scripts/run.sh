@@ -4,7 +4,8 @@
 # Release, installs a desktop entry and icon for the current user, and runs the program.
 #
 #   bash scripts/run.sh              on the receiver that is plugged in
-#   bash scripts/run.sh --emulated   on the emulated receiver with a demo band (no hardware needed)
+#   bash scripts/run.sh --emulated   on the emulated receiver with a demo band (no hardware needed);
+#                                    also builds the stand-in station (tests/support/fake_station)
 #
 # Further arguments go to the program. Needs a display (X11 or Wayland).
 set -euo pipefail
@@ -18,7 +19,7 @@ for arg in "$@"; do
     case "$arg" in
         --emulated) emulated=1 ;;
         -h|--help)
-            sed -n '3,9p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+            sed -n '3,10p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
             exit 0
             ;;
         *) args+=("$arg") ;;
@@ -40,7 +41,9 @@ export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-time_macros,include_file_mtime,in
 build="${SONDRELIX_BUILD_DIR:-build}"
 targets=(sondrelix)
 if [ "$emulated" = 1 ]; then
-    targets+=(msi_emulator_shared)
+    # The emulated receiver, and the stand-in station to try the station client against (the
+    # README says how to start it).
+    targets+=(msi_emulator_shared sx-fake-station)
 fi
 if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null

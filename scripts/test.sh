@@ -24,8 +24,15 @@ ccache --max-size=10G >/dev/null 2>&1 || true
 
 bash scripts/start-test-services.sh || echo "note: test services could not all be started"
 
+# The format check. install-deps.sh installs clang-format; a machine without it skips the check
+# with a note, except under CI, where a missing formatter is a failure.
 if command -v clang-format >/dev/null 2>&1; then
     bash scripts/format.sh --check
+elif [ "${CI:-}" = "true" ]; then
+    echo "test.sh: clang-format is missing, so the format check cannot run" >&2
+    exit 1
+else
+    echo "note: clang-format is missing; the format check is skipped"
 fi
 
 jobs="$(nproc)"
