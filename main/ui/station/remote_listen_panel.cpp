@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -105,13 +106,26 @@ void setSliderTitle(DockSlider* slider, const QString& title) {
 
 RemoteListenPanel::RemoteListenPanel(StationStore* store, RemoteListener* listener, QWidget* parent)
     : QWidget(parent), m_store(store), m_listener(listener) {
-    auto* column = new QVBoxLayout(this);
+    // In a window too short for the notice, the card and a 160 pt scope (the smallest window,
+    // with the controls on two lines) the panel scrolls rather than cut off what is below.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(scroll);
+    auto* inner = new QWidget;
+    auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(int(Space::m));
     column->addWidget(buildNotice());
     column->addWidget(buildCard());
-    m_scope = new RemoteScope(listener, this);
+    m_scope = new RemoteScope(listener, inner);
     column->addWidget(m_scope, 1);
+    scroll->setWidget(inner);
+    inner->setAutoFillBackground(false);  // setWidget turns it on; the screen's ground shows
     if (m_listener) {
         connect(m_listener, &RemoteListener::stateChanged, this, &RemoteListenPanel::updateNotice);
         connect(m_listener, &RemoteListener::kbpsChanged, this, &RemoteListenPanel::updateNotice);

@@ -57,15 +57,12 @@ RemoteScope::RemoteScope(RemoteListener* listener, QWidget* parent)
 }
 
 QSize RemoteScope::sizeHint() const {
-    return {600, 300};
+    // No more than its least: the panel hands the scope whatever the notice and the card leave.
+    return {600, 160};
 }
 
 QSize RemoteScope::minimumSizeHint() const {
-    // The panel gives the scope what the notice and the card leave, 160 pt or more wherever the
-    // window allows. In the smallest window, while the controls take two lines, less is left:
-    // the scope then gives way down to its spectrum's own least height rather than push the
-    // card's controls or its own lower part out of sight.
-    return {200, kLeastHeight};
+    return {200, 160};
 }
 
 void RemoteScope::scheduleRepaint(bool whole) {

@@ -41,8 +41,6 @@ public:
     QSize minimumSizeHint() const override;
 
     static constexpr int kMinRepaintMs = 50;
-    // The least height the scope is squeezed to: its spectrum's least height.
-    static constexpr int kLeastHeight = 90;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -23,10 +23,11 @@ namespace {
 using stationtest::spin;
 using stationtest::waitFor;
 
-// The detail column at the two window sizes.
+// The screen's place in the window at 1100 x 720 and at 860 x 600: the detail column above the
+// now-playing bar.
 const QSize kDetailSizes[] = {
-    {879, 662},
-    {639, 542}
+    {879, 614},
+    {639, 494}
 };
 
 class StationLayoutTest : public StationUiTest {
