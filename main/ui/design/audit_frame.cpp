@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QUuid>
 #include <QWidget>
 
@@ -13,9 +14,26 @@ const char* const kNameProperty = "sondrelixAuditName";
 const char* const kIdProperty = "sondrelixAuditId";
 const char* const kMayElideProperty = "sondrelixAuditMayElide";
 
-std::map<QString, std::vector<QRectF>>& store() {
-    static std::map<QString, std::vector<QRectF>> frames;
-    return frames;
+// The window a frame was recorded in, and that window's size then.
+struct Under {
+    QPointer<const QWidget> window;
+    QSize size;
+};
+
+struct Store {
+    std::map<QString, std::vector<QRectF>> frames;
+    std::map<QString, Under> under;
+};
+
+Store& store() {
+    static Store instance;
+    return instance;
+}
+
+void keep(const QString& key, const QRectF& frame, Under under) {
+    Store& s = store();
+    s.frames[key] = {frame};
+    s.under[key] = std::move(under);
 }
 
 QRectF windowFrame(const QWidget* widget) {
@@ -25,8 +43,10 @@ QRectF windowFrame(const QWidget* widget) {
 }
 
 void recordWidget(const QWidget* widget) {
-    AuditTags::record(widget->property(kNameProperty).toString(),
-                      widget->property(kIdProperty).toString(), windowFrame(widget));
+    const QWidget* window = widget->window();
+    keep(AuditTags::key(widget->property(kNameProperty).toString(),
+                        widget->property(kIdProperty).toString(), QString()),
+         windowFrame(widget), {window, window->size()});
 }
 
 class AuditRecorder : public QObject {
@@ -74,11 +94,24 @@ QString makeUid() {
 
 void record(const QString& name, const QString& id, const QRectF& frame) {
     // The id passed here is already resolved (the uid stands in for an empty id).
-    store()[key(name, id, QString())] = {frame};
+    keep(key(name, id, QString()), frame, {});
 }
 
 const std::map<QString, std::vector<QRectF>>& frames() {
-    return store();
+    return store().frames;
+}
+
+std::map<QString, std::vector<QRectF>> framesAtWindowSize() {
+    const Store& s = store();
+    std::map<QString, std::vector<QRectF>> current;
+    for (const auto& [k, rects] : s.frames) {
+        const Under& under = s.under.at(k);
+        const bool recordedByHand = under.size.isEmpty() && under.window.isNull();
+        if (recordedByHand || (under.window && under.window->size() == under.size)) {
+            current.emplace(k, rects);
+        }
+    }
+    return current;
 }
 
 void recordAll() {

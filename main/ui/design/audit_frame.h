@@ -31,6 +31,12 @@ void record(const QString& name, const QString& id, const QRectF& frame);
 // Everything recorded so far; keys are never removed during a run.
 const std::map<QString, std::vector<QRectF>>& frames();
 
+// The frames recorded while their window had the size it has now (and those given to record()
+// by hand). A view that left the screen before its window was resized was laid out for the old
+// size and tells nothing about the window as it is (nor do the views of a closed window); one
+// that left after keeps its last frame here too.
+std::map<QString, std::vector<QRectF>> framesAtWindowSize();
+
 // Records the current frame of every tagged widget that is shown (for a report taken after the
 // layout has settled, since a widget whose ancestor moved gets no event of its own).
 void recordAll();

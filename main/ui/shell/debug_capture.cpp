@@ -257,7 +257,7 @@ void CaptureRun::waitForProbe(int checks) {
     const QList<QWidget*> windows = shownWindows();
     const double width = windows.isEmpty() ? 0.0 : windows.front()->width();
     AuditTags::recordAll();
-    const auto& frames = AuditTags::frames();
+    const auto frames = AuditTags::framesAtWindowSize();
     std::optional<QRectF> probe;
     if (const auto exact = frames.find(QStringLiteral("window#"));
         exact != frames.end() && !exact->second.empty()) {

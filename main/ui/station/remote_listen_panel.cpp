@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -54,6 +55,47 @@ public:
     }
 };
 
+// The card's first row: the frequency and the reading lead, the I/Q control stands at the right
+// edge, or below on a narrow card (placeFirstRow).
+class FirstRow : public RuledRow {
+public:
+    FirstRow(QWidget* frequency, QWidget* reading, QWidget* iq, QWidget* parent)
+        : RuledRow(parent), m_frequency(frequency), m_reading(reading), m_iq(iq) {
+        for (QWidget* child : {frequency, reading, iq}) {
+            child->setParent(this);
+        }
+    }
+
+    QSize sizeHint() const override {
+        const double oneLine = wanted(m_frequency).width() + wanted(m_reading).width()
+                               + wanted(m_iq).width() + 2 * Space::l;
+        const int width = int(std::ceil(oneLine));
+        return {width, heightForWidth(width)};
+    }
+    QSize minimumSizeHint() const override {
+        const int width = int(std::ceil(
+            firstRowMinimumWidth(wanted(m_frequency), wanted(m_reading), wanted(m_iq), Space::l)));
+        return {width, heightForWidth(width)};
+    }
+
+protected:
+    double arrange(double width, bool apply) const override {
+        const FirstRowPlaces p = placeFirstRow(wanted(m_frequency), wanted(m_reading), wanted(m_iq),
+                                               width, Space::l, Space::s);
+        if (apply) {
+            m_frequency->setGeometry(p.frequency.toRect());
+            m_reading->setGeometry(p.reading.toRect());
+            m_iq->setGeometry(p.iq.toRect());
+        }
+        return p.height;
+    }
+
+private:
+    QWidget* m_frequency;
+    QWidget* m_reading;
+    QWidget* m_iq;
+};
+
 void setSliderTitle(DockSlider* slider, const QString& title) {
     if (auto* label = slider->findChild<MicroLabel*>()) {
         label->setText(title);
@@ -64,13 +106,26 @@ void setSliderTitle(DockSlider* slider, const QString& title) {
 
 RemoteListenPanel::RemoteListenPanel(StationStore* store, RemoteListener* listener, QWidget* parent)
     : QWidget(parent), m_store(store), m_listener(listener) {
-    auto* column = new QVBoxLayout(this);
+    // In a window too short for the notice, the card and a 160 pt scope (the smallest window,
+    // with the controls on two lines) the panel scrolls rather than cut off what is below.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(scroll);
+    auto* inner = new QWidget;
+    auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(int(Space::m));
     column->addWidget(buildNotice());
     column->addWidget(buildCard());
-    m_scope = new RemoteScope(listener, this);
+    m_scope = new RemoteScope(listener, inner);
     column->addWidget(m_scope, 1);
+    scroll->setWidget(inner);
+    inner->setAutoFillBackground(false);  // setWidget turns it on; the screen's ground shows
     if (m_listener) {
         connect(m_listener, &RemoteListener::stateChanged, this, &RemoteListenPanel::updateNotice);
         connect(m_listener, &RemoteListener::kbpsChanged, this, &RemoteListenPanel::updateNotice);
@@ -140,27 +195,23 @@ QWidget* RemoteListenPanel::buildCard() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(int(Space::s));
 
-    auto* row = new QHBoxLayout;
-    row->setSpacing(int(Space::l));
     m_frequency = new RemoteFrequency(m_listener, content);
-    row->addWidget(m_frequency, 0, Qt::AlignVCenter);
-    auto* reading = new QVBoxLayout;
+    auto* readingBox = new QWidget(content);
+    auto* reading = new QVBoxLayout(readingBox);
+    reading->setContentsMargins(0, 0, 0, 0);
     reading->setSpacing(4);
-    m_status = new ThemedLabel(QString(), TypeScale::callout(), TextRole::Dim, content);
+    m_status = new ThemedLabel(QString(), TypeScale::callout(), TextRole::Dim, readingBox);
     reading->addWidget(m_status);
     auto* meterRow = new QHBoxLayout;
     meterRow->setSpacing(int(Space::xs));
-    m_meter = new SignalMeter(content);
+    m_meter = new SignalMeter(readingBox);
     m_power =
-        new ThemedLabel(QString(), designFont(11, QFont::Normal, true), TextRole::Dim, content);
+        new ThemedLabel(QString(), designFont(11, QFont::Normal, true), TextRole::Dim, readingBox);
     meterRow->addWidget(m_meter);
     meterRow->addWidget(m_power);
     meterRow->addStretch(1);
     reading->addLayout(meterRow);
-    row->addLayout(reading);
-    row->addStretch(1);
-    row->addWidget(buildIQ(), 0, Qt::AlignVCenter);
-    column->addLayout(row);
+    column->addWidget(new FirstRow(m_frequency, readingBox, buildIQ(), content));
     column->addWidget(buildControls());
     card->setContent(content);
     // The controls wrap on narrow windows: the card takes the height its width needs (a card's

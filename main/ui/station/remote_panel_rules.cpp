@@ -113,3 +113,29 @@ QString iqRecordingHelp(RemoteIQKind kind) {
 QString iqElapsedText(double seconds) {
     return QStringLiteral("I/Q ") + formatDuration(seconds);
 }
+
+FirstRowPlaces placeFirstRow(QSizeF frequency, QSizeF reading, QSizeF iq, double width,
+                             double spacing, double lineSpacing) {
+    FirstRowPlaces places;
+    const double leading = frequency.width() + spacing + reading.width();
+    places.wrapped = leading + spacing + iq.width() > width;
+    const double line = std::max(frequency.height(), reading.height());
+    const auto centred = [](QSizeF size, double x, double top, double height) {
+        return QRectF(QPointF(x, top + (height - size.height()) / 2), size);
+    };
+    const double first = places.wrapped ? line : std::max(line, iq.height());
+    places.frequency = centred(frequency, 0, 0, first);
+    places.reading = centred(reading, frequency.width() + spacing, 0, first);
+    if (places.wrapped) {
+        places.iq = QRectF(QPointF(width - iq.width(), first + lineSpacing), iq);
+        places.height = first + lineSpacing + iq.height();
+    } else {
+        places.iq = centred(iq, width - iq.width(), 0, first);
+        places.height = first;
+    }
+    return places;
+}
+
+double firstRowMinimumWidth(QSizeF frequency, QSizeF reading, QSizeF iq, double spacing) {
+    return std::max(frequency.width() + spacing + reading.width(), iq.width());
+}

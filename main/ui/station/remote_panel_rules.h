@@ -4,6 +4,8 @@
 #include <optional>
 #include <vector>
 
+#include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 
@@ -41,3 +43,19 @@ QString widthTitle(double bandwidth);
 QString kbpsText(double kbps);
 QString iqRecordingHelp(RemoteIQKind kind);
 QString iqElapsedText(double seconds);
+
+// The card's first row: the frequency and the reading lead, `spacing` apart, and the I/Q control
+// stands at the right edge, each centred on the line. When the three do not fit on one line
+// with `spacing` between each, the I/Q control takes a line of its own below, `lineSpacing`
+// down, still at the right edge: cutting the frequency's digits or unit is never the answer.
+struct FirstRowPlaces {
+    QRectF frequency;
+    QRectF reading;
+    QRectF iq;
+    double height = 0;
+    bool wrapped = false;
+};
+FirstRowPlaces placeFirstRow(QSizeF frequency, QSizeF reading, QSizeF iq, double width,
+                             double spacing, double lineSpacing);
+// The narrowest width that shows all three whole: the I/Q control on its own line.
+double firstRowMinimumWidth(QSizeF frequency, QSizeF reading, QSizeF iq, double spacing);

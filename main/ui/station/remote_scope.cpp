@@ -57,7 +57,8 @@ RemoteScope::RemoteScope(RemoteListener* listener, QWidget* parent)
 }
 
 QSize RemoteScope::sizeHint() const {
-    return {600, 300};
+    // No more than its least: the panel hands the scope whatever the notice and the card leave.
+    return {600, 160};
 }
 
 QSize RemoteScope::minimumSizeHint() const {

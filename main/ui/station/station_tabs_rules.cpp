@@ -141,3 +141,38 @@ std::optional<QUrl> dashboardUrl(const StationStore::Found& found) {
     url.setFragment(QStringLiteral("settings"));
     return url;
 }
+
+HeadingPlaces placeHeading(HeadingText title, HeadingText subtitle, QSizeF trailing, double width,
+                           double spacing, double lineSpacing) {
+    HeadingPlaces places;
+    const double trailingRoom = trailing.isEmpty() ? 0 : spacing + trailing.width();
+    const bool hasSubtitle = !subtitle.size.isEmpty();
+    const double subtitleRoom = width - title.size.width() - spacing - trailingRoom;
+    places.wrapped = hasSubtitle && subtitle.size.width() > subtitleRoom;
+    // The first line: the title (with the subtitle on its baseline unless it wraps) and the
+    // trailing control, each centred on the line's height.
+    const bool together = hasSubtitle && !places.wrapped;
+    const double baseline = together ? std::max(title.ascent, subtitle.ascent) : title.ascent;
+    double textBottom = baseline - title.ascent + title.size.height();
+    if (together) {
+        textBottom = std::max(textBottom, baseline - subtitle.ascent + subtitle.size.height());
+    }
+    const double line = std::max(textBottom, trailing.height());
+    const double textTop = (line - textBottom) / 2;
+    places.title = QRectF(QPointF(0, textTop + baseline - title.ascent), title.size);
+    if (!trailing.isEmpty()) {
+        places.trailing =
+            QRectF(QPointF(width - trailing.width(), (line - trailing.height()) / 2), trailing);
+    }
+    if (together) {
+        places.subtitle = QRectF(title.size.width() + spacing, textTop + baseline - subtitle.ascent,
+                                 subtitleRoom, subtitle.size.height());
+        places.height = line;
+    } else if (places.wrapped) {
+        places.subtitle = QRectF(0, line + lineSpacing, width, subtitle.size.height());
+        places.height = line + lineSpacing + subtitle.size.height();
+    } else {
+        places.height = line;
+    }
+    return places;
+}

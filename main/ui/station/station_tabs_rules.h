@@ -4,6 +4,8 @@
 #include <optional>
 #include <vector>
 
+#include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <QUrl>
 
@@ -58,3 +60,21 @@ QString foundDetail(const StationStore::Found& found);
 // The station's web dashboard, "http://host:port/#settings", built with QUrl's setters; none
 // when the host cannot form an address.
 std::optional<QUrl> dashboardUrl(const StationStore::Found& found);
+
+// The heading of a tab's card: the title and the subtitle share a baseline `spacing` apart, and
+// the trailing control (an empty size for none) stands at the right edge, centred on the line.
+// A subtitle that does not fit whole between them takes a line of its own under the title,
+// `lineSpacing` down, rather than losing its end. Ascents place the texts on their baseline.
+struct HeadingText {
+    QSizeF size;
+    double ascent = 0;
+};
+struct HeadingPlaces {
+    QRectF title;
+    QRectF subtitle;
+    QRectF trailing;
+    double height = 0;
+    bool wrapped = false;
+};
+HeadingPlaces placeHeading(HeadingText title, HeadingText subtitle, QSizeF trailing, double width,
+                           double spacing, double lineSpacing);

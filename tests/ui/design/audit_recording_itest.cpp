@@ -34,3 +34,36 @@ TEST(AuditRecording, CardRecordsItsWindowFrame) {
     }
     EXPECT_EQ(AuditTags::frames().at(key).front().width(), 260);
 }
+
+// A card that left before the window changed size was laid out for the old size: the frames at
+// the window's size leave it out, while all frames keep it. One that leaves afterwards stays in
+// both.
+TEST(AuditRecording, FramesAtTheWindowsSizeDropCardsGoneBeforeAResize) {
+    uiTestApp();
+    QWidget window;
+    auditFrame(&window, QStringLiteral("window"), QStringLiteral("sizes"));
+    auto* layout = new QVBoxLayout(&window);
+    auto* before = new Card;
+    auto* after = new Card;
+    layout->addWidget(before);
+    layout->addWidget(after);
+    const QString beforeKey = AuditTags::keyOf(before);
+    const QString afterKey = AuditTags::keyOf(after);
+    window.resize(600, 300);
+    window.show();
+    QApplication::processEvents();
+    delete before;
+    window.resize(400, 300);
+    QApplication::processEvents();
+    after->hide();
+    window.move(30, 40);  // a move is no new size
+    QApplication::processEvents();
+
+    const auto current = AuditTags::framesAtWindowSize();
+    EXPECT_EQ(current.count(QStringLiteral("window#sizes")), 1u);
+    EXPECT_EQ(current.count(beforeKey), 0u);
+    ASSERT_EQ(AuditTags::frames().count(beforeKey), 1u);
+    EXPECT_GT(AuditTags::frames().at(beforeKey).front().width(), 400);
+    ASSERT_EQ(current.count(afterKey), 1u);
+    EXPECT_LT(current.at(afterKey).front().width(), 400);
+}

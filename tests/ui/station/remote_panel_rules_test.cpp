@@ -94,3 +94,33 @@ TEST(PanelControls, RoundingAndTitles) {
 }
 
 }  // namespace
+
+// The first row at the widths of the detail column: whole on one line when it fits, else the
+// I/Q control on a line of its own at the right edge, never past the width.
+TEST(PanelFirstRow, IqControlWrapsBelowWhenTheRowIsNarrow) {
+    const QSizeF frequency(245, 48), reading(198, 36), iq(100, 24);
+    struct Row {
+        const char* name;
+        double width;
+        bool wrapped;
+        QRectF iq;
+        double height;
+    };
+    const Row rows[] = {
+        {"wide: one line, I/Q centred at the edge", 799, false, QRectF(699, 12, 100, 24), 48},
+        {"exactly fits",                            591, false, QRectF(491, 12, 100, 24), 48},
+        {"one point short: I/Q below",              590, true,  QRectF(490, 60, 100, 24), 84},
+        {"minimum window",                          559, true,  QRectF(459, 60, 100, 24), 84},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const FirstRowPlaces p = placeFirstRow(frequency, reading, iq, row.width, 24, 12);
+        EXPECT_EQ(p.wrapped, row.wrapped);
+        EXPECT_EQ(p.iq, row.iq);
+        EXPECT_EQ(p.height, row.height);
+        EXPECT_EQ(p.frequency, QRectF(0, 0, 245, 48));
+        EXPECT_EQ(p.reading, QRectF(269, 6, 198, 36));
+        EXPECT_LE(p.iq.right(), row.width);
+    }
+    EXPECT_EQ(firstRowMinimumWidth(frequency, reading, iq, 24), 467);
+}

@@ -77,7 +77,8 @@ TEST_F(StationTabsTest, ActivityShowsTheFirstFailureThenTheLog) {
 
 // The Busiest channels subtitle is one line: whole when the card has room, else cut at its end
 // with an ellipsis inside the card (it used to be clipped through a letter at 760 wide).
-TEST_F(StationTabsTest, ChannelsSubtitleShowsWholeOrEndsInAnEllipsis) {
+// The subtitle is never cut: beside the title where the card has room, under it where not.
+TEST_F(StationTabsTest, ChannelsSubtitleShowsWhole) {
     makeStore();
     const PairedStation paired = pairedFake();
     StationActivity activity(store.get(), paired);
@@ -90,22 +91,17 @@ TEST_F(StationTabsTest, ChannelsSubtitleShowsWholeOrEndsInAnEllipsis) {
         }
     }
     ASSERT_NE(subtitle, nullptr);
-    // The tab's width inside a station screen 1100 and 760 wide.
-    for (const int width : {1052, 712}) {
+    // The tab's width inside a station screen 1100 and 760 wide, and a card too narrow for
+    // the title and the subtitle side by side.
+    for (const int width : {1052, 712, 300}) {
         SCOPED_TRACE(width);
         activity.resize(width, 600);
         activity.show();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QWidget* content = subtitle->parentWidget();
-        EXPECT_LE(subtitle->geometry().right(), content->width());
-        const QString shown = subtitle->displayedText();
-        if (width == 1052) {
-            EXPECT_EQ(shown, text);
-        } else {
-            ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
-            EXPECT_TRUE(text.startsWith(shown.chopped(1))) << shown.toStdString();
-            EXPECT_LE(subtitle->fontMetrics().horizontalAdvance(shown), subtitle->width());
-        }
+        QWidget* heading = subtitle->parentWidget();
+        EXPECT_LE(subtitle->geometry().right(), heading->width());
+        EXPECT_EQ(subtitle->displayedText(), text);
+        EXPECT_LE(subtitle->fontMetrics().horizontalAdvance(text), subtitle->width());
     }
 }
 

@@ -137,3 +137,35 @@ TEST(PairingRules, FoundRowsAndDashboard) {
 }
 
 }  // namespace
+
+// A tab card's heading: the subtitle on the title's baseline while it fits whole between the
+// title and the trailing control, else on a line of its own under the title.
+TEST(TabHeading, SubtitleMovesUnderTheTitleRatherThanLoseItsEnd) {
+    const HeadingText title{QSizeF(44, 20), 15};
+    const HeadingText subtitle{QSizeF(350, 16), 12};
+    const QSizeF toggle(154, 22);
+    struct Row {
+        const char* name;
+        double width;
+        QSizeF trailing;
+        bool wrapped;
+        QRectF subtitle;
+        double height;
+    };
+    const Row rows[] = {
+        {"wide card: one line",              799, toggle,   false, QRectF(52, 4,  585, 16), 22},
+        {"exactly fits",                     564, toggle,   false, QRectF(52, 4,  350, 16), 22},
+        {"a point short: under the title",   563, toggle,   true,  QRectF(0,  26, 563, 16), 42},
+        {"no trailing control, narrow card", 380, QSizeF(), true,  QRectF(0,  24, 380, 16), 40},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const HeadingPlaces p = placeHeading(title, subtitle, row.trailing, row.width, 8, 4);
+        EXPECT_EQ(p.wrapped, row.wrapped);
+        EXPECT_EQ(p.subtitle, row.subtitle);
+        EXPECT_EQ(p.height, row.height);
+        if (!row.trailing.isEmpty()) {
+            EXPECT_EQ(p.trailing.right(), row.width);
+        }
+    }
+}
