@@ -42,7 +42,7 @@ TEST(CaptureRun, PrintsItsLinesInTheirForms) {
     env.insert(QStringLiteral("SONDRELIX_EMULATOR_SCENE"),
                QStringLiteral(SONDRELIX_SCENES_DIR "/demo.scene"));
     env.insert(QStringLiteral("SONDRELIX_DEBUG_SCREEN"), QStringLiteral("library"));
-    env.insert(QStringLiteral("SONDRELIX_DEBUG_SIZE"), QStringLiteral("1000x700"));
+    env.insert(QStringLiteral("SONDRELIX_DEBUG_SIZE"), QStringLiteral("900x640"));
     env.insert(QStringLiteral("SONDRELIX_DEBUG_WAIT"), QStringLiteral("0"));
     env.insert(QStringLiteral("SONDRELIX_DEBUG_SCALE"), QStringLiteral("1"));
     env.insert(QStringLiteral("SONDRELIX_LAYOUT_AUDIT"), QString());
@@ -76,7 +76,7 @@ TEST(CaptureRun, PrintsItsLinesInTheirForms) {
         } else if (line.startsWith(QLatin1String("window "))) {
             EXPECT_TRUE(window.match(line).hasMatch());
             EXPECT_TRUE(line.contains(QLatin1String(" contentMinSize (860.0, 600.0) ")));
-            EXPECT_TRUE(line.endsWith(QLatin1String(" content (1000.0, 700.0)")));
+            EXPECT_TRUE(line.endsWith(QLatin1String(" content (900.0, 640.0)")));
             const QRegularExpressionMatch size =
                 QRegularExpression(QStringLiteral(R"(^window \(([0-9]+)\.0, ([0-9]+)\.0\))"))
                     .match(line);
@@ -97,7 +97,7 @@ TEST(CaptureRun, PrintsItsLinesInTheirForms) {
     EXPECT_EQ(std::count(stages.begin(), stages.end(), 2), 1);
     EXPECT_EQ(std::count(stages.begin(), stages.end(), 3), 1);
     const QImage image(shot);
-    EXPECT_EQ(image.size(), QSize(1000, 700));
+    EXPECT_EQ(image.size(), QSize(900, 640));
 }
 
 }  // namespace
