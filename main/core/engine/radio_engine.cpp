@@ -9,6 +9,7 @@
 #include "core/common/queued_call.h"
 #include "core/engine/dsp_worker.h"
 #include "core/engine/engine_preferences.h"
+#include "core/engine/tuning.h"
 #include "core/library/file_feeder.h"
 #include "core/platform/audio_backend.h"
 #include "core/scanner/activity_log.h"
@@ -21,24 +22,6 @@ const QString kListening = QStringLiteral("Listening");
 
 constexpr int kPollMs = 250;
 constexpr int kSpectrumBins = 4096;
-
-// Integers the driver takes. Guarded so that NaN or out-of-range values never reach a cast.
-uint64_t toHz(double hz) {
-    if (!(hz >= 0.0)) {
-        return 0;
-    }
-    if (hz >= 1.8e19) {
-        return UINT64_MAX;
-    }
-    return static_cast<uint64_t>(hz);
-}
-
-int32_t toDb(double db) {
-    if (!std::isfinite(db)) {
-        return 0;
-    }
-    return static_cast<int32_t>(std::lround(std::clamp(db, -1000.0, 1000.0)));
-}
 
 }  // namespace
 
@@ -337,10 +320,10 @@ msi_device_t* RadioEngine::openDevice(double rateSps) {
                       .arg(QString::fromUtf8(msi_strerror(result))));
         return nullptr;
     }
-    msi_set_sample_rate(handle, static_cast<uint32_t>(toHz(rateSps)));
+    msi_set_sample_rate(handle, static_cast<uint32_t>(tuning::driverHz(rateSps)));
     msi_set_ppm(handle, m_ppm);
     msi_set_iq_correction(handle, 1);
-    msi_set_gain(handle, toDb(m_gain));
+    msi_set_gain(handle, tuning::driverGainDb(m_gain));
     return handle;
 }
 
@@ -418,7 +401,8 @@ void RadioEngine::listen() {
     // A pilot's phase does not carry across a restart of the stream: the poll measures afresh.
     endPilotMeasurement();
     retuneCenter(true);
-    msi_set_frequency(handle, toHz(std::max(m_centerFrequency, tuning::kLowestCenterHz)));
+    msi_set_frequency(handle,
+                      tuning::driverHz(std::max(m_centerFrequency, tuning::kLowestCenterHz)));
     m_dsp->configure(rateSps, m_mode, m_bandwidth, m_frequency - m_centerFrequency,
                      static_cast<float>(m_volume), squelchDB());
     m_audioFailure.reset();

@@ -7,6 +7,7 @@
 #include "core/engine/engine_preferences.h"
 #include "core/engine/radio_engine.h"
 #include "core/engine/spectrum_view.h"
+#include "core/engine/tuning.h"
 #include "core/library/file_feeder.h"
 #include "core/radio/tunable_range.h"
 #include "core/scanner/scanner.h"
@@ -19,23 +20,6 @@ constexpr double kSidebandSplitHz = 10'000'000.0;
 // While the file (or a band recording) fixes the centre, the channel stays within 90 % of the
 // half band.
 constexpr double kHeldFraction = 0.45;
-
-int32_t toDb(double db) {
-    if (!std::isfinite(db)) {
-        return 0;
-    }
-    return static_cast<int32_t>(std::lround(std::clamp(db, -1000.0, 1000.0)));
-}
-
-uint64_t toHz(double hz) {
-    if (!(hz >= 0.0)) {
-        return 0;
-    }
-    if (hz >= 1.8e19) {
-        return UINT64_MAX;
-    }
-    return static_cast<uint64_t>(hz);
-}
 
 }  // namespace
 
@@ -250,7 +234,7 @@ void RadioEngine::setTranscribeClips(bool on) {
 // ---- derived ----
 
 bool RadioEngine::frequencyReachable() const {
-    return msi_frequency_supported(toHz(m_frequency)) != 0;
+    return msi_frequency_supported(tuning::driverHz(m_frequency)) != 0;
 }
 
 double RadioEngine::channelStep() const {
@@ -295,11 +279,11 @@ void RadioEngine::retuneCenter(bool force) {
         return;
     }
     double centre = tuning::newCenter(m_frequency, rateSps, plan, [](double hz) {
-        return msi_frequency_supported(toHz(hz)) != 0;
+        return msi_frequency_supported(tuning::driverHz(hz)) != 0;
     });
     setCenterFrequency(centre);
     if (m_dev != nullptr && m_activity == Activity::listening) {
-        msi_set_frequency(m_dev, toHz(centre));
+        msi_set_frequency(m_dev, tuning::driverHz(centre));
     }
     updateSpurs();
 }
@@ -325,7 +309,7 @@ void RadioEngine::applyGain() {
     if (m_autoGain && m_activity != Activity::scanning) {
         msi_set_agc(m_dev, 1, -30.0);
     } else {
-        msi_set_gain(m_dev, toDb(m_gain));
+        msi_set_gain(m_dev, tuning::driverGainDb(m_gain));
     }
 }
 

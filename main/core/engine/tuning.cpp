@@ -4,7 +4,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/common/whole_number.h"
+
 namespace tuning {
+
+std::uint64_t driverHz(double hz) {
+    return saturatedWholeNumber<std::uint64_t>(hz);
+}
+
+std::int32_t driverGainDb(double db) {
+    return saturatedWholeNumber<std::int32_t>(std::round(std::clamp(db, -1000.0, 1000.0)));
+}
 
 std::optional<NarrowPlan> narrowPlan(bool narrowFilter, bool replaying, double bandwidthHz,
                                      double rateSps, std::span<const double> filtersHz) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
@@ -16,6 +17,11 @@ using Coverage = std::function<bool(double hz)>;
 
 // The tuner's lowest frequency: no centre is placed below it.
 inline constexpr double kLowestCenterHz = 100'000.0;
+
+// The integers the driver takes: whole hertz (NaN and negative values become 0, values too large
+// the largest) and whole decibels held within ±1000 (NaN becomes 0).
+std::uint64_t driverHz(double hz);
+std::int32_t driverGainDb(double db);
 
 struct NarrowPlan {
     double offsetHz;  // distance of the channel from the centre

@@ -7,6 +7,8 @@
 
 #include <pthread.h>
 
+#include "core/common/whole_number.h"
+
 ScanWorker::ScanWorker(Client& client, int fftSize, int averages)
     : m_client(client), m_fftSize(fftSize), m_averages(averages) {}
 
@@ -110,10 +112,8 @@ void ScanWorker::loop() {
             if (!isRunning()) {
                 break;
             }
-            const double whole = std::trunc(centre);
-            const bool tunable = whole >= 0 && whole < 1.8e19;
-            radio.tune(tunable ? static_cast<std::uint64_t>(whole) : 0);
-            m_client.hopTuned(whole);
+            radio.tune(wholeNumber<std::uint64_t>(centre).value_or(0));
+            m_client.hopTuned(std::trunc(centre));
             const unsigned frames = collect(radio);
             if (frames > 0 && isRunning()) {
                 m_client.analyseHop(m_frames.data(), frames, centre);

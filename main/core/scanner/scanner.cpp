@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "core/common/number_text.h"
+#include "core/common/whole_number.h"
 #include "core/scanner/occupied_extent.h"
 #include "core/scanner/receiver_images.h"
 
@@ -143,10 +144,8 @@ void Scanner::plan(const std::vector<ListenPreset>& presets) {
             double c = range.lower + half;
             do {
                 const double f = c + halfStep;
-                const double whole = std::trunc(f);
-                const bool reachable =
-                    whole >= 0 && whole < 1.8e19
-                    && (!m_config.canTune || m_config.canTune(static_cast<std::uint64_t>(whole)));
+                const std::optional<std::uint64_t> whole = wholeNumber<std::uint64_t>(f);
+                const bool reachable = whole && (!m_config.canTune || m_config.canTune(*whole));
                 if (reachable) {
                     hops.push_back(Hop{f, QStringList{preset.id}});
                 }

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "core/common/whole_number.h"
 #include "core/station/station_address.h"
 
 namespace StationAPI {
@@ -288,15 +289,6 @@ QUrl clipUrl(const QUrl& base, const QString& file) {
     return url;
 }
 
-std::optional<std::int64_t> wholeNumber(double value) {
-    const double whole = std::trunc(value);
-    // [-2^63, 2^63): both ends are exact doubles; NaN fails both comparisons.
-    if (!(whole >= -9223372036854775808.0 && whole < 9223372036854775808.0)) {
-        return std::nullopt;
-    }
-    return static_cast<std::int64_t>(whole);
-}
-
 std::optional<Json> tuneBody(const Tuning& tuning) {
     if (!std::isfinite(tuning.frequency) || !std::isfinite(tuning.bandwidth)
         || !std::isfinite(tuning.squelch)) {
@@ -304,7 +296,7 @@ std::optional<Json> tuneBody(const Tuning& tuning) {
     }
     std::int64_t gain = -1;
     if (!tuning.autoGain) {
-        const auto whole = wholeNumber(tuning.gain);
+        const auto whole = wholeNumber<std::int64_t>(tuning.gain);
         if (!whole) {
             return std::nullopt;
         }
@@ -320,10 +312,11 @@ std::optional<Json> tuneBody(const Tuning& tuning) {
 }
 
 std::optional<QString> streamQuery(const Tuning& tuning, const QString& iqKind) {
-    const auto frequency = wholeNumber(tuning.frequency);
-    const auto bandwidth = wholeNumber(tuning.bandwidth);
-    const auto squelch = wholeNumber(tuning.squelch);
-    const auto gain = tuning.autoGain ? std::optional<std::int64_t>(-1) : wholeNumber(tuning.gain);
+    const auto frequency = wholeNumber<std::int64_t>(tuning.frequency);
+    const auto bandwidth = wholeNumber<std::int64_t>(tuning.bandwidth);
+    const auto squelch = wholeNumber<std::int64_t>(tuning.squelch);
+    const auto gain =
+        tuning.autoGain ? std::optional<std::int64_t>(-1) : wholeNumber<std::int64_t>(tuning.gain);
     if (!frequency || !bandwidth || !squelch || !gain) {
         return std::nullopt;
     }

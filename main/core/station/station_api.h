@@ -97,10 +97,6 @@ QString clipsPath(const QString& query);
 // the base is not a usable station address.
 QUrl clipUrl(const QUrl& base, const QString& file);
 
-// The truncated integer a number is written as in a query or body; none when the value is not
-// finite or does not fit 64 bits.
-std::optional<std::int64_t> wholeNumber(double value);
-
 // The wanted tuning of a listening session.
 struct Tuning {
     double frequency = 0.0;  // Hz
