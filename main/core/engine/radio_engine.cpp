@@ -25,67 +25,6 @@ constexpr int kSpectrumBins = 4096;
 
 }  // namespace
 
-// ---- value types ----
-
-double RadioEngine::rate(ViewWidth width) {
-    switch (width) {
-        case ViewWidth::narrow:
-            return 2'400'000.0;
-        case ViewWidth::wide:
-            return 5'760'000.0;
-        case ViewWidth::widest:
-            return 7'680'000.0;
-        case ViewWidth::full:
-            return 12'000'000.0;
-    }
-    return 2'400'000.0;
-}
-
-QString RadioEngine::label(ViewWidth width) {
-    switch (width) {
-        case ViewWidth::narrow:
-            return QStringLiteral("2.4 MHz");
-        case ViewWidth::wide:
-            return QStringLiteral("5.8 MHz");
-        case ViewWidth::widest:
-            return QStringLiteral("7.7 MHz");
-        case ViewWidth::full:
-            return QStringLiteral("12 MHz");
-    }
-    return {};
-}
-
-std::optional<RadioEngine::ViewWidth> RadioEngine::viewWidthFromRate(double value) {
-    for (ViewWidth width : kAllViewWidths) {
-        if (rate(width) == value) {
-            return width;
-        }
-    }
-    return std::nullopt;
-}
-
-QString RadioEngine::rawValue(RecordMode mode) {
-    return mode == RecordMode::transmissions ? QStringLiteral("Each transmission")
-                                             : QStringLiteral("Everything");
-}
-
-QString RadioEngine::explanation(RecordMode mode) {
-    return mode == RecordMode::transmissions
-               ? QStringLiteral(
-                   "Saves a separate clip every time someone talks, and skips the silence. Best "
-                   "for aircraft, marine and two-way radio. Turns on Quiet until signal.")
-               : QStringLiteral("Records everything you hear into one file until you stop.");
-}
-
-std::optional<RadioEngine::RecordMode> RadioEngine::recordModeFromRaw(const QString& raw) {
-    for (RecordMode mode : kAllRecordModes) {
-        if (rawValue(mode) == raw) {
-            return mode;
-        }
-    }
-    return std::nullopt;
-}
-
 // ---- construction and teardown ----
 
 RadioEngine::RadioEngine(QObject* parent) : RadioEngine(Environment{}, parent) {}
@@ -265,7 +204,7 @@ void RadioEngine::save() {
     settings.ppm = m_ppm;
     settings.volume = m_volume;
     settings.squelch = m_squelchOn ? m_squelchLevel : -1.0;
-    settings.sampleRate = rate(m_viewWidth);
+    settings.sampleRate = captureRate(m_viewWidth);
     settings.narrowFilter = m_narrowFilter;
     settings.save();
 }
@@ -392,7 +331,7 @@ void RadioEngine::listen() {
     if (m_activity != Activity::idle) {
         return;
     }
-    double rateSps = rate(m_viewWidth);
+    double rateSps = captureRate(m_viewWidth);
     msi_device_t* handle = openDevice(rateSps);
     if (handle == nullptr) {
         return;
@@ -592,7 +531,7 @@ float RadioEngine::squelchDB() const {
         return -200.0f;
     }
     // The floor is per spectrum bin: a replay's bins are its own rate / 4096 wide.
-    double rateSps = m_activity == Activity::replaying ? m_replayRate : rate(m_viewWidth);
+    double rateSps = m_activity == Activity::replaying ? m_replayRate : captureRate(m_viewWidth);
     float binWidth = static_cast<float>(rateSps / kSpectrumBins);
     return m_floorEstimate.floorDb + 10.0f * std::log10(static_cast<float>(m_bandwidth) / binWidth)
            + static_cast<float>(m_squelchLevel);
@@ -625,7 +564,7 @@ double RadioEngine::sampleRate() const {
     if (m_activity == Activity::scanning) {
         return Scanner::sampleRate();
     }
-    return rate(m_viewWidth);
+    return captureRate(m_viewWidth);
 }
 
 bool RadioEngine::scannerRunning() const {

@@ -23,6 +23,8 @@
 #include "core/radio/demod_mode.h"
 #include "core/radio/presets.h"
 #include "core/radio/radio_settings.h"
+#include "core/radio/record_mode.h"
+#include "core/radio/view_width.h"
 #include "core/scanner/activity_records.h"
 #include "core/scanner/scan_records.h"
 #include "core/signal/aircraft_tracker.h"
@@ -54,23 +56,6 @@ class RadioEngine : public QObject {
 
 public:
     enum class Activity { idle, listening, scanning, replaying, tracking };
-
-    // The capture width; its rate is the receiver's sample rate.
-    enum class ViewWidth { narrow, wide, widest, full };
-    static constexpr std::array<ViewWidth, 4> kAllViewWidths{ViewWidth::narrow, ViewWidth::wide,
-                                                             ViewWidth::widest, ViewWidth::full};
-    static double rate(ViewWidth width);
-    static QString label(ViewWidth width);
-    // Exactly one of the four rates; none for any other value.
-    static std::optional<ViewWidth> viewWidthFromRate(double rate);
-
-    // How an audio recording splits into clips; the raw value is the label.
-    enum class RecordMode { transmissions, continuous };
-    static constexpr std::array<RecordMode, 2> kAllRecordModes{RecordMode::transmissions,
-                                                               RecordMode::continuous};
-    static QString rawValue(RecordMode mode);
-    static QString explanation(RecordMode mode);
-    static std::optional<RecordMode> recordModeFromRaw(const QString& raw);
 
     using Calibration = ::Calibration;
 

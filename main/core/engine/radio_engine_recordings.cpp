@@ -113,7 +113,7 @@ void RadioEngine::toggleBandRecording() {
             recording.started = clip->started;
             recording.duration = clip->duration;
             recording.bytes = clip->bytes;
-            recording.sampleRate = rate(m_viewWidth);
+            recording.sampleRate = captureRate(m_viewWidth);
             recording.iqFormat = IQFormat::ci16;
             m_library->add(recording);
         }
@@ -124,7 +124,7 @@ void RadioEngine::toggleBandRecording() {
         return;
     }
     if (m_dsp->startBandRecording(QStringLiteral("Band ") + formatMHz(m_centerFrequency, 1),
-                                  rate(m_viewWidth), m_centerFrequency)) {
+                                  captureRate(m_viewWidth), m_centerFrequency)) {
         setRecordingIQ(true);
     }
 }

@@ -257,7 +257,7 @@ double RadioEngine::channelStep() const {
 
 std::optional<tuning::NarrowPlan> RadioEngine::narrowPlan() const {
     return tuning::narrowPlan(m_narrowFilter, m_activity == Activity::replaying, m_bandwidth,
-                              rate(m_viewWidth), m_filtersHz);
+                              captureRate(m_viewWidth), m_filtersHz);
 }
 
 // ---- centre placement ----
@@ -272,7 +272,7 @@ void RadioEngine::retuneCenter(bool force) {
         updateSpurs();
         return;
     }
-    double rateSps = rate(m_viewWidth);
+    double rateSps = captureRate(m_viewWidth);
     auto plan = narrowPlan();
     if (!force && tuning::centerHolds(m_frequency, m_centerFrequency, m_bandwidth, rateSps, plan)) {
         updateSpurs();

@@ -12,6 +12,7 @@
 
 #include "core/engine/radio_engine.h"
 #include "core/radio/bookmark_store.h"
+#include "core/radio/view_width.h"
 #include "ui/design/buttons.h"
 #include "ui/design/dock_controls.h"
 #include "ui/design/labels.h"
@@ -108,8 +109,8 @@ QWidget* ListenDock::makeVariant(double slider, bool showWidth) {
         segments->setSpacing(0);
         widths = new QButtonGroup(group);
         int id = 0;
-        for (RadioEngine::ViewWidth w : RadioEngine::kAllViewWidths) {
-            auto* b = new QPushButton(RadioEngine::label(w), group);
+        for (ViewWidth w : kAllViewWidths) {
+            auto* b = new QPushButton(label(w), group);
             b->setCheckable(true);
             widths->addButton(b, id++);
             segments->addWidget(b);
@@ -118,8 +119,7 @@ QWidget* ListenDock::makeVariant(double slider, bool showWidth) {
         group->setToolTip(QStringLiteral("How much of the radio spectrum you see at once."));
         row->addWidget(group, 0, Qt::AlignVCenter);
         connect(widths, &QButtonGroup::idClicked, this, [this](int i) {
-            m_radio.setViewWidth(
-                RadioEngine::kAllViewWidths[static_cast<size_t>(std::clamp(i, 0, 3))]);
+            m_radio.setViewWidth(kAllViewWidths[static_cast<size_t>(std::clamp(i, 0, 3))]);
         });
     }
     row->addWidget(new SoundControl(m_radio, box), 0, Qt::AlignVCenter);
@@ -150,7 +150,7 @@ QWidget* ListenDock::makeVariant(double slider, bool showWidth) {
         }
         if (widths != nullptr) {
             for (int i = 0; i < 4; ++i) {
-                widths->button(i)->setChecked(RadioEngine::kAllViewWidths[static_cast<size_t>(i)]
+                widths->button(i)->setChecked(kAllViewWidths[static_cast<size_t>(i)]
                                               == m_radio.viewWidth());
             }
         }

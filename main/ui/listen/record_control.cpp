@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 #include "core/engine/radio_engine.h"
+#include "core/radio/record_mode.h"
 #include "ui/design/icons.h"
 #include "ui/design/recording_dot.h"
 #include "ui/design/theme.h"
@@ -41,7 +42,7 @@ RecordControl::RecordControl(RadioEngine& radio, QWidget* parent)
 
 void RecordControl::refresh() {
     const bool recording = m_radio.recordingAudio();
-    const bool transmissions = m_radio.recordMode() == RadioEngine::RecordMode::transmissions;
+    const bool transmissions = m_radio.recordMode() == RecordMode::transmissions;
     m_record->setText(
         listen_text::recordButtonText(recording, transmissions, m_radio.clipsThisSession()));
     if (recording) {
@@ -60,7 +61,7 @@ void RecordControl::refresh() {
     const auto a = m_radio.activity();
     m_record->setEnabled(a == RadioEngine::Activity::listening
                          || a == RadioEngine::Activity::replaying);
-    m_record->setToolTip(RadioEngine::explanation(m_radio.recordMode()));
+    m_record->setToolTip(explanation(m_radio.recordMode()));
 }
 
 void RecordControl::changeEvent(QEvent* event) {

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "core/engine/radio_engine.h"
+#include "core/radio/record_mode.h"
 #include "ui/design/labels.h"
 #include "ui/design/theme.h"
 #include "ui/design/tokens.h"
@@ -21,9 +22,8 @@ RecordOptions::RecordOptions(RadioEngine& radio, QWidget* parent)
     column->setSpacing(Space::s);
     column->addWidget(new ThemedLabel(QStringLiteral("What to record"), TypeScale::headline(),
                                       TextRole::Primary, this));
-    for (RadioEngine::RecordMode mode : RadioEngine::kAllRecordModes) {
-        auto* row =
-            new ChoiceRow(RadioEngine::rawValue(mode), RadioEngine::explanation(mode), this);
+    for (RecordMode mode : kAllRecordModes) {
+        auto* row = new ChoiceRow(rawValue(mode), explanation(mode), this);
         connect(row, &QAbstractButton::clicked, this,
                 [this, mode] { m_radio.setRecordMode(mode); });
         m_modes.push_back(row);
@@ -60,11 +60,11 @@ void RecordOptions::refresh() {
     m_updating = true;
     const Theme& t = themeFor(this);
     for (size_t i = 0; i < m_modes.size(); ++i) {
-        m_modes[i]->setSelected(RadioEngine::kAllRecordModes[i] == m_radio.recordMode());
+        m_modes[i]->setSelected(kAllRecordModes[i] == m_radio.recordMode());
         m_modes[i]->setEnabled(!m_radio.recordingAudio());
     }
     m_transcribe->setChecked(m_radio.transcribeClips());
-    m_transcribe->setEnabled(m_radio.recordMode() == RadioEngine::RecordMode::transmissions);
+    m_transcribe->setEnabled(m_radio.recordMode() == RecordMode::transmissions);
     const bool iq = m_radio.recordingIQ();
     m_band->setSymbol(
         iq ? QStringLiteral("stop.circle.fill") : QStringLiteral("square.stack.3d.down.right"),

@@ -22,6 +22,8 @@
 #include "core/platform/notifier.h"
 #include "core/platform/null_audio_backend.h"
 #include "core/radio/radio_settings.h"
+#include "core/radio/record_mode.h"
+#include "core/radio/view_width.h"
 #include "core/scanner/activity_log.h"
 #include "core/scanner/scanner.h"
 #include "msi_emulator.h"
@@ -45,7 +47,7 @@ TEST_F(RadioEngineTest, FirstStartWithoutReceiverHasDefaultsAndSaysWhy) {
     EXPECT_EQ(engine->gain(), 60.0);
     EXPECT_TRUE(engine->autoGain());
     EXPECT_EQ(engine->centerFrequency(), 104'300'000.0);
-    EXPECT_EQ(engine->viewWidth(), RadioEngine::ViewWidth::narrow);
+    EXPECT_EQ(engine->viewWidth(), ViewWidth::narrow);
     EXPECT_TRUE(engine->devices().empty());
     EXPECT_EQ(engine->waterfall().width(), 2048);
     EXPECT_EQ(engine->waterfall().height(), 520);
@@ -205,7 +207,7 @@ TEST_F(RadioEngineTest, SettingsAreRestoredAtConstruction) {
     EXPECT_EQ(engine->ppm(), 1.5);
     EXPECT_TRUE(engine->squelchOn());
     EXPECT_EQ(engine->squelchLevel(), 8.0);
-    EXPECT_EQ(engine->viewWidth(), RadioEngine::ViewWidth::narrow);
+    EXPECT_EQ(engine->viewWidth(), ViewWidth::narrow);
     EXPECT_FALSE(engine->narrowFilter());
 }
 
@@ -463,7 +465,7 @@ TEST_F(RadioEngineTest, ContinuousAudioRecordingListsOneClip) {
     FakeTranscriber transcriber;
     engine->setLibrary(&library);
     engine->setTranscriber(&transcriber);
-    engine->setRecordMode(RadioEngine::RecordMode::continuous);
+    engine->setRecordMode(RecordMode::continuous);
     engine->toggleAudioRecording();
     ASSERT_TRUE(engine->recordingAudio());
     EXPECT_FALSE(engine->squelchOn());

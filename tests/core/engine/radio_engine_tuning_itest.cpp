@@ -11,6 +11,7 @@
 #include "core/engine/radio_engine.h"
 #include "core/platform/null_audio_backend.h"
 #include "core/radio/radio_settings.h"
+#include "core/radio/view_width.h"
 #include "msi_emulator.h"
 #include "radio_engine_fixture.h"
 
@@ -37,7 +38,7 @@ protected:
     // One engine for the suite; each test starts from the first-start settings.
     void SetUp() override {
         engine = shared;
-        engine->setViewWidth(RadioEngine::ViewWidth::narrow);
+        engine->setViewWidth(ViewWidth::narrow);
         engine->setNarrowFilter(false);
         engine->setPpm(0);
         engine->setMode(DemodMode::wfm);
@@ -147,17 +148,17 @@ TEST_F(RadioEngineTuning, NarrowFilterPutsTheChannelNearTheCentre) {
 TEST_F(RadioEngineTuning, ReferenceSpursInsideTheCaptureBand) {
     struct Row {
         const char* name;
-        RadioEngine::ViewWidth width;
+        ViewWidth width;
         double frequency;
         double ppm;
         std::vector<double> spurs;
     };
     const Row rows[] = {
-        {"none_near_104_mhz",      RadioEngine::ViewWidth::narrow, 104'900'000.0, 0,  {}            },
-        {"first_harmonic",         RadioEngine::ViewWidth::narrow, 25'100'000.0,  0,  {24'000'000.0}},
-        {"fourth_harmonic_full",   RadioEngine::ViewWidth::full,   99'000'000.0,  0,  {96'000'000.0}},
-        {"follows_the_correction", RadioEngine::ViewWidth::full,   99'000'000.0,  10, {96'000'960.0}},
-        {"no_zeroth_harmonic",     RadioEngine::ViewWidth::full,   1'000'000.0,   0,  {}            },
+        {"none_near_104_mhz",      ViewWidth::narrow, 104'900'000.0, 0,  {}            },
+        {"first_harmonic",         ViewWidth::narrow, 25'100'000.0,  0,  {24'000'000.0}},
+        {"fourth_harmonic_full",   ViewWidth::full,   99'000'000.0,  0,  {96'000'000.0}},
+        {"follows_the_correction", ViewWidth::full,   99'000'000.0,  10, {96'000'960.0}},
+        {"no_zeroth_harmonic",     ViewWidth::full,   1'000'000.0,   0,  {}            },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -177,7 +178,7 @@ TEST_F(RadioEngineTuning, ReferenceSpursInsideTheCaptureBand) {
 // hand-edited settings.json, a typed number) near -1,000,000 ppm made a reference of a few hertz
 // and a spur list of millions of entries.
 TEST_F(RadioEngineTuning, ClockCorrectionStaysWithinTheDriversRange) {
-    engine->setViewWidth(RadioEngine::ViewWidth::full);
+    engine->setViewWidth(ViewWidth::full);
     struct Row {
         const char* name;
         double assigned;
