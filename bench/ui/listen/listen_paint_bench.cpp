@@ -17,6 +17,7 @@
 #include "core/platform/null_audio_backend.h"
 #include "core/radio/radio_settings.h"
 #include "msi_emulator.h"
+#include "radio_engine_test_access.h"
 #include "ui/design/design_system.h"
 #include "ui/design/theme.h"
 #include "ui/listen/spectrum_view.h"
@@ -59,7 +60,9 @@ struct Fixture {
             frames.push_back(std::move(s));
         }
     }
-    void frame() { engine->deliverFrameNow(frames[next++ % frames.size()], -50.0f); }
+    void frame() {
+        RadioEngineTestAccess(*engine).deliverFrameNow(frames[next++ % frames.size()], -50.0f);
+    }
 };
 
 Fixture& fixture() {

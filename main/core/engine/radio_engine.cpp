@@ -522,10 +522,6 @@ void RadioEngine::handleFrame(quint64 run, std::vector<float> spectrum, float ch
     Q_EMIT waterfallRevisionChanged();
 }
 
-void RadioEngine::deliverFrameNow(std::vector<float> spectrum, float channelPower) {
-    handleFrame(m_dsp->generation(), std::move(spectrum), channelPower);
-}
-
 float RadioEngine::squelchDB() const {
     if (!m_squelchOn) {
         return -200.0f;
@@ -565,12 +561,4 @@ double RadioEngine::sampleRate() const {
         return Scanner::sampleRate();
     }
     return captureRate(m_viewWidth);
-}
-
-bool RadioEngine::scannerRunning() const {
-    return m_scanner && m_scanner->isRunning();
-}
-
-bool RadioEngine::trackerRunning() const {
-    return m_tracker && m_tracker->isRunning();
 }

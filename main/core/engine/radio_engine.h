@@ -205,26 +205,10 @@ public:
     void toggleAudioRecording();
     void toggleBandRecording();
 
-    void debugPretendReceiver();
-    void debugShowAircraft(const std::vector<Aircraft>& list);
-
     // Stores the application owns; weak: the owner clears them before they go.
     void setLibrary(RecordingLibrary* library) { m_library = library; }
     void setActivityLog(ActivityLog* log) { m_activityLog = log; }
     void setTranscriber(ClipTranscriber* transcriber) { m_transcriber = transcriber; }
-
-    // For tests and diagnostics: the receiver currently open, the worker, the threads.
-    msi_device_t* device() const { return m_dev; }
-    DSPWorker& dsp() { return *m_dsp; }
-    bool hasScanner() const { return m_scanner != nullptr; }
-    bool hasTracker() const { return m_tracker != nullptr; }
-    bool scannerRunning() const;
-    bool trackerRunning() const;
-    bool hasPlugMonitor() const { return m_plugMonitor != nullptr; }
-    // Runs one poll now (the timer does it every 0.25 s while an activity runs).
-    void pollNow() { poll(); }
-    // Handles a spectrum frame of the current run as if the DSP thread had sent it.
-    void deliverFrameNow(std::vector<float> spectrum, float channelPower);
 
 Q_SIGNALS:
     void activityChanged();
@@ -272,6 +256,11 @@ Q_SIGNALS:
     void transcribeClipsChanged();
 
 private:
+    // The tests' view of the insides (tests/support/radio_engine_test_access.h) and the scripted
+    // capture's stand-ins for a receiver (core/engine/engine_capture.h).
+    friend class RadioEngineTestAccess;
+    friend class EngineCapture;
+
     struct RingDeleter {
         void operator()(td_ring_t* ring) const { td_ring_destroy(ring); }
     };

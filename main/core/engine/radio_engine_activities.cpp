@@ -208,26 +208,6 @@ void RadioEngine::pullAircraft(AircraftTracker& tracker) {
     Q_EMIT aircraftMessagesChanged();
 }
 
-void RadioEngine::debugPretendReceiver() {
-    if (m_devices.empty()) {
-        setDevices({msi_device_info_t{}});
-    }
-    if (m_activity == Activity::idle) {
-        setStatus(QStringLiteral("Ready"));
-    }
-}
-
-void RadioEngine::debugShowAircraft(const std::vector<Aircraft>& list) {
-    m_aircraft = list;
-    Q_EMIT aircraftChanged();
-    int total = 0;
-    for (const Aircraft& a : list) {
-        total += a.messages;
-    }
-    m_aircraftMessages = total;
-    Q_EMIT aircraftMessagesChanged();
-}
-
 // ---- replay ----
 
 void RadioEngine::replay(const Recording& recording) {

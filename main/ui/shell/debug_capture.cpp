@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "core/engine/engine_capture.h"
 #include "core/engine/radio_engine.h"
 #include "core/platform/app_paths.h"
 #include "core/radio/presets.h"
@@ -127,7 +128,7 @@ void CaptureRun::step(int index) {
     switch (index) {
         case 0:
             if (has("SONDRELIX_DEBUG_RECEIVER")) {
-                m_radio->debugPretendReceiver();
+                EngineCapture::pretendReceiver(*m_radio);
             }
             if (const auto look = var("SONDRELIX_DEBUG_APPEARANCE")) {
                 if (*look == QLatin1String("dark") || *look == QLatin1String("light")) {
@@ -213,7 +214,8 @@ void CaptureRun::applyState() {
         radio.startAircraft();
     }
     if (has("SONDRELIX_DEBUG_AIRCRAFT")) {
-        radio.debugShowAircraft(CaptureRules::demoAircraft(std::chrono::system_clock::now()));
+        EngineCapture::showAircraft(radio,
+                                    CaptureRules::demoAircraft(std::chrono::system_clock::now()));
     }
 }
 

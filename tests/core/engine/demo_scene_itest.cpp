@@ -19,6 +19,7 @@
 #include "core/radio/radio_settings.h"
 #include "msi_emulator.h"
 #include "radio_engine_fixture.h"
+#include "radio_engine_test_access.h"
 
 using namespace enginetest;
 
@@ -103,7 +104,7 @@ TEST_F(DemoScene, AircraftWatchPlacesEveryAircraftWhereItFlies) {
             return true;
         },
         15'000));
-    engine->pollNow();
+    RadioEngineTestAccess(*engine).pollNow();
     const double now = msiemu::sceneSeconds(ids[0]);
     for (const msiemu::Flight& f : flights) {
         SCOPED_TRACE(f.callsign);

@@ -22,6 +22,7 @@
 #include "core/platform/null_audio_backend.h"
 #include "core/radio/radio_settings.h"
 #include "msi_emulator.h"
+#include "radio_engine_test_access.h"
 #include "real_time.h"
 #include "signals.h"
 
@@ -172,6 +173,9 @@ protected:
         engine->listen();
         return id;
     }
+
+    // The engine's insides: the receiver it holds, its worker and threads, a poll or frame now.
+    RadioEngineTestAccess internals() { return RadioEngineTestAccess(*engine); }
 
     NullAudioBackend* audio = nullptr;
     std::unique_ptr<RadioEngine> engine;

@@ -16,6 +16,7 @@
 #include <libusb.h>
 
 #include "core/engine/dsp_worker.h"
+#include "core/engine/engine_capture.h"
 #include "core/engine/radio_engine.h"
 #include "core/library/sigmf_writer.h"
 #include "core/platform/app_paths.h"
@@ -51,12 +52,12 @@ TEST_F(RadioEngineTest, FirstStartWithoutReceiverHasDefaultsAndSaysWhy) {
     EXPECT_TRUE(engine->devices().empty());
     EXPECT_EQ(engine->waterfall().width(), 2048);
     EXPECT_EQ(engine->waterfall().height(), 520);
-    EXPECT_TRUE(engine->hasPlugMonitor());
+    EXPECT_TRUE(internals().hasPlugMonitor());
 
     engine->listen();
     EXPECT_EQ(engine->status(), QStringLiteral("Can't open the receiver (device not found)"));
     EXPECT_EQ(engine->activity(), RadioEngine::Activity::idle);
-    EXPECT_EQ(engine->device(), nullptr);
+    EXPECT_EQ(internals().device(), nullptr);
 }
 
 TEST_F(RadioEngineTest, ReceiverInUseElsewhereIsNamed) {
@@ -106,12 +107,12 @@ TEST_F(RadioEngineTest, ListensToBroadcastThroughTheDriver) {
     EXPECT_NEAR(msiemu::state(id).tunedHz, 104'700'000.0, 1'000.0);
     engine->setAutoGain(false);
     engine->setGain(30.4);
-    EXPECT_EQ(msi_get_gain(engine->device()), 30);
-    EXPECT_EQ(msi_get_agc(engine->device()), 0);
+    EXPECT_EQ(msi_get_gain(internals().device()), 30);
+    EXPECT_EQ(msi_get_agc(internals().device()), 0);
     engine->setMode(DemodMode::nfm);
     EXPECT_EQ(engine->bandwidth(), DemodMode(DemodMode::nfm).defaultBandwidth());
     ASSERT_TRUE(waitUntil([&] {
-        auto current = engine->dsp().currentMode();
+        auto current = internals().dsp().currentMode();
         return current && current->first == DemodMode::nfm;
     }));
 
@@ -143,7 +144,7 @@ TEST_F(RadioEngineTest, UnpluggedReceiverStopsListeningAndLeavesTheList) {
     ASSERT_TRUE(
         waitUntil([&] { return engine->status() == QStringLiteral("Receiver unplugged"); }));
     EXPECT_EQ(engine->activity(), RadioEngine::Activity::idle);
-    EXPECT_EQ(engine->device(), nullptr);
+    EXPECT_EQ(internals().device(), nullptr);
     EXPECT_TRUE(engine->devices().empty());
     auto saved = Settings::load();
     ASSERT_TRUE(saved.has_value());
@@ -156,7 +157,7 @@ TEST_F(RadioEngineTest, SilentOutputStaysVisibleWhileListening) {
     engine->listen();
     ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
     EXPECT_EQ(engine->status(), QStringLiteral("Audio: No output device"));
-    engine->pollNow();
+    internals().pollNow();
     EXPECT_EQ(engine->status(), QStringLiteral("Audio: No output device"));
     // The next run with working sound says "Listening" again.
     engine->stop();
@@ -287,25 +288,25 @@ TEST_F(RadioEngineTest, ScanAndAircraftWatchRunTheirThreads) {
     engine->toggleScan();  // stops listening first
     ASSERT_EQ(engine->activity(), RadioEngine::Activity::scanning);
     EXPECT_EQ(engine->status(), QStringLiteral("Scanning"));
-    EXPECT_TRUE(engine->scannerRunning());
+    EXPECT_TRUE(internals().scannerRunning());
     EXPECT_EQ(engine->sampleRate(), Scanner::sampleRate());
     engine->toggleScan();
     EXPECT_EQ(engine->activity(), RadioEngine::Activity::idle);
     EXPECT_EQ(engine->status(), QStringLiteral("Scan paused"));
-    EXPECT_FALSE(engine->scannerRunning());
+    EXPECT_FALSE(internals().scannerRunning());
 
     engine->toggleAircraft();
     ASSERT_EQ(engine->activity(), RadioEngine::Activity::tracking);
     EXPECT_EQ(engine->status(), QStringLiteral("Watching for aircraft on 1090 MHz"));
-    EXPECT_TRUE(engine->trackerRunning());
+    EXPECT_TRUE(internals().trackerRunning());
     EXPECT_NEAR(msiemu::state(id).tunedHz, 1'090'000'000.0, 1'000.0);
     EXPECT_NEAR(msiemu::state(id).sampleRateSps, 6'000'000.0, 1.0);
-    engine->pollNow();
+    internals().pollNow();
     EXPECT_EQ(engine->status(), QStringLiteral("Watching for aircraft on 1090 MHz"));
 
     engine->toggle();  // from the watch straight to listening
     EXPECT_EQ(engine->activity(), RadioEngine::Activity::listening);
-    EXPECT_FALSE(engine->trackerRunning());
+    EXPECT_FALSE(internals().trackerRunning());
     engine->stop();
 }
 
@@ -364,7 +365,7 @@ TEST_F(RadioEngineTest, StalledStreamIsReportedThenRecoveredOrGivenUp) {
     int id = listenToBroadcast();
     ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
     // Short watchdog times keep the test quick; the engine leaves the driver's own otherwise.
-    ASSERT_EQ(msi_set_watchdog(engine->device(), 300, 50), MSI_OK);
+    ASSERT_EQ(msi_set_watchdog(internals().device(), 300, 50), MSI_OK);
     msiemu::stall(id, false);
     ASSERT_TRUE(waitUntil(
         [&] { return engine->status() == QStringLiteral("Reconnecting to the receiver..."); }));
@@ -372,12 +373,12 @@ TEST_F(RadioEngineTest, StalledStreamIsReportedThenRecoveredOrGivenUp) {
     ASSERT_TRUE(waitUntil([&] { return engine->status() == QStringLiteral("Listening"); }));
     EXPECT_EQ(engine->activity(), RadioEngine::Activity::listening);
 
-    ASSERT_EQ(msi_set_watchdog(engine->device(), 100, 1), MSI_OK);
+    ASSERT_EQ(msi_set_watchdog(internals().device(), 100, 1), MSI_OK);
     msiemu::stall(id, false);
     ASSERT_TRUE(waitUntil(
         [&] { return engine->status() == QStringLiteral("The receiver stopped sending data"); }));
     EXPECT_EQ(engine->activity(), RadioEngine::Activity::idle);
-    EXPECT_EQ(engine->device(), nullptr);
+    EXPECT_EQ(internals().device(), nullptr);
 }
 
 TEST_F(RadioEngineTest, ReplayYieldsOnlyToTheAircraftWatch) {
@@ -406,7 +407,7 @@ TEST_F(RadioEngineTest, ReplayYieldsOnlyToTheAircraftWatch) {
 
 TEST_F(RadioEngineTest, DebugAidsPretendAReceiverAndShowAircraft) {
     makeEngine();
-    engine->debugPretendReceiver();
+    EngineCapture::pretendReceiver(*engine);
     EXPECT_EQ(engine->devices().size(), 1u);
     EXPECT_EQ(engine->status(), QStringLiteral("Ready"));
     Aircraft a;
@@ -415,7 +416,7 @@ TEST_F(RadioEngineTest, DebugAidsPretendAReceiverAndShowAircraft) {
     Aircraft b;
     b.icao = 0x400000;
     b.messages = 4;
-    engine->debugShowAircraft({a, b});
+    EngineCapture::showAircraft(*engine, {a, b});
     ASSERT_EQ(engine->aircraft().size(), 2u);
     EXPECT_EQ(engine->aircraft()[0].icao, 0xABC123u);
     EXPECT_EQ(engine->aircraftMessages(), 7);
@@ -433,20 +434,20 @@ TEST_F(RadioEngineTest, NoiseFloorFollowsFramesAndTheSquelchFollowsTheFloor) {
     ASSERT_EQ(engine->noiseFloor(), -75.0f);  // no frame has run on this thread yet
     quint64 revision = engine->waterfallRevision();
     // The first frame of a run sets the floor; a later one 1 dB off moves it by a twentieth.
-    engine->deliverFrameNow(std::vector<float>(4096, -95.0f), -60.0f);
+    internals().deliverFrameNow(std::vector<float>(4096, -95.0f), -60.0f);
     EXPECT_FLOAT_EQ(engine->noiseFloor(), -95.0f);
     EXPECT_EQ(engine->signalDB(), -60.0f);
     EXPECT_EQ(engine->waterfallRevision(), revision + 1);
     for (int k = 0; k < noise_floor::kSettleFrames; ++k) {
-        engine->deliverFrameNow(std::vector<float>(4096, -95.0f), -60.0f);
+        internals().deliverFrameNow(std::vector<float>(4096, -95.0f), -60.0f);
     }
-    engine->deliverFrameNow(std::vector<float>(4096, -94.0f), -60.0f);
+    internals().deliverFrameNow(std::vector<float>(4096, -94.0f), -60.0f);
     EXPECT_FLOAT_EQ(engine->noiseFloor(), -94.95f);
     EXPECT_NEAR(engine->squelchDB(), -94.95 + 10.0 * std::log10(12'500.0 / 585.9375) + 8.0, 1e-3);
 
     engine->stop();
     revision = engine->waterfallRevision();
-    engine->deliverFrameNow(std::vector<float>(4096, -20.0f), -10.0f);
+    internals().deliverFrameNow(std::vector<float>(4096, -20.0f), -10.0f);
     EXPECT_EQ(engine->waterfallRevision(), revision);
     EXPECT_FLOAT_EQ(engine->noiseFloor(), -94.95f);
 }
@@ -573,15 +574,15 @@ TEST_F(RadioEngineTest, ListenToAnEntryStopsTheScanAndTakesItsSettings) {
         ASSERT_EQ(engine->activity(), RadioEngine::Activity::scanning);
         row.open(*engine);
         EXPECT_EQ(engine->activity(), RadioEngine::Activity::listening);
-        EXPECT_FALSE(engine->scannerRunning());
+        EXPECT_FALSE(internals().scannerRunning());
         EXPECT_EQ(engine->frequency(), row.frequency);
         EXPECT_EQ(engine->mode(), row.mode);
         EXPECT_EQ(engine->bandwidth(), row.bandwidth);
         // The receiver is tuned so the channel lies inside the captured band.
-        ASSERT_NE(engine->device(), nullptr);
+        ASSERT_NE(internals().device(), nullptr);
         EXPECT_LT(std::abs(msiemu::state(id).tunedHz - row.frequency), 0.5 * engine->sampleRate());
         ASSERT_TRUE(waitUntil([&] {
-            auto current = engine->dsp().currentMode();
+            auto current = internals().dsp().currentMode();
             return current && current->first == row.mode;
         }));
     }

@@ -95,7 +95,7 @@ TEST_F(RadioEngineReplay, ReplayWithoutSoundSaysWhy) {
     ASSERT_EQ(engine->openIQFile(meta), std::nullopt);
     ASSERT_EQ(engine->activity(), RadioEngine::Activity::replaying);
     EXPECT_EQ(engine->status(), QStringLiteral("Audio: No output device"));
-    engine->pollNow();
+    internals().pollNow();
     EXPECT_EQ(engine->status(), QStringLiteral("Audio: No output device"));
     engine->stop();
     EXPECT_EQ(engine->status(), QStringLiteral("Replay finished"));

@@ -91,7 +91,8 @@ TEST_F(RadioEngineRetune, FirstBlocksDemodulateTheWantedStation) {
         EXPECT_EQ(engine->frequency(), row.wanted);
         quint64 revision = engine->waterfallRevision();
         ASSERT_TRUE(waitUntil([&] { return engine->waterfallRevision() >= revision + 2; }));
-        EXPECT_EQ(engine->dsp().currentOffset(), engine->frequency() - engine->centerFrequency());
+        EXPECT_EQ(internals().dsp().currentOffset(),
+                  engine->frequency() - engine->centerFrequency());
         ASSERT_TRUE(waitUntil([&] { return engine->rds().stationName.has_value(); }, 15'000));
         EXPECT_EQ(*engine->rds().stationName, QStringLiteral("CITY FM"));
         engine->stop();

@@ -43,13 +43,13 @@ TEST_F(RadioEngineRun, PilotMeasurementStartsOverAfterARestartOrANewCorrection) 
         SCOPED_TRACE(row.name);
         // The poll timer starts a measurement on the station; wait until it has some pilot.
         ASSERT_TRUE(waitUntil([&] {
-            auto result = engine->dsp().pilotResult();
+            auto result = internals().dsp().pilotResult();
             return result && result->seconds > 1.5;
         }));
         row.change(*engine);
         ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
-        engine->pollNow();
-        auto result = engine->dsp().pilotResult();
+        internals().pollNow();
+        auto result = internals().dsp().pilotResult();
         EXPECT_FALSE(result && result->seconds > 1.0);
     }
     EXPECT_EQ(engine->ppm(), 200.0);
@@ -61,21 +61,21 @@ TEST_F(RadioEngineRun, AircraftWatchKeepsItsOwnGain) {
     makeEngine();
     engine->startAircraft();
     ASSERT_EQ(engine->activity(), RadioEngine::Activity::tracking);
-    ASSERT_NE(engine->device(), nullptr);
-    EXPECT_EQ(msi_get_gain(engine->device()), 80);
+    ASSERT_NE(internals().device(), nullptr);
+    EXPECT_EQ(msi_get_gain(internals().device()), 80);
 
     engine->setAutoGain(false);
     engine->setGain(20.0);
-    EXPECT_EQ(msi_get_gain(engine->device()), 80);
+    EXPECT_EQ(msi_get_gain(internals().device()), 80);
     engine->setAutoGain(true);
-    EXPECT_EQ(msi_get_agc(engine->device()), 0);
-    EXPECT_EQ(msi_get_gain(engine->device()), 80);
+    EXPECT_EQ(msi_get_agc(internals().device()), 0);
+    EXPECT_EQ(msi_get_gain(internals().device()), 80);
 
     // Listening afterwards takes the settings given meanwhile.
     engine->setAutoGain(false);
     engine->listen();
     ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
-    EXPECT_EQ(msi_get_gain(engine->device()), 20);
+    EXPECT_EQ(msi_get_gain(internals().device()), 20);
     engine->stop();
 }
 

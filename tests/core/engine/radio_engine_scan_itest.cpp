@@ -61,13 +61,13 @@ TEST_F(RadioEngineScan, SweepsReachTheActivityLog) {
     engine->setScanPresetIDs({QStringLiteral("pmr")});  // one hop: quick sweeps
     engine->startScan();
     ASSERT_EQ(engine->activity(), RadioEngine::Activity::scanning);
-    ASSERT_TRUE(engine->scannerRunning());
+    ASSERT_TRUE(internals().scannerRunning());
     EXPECT_TRUE(waitUntil([&] { return log.lastSweep().has_value(); }, 15'000));
     EXPECT_TRUE(waitUntil([&] { return engine->scanSweeps() >= 1; }, 5'000));
     EXPECT_FALSE(engine->scanPanoramas().empty());
     engine->stopScan();
     EXPECT_EQ(engine->status(), QStringLiteral("Scan paused"));
-    EXPECT_FALSE(engine->scannerRunning());
+    EXPECT_FALSE(internals().scannerRunning());
     engine->clearScanLog();
     EXPECT_TRUE(engine->scanSignals().empty());
 }
@@ -80,14 +80,14 @@ TEST_F(RadioEngineScan, ScannerThatCannotStartLeavesTheEngineIdleAndSaysSo) {
     g_spectrumFails = false;
     EXPECT_EQ(engine->activity(), RadioEngine::Activity::idle);
     EXPECT_EQ(engine->status(), QStringLiteral("Couldn't start the scan"));
-    EXPECT_FALSE(engine->hasScanner());
-    EXPECT_EQ(engine->device(), nullptr);
+    EXPECT_FALSE(internals().hasScanner());
+    EXPECT_EQ(internals().device(), nullptr);
     EXPECT_FALSE(msiemu::state(id).streaming);
 
     // Nothing stays in the way of the next attempt.
     engine->startScan();
     EXPECT_EQ(engine->activity(), RadioEngine::Activity::scanning);
-    EXPECT_TRUE(engine->scannerRunning());
+    EXPECT_TRUE(internals().scannerRunning());
     engine->stop();
 }
 

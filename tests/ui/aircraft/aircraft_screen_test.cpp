@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "../design/ui_test_app.h"
+#include "core/engine/engine_capture.h"
 #include "core/engine/radio_engine.h"
 #include "core/platform/null_audio_backend.h"
 #include "monitor_fixtures.h"
@@ -46,7 +47,7 @@ protected:
 
     // The engine publishes the list too, so clicks (which read the engine again) see it.
     void present(const std::vector<Aircraft>& list, bool tracking) {
-        radio->debugShowAircraft(list);
+        EngineCapture::showAircraft(*radio, list);
         screen->present(AircraftScreen::State{tracking, !tracking, true, list, 42});
     }
 

@@ -20,6 +20,7 @@
 #include "core/platform/null_audio_backend.h"
 #include "core/radio/radio_settings.h"
 #include "msi_emulator.h"
+#include "radio_engine_test_access.h"
 #include "ui/aircraft/aircraft_list.h"
 #include "ui/aircraft/aircraft_list_model.h"
 #include "ui/aircraft/aircraft_screen.h"
@@ -196,7 +197,7 @@ TEST_F(DemoSceneScreens, AircraftScreenShowsTheFiveAircraftWhereTheyFly) {
 
     // Bring the screen up to the engine's latest positions, then read the markers back off the
     // map: each sits where its flight is now (one second of flight is about 0.003°).
-    engine->pollNow();
+    RadioEngineTestAccess(*engine).pollNow();
     aircraft->refreshNow();
     // The first fit frames the first aircraft heard; Show all brings every one into view.
     aircraft->showAll();

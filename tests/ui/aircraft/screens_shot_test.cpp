@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "../design/ui_test_app.h"
+#include "core/engine/engine_capture.h"
 #include "core/engine/radio_engine.h"
 #include "core/platform/null_audio_backend.h"
 #include "monitor_fixtures.h"
@@ -150,8 +151,8 @@ TEST_F(ScreenShots, TwoHundredAircraft) {
     AircraftScreen screen(*radio, [] { return std::chrono::system_clock::now(); });
     screen.resize(1100, 720);
     screen.show();
-    radio->debugShowAircraft(
-        monitorfixture::aircraftAround(200, 60, std::chrono::system_clock::now()));
+    EngineCapture::showAircraft(
+        *radio, monitorfixture::aircraftAround(200, 60, std::chrono::system_clock::now()));
     spin(100);
     grabAll(&screen, QStringLiteral("aircraft200"));
 }

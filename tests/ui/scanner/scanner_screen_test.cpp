@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "../design/ui_test_app.h"
+#include "core/engine/engine_capture.h"
 #include "core/engine/radio_engine.h"
 #include "core/platform/null_audio_backend.h"
 #include "monitor_fixtures.h"
@@ -77,7 +78,7 @@ TEST_F(ScannerScreenTest, ActionButtonFollowsDevicesAndActivity) {
     EXPECT_FALSE(action->isEnabled()) << "no receiver and idle";
     EXPECT_EQ(action->title(), QStringLiteral("Start scan"));
     EXPECT_EQ(screen->header()->subtitleLabel()->text(), QStringLiteral("Not running"));
-    radio->debugPretendReceiver();
+    EngineCapture::pretendReceiver(*radio);
     screen->refreshNow();
     EXPECT_TRUE(action->isEnabled());
     present({}, true);

@@ -10,6 +10,7 @@
 
 #include "../design/ui_test_app.h"
 #include "core/diagnostics/first_run.h"
+#include "core/engine/engine_capture.h"
 #include "core/platform/preference_store.h"
 #include "core/radio/presets.h"
 #include "scoped_env.h"
@@ -54,7 +55,7 @@ TEST_F(FirstRunGuideTest, ChoicesNeedAReceiverAndTheBoxFollowsTheListLive) {
     EXPECT_TRUE(opened.empty());
     EXPECT_TRUE(guide->isVisible());
 
-    testEngine().debugPretendReceiver();  // as a hot-plug event would list it
+    EngineCapture::pretendReceiver(testEngine());  // as a hot-plug event would list it
     EXPECT_EQ(guide->receiverTitle()->text(), QStringLiteral("Receiver found"));
     for (QWidget* choice : guide->choices()) {
         EXPECT_TRUE(choice->isEnabled());
@@ -103,7 +104,7 @@ TEST_F(FirstRunGuideTest, SkipAndDoneBothStoreTheFlag) {
 }
 
 TEST_F(FirstRunGuideTest, ListenToFmTunesIntoTheBroadcastBandAndOpensListen) {
-    testEngine().debugPretendReceiver();
+    EngineCapture::pretendReceiver(testEngine());
     testEngine().setFrequency(1'090'000'000.0);
     auto guide = openGuide(2);
     static_cast<GuideChoice*>(guide->choices()[0])->click();
@@ -116,7 +117,7 @@ TEST_F(FirstRunGuideTest, ListenToFmTunesIntoTheBroadcastBandAndOpensListen) {
 }
 
 TEST_F(FirstRunGuideTest, WatchAircraftStartsTheWatchOpensItsScreenAndCloses) {
-    testEngine().debugPretendReceiver();
+    EngineCapture::pretendReceiver(testEngine());
     auto guide = openGuide(2);
     static_cast<GuideChoice*>(guide->choices()[2])->click();
     ASSERT_EQ(opened.size(), 1u);

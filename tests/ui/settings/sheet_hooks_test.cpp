@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "../design/ui_test_app.h"
+#include "core/engine/engine_capture.h"
 #include "settings_test_engine.h"
 #include "ui/settings/first_run_guide.h"
 #include "ui/settings/settings_sheet.h"
@@ -43,7 +44,7 @@ TEST(SheetHooks, PresentTheSheetsOverTheWindow) {
     FirstRunGuide* guide = sheetOver<FirstRunGuide>(window);
     ASSERT_NE(guide, nullptr);
     EXPECT_EQ(guide->step(), 0);
-    testEngine().debugPretendReceiver();
+    EngineCapture::pretendReceiver(testEngine());
     guide->setStep(2);
     static_cast<QAbstractButton*>(guide->choices()[1])->click();
     ASSERT_EQ(shown.size(), 1u);
@@ -71,7 +72,7 @@ TEST(SheetHooks, GuideAtLaunchSwitchesTheWindowItStandsOver) {
     openFirstRunGuide(&window, appContext);
     FirstRunGuide* guide = sheetOver<FirstRunGuide>(window);
     ASSERT_NE(guide, nullptr);
-    testEngine().debugPretendReceiver();
+    EngineCapture::pretendReceiver(testEngine());
     guide->setStep(2);
     static_cast<QAbstractButton*>(guide->choices()[1])->click();
     EXPECT_EQ(window.screen(), Screen::of(Screen::Kind::scanner));

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "../design/ui_test_app.h"
+#include "core/engine/engine_capture.h"
 #include "core/platform/preference_store.h"
 #include "scoped_env.h"
 #include "settings_test_engine.h"
@@ -84,6 +85,6 @@ TEST(SheetsLayout, WithoutAReceiver) {
 
 TEST(SheetsLayout, WithAReceiver) {
     uiTestApp();
-    testEngine().debugPretendReceiver();
+    EngineCapture::pretendReceiver(testEngine());
     lookAt(true);
 }
