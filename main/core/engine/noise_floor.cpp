@@ -50,8 +50,8 @@ Estimate next(const Estimate& estimate, float medianDb, double gainDb) {
     if (gainChanged) {
         out.settleFrames = kSettleFrames;
     }
-    const bool follow = out.settleFrames > 0 || estimate.floorDb < -199.0f
-                        || !(std::fabs(medianDb - estimate.floorDb) <= kJumpDb);
+    const bool follow =
+        out.settleFrames > 0 || !(std::fabs(medianDb - estimate.floorDb) <= kJumpDb);
     if (follow) {
         out.floorDb = medianDb;
     } else {

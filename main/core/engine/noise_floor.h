@@ -47,8 +47,7 @@ std::optional<float> frameMedian(std::span<const float> spectrum,
                                  std::optional<double> passbandFraction = std::nullopt);
 
 // The estimate after one frame whose median is `medianDb`, taken at receiver gain `gainDb`.
-// A median that is not finite changes nothing. A floor below -199 dB counts as none yet and takes
-// the median.
+// A median that is not finite changes nothing.
 Estimate next(const Estimate& estimate, float medianDb, double gainDb);
 
 }  // namespace noise_floor
