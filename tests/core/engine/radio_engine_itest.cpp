@@ -432,6 +432,7 @@ TEST_F(RadioEngineTest, NoiseFloorFollowsFramesAndTheSquelchFollowsTheFloor) {
     engine->listen();
     ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
     ASSERT_EQ(engine->noiseFloor(), -75.0f);  // no frame has run on this thread yet
+    const float aboveFloor = engine->squelchDB() - engine->noiseFloor();
     quint64 revision = engine->waterfallRevision();
     // The first frame of a run sets the floor; a later one 1 dB off moves it by a twentieth.
     internals().deliverFrameNow(std::vector<float>(4096, -95.0f), -60.0f);
@@ -443,13 +444,81 @@ TEST_F(RadioEngineTest, NoiseFloorFollowsFramesAndTheSquelchFollowsTheFloor) {
     }
     internals().deliverFrameNow(std::vector<float>(4096, -94.0f), -60.0f);
     EXPECT_FLOAT_EQ(engine->noiseFloor(), -94.95f);
-    EXPECT_NEAR(engine->squelchDB(), -94.95 + 10.0 * std::log10(12'500.0 / 585.9375) + 8.0, 1e-3);
+    EXPECT_NEAR(engine->squelchDB() - engine->noiseFloor(), aboveFloor, 1e-3);
 
     engine->stop();
     revision = engine->waterfallRevision();
     internals().deliverFrameNow(std::vector<float>(4096, -20.0f), -10.0f);
     EXPECT_EQ(engine->waterfallRevision(), revision);
     EXPECT_FLOAT_EQ(engine->noiseFloor(), -94.95f);
+}
+
+// Sound passes the squelch only while the tuned channel's signal stands above the squelch level:
+// a narrow FM tone about 30 dB above the channel's noise opens a squelch at 10 dB and not one at
+// 50 dB, and the noise alone does not open one at 10 dB.
+TEST_F(RadioEngineTest, SquelchPassesOnlyASignalAboveItsLevel) {
+    struct Case {
+        const char* name;
+        bool signal;
+        double levelDb;
+        bool heard;
+    };
+    const Case cases[] = {
+        {"signal_above_the_level", true,  10.0, true },
+        {"signal_below_the_level", true,  50.0, false},
+        {"noise_alone",            false, 10.0, false},
+    };
+    constexpr double kChannelHz = 145'500'000.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.reset();
+        msiemu::reset();
+        msiemu::Scene scene;
+        if (c.signal) {
+            sig::Clock clock;
+            clock.rate_hz = 48'000.0;
+            auto source =
+                std::make_shared<sig::FmSource>(clock, 0.0, 1.0, sig::tone(1000.0, 0.8), 2'500.0);
+            scene.sources.push_back(msiemu::makeStreamSource(
+                kChannelHz, clock.rate_hz,
+                [source](float* iq, size_t pairs) { source->generate(iq, pairs); }, -103.0));
+        }
+        scene.sources.push_back(msiemu::makeNoise(-110.0));
+        addReceiver(scene);
+        makeEngine();
+        engine->setMode(DemodMode::nfm);
+        engine->setFrequency(kChannelHz);
+        engine->setAutoGain(false);
+        engine->setGain(40.0);
+        engine->setSquelchOn(true);
+        engine->setSquelchLevel(c.levelDb);
+        engine->listen();
+        ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+
+        // A second of frames settles the floor the squelch stands on; what was played before
+        // that is let go.
+        quint64 start = engine->waterfallRevision();
+        ASSERT_TRUE(waitUntil([&] { return engine->waterfallRevision() >= start + 25; }));
+        std::vector<float> out(48'000);
+        ASSERT_TRUE(audio->pull(out.data(), out.size()));
+        // Then 15 more frames' worth of sound: the DSP thread demodulates as it makes them.
+        start = engine->waterfallRevision();
+        double energy = 0.0;
+        out.assign(480, 0.0f);
+        ASSERT_TRUE(waitUntil([&] {
+            if (audio->pull(out.data(), out.size())) {
+                for (float v : out) {
+                    energy += double(v) * v;
+                }
+            }
+            return engine->waterfallRevision() >= start + 15;
+        }));
+        if (c.heard) {
+            EXPECT_GT(energy, 1.0);
+        } else {
+            EXPECT_LT(energy, 1e-6);
+        }
+    }
 }
 
 // Counts what reaches the transcription queue.
