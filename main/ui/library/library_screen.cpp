@@ -13,7 +13,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "core/engine/radio_engine.h"
 #include "core/library/library.h"
 #include "core/library/transcriber.h"
 #include "core/platform/app_paths.h"
