@@ -5,16 +5,17 @@
 #include <cmath>
 #include <vector>
 
+#include "core/radio/band_conventions.h"
 #include "core/scanner/scanner.h"
 
 bool Scanner::isReferenceHarmonic(double f) {
-    const double r = std::fmod(f, 24'000'000.0);
-    return r < 50'000 || r > 23'950'000;
+    const double r = std::fmod(f, kReferenceClockHz);
+    return r < 50'000 || r > kReferenceClockHz - 50'000;
 }
 
 DemodMode Scanner::bandPlanMode(const ListenPreset& preset, double channelHz) {
     if (preset.id == QStringLiteral("hamhf")) {
-        return channelHz < 10'000'000 ? DemodMode::lsb : DemodMode::usb;
+        return conventionalSideband(channelHz);
     }
     return preset.mode;
 }
