@@ -139,6 +139,16 @@ private:
         ClosedRange range;
     };
 
+    // The steps of analyse().
+    struct HopGeometry;
+    int detect(const float* db, const HopGeometry& hop, float thresholdDb);
+    float usableFloorMedian(const HopGeometry& hop);
+    void drawPanoramas(const float* db, const HopGeometry& hop, float hopFloor, Timestamp now);
+    std::vector<double> recordDetections(const float* db, const HopGeometry& hop, int count,
+                                         float thresholdDb, Timestamp now);
+    void updateSignal(double channel, const ListenPreset& preset, const msid_signal_t& d,
+                      const ModeGuess& guess, double offset, double binHz, Timestamp now);
+
     // ScanWorker::Client, on the scan thread.
     std::vector<double> beginSweep() override;
     void hopTuned(double centreHz) override;
