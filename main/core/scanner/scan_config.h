@@ -24,7 +24,7 @@ struct ScanConfig {
     // The scan rate, read from the environment once per process.
     static double processSampleRate();
     // The rate or FFT size an environment text gives, or the default (with a note) when the text
-    // is not acceptable; nullopt text means unset.
+    // is not acceptable; a null text means unset.
     static double rateFromText(const char* text);
     static int fftFromText(const char* text);
     static std::uint32_t settleFromText(const char* text);

@@ -269,7 +269,10 @@ void Scanner::drawPanoramas(const float* db, const HopGeometry& hop, float hopFl
             continue;
         }
         // Bins rise in frequency, so each cell's bins come in one run: keep the largest value of
-        // the run and blend it in when the run ends.
+        // the run and blend it in when the run ends. A cell still at its unmeasured -140 dB
+        // (anything under -139) takes the first value whole; after that each pass weighs 0.6
+        // against 0.4 for the picture so far, so a change shows within a sweep or two while a
+        // burst heard once fades (its share 0.6, then 0.24, then under 0.1).
         bool touched = false;
         size_t runCell = 0;
         float runMax = -200.0f;
@@ -436,6 +439,11 @@ SweepReport Scanner::finishSweep(const std::set<double>& seen, Timestamp started
             s.recent.erase(s.recent.begin(),
                            s.recent.end() - static_cast<long>(ActiveSignal::kRecentLength));
         }
+        // A narrow carrier (no voice on it) is taken for interference when it is there in most
+        // sweeps over at least ten, as no one keys a transmitter that steadily, or when it sits
+        // on a round frequency, within 3 kHz of a multiple of 500 kHz, three sweeps and more:
+        // the clocks of nearby digital equipment run at round frequencies, and 3 kHz covers
+        // their crystals' error at VHF (20 ppm at 150 MHz) and a few bins.
         if (s.bandwidth < narrowHz) {
             const double r = std::fmod(s.frequency, 500'000.0);
             const bool busyCarrier = s.recent.size() > 9 && s.dutyCycle() > 0.6;

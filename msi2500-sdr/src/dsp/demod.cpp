@@ -185,6 +185,11 @@ void voice_highpass(msid_demod* d, float* x, size_t n) {
     }
 }
 
+// The gain of AM and the sidebands, whose audio level follows the signal's strength. While the
+// output stands above 0.3 (about -10 dB of full scale, headroom for speech peaks under the clamp
+// at 1) the gain falls by 0.1 % a sample (6 dB in 14 ms at 48 kHz); otherwise it rises by 0.005 %
+// a sample (about 21 dB a second): quick to catch a loud signal, slow to lift the noise between
+// words. It stays within -60 dB and +100 dB.
 void agc(msid_demod* d, float* x, size_t n) {
     float g = d->agc_gain;
     for (size_t k = 0; k < n; ++k) {
@@ -427,6 +432,8 @@ size_t msid_demod_process(msid_demod_t* d, const float* iq, size_t pairs, float*
             d->channel_power = msid::mean_power_db(d->s48_i.data, d->s48_q.data, produced);
             const float* si = d->s48_i.data;
             const float* sq = d->s48_q.data;
+            // The carrier is the envelope's steady part: a one-pole DC blocker (pole 0.995, a
+            // corner near 38 Hz at 48 kHz, below the voice band) leaves the modulation.
             float last = d->am_last, y = d->am_dc_out;
             for (size_t k = 0; k < produced; ++k) {
                 const float mag = std::sqrt(si[k] * si[k] + sq[k] * sq[k]);
