@@ -12,6 +12,7 @@
 #include "core/engine/tuning.h"
 #include "core/library/file_feeder.h"
 #include "core/platform/audio_backend.h"
+#include "core/radio/band_conventions.h"
 #include "core/scanner/activity_log.h"
 #include "core/scanner/scanner.h"
 #include "core/signal/audio_output.h"
@@ -534,7 +535,7 @@ float RadioEngine::squelchDB() const {
 }
 
 void RadioEngine::updateSpurs() {
-    const double ref = kReferenceHz * (1.0 + m_ppm * 1e-6);
+    const double ref = kReferenceClockHz * (1.0 + m_ppm * 1e-6);
     const double half = sampleRate() / 2.0;
     std::vector<double> spurs;
     if (std::isfinite(ref) && ref > 0 && std::isfinite(m_centerFrequency) && std::isfinite(half)) {

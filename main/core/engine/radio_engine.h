@@ -62,7 +62,6 @@ public:
     static constexpr std::array<double, 5> kZoomLevels{1.0, 2.0, 4.0, 8.0, 16.0};
     static constexpr size_t kRingFloats = 33'554'432;
     static constexpr int kMaxDevices = 8;
-    static constexpr double kReferenceHz = 24'000'000.0;
     // The clock correction's range (ppm), the driver's own.
     static constexpr double kMaxPpm = 200.0;
 

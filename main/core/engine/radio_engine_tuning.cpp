@@ -9,14 +9,13 @@
 #include "core/engine/spectrum_view.h"
 #include "core/engine/tuning.h"
 #include "core/library/file_feeder.h"
+#include "core/radio/band_conventions.h"
 #include "core/radio/tunable_range.h"
 #include "core/scanner/scanner.h"
 
 namespace {
 
 constexpr double kRdsKeepHz = 25'000.0;
-// Sidebands follow the amateur convention: lower below 10 MHz, upper above.
-constexpr double kSidebandSplitHz = 10'000'000.0;
 // While the file (or a band recording) fixes the centre, the channel stays within 90 % of the
 // half band.
 constexpr double kHeldFraction = 0.45;
@@ -69,7 +68,7 @@ void RadioEngine::frequencyObserver(double old) {
         setRds(RDSInfo{});
     }
     if (m_mode == DemodMode::usb || m_mode == DemodMode::lsb) {
-        DemodMode side = m_frequency < kSidebandSplitHz ? DemodMode::lsb : DemodMode::usb;
+        DemodMode side = conventionalSideband(m_frequency);
         if (side != m_mode) {
             setMode(side);
         }
@@ -320,7 +319,7 @@ void RadioEngine::choose(const ListenPreset& band) {
         setFrequency(band.start);
     }
     if (band.id == QStringLiteral("hamhf")) {
-        setMode(m_frequency < kSidebandSplitHz ? DemodMode::lsb : DemodMode::usb);
+        setMode(conventionalSideband(m_frequency));
     } else {
         setMode(band.mode);
     }

@@ -92,7 +92,8 @@ void ScanWorker::awaitStream(ScanRadio& radio) {
 }
 
 void ScanWorker::loop() {
-    // Allocated once per run; per hop nothing is allocated.
+    // The worker's buffers are allocated once per run; a hop allocates nothing here (the
+    // client's analysis of the hop does: its list of channels, mode texts and new signals).
     m_frames.assign(static_cast<std::size_t>(m_averages) * 2 * m_fftSize, 0.0f);
     m_drain.assign(kDrainChunk, 0.0f);
     ScanRadio& radio = *m_radio;  // fixed while the thread runs

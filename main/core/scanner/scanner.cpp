@@ -4,69 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <limits>
 
-#include "core/common/number_text.h"
 #include "core/common/whole_number.h"
 #include "core/scanner/occupied_extent.h"
 #include "core/scanner/receiver_images.h"
-
-namespace {
-
-void note(const char* name, const char* text, const char* why, const std::string& fallback) {
-    std::fprintf(stderr, "sondrelix: %s=\"%s\" %s; using %s\n", name, text, why, fallback.c_str());
-}
-
-}  // namespace
-
-// ---- configuration -------------------------------------------------------------------------
-
-double ScanConfig::rateFromText(const char* text) {
-    if (!text) {
-        return kDefaultRate;
-    }
-    // The receiver streams 1.3 to 12.096 MS/s; a rate outside would also leave the planner with
-    // a useless (or, at 0, endless) hop step.
-    const auto rate = parseNumber(std::string_view(text), 1'300'000.0, 12'096'000.0);
-    if (!rate) {
-        note("SONDRELIX_SCAN_RATE", text, "is not a sample rate from 1300000 to 12096000",
-             "7200000");
-        return kDefaultRate;
-    }
-    return *rate;
-}
-
-int ScanConfig::fftFromText(const char* text) {
-    if (!text) {
-        return kDefaultFft;
-    }
-    const auto n = parseInteger(std::string_view(text), 64, 65536);
-    if (!n || (*n & (*n - 1)) != 0) {
-        note("SONDRELIX_SCAN_FFT", text, "is not a power of two from 64 to 65536", "8192");
-        return kDefaultFft;
-    }
-    return static_cast<int>(*n);
-}
-
-std::uint32_t ScanConfig::settleFromText(const char* text) {
-    if (!text) {
-        return 0;
-    }
-    // The driver refuses more than one second.
-    const auto us = parseInteger(std::string_view(text), 0, 1'000'000);
-    if (!us) {
-        note("SONDRELIX_SCAN_SETTLE_US", text, "is not a time from 0 to 1000000 microseconds",
-             "0 (automatic)");
-        return 0;
-    }
-    return static_cast<std::uint32_t>(*us);
-}
-
-double ScanConfig::processSampleRate() {
-    static const double rate = rateFromText(std::getenv("SONDRELIX_SCAN_RATE"));
-    return rate;
-}
 
 // ---- construction, plan, thread ------------------------------------------------------------
 
@@ -252,53 +194,85 @@ void Scanner::finishSweep() {
 
 // ---- hop analysis --------------------------------------------------------------------------
 
+// Where a hop's bins lie: bin n/2 is the centre, the usable bins are lo to hi (exclusive), and the
+// dcGuard bins either side of the centre hold the receiver's DC spike.
+struct Scanner::HopGeometry {
+    int n = 0;
+    double binHz = 0;
+    double centre = 0;
+    int lo = 0;
+    int hi = 0;
+    int dcGuard = 0;
+
+    double freqOf(double bin) const { return (bin - n * 0.5) * binHz + centre; }
+};
+
 std::vector<double> Scanner::analyse(const float* db, double centre) {
     const int n = m_config.fftSize;
-    const double rate = m_config.sampleRate;
-    const double binHz = rate / n;
-    const int guard = static_cast<int>(std::trunc((1 - kUsableFraction) * n * 0.5));
-    const int hiBin = n - guard;
-    const int dcGuard = static_cast<int>(std::trunc(20'000 / binHz));
-    const auto freqOf = [&](double bin) { return (bin - n * 0.5) * binHz + centre; };
+    HopGeometry hop;
+    hop.n = n;
+    hop.binHz = m_config.sampleRate / n;
+    hop.centre = centre;
+    hop.lo = static_cast<int>(std::trunc((1 - kUsableFraction) * n * 0.5));
+    hop.hi = n - hop.lo;
+    hop.dcGuard = static_cast<int>(std::trunc(20'000 / hop.binHz));
 
+    const float thresholdDb = threshold.load(std::memory_order_relaxed);
+    const int count = detect(db, hop, thresholdDb);
+    const float hopFloor = usableFloorMedian(hop);
+
+    const Timestamp now = m_clock();
+    std::lock_guard<std::mutex> lockGuard(m_lock);
+    drawPanoramas(db, hop, hopFloor, now);
+    return recordDetections(db, hop, count, thresholdDb, now);
+}
+
+// Runs the detector over the usable bins (filling m_floor and m_detections) and drops the
+// receiver's mirror images; returns the number of detections kept.
+int Scanner::detect(const float* db, const HopGeometry& hop, float thresholdDb) {
     msid_detect_config_t cfg{};
-    cfg.bin_hz = binHz;
-    cfg.lo_bin = guard;
-    cfg.hi_bin = hiBin;
-    cfg.dc_guard_bins = dcGuard;
-    cfg.threshold_db = threshold.load(std::memory_order_relaxed);
+    cfg.bin_hz = hop.binHz;
+    cfg.lo_bin = hop.lo;
+    cfg.hi_bin = hop.hi;
+    cfg.dc_guard_bins = hop.dcGuard;
+    cfg.threshold_db = thresholdDb;
     cfg.floor_segments = 64;
     cfg.crowded_extra_db = 6;
     std::fill(m_detections.begin(), m_detections.end(), msid_signal_t{});
-    const int detected =
-        std::clamp(msid_detect(db, n, &cfg, m_floor.data(), m_detections.data(), kMaxDetections), 0,
-                   kMaxDetections);
-    const int count =
-        dropMirrorImages(m_detections.data(), detected, db, n, dcGuard, kImageMarginDb);
+    const int detected = std::clamp(
+        msid_detect(db, hop.n, &cfg, m_floor.data(), m_detections.data(), kMaxDetections), 0,
+        kMaxDetections);
+    return dropMirrorImages(m_detections.data(), detected, db, hop.n, hop.dcGuard, kImageMarginDb);
+}
 
-    // Median of the detector's floor over the usable bins (the upper one of an even count).
+// Median of the detector's floor over the usable bins (the upper one of an even count).
+float Scanner::usableFloorMedian(const HopGeometry& hop) {
     // (nth_element picks the element a full sort would put there.)
-    m_sortScratch.assign(m_floor.begin() + guard, m_floor.begin() + std::max(guard, hiBin));
+    m_sortScratch.assign(m_floor.begin() + hop.lo, m_floor.begin() + std::max(hop.lo, hop.hi));
     float hopFloor = -100.0f;
     if (!m_sortScratch.empty()) {
         const auto mid = m_sortScratch.begin() + static_cast<long>(m_sortScratch.size() / 2);
         std::nth_element(m_sortScratch.begin(), mid, m_sortScratch.end());
         hopFloor = *mid;
     }
+    return hopFloor;
+}
 
-    const Timestamp now = m_clock();
-    std::vector<double> accepted;
-    std::lock_guard<std::mutex> lockGuard(m_lock);
-
-    // Band pictures.
-    const double spanLo = centre - rate / 2;
-    const double spanHi = centre + rate / 2;
+// Blends the hop into every band picture it overlaps. Under m_lock.
+void Scanner::drawPanoramas(const float* db, const HopGeometry& hop, float hopFloor,
+                            Timestamp now) {
+    const double rate = m_config.sampleRate;
+    const double spanLo = hop.centre - rate / 2;
+    const double spanHi = hop.centre + rate / 2;
     for (auto& [id, p] : m_panoramas) {
         if (!(p.range.lower <= spanHi && p.range.upper >= spanLo)) {
             continue;
         }
         // Bins rise in frequency, so each cell's bins come in one run: keep the largest value of
-        // the run and blend it in when the run ends.
+        // the run and blend it in when the run ends. A cell still at its unmeasured -140 dB
+        // (anything under -139) takes the first value whole; after that each pass weighs 0.6
+        // against 0.4 for the picture so far, so a change shows within a sweep or two while a
+        // burst heard once fades (its share 0.6, then 0.24, then under 0.1).
         bool touched = false;
         size_t runCell = 0;
         float runMax = -200.0f;
@@ -308,14 +282,15 @@ std::vector<double> Scanner::analyse(const float* db, double centre) {
                 level = level < -139.0f ? runMax : 0.6f * runMax + 0.4f * level;
             }
         };
-        for (int i = guard; i < hiBin; ++i) {
-            const double f = freqOf(i);
+        for (int i = hop.lo; i < hop.hi; ++i) {
+            const double f = hop.freqOf(i);
             if (!p.range.contains(f)) {
                 continue;
             }
             const auto cell = static_cast<size_t>(std::trunc((f - p.range.lower) / p.resolution));
             // Next to the centre the spectrum holds the receiver's DC spike: draw the floor.
-            const float v = std::abs(i - n / 2) < dcGuard ? m_floor[static_cast<size_t>(i)] : db[i];
+            const float v =
+                std::abs(i - hop.n / 2) < hop.dcGuard ? m_floor[static_cast<size_t>(i)] : db[i];
             if (!touched || cell != runCell) {
                 if (touched) {
                     flush();
@@ -333,9 +308,17 @@ std::vector<double> Scanner::analyse(const float* db, double centre) {
         p.noiseFloor = hopFloor;
         p.updated = now;
     }
+}
 
-    // Detections. In the FM broadcast band each station is sized by the band it occupies and
-    // counted once, however ragged its short-time spectrum.
+// Turns the first `count` detections into channels of the planned presets and creates or updates
+// their signals; returns the channel of every accepted detection, in detection order. Under
+// m_lock.
+std::vector<double> Scanner::recordDetections(const float* db, const HopGeometry& hop, int count,
+                                              float thresholdDb, Timestamp now) {
+    const int n = hop.n;
+    const double binHz = hop.binHz;
+    // In the FM broadcast band each station is sized by the band it occupies and counted once,
+    // however ragged its short-time spectrum.
     const auto presetAt = [&](double f) -> const ListenPreset* {
         for (const PlannedRange& r : m_ranges) {
             if (r.range.contains(f)) {
@@ -350,29 +333,31 @@ std::vector<double> Scanner::analyse(const float* db, double centre) {
     OccupiedRule broadcast;
     broadcast.lo = 0;
     broadcast.hi = n;
-    broadcast.thresholdDb = cfg.threshold_db;
+    broadcast.thresholdDb = thresholdDb;
     broadcast.bridgeBins = static_cast<int>(std::trunc(kBroadcastGapHz / binHz));
     broadcast.reachBins = static_cast<int>(std::trunc(kBroadcastReachHz / binHz));
-    const int sized = sizeBroadcasts(
-        m_detections.data(), count, db, m_floor.data(), binHz, broadcast,
-        [&](const msid_signal_t& d) {
-            const ListenPreset* p =
-                d.peak_bin >= guard && d.peak_bin < hiBin ? presetAt(freqOf(d.peak_bin)) : nullptr;
-            return p && p->id == fm;
-        });
+    const int sized = sizeBroadcasts(m_detections.data(), count, db, m_floor.data(), binHz,
+                                     broadcast, [&](const msid_signal_t& d) {
+                                         const ListenPreset* p =
+                                             d.peak_bin >= hop.lo && d.peak_bin < hop.hi
+                                                 ? presetAt(hop.freqOf(d.peak_bin))
+                                                 : nullptr;
+                                         return p && p->id == fm;
+                                     });
     ModulationRule narrow;
-    narrow.lo = guard;
-    narrow.hi = hiBin;
-    narrow.thresholdDb = cfg.threshold_db;
+    narrow.lo = hop.lo;
+    narrow.hi = hop.hi;
+    narrow.thresholdDb = thresholdDb;
     narrow.marginDb = kModulationMarginDb;
     narrow.centreBin = n / 2;
-    narrow.guardBins = dcGuard;
+    narrow.guardBins = hop.dcGuard;
+    std::vector<double> accepted;
     for (int k = 0; k < sized; ++k) {
         msid_signal_t d = m_detections[static_cast<size_t>(k)];
         if (d.lo_bin < 0 || d.hi_bin >= n || d.peak_bin < d.lo_bin || d.peak_bin > d.hi_bin) {
             continue;
         }
-        const double peakF = freqOf(d.peak_bin);
+        const double peakF = hop.freqOf(d.peak_bin);
         const ListenPreset* preset = presetAt(peakF);
         if (!preset) {
             continue;
@@ -385,49 +370,55 @@ std::vector<double> Scanner::analyse(const float* db, double centre) {
             d.bandwidth_hz = (e.hi - e.lo + 1) * binHz;
         }
         const int w = d.hi_bin - d.lo_bin;
-        const double position = w < 4 ? peakF : freqOf((d.lo_bin + d.hi_bin) / 2.0);
+        const double position = w < 4 ? peakF : hop.freqOf((d.lo_bin + d.hi_bin) / 2.0);
         const double channel = preset->snap(position);
         const ModeGuess guess = guessMode(*preset, channel, d, db, binHz, [&] {
             return m_spectrum ? msid_spectrum_envelope_cv(m_spectrum.get(), d.lo_bin, d.hi_bin)
                               : 1.0f;
         });
-        const double offset = freqOf(d.centre_bin) - channel;
+        const double offset = hop.freqOf(d.centre_bin) - channel;
 
-        auto it = m_signals.find(channel);
-        if (it != m_signals.end()) {
-            ActiveSignal& s = it->second;
-            s.lastSeen = now;
-            s.lastDB = d.peak_db;
-            s.peakDB = std::max(s.peakDB, d.peak_db);
-            s.snrDB = d.snr_db;
-            // Between words a voice channel is a bare carrier: measured then, it does not turn
-            // narrow again (and fall to the narrow-carrier rules) while it is keyed.
-            const double smoothed = 0.8 * s.bandwidth + 0.2 * d.bandwidth_hz;
-            const bool pause = s.bandwidth >= kVoiceWidthHz && d.bandwidth_hz < kVoiceWidthHz;
-            s.bandwidth = pause ? std::max(smoothed, kVoiceWidthHz) : smoothed;
-            s.vote(guess);
-            s.offsetHz = offset;
-            s.channelSNR = d.channel_snr_db;
-        } else {
-            ActiveSignal s;
-            s.frequency = channel;
-            s.presetID = preset->id;
-            s.mode = guess.mode;
-            s.bandwidth = d.bandwidth_hz;
-            s.firstSeen = now;
-            s.lastSeen = now;
-            s.peakDB = d.peak_db;
-            s.lastDB = d.peak_db;
-            s.snrDB = d.snr_db;
-            s.isInterference = d.bandwidth_hz < 3 * binHz && isReferenceHarmonic(channel);
-            s.vote(guess);
-            s.offsetHz = offset;
-            s.channelSNR = d.channel_snr_db;
-            m_signals.emplace(channel, std::move(s));
-        }
+        updateSignal(channel, *preset, d, guess, offset, binHz, now);
         accepted.push_back(channel);
     }
     return accepted;
+}
+
+// Creates the signal at `channel` from a detection, or updates the one there. Under m_lock.
+void Scanner::updateSignal(double channel, const ListenPreset& preset, const msid_signal_t& d,
+                           const ModeGuess& guess, double offset, double binHz, Timestamp now) {
+    auto it = m_signals.find(channel);
+    if (it != m_signals.end()) {
+        ActiveSignal& s = it->second;
+        s.lastSeen = now;
+        s.lastDB = d.peak_db;
+        s.peakDB = std::max(s.peakDB, d.peak_db);
+        s.snrDB = d.snr_db;
+        // Between words a voice channel is a bare carrier: measured then, it does not turn
+        // narrow again (and fall to the narrow-carrier rules) while it is keyed.
+        const double smoothed = 0.8 * s.bandwidth + 0.2 * d.bandwidth_hz;
+        const bool pause = s.bandwidth >= kVoiceWidthHz && d.bandwidth_hz < kVoiceWidthHz;
+        s.bandwidth = pause ? std::max(smoothed, kVoiceWidthHz) : smoothed;
+        s.vote(guess);
+        s.offsetHz = offset;
+        s.channelSNR = d.channel_snr_db;
+    } else {
+        ActiveSignal s;
+        s.frequency = channel;
+        s.presetID = preset.id;
+        s.mode = guess.mode;
+        s.bandwidth = d.bandwidth_hz;
+        s.firstSeen = now;
+        s.lastSeen = now;
+        s.peakDB = d.peak_db;
+        s.lastDB = d.peak_db;
+        s.snrDB = d.snr_db;
+        s.isInterference = d.bandwidth_hz < 3 * binHz && isReferenceHarmonic(channel);
+        s.vote(guess);
+        s.offsetHz = offset;
+        s.channelSNR = d.channel_snr_db;
+        m_signals.emplace(channel, std::move(s));
+    }
 }
 
 // ---- sweep end -----------------------------------------------------------------------------
@@ -448,6 +439,11 @@ SweepReport Scanner::finishSweep(const std::set<double>& seen, Timestamp started
             s.recent.erase(s.recent.begin(),
                            s.recent.end() - static_cast<long>(ActiveSignal::kRecentLength));
         }
+        // A narrow carrier (no voice on it) is taken for interference when it is there in most
+        // sweeps over at least ten, as no one keys a transmitter that steadily, or when it sits
+        // on a round frequency, within 3 kHz of a multiple of 500 kHz, three sweeps and more:
+        // the clocks of nearby digital equipment run at round frequencies, and 3 kHz covers
+        // their crystals' error at VHF (20 ppm at 150 MHz) and a few bins.
         if (s.bandwidth < narrowHz) {
             const double r = std::fmod(s.frequency, 500'000.0);
             const bool busyCarrier = s.recent.size() > 9 && s.dutyCycle() > 0.6;

@@ -25,37 +25,13 @@
 #include <QStringList>
 
 #include "core/radio/presets.h"
+#include "core/scanner/scan_config.h"
 #include "core/scanner/scan_records.h"
 #include "core/scanner/scan_worker.h"
 #include "msid.h"
 
 struct msi_device;
 struct td_ring;
-
-// The scan's numbers: the sample rate (also the width of one hop), the spectrum size and the
-// settle time after a retune, plus which frequencies the tuner can reach.
-struct ScanConfig {
-    static constexpr double kDefaultRate = 7'200'000;
-    static constexpr int kDefaultFft = 8192;
-
-    double sampleRate = kDefaultRate;
-    int fftSize = kDefaultFft;
-    std::uint32_t settleUS = 0;  // 0: the driver's automatic settle time
-    // Whether the tuner reaches a frequency (whole hertz); the driver's answer by default.
-    std::function<bool(std::uint64_t)> canTune;
-
-    // SONDRELIX_SCAN_RATE (1.3 to 12.096 MS/s), SONDRELIX_SCAN_FFT (a power of two from 64 to
-    // 65,536) and SONDRELIX_SCAN_SETTLE_US (0 to 1,000,000); a value that is not a number, out of
-    // range or not accepted falls back to the default with a note on standard error.
-    static ScanConfig fromEnvironment();
-    // The scan rate, read from the environment once per process.
-    static double processSampleRate();
-    // The rate or FFT size an environment text gives, or the default (with a note) when the text
-    // is not acceptable; nullopt text means unset.
-    static double rateFromText(const char* text);
-    static int fftFromText(const char* text);
-    static std::uint32_t settleFromText(const char* text);
-};
 
 class Scanner : private ScanWorker::Client {
 public:
@@ -162,6 +138,16 @@ private:
         QString presetID;
         ClosedRange range;
     };
+
+    // The steps of analyse().
+    struct HopGeometry;
+    int detect(const float* db, const HopGeometry& hop, float thresholdDb);
+    float usableFloorMedian(const HopGeometry& hop);
+    void drawPanoramas(const float* db, const HopGeometry& hop, float hopFloor, Timestamp now);
+    std::vector<double> recordDetections(const float* db, const HopGeometry& hop, int count,
+                                         float thresholdDb, Timestamp now);
+    void updateSignal(double channel, const ListenPreset& preset, const msid_signal_t& d,
+                      const ModeGuess& guess, double offset, double binHz, Timestamp now);
 
     // ScanWorker::Client, on the scan thread.
     std::vector<double> beginSweep() override;

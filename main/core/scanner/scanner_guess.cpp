@@ -5,16 +5,17 @@
 #include <cmath>
 #include <vector>
 
+#include "core/radio/band_conventions.h"
 #include "core/scanner/scanner.h"
 
 bool Scanner::isReferenceHarmonic(double f) {
-    const double r = std::fmod(f, 24'000'000.0);
-    return r < 50'000 || r > 23'950'000;
+    const double r = std::fmod(f, kReferenceClockHz);
+    return r < 50'000 || r > kReferenceClockHz - 50'000;
 }
 
 DemodMode Scanner::bandPlanMode(const ListenPreset& preset, double channelHz) {
     if (preset.id == QStringLiteral("hamhf")) {
-        return channelHz < 10'000'000 ? DemodMode::lsb : DemodMode::usb;
+        return conventionalSideband(channelHz);
     }
     return preset.mode;
 }
@@ -59,7 +60,17 @@ ModeGuess Scanner::guessMode(const ListenPreset& preset, double channelHz, const
     below = std::max(below, 1e-20f);
     const float asymmetry = 10.0f * std::log10(above / below);
     const float cv = envelopeCV ? envelopeCV() : 1.0f;
+    // The envelope variation noise alone gives a steady-amplitude signal: it goes as the noise
+    // amplitude against the signal's, 1 / sqrt(SNR as a power ratio), here with a margin (1.2)
+    // and a floor (0.12) so that a strong FM signal, whose noise term vanishes, is still allowed
+    // the variation the measurement itself leaves.
     const float limit = 1.2f / std::sqrt(std::pow(10.0f, d.snr_db / 10.0f)) + 0.12f;
+
+    // Sideband: no carrier stands out of the extent (the peak under 4 dB above its median) and
+    // one side of the peak holds at least four times the power of the other (6 dB). FM voice:
+    // an envelope as steady as noise allows and no carrier of 10 dB. AM: a carrier 8 dB or more
+    // above the median under an envelope that moves (from 0.8 of the limit, so a strong carrier
+    // that FM's rule passes over for its carrier counts as AM even when lightly modulated).
 
     if (carrier < 4 && std::abs(asymmetry) > 6) {
         return {asymmetry > 0 ? DemodMode::usb : DemodMode::lsb,

@@ -7,11 +7,12 @@
 
 #include "core/common/formatters.h"
 #include "core/common/number_text.h"
+#include "core/radio/band_conventions.h"
 
 namespace listen_text {
 
 DemodMode sidebandMode(double frequency) {
-    return frequency < 10'000'000.0 ? DemodMode::lsb : DemodMode::usb;
+    return conventionalSideband(frequency);
 }
 
 QString modeBadgeName(DemodMode mode) {

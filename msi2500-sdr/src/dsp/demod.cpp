@@ -2,6 +2,7 @@
 // Demodulator: complex baseband at k x 480 kHz -> 48 kHz audio in wide FM, narrow FM, AM, USB and
 // LSB. Fixed intermediate rates: input -> 480 kHz (factor k) -> 240 kHz (2) -> 48 kHz (5).
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -23,8 +24,8 @@ constexpr double kStageRate = 480000.0;  // after the first decimator
 constexpr double kMpxRate = 240000.0;    // after the second
 constexpr double kAudioRate = 48000.0;
 
-// 1 - exp(-1 / 14.4): a 300 us time constant at 48 kHz, for narrow FM and AM.
-constexpr float kVoiceDeemphasis = 0.06708804f;
+// The de-emphasis time constant of narrow FM and AM (wide FM takes the handle's setting).
+constexpr double kVoiceDeemphasisTau = 300e-6;
 // Wide FM: 1/pi puts +-120 kHz deviation at +-1 at 240 kHz; 1.6 brings 75 kHz to full scale.
 constexpr float kWfmDiscScale = 0.31830987f;
 constexpr float kWfmGain = 1.6f;
@@ -81,14 +82,24 @@ struct msid_demod {
 
 namespace {
 
+// Every decimator of a handle, for what is done to all of them alike.
+std::array<msid::Decimator*, 9> decimators(msid_demod* d) {
+    return {&d->chan_i, &d->chan_q, &d->d480_i, &d->d480_q, &d->d240_i,
+            &d->d240_q, &d->audio,  &d->ssb_i,  &d->ssb_q};
+}
+
+// The one-pole de-emphasis coefficient for a time constant at the audio rate.
+float deemphasis_coeff(double tau_s) {
+    return static_cast<float>(1.0 - std::exp(-1.0 / (tau_s * kAudioRate)));
+}
+
 void rebuild(msid_demod* d) {
     const double half = d->bandwidth / 2.0;
     switch (d->mode) {
         case MSID_MODE_WFM:
             msid::decim_retune(d->d480_i, half, kStageRate);
             msid::decim_retune(d->d480_q, half, kStageRate);
-            d->deemph_coeff =
-                static_cast<float>(1.0 - std::exp(-1.0 / (d->deemphasis_tau * 48000.0)));
+            d->deemph_coeff = deemphasis_coeff(d->deemphasis_tau);
             break;
         case MSID_MODE_NFM:
         case MSID_MODE_AM:
@@ -96,7 +107,7 @@ void rebuild(msid_demod* d) {
             msid::decim_retune(d->d480_q, 90000.0, kStageRate);
             msid::decim_retune(d->d240_i, half, kMpxRate);
             msid::decim_retune(d->d240_q, half, kMpxRate);
-            d->deemph_coeff = kVoiceDeemphasis;
+            d->deemph_coeff = deemphasis_coeff(kVoiceDeemphasisTau);
             break;
         case MSID_MODE_USB:
         case MSID_MODE_LSB: {
@@ -119,9 +130,7 @@ void rebuild(msid_demod* d) {
 }
 
 void free_all(msid_demod* d) {
-    msid::Decimator* decims[] = {&d->chan_i, &d->chan_q, &d->d480_i, &d->d480_q, &d->d240_i,
-                                 &d->d240_q, &d->audio,  &d->ssb_i,  &d->ssb_q};
-    for (msid::Decimator* dec : decims) {
+    for (msid::Decimator* dec : decimators(d)) {
         msid::decim_free(*dec);
     }
     msid::Buffer* bufs[] = {&d->s480_i, &d->s480_q, &d->s240_i,    &d->s240_q,
@@ -176,6 +185,11 @@ void voice_highpass(msid_demod* d, float* x, size_t n) {
     }
 }
 
+// The gain of AM and the sidebands, whose audio level follows the signal's strength. While the
+// output stands above 0.3 (about -10 dB of full scale, headroom for speech peaks under the clamp
+// at 1) the gain falls by 0.1 % a sample (6 dB in 14 ms at 48 kHz); otherwise it rises by 0.005 %
+// a sample (about 21 dB a second): quick to catch a loud signal, slow to lift the noise between
+// words. It stays within -60 dB and +100 dB.
 void agc(msid_demod* d, float* x, size_t n) {
     float g = d->agc_gain;
     for (size_t k = 0; k < n; ++k) {
@@ -245,9 +259,7 @@ void msid_demod_reset(msid_demod_t* d) {
     if (d == nullptr) {
         return;
     }
-    msid::Decimator* decims[] = {&d->chan_i, &d->chan_q, &d->d480_i, &d->d480_q, &d->d240_i,
-                                 &d->d240_q, &d->audio,  &d->ssb_i,  &d->ssb_q};
-    for (msid::Decimator* dec : decims) {
+    for (msid::Decimator* dec : decimators(d)) {
         msid::decim_reset(*dec);
     }
     d->channel_osc.phase = 0.0;
@@ -311,7 +323,7 @@ void msid_demod_set_deemphasis(msid_demod_t* d, double tau_s) {
     }
     d->deemphasis_tau = tau_s;
     if (d->mode == MSID_MODE_WFM) {
-        d->deemph_coeff = static_cast<float>(1.0 - std::exp(-1.0 / (tau_s * 48000.0)));
+        d->deemph_coeff = deemphasis_coeff(tau_s);
     }
 }
 
@@ -420,6 +432,8 @@ size_t msid_demod_process(msid_demod_t* d, const float* iq, size_t pairs, float*
             d->channel_power = msid::mean_power_db(d->s48_i.data, d->s48_q.data, produced);
             const float* si = d->s48_i.data;
             const float* sq = d->s48_q.data;
+            // The carrier is the envelope's steady part: a one-pole DC blocker (pole 0.995, a
+            // corner near 38 Hz at 48 kHz, below the voice band) leaves the modulation.
             float last = d->am_last, y = d->am_dc_out;
             for (size_t k = 0; k < produced; ++k) {
                 const float mag = std::sqrt(si[k] * si[k] + sq[k] * sq[k]);

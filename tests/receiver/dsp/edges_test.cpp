@@ -78,6 +78,13 @@ TEST(Edges, ModeSDetectorOnMagnitudesAndIq) {
         const std::vector<float> iq = noise(2 * n, n + 7);
         msid_modes_process_iq(m, iq.data(), n);
     }
+    // Noise passes the preamble tests now and then, but a message is delivered only when its
+    // parity checks (after at most one repaired bit), which noise does not make.
+    uint64_t preambles = 0, good = 0;
+    msid_modes_stats(m, &preambles, &good);
+    EXPECT_GT(preambles, 0u);
+    EXPECT_EQ(good, 0u);
+    EXPECT_EQ(calls, good);
     msid_modes_free(m);
 }
 
