@@ -57,6 +57,10 @@ struct ActiveSignal {
     // A data-width carrier that is on in almost every sweep.
     bool isLikelyDigital() const;
     bool confirmed() const { return bandwidth >= 4000 && (hits > 1 || snrDB >= 18); }
+    // A confirmed signal the scanner has not marked as interference: what the screens count.
+    bool counts() const { return confirmed() && !isInterference; }
+    // A signal that counts and is not a likely data carrier: one worth offering to listen to.
+    bool countsForListening() const { return counts() && !isLikelyDigital(); }
 
     // Adds the guess's weight and re-elects the leading mode.
     void vote(const ModeGuess& guess);

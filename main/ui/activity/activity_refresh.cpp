@@ -8,12 +8,12 @@
 #include "ui/design/theme.h"
 
 ActivityRefresh::ActivityRefresh(std::function<void()> refresh, QObject* parent)
-    : QObject(parent), m_refresh(std::move(refresh)) {
-    connect(ThemeNotifier::instance(), &ThemeNotifier::changed, this, &ActivityRefresh::schedule);
+    : CoalescedCall(std::move(refresh), parent) {
+    connect(ThemeNotifier::instance(), &ThemeNotifier::changed, this, &CoalescedCall::request);
 }
 
 void ActivityRefresh::watch(ActivityLog* log, RadioEngine* radio) {
-    const QMetaMethod slot = metaObject()->method(metaObject()->indexOfMethod("schedule()"));
+    const QMetaMethod slot = metaObject()->method(metaObject()->indexOfMethod("request()"));
     for (QObject* source : {static_cast<QObject*>(log), static_cast<QObject*>(radio)}) {
         if (!source) {
             continue;
@@ -36,18 +36,4 @@ void ActivityRefresh::watch(ActivityLog* log, RadioEngine* radio) {
             }
         }
     }
-}
-
-void ActivityRefresh::schedule() {
-    if (m_pending) {
-        return;
-    }
-    m_pending = true;
-    QMetaObject::invokeMethod(this, &ActivityRefresh::run, Qt::QueuedConnection);
-}
-
-void ActivityRefresh::run() {
-    m_pending = false;
-    ++m_count;
-    m_refresh();
 }

@@ -17,6 +17,7 @@
 #include "ui/aircraft/map_view.h"
 #include "ui/design/buttons.h"
 #include "ui/design/card.h"
+#include "ui/design/coalesced_call.h"
 #include "ui/design/empty_state.h"
 #include "ui/design/labels.h"
 #include "ui/design/layouts.h"
@@ -32,7 +33,10 @@ AircraftScreen::AircraftScreen(const AppContext& context, QWidget* parent)
 
 AircraftScreen::AircraftScreen(RadioEngine& radio, std::function<Aircraft::Date()> clock,
                                QWidget* parent)
-    : QWidget(parent), m_radio(radio), m_clock(std::move(clock)) {
+    : QWidget(parent),
+      m_radio(radio),
+      m_clock(std::move(clock)),
+      m_refresh(new CoalescedCall([this] { refreshNow(); }, this)) {
     build();
     for (auto signal : {&RadioEngine::activityChanged, &RadioEngine::devicesChanged,
                         &RadioEngine::aircraftChanged, &RadioEngine::aircraftMessagesChanged}) {
@@ -122,22 +126,11 @@ QWidget* AircraftScreen::buildListCard() {
 }
 
 void AircraftScreen::scheduleRefresh() {
-    if (m_refreshPending) {
-        return;
-    }
-    m_refreshPending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (m_refreshPending) {
-                refreshNow();
-            }
-        },
-        Qt::QueuedConnection);
+    m_refresh->request();
 }
 
 void AircraftScreen::refreshNow() {
-    m_refreshPending = false;
+    m_refresh->cancel();
     const RadioEngine::Activity activity = m_radio.activity();
     present(State{activity == RadioEngine::Activity::tracking,
                   activity == RadioEngine::Activity::idle, m_radio.devices().empty(),

@@ -13,6 +13,7 @@
 class AircraftList;
 class AircraftMapModel;
 class AircraftNoticePanel;
+class CoalescedCall;
 class EmptyState;
 class MapView;
 class PillButton;
@@ -83,7 +84,7 @@ private:
     std::function<Aircraft::Date()> m_clock;
     std::optional<uint32_t> m_selected;
     int m_fitRequest = 0;
-    bool m_refreshPending = false;
+    CoalescedCall* m_refresh;
     std::optional<HeaderAction> m_headerAction;
 
     ScreenHeader* m_header = nullptr;

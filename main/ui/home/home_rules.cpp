@@ -27,8 +27,8 @@ std::vector<ActiveSignal> liveNow(const std::vector<ActiveSignal>& found, bool s
         return out;
     }
     for (const ActiveSignal& s : found) {
-        if (s.confirmed() && !s.isInterference && !s.isLikelyDigital()
-            && s.presetID != QStringLiteral("fm") && secondsBetween(s.lastSeen, now) < kLiveAgeS) {
+        if (s.countsForListening() && s.presetID != QStringLiteral("fm")
+            && secondsBetween(s.lastSeen, now) < kLiveAgeS) {
             out.push_back(s);
         }
     }

@@ -114,7 +114,7 @@ std::vector<ActiveSignal> recentSignals(const std::vector<ActiveSignal>& found,
                                         const QString& presetID) {
     std::vector<ActiveSignal> list;
     for (const ActiveSignal& s : found) {
-        if (s.presetID == presetID && s.confirmed() && !s.isInterference && !s.isLikelyDigital()) {
+        if (s.presetID == presetID && s.countsForListening()) {
             list.push_back(s);
         }
     }
@@ -127,8 +127,9 @@ std::vector<ActiveSignal> recentSignals(const std::vector<ActiveSignal>& found,
 double checkOnFMFrequency(const std::vector<ActiveSignal>& found) {
     const ActiveSignal* best = nullptr;
     for (const ActiveSignal& s : found) {
-        if (s.presetID != QStringLiteral("fm") || !s.confirmed() || s.isInterference)
+        if (s.presetID != QStringLiteral("fm") || !s.counts()) {
             continue;
+        }
         if (best == nullptr || s.snrDB > best->snrDB)
             best = &s;
     }

@@ -327,8 +327,9 @@ void NowPlayingBar::rebuild() {
                 now_playing::scanningTitle(static_cast<int>(m_radio.scanPresetIDs().size())));
             int counted = 0;
             for (const ActiveSignal& s : m_radio.scanSignals()) {
-                if (s.confirmed() && !s.isInterference)
+                if (s.counts()) {
                     ++counted;
+                }
             }
             detail->setText(
                 now_playing::scanningDetail(counted, m_radio.scanSweeps(), m_radio.scanHop()));

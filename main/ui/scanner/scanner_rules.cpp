@@ -22,12 +22,8 @@ QString title(Sort sort) {
     return QString();
 }
 
-bool isCounted(const ActiveSignal& signal) {
-    return signal.confirmed() && !signal.isInterference;
-}
-
 bool isListed(const ActiveSignal& signal, bool showInterference) {
-    return showInterference ? signal.hits > 1 : isCounted(signal);
+    return showInterference ? signal.hits > 1 : signal.counts();
 }
 
 namespace {
@@ -78,7 +74,8 @@ std::vector<size_t> listedSignals(const std::vector<ActiveSignal>& found, Sort s
 }
 
 int countedSignals(const std::vector<ActiveSignal>& found) {
-    return static_cast<int>(std::count_if(found.begin(), found.end(), isCounted));
+    return static_cast<int>(std::count_if(found.begin(), found.end(),
+                                          [](const ActiveSignal& s) { return s.counts(); }));
 }
 
 QString subtitle(bool scanning, double hopHz, int sweeps, int counted) {
@@ -98,7 +95,7 @@ std::vector<BandRow> bandRows(const std::vector<BandPanorama>& panoramas,
                               const std::vector<ActiveSignal>& found, std::optional<double> hop) {
     std::vector<size_t> counted;
     for (size_t i = 0; i < found.size(); ++i) {
-        if (isCounted(found[i])) {
+        if (found[i].counts()) {
             counted.push_back(i);
         }
     }

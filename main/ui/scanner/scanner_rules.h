@@ -23,11 +23,9 @@ inline constexpr std::array<Sort, 4> kAllSorts{Sort::recent, Sort::busiest, Sort
                                                Sort::frequency};
 QString title(Sort sort);
 
-// Shown by default: confirmed and not a carrier. With carriers shown: everything heard on more
-// than one sweep.
+// Shown by default: the signals that count (ActiveSignal::counts), which the subtitle counts and
+// the band strips mark. With carriers shown: everything heard on more than one sweep.
 bool isListed(const ActiveSignal& signal, bool showInterference);
-// Confirmed and not a carrier: what the subtitle counts and the band strips mark.
-bool isCounted(const ActiveSignal& signal);
 
 // Indices into `signals` of the listed ones, sorted by `sort` with equal keys kept in their
 // published order. Latest, busiest and strongest put the largest first, frequency the lowest.

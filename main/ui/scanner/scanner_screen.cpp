@@ -15,6 +15,7 @@
 #include "core/scanner/scanner.h"
 #include "ui/design/buttons.h"
 #include "ui/design/card.h"
+#include "ui/design/coalesced_call.h"
 #include "ui/design/empty_state.h"
 #include "ui/design/icons.h"
 #include "ui/design/labels.h"
@@ -32,7 +33,10 @@ ScannerScreen::ScannerScreen(const AppContext& context, QWidget* parent)
     : ScannerScreen(*context.radio, systemNow, parent) {}
 
 ScannerScreen::ScannerScreen(RadioEngine& radio, std::function<Timestamp()> clock, QWidget* parent)
-    : QWidget(parent), m_radio(radio), m_clock(std::move(clock)) {
+    : QWidget(parent),
+      m_radio(radio),
+      m_clock(std::move(clock)),
+      m_refresh(new CoalescedCall([this] { refreshNow(); }, this)) {
     build();
     // The engine announces a poll's results as several changes in a row; one refresh follows
     // them all.
@@ -172,22 +176,11 @@ QWidget* ScannerScreen::buildActivityCard() {
 }
 
 void ScannerScreen::scheduleRefresh() {
-    if (m_refreshPending) {
-        return;
-    }
-    m_refreshPending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (m_refreshPending) {
-                refreshNow();
-            }
-        },
-        Qt::QueuedConnection);
+    m_refresh->request();
 }
 
 void ScannerScreen::refreshNow() {
-    m_refreshPending = false;
+    m_refresh->cancel();
     const RadioEngine::Activity activity = m_radio.activity();
     present(State{activity == RadioEngine::Activity::scanning,
                   activity == RadioEngine::Activity::idle, m_radio.devices().empty(),

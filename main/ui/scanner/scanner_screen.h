@@ -11,6 +11,7 @@
 #include "core/scanner/scan_records.h"
 #include "ui/scanner/scanner_rules.h"
 
+class CoalescedCall;
 class EmptyState;
 class QCheckBox;
 class QComboBox;
@@ -80,7 +81,7 @@ private:
     std::function<Timestamp()> m_clock;
     scanrules::Sort m_sortChoice = scanrules::Sort::recent;
     bool m_showInterference = false;
-    bool m_refreshPending = false;
+    CoalescedCall* m_refresh;
     bool m_writingSlider = false;
     // The last state shown; its lists belong to the engine (or the caller of present()).
     std::optional<State> m_last;

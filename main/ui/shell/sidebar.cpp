@@ -18,6 +18,7 @@
 #include "core/scanner/activity_log.h"
 #include "core/share/spectrum_share_settings.h"
 #include "ui/design/audit_frame.h"
+#include "ui/design/coalesced_call.h"
 #include "ui/design/icons.h"
 #include "ui/design/paint_util.h"
 #include "ui/design/theme.h"
@@ -126,7 +127,10 @@ private:
 
 }  // namespace
 
-Sidebar::Sidebar(const AppContext& context, QWidget* parent) : QWidget(parent), m_context(context) {
+Sidebar::Sidebar(const AppContext& context, QWidget* parent)
+    : QWidget(parent),
+      m_context(context),
+      m_refresh(new CoalescedCall([this] { refreshNow(); }, this)) {
     setMinimumWidth(kMinWidth);
     setMaximumWidth(kMaxWidth);
     m_showBands = PreferenceStore::shared().boolValue(kShowBandsKey).value_or(false);
@@ -240,15 +244,11 @@ void Sidebar::setBandsShown(bool on) {
 }
 
 void Sidebar::scheduleRefresh() {
-    if (m_refreshPending) {
-        return;
-    }
-    m_refreshPending = true;
-    QTimer::singleShot(0, this, &Sidebar::refreshNow);
+    m_refresh->request();
 }
 
 void Sidebar::refreshNow() {
-    m_refreshPending = false;
+    m_refresh->cancel();
     if (m_listsDirty) {
         rebuildLists();
     }

@@ -7,6 +7,7 @@
 
 #include "ui/shell/app_context.h"
 
+class CoalescedCall;
 class QAbstractButton;
 class QLabel;
 class QVBoxLayout;
@@ -50,7 +51,7 @@ private:
     AppContext m_context;
     Screen m_screen;
     bool m_showBands = false;
-    bool m_refreshPending = false;
+    CoalescedCall* m_refresh;
     bool m_listsDirty = true;
     QVBoxLayout* m_rowsLayout = nullptr;
     std::vector<std::pair<Screen::Kind, SidebarRow*>> m_screenRows;

@@ -46,9 +46,8 @@ QString scanner(RadioEngine::Activity activity, const std::vector<ActiveSignal>&
     if (activity != RadioEngine::Activity::scanning) {
         return QStringLiteral("Find what's on air");
     }
-    const auto k = std::size_t(std::count_if(found.begin(), found.end(), [](const ActiveSignal& s) {
-        return s.confirmed() && !s.isInterference;
-    }));
+    const auto k = std::size_t(std::count_if(found.begin(), found.end(),
+                                             [](const ActiveSignal& s) { return s.counts(); }));
     return count(k) + QStringLiteral(" signals \u00B7 running");
 }
 

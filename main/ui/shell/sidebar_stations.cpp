@@ -5,10 +5,10 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/station/station_store.h"
+#include "ui/design/coalesced_call.h"
 #include "ui/shell/sidebar_row.h"
 #include "ui/shell/sidebar_rules.h"
 #include "ui/station/add_station_sheet.h"
@@ -70,7 +70,9 @@ private:
 }  // namespace
 
 SidebarStations::SidebarStations(StationStore* store, QWidget* parent)
-    : QWidget(parent), m_store(store) {
+    : QWidget(parent),
+      m_store(store),
+      m_refresh(new CoalescedCall([this] { refreshNow(); }, this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -114,15 +116,11 @@ QMessageBox* SidebarStations::removeConfirmation() const {
 }
 
 void SidebarStations::scheduleRefresh() {
-    if (m_refreshPending) {
-        return;
-    }
-    m_refreshPending = true;
-    QTimer::singleShot(0, this, &SidebarStations::refreshNow);
+    m_refresh->request();
 }
 
 void SidebarStations::refreshNow() {
-    m_refreshPending = false;
+    m_refresh->cancel();
     if (m_rowsDirty) {
         rebuildRows();
     }

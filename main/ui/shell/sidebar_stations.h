@@ -9,6 +9,7 @@
 #include "core/station/paired_station.h"
 #include "ui/shell/screen_rules.h"
 
+class CoalescedCall;
 class QMessageBox;
 class QVBoxLayout;
 class SidebarRow;
@@ -48,7 +49,7 @@ private:
 
     StationStore* m_store;
     Screen m_screen;
-    bool m_refreshPending = false;
+    CoalescedCall* m_refresh;
     bool m_rowsDirty = true;
     QWidget* m_rowsBox = nullptr;
     SidebarRow* m_addRow = nullptr;

@@ -66,6 +66,33 @@ TEST(ActiveSignal, Confirmed) {
     }
 }
 
+TEST(ActiveSignal, CountsAndCountsForListening) {
+    const std::vector<bool> six(6, true);
+    struct Row {
+        const char* name;
+        ActiveSignal s;
+        bool interference;
+        bool counts;
+        bool forListening;
+    };
+    const Row rows[] = {
+        {"voice",                    makeSignal(12500, {true, true}, DemodMode::nfm, 2), false, true,  true },
+        {"not_confirmed",            makeSignal(12500, {true},       DemodMode::nfm, 1), false, false, false},
+        {"interference",             makeSignal(12500, {true, true}, DemodMode::nfm, 2), true,  false, false},
+        {"digital",                  makeSignal(20000, six,          DemodMode::nfm, 6), false, true,  false},
+        {"digital_and_interference", makeSignal(20000, six,          DemodMode::nfm, 6), true,  false, false},
+        {"digital_not_confirmed",    makeSignal(20000, six,          DemodMode::nfm, 1), false, false, false},
+        {"wide_fm_always_on",        makeSignal(20000, six,          DemodMode::wfm, 6), false, true,  true },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ActiveSignal s = row.s;
+        s.isInterference = row.interference;
+        EXPECT_EQ(s.counts(), row.counts);
+        EXPECT_EQ(s.countsForListening(), row.forListening);
+    }
+}
+
 TEST(ActiveSignal, VotesElectTheLeaderAndKeepItsReason) {
     ActiveSignal s = makeSignal(12500, {});
     s.vote(ModeGuess{DemodMode::wfm, QStringLiteral("wide"), 3});

@@ -269,7 +269,7 @@ TEST_F(Screens, BandChipsChangeScopeAndSortPicker) {
 TEST_F(Screens, OneRefreshPerLoopTurn) {
     ActivityScreen screen(ctx, nullptr, clock(), QTimeZone::utc());
     QApplication::processEvents();
-    const int before = screen.refresher()->refreshCount();
+    const int before = screen.refresher()->callCount();
     SweepReport r;
     r.date = now;
     r.duration = 20;
@@ -285,7 +285,7 @@ TEST_F(Screens, OneRefreshPerLoopTurn) {
     };
     log().record(r);  // channels, transmitters, stations and bands change
     QApplication::processEvents();
-    EXPECT_EQ(screen.refresher()->refreshCount(), before + 1);
+    EXPECT_EQ(screen.refresher()->callCount(), before + 1);
 }
 
 TEST(DenseLog, FiveThousandChannelsBuildNoRowWidgets) {
