@@ -135,15 +135,15 @@ void LibraryScreen::build() {
     first->addWidget(m_summary, 1);
     first->addSpacing(m);
     auto* open = new PillButton(QStringLiteral("Open IQ Recording\u2026"),
-                                QStringLiteral("square.and.arrow.down"), std::nullopt, header);
+                                QStringLiteral("square.and.arrow.down"), header);
     open->setToolTip(
         QStringLiteral("Play a band recording from other SDR software: SigMF, or an "
                        "IQ WAV from SDR#, SDR++ or SDRuno."));
     connect(open, &PillButton::clicked, this,
             [this] { IQOpenPanel::run(window(), m_services.radio); });
     first->addWidget(open);
-    auto* show = new PillButton(QStringLiteral("Show in file manager"), QStringLiteral("folder"),
-                                std::nullopt, header);
+    auto* show =
+        new PillButton(QStringLiteral("Show in file manager"), QStringLiteral("folder"), header);
     connect(show, &PillButton::clicked, this,
             [this] { m_services.openFolder(AppPaths::recordings()); });
     first->addWidget(show);

@@ -222,11 +222,10 @@ void NowPlayingBar::rebuild() {
         m_idleDot = dot;
         dot->installEventFilter(this);
         if (receiver) {
-            auto* listen = new PillButton(QStringLiteral("Listen"), QStringLiteral("play.fill"),
-                                          t.teal, m_row);
-            auto* scan =
-                new PillButton(QStringLiteral("Scan"), QStringLiteral("dot.radiowaves.up.forward"),
-                               std::nullopt, m_row);
+            auto* listen =
+                new PillButton(QStringLiteral("Listen"), QStringLiteral("play.fill"), m_row);
+            auto* scan = new PillButton(QStringLiteral("Scan"),
+                                        QStringLiteral("dot.radiowaves.up.forward"), m_row);
             row->addWidget(listen);
             row->addWidget(scan);
             connect(listen, &QAbstractButton::clicked, this, [this] {
