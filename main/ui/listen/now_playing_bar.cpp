@@ -220,7 +220,6 @@ void NowPlayingBar::rebuild() {
         row->addStretch(1);
         dot->setProperty("dotColour", receiver ? t.textFaint : t.red);
         m_idleDot = dot;
-        dot->installEventFilter(this);
         if (receiver) {
             auto* listen =
                 new PillButton(QStringLiteral("Listen"), QStringLiteral("play.fill"), m_row);
