@@ -273,10 +273,8 @@ void NowPlayingBar::rebuild() {
         vrow->addWidget(speaker);
         vrow->addWidget(slider);
         row->addWidget(volume);
-        connect(slider, &QSlider::valueChanged, this, [this](int v) {
-            if (!signalsBlocked())
-                m_radio.setVolume(v / 1000.0);
-        });
+        connect(slider, &QSlider::valueChanged, this,
+                [this](int v) { m_radio.setVolume(v / 1000.0); });
         row->addWidget(stopButton(replay ? QStringLiteral("Stop playback")
                                          : QStringLiteral("Stop listening")));
         m_refreshers.push_back([this, replay, freq, name, second, tile, meter, speaker, slider] {
