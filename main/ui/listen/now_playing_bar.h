@@ -10,7 +10,6 @@
 #include "ui/shell/app_context.h"
 
 class QHBoxLayout;
-class RadioEngine;
 
 // The strip along the bottom of the window, on every screen: what the radio is doing (idle,
 // listening or replaying, scanning, watching aircraft), a way to the screen that belongs to it,
