@@ -68,6 +68,38 @@ ThemedLabel* label(const QString& text, const QFont& font, TextRole role, QWidge
     return l;
 }
 
+// Two lines, one above the other; `firstExtra` sits after the first line's label.
+QWidget* twoLines(QWidget* parent, QLabel* first, QLabel* second, QWidget* firstExtra = nullptr) {
+    auto* box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* line = new QHBoxLayout();
+    line->setSpacing(Space::xs);
+    line->addWidget(first);
+    if (firstExtra) {
+        line->addWidget(firstExtra);
+    }
+    line->addStretch(1);
+    column->addLayout(line);
+    column->addWidget(second);
+    return box;
+}
+
+// What the radio is doing: a live dot, the activity's tile and its lines.
+QWidget* activityLabel(const QColor& dot, IconTile* tile, QWidget* lines) {
+    auto* box = new QWidget();
+    auto* h = new QHBoxLayout(box);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(Space::s);
+    h->addWidget(new LiveDot(dot, box));
+    tile->setParent(box);
+    h->addWidget(tile);
+    lines->setParent(box);
+    h->addWidget(lines);
+    return box;
+}
+
 }  // namespace
 
 NowPlayingBar::NowPlayingBar(const AppContext& context, std::function<Screen()> current,
@@ -167,8 +199,9 @@ void NowPlayingBar::addNotes() {
 void NowPlayingBar::rebuild() {
     using Activity = RadioEngine::Activity;
     const Activity a = m_radio.activity();
-    if (static_cast<int>(a) == m_activity && m_row != nullptr)
+    if (static_cast<int>(a) == m_activity && m_row != nullptr) {
         return;
+    }
     m_activity = static_cast<int>(a);
     m_refreshers.clear();
     delete m_row;
@@ -177,175 +210,168 @@ void NowPlayingBar::rebuild() {
     auto* row = new QHBoxLayout(m_row);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(Space::m);
-    const Theme& t = themeFor(this);
-
-    auto twoLines = [this](QLabel* first, QLabel* second, QWidget* firstExtra = nullptr) {
-        auto* box = new QWidget(m_row);
-        auto* column = new QVBoxLayout(box);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
-        auto* line = new QHBoxLayout();
-        line->setSpacing(Space::xs);
-        line->addWidget(first);
-        if (firstExtra)
-            line->addWidget(firstExtra);
-        line->addStretch(1);
-        column->addLayout(line);
-        column->addWidget(second);
-        return box;
-    };
-    auto activityLabel = [&](const QColor& dot, IconTile* tile, QWidget* lines) {
-        auto* box = new QWidget();
-        auto* h = new QHBoxLayout(box);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(Space::s);
-        h->addWidget(new LiveDot(dot, box));
-        tile->setParent(box);
-        h->addWidget(tile);
-        lines->setParent(box);
-        h->addWidget(lines);
-        return box;
-    };
-
-    if (a == Activity::idle) {
-        const bool receiver = !m_radio.devices().empty();
-        auto* dot = new QWidget(m_row);
-        dot->setFixedSize(7, 7);
-        dot->setAutoFillBackground(false);
-        auto* text = label(QString(), TypeScale::callout(), TextRole::Dim, m_row);
-        auto* status = label(QString(), TypeScale::caption(), TextRole::Faint, m_row);
-        row->addWidget(dot);
-        row->addWidget(text);
-        row->addWidget(status);
-        row->addStretch(1);
-        dot->setProperty("dotColour", receiver ? t.textFaint : t.red);
-        m_idleDot = dot;
-        if (receiver) {
-            auto* listen =
-                new PillButton(QStringLiteral("Listen"), QStringLiteral("play.fill"), m_row);
-            auto* scan = new PillButton(QStringLiteral("Scan"),
-                                        QStringLiteral("dot.radiowaves.up.forward"), m_row);
-            row->addWidget(listen);
-            row->addWidget(scan);
-            connect(listen, &QAbstractButton::clicked, this, [this] {
-                if (m_context.show)
-                    m_context.show(Screen::of(Screen::Kind::listen));
-                m_radio.listen();
-            });
-            connect(scan, &QAbstractButton::clicked, this, [this] { m_radio.startScan(); });
-        }
-        m_refreshers.push_back([this, text, status, receiver] {
-            text->setText(receiver
-                              ? QStringLiteral("Receiver ready")
-                              : QStringLiteral("No receiver. Plug in the USB receiver to start."));
-            status->setText(m_radio.status());
-            status->setVisible(receiver && now_playing::showsIdleStatus(m_radio.status()));
-        });
-    } else if (a == Activity::listening || a == Activity::replaying) {
-        const bool replay = a == Activity::replaying;
-        auto* freq =
-            label(QString(), designFont(13, QFont::DemiBold, true), TextRole::Primary, nullptr);
-        auto* name = label(QString(), TypeScale::bodyStrong(), TextRole::Accent, nullptr);
-        auto* second = label(QString(), TypeScale::caption(), TextRole::Dim, nullptr);
-        auto* tile = new IconTile(QStringLiteral("dial.medium"), t.color(u""), TileSize::Inline);
-        QWidget* lines = twoLines(freq, second, name);
-        row->addWidget(openButton(Screen::of(Screen::Kind::listen),
-                                  activityLabel(replay ? t.amber : t.teal, tile, lines)));
-        SignalMeter* meter = nullptr;
-        if (!replay) {
-            meter = new SignalMeter(m_row, 12);
-            meter->setToolTip(QStringLiteral("Signal strength"));
-            row->addWidget(meter);
-        }
-        row->addStretch(1);
-        addNotes();
-        auto* volume = new QWidget(m_row);
-        volume->setToolTip(QStringLiteral("Volume"));
-        auto* vrow = new QHBoxLayout(volume);
-        vrow->setContentsMargins(0, 0, 0, 0);
-        vrow->setSpacing(6);
-        auto* speaker = new SymbolView(QStringLiteral("speaker.wave.2.fill"), 11,
-                                       QSizeF(iconBox(11), iconBox(11)), TextRole::Dim,
-                                       IconWeight::Regular, volume);
-        auto* slider = new QSlider(Qt::Horizontal, volume);
-        slider->setRange(0, 1000);
-        slider->setFixedWidth(90);
-        vrow->addWidget(speaker);
-        vrow->addWidget(slider);
-        row->addWidget(volume);
-        connect(slider, &QSlider::valueChanged, this,
-                [this](int v) { m_radio.setVolume(v / 1000.0); });
-        row->addWidget(stopButton(replay ? QStringLiteral("Stop playback")
-                                         : QStringLiteral("Stop listening")));
-        m_refreshers.push_back([this, replay, freq, name, second, tile, meter, speaker, slider] {
-            const Theme& theme = themeFor(this);
-            const bool wfm = m_radio.mode() == DemodMode::wfm;
-            freq->setText(now_playing::frequencyText(m_radio.frequency(), wfm));
-            const auto& station = m_radio.rds().stationName;
-            name->setText(station.value_or(QString()));
-            name->setVisible(wfm && station.has_value());
-            const ListenPreset* p = m_radio.preset();
-            if (replay) {
-                tile->setSymbol(QStringLiteral("play.circle.fill"));
-                tile->setColor(theme.amber);
-                const auto& rec = m_radio.replaying();
-                second->setText(QStringLiteral("Playing back · ")
-                                + (rec ? rec->title : QStringLiteral("recording")));
-            } else {
-                tile->setSymbol(p ? p->symbol : QStringLiteral("dial.medium"));
-                tile->setColor(theme.color(p ? QStringView(p->id) : QStringView()));
-                second->setText((p ? p->name : QStringLiteral("Manual tuning"))
-                                + QStringLiteral(" · ") + m_radio.mode().friendlyName());
-            }
-            if (meter)
-                meter->setSnr(m_radio.channelSNR());
-            speaker->setSymbol(m_radio.volume() < 0.01 ? QStringLiteral("speaker.slash.fill")
-                                                       : QStringLiteral("speaker.wave.2.fill"));
-            const QSignalBlocker block(slider);
-            if (!slider->isSliderDown()) {
-                slider->setValue(
-                    static_cast<int>(std::lround(std::clamp(m_radio.volume(), 0.0, 1.0) * 1000)));
-            }
-        });
-    } else if (a == Activity::scanning) {
-        auto* title = label(QString(), TypeScale::bodyStrong(), TextRole::Primary, nullptr);
-        auto* detail =
-            label(QString(), designFont(11, QFont::Normal, true), TextRole::Dim, nullptr);
-        auto* tile =
-            new IconTile(QStringLiteral("dot.radiowaves.up.forward"), t.blue, TileSize::Inline);
-        row->addWidget(openButton(Screen::of(Screen::Kind::scanner),
-                                  activityLabel(t.blue, tile, twoLines(title, detail))));
-        row->addStretch(1);
-        addNotes();
-        row->addWidget(stopButton(QStringLiteral("Stop scanning")));
-        m_refreshers.push_back([this, title, detail] {
-            title->setText(
-                now_playing::scanningTitle(static_cast<int>(m_radio.scanPresetIDs().size())));
-            int counted = 0;
-            for (const ActiveSignal& s : m_radio.scanSignals()) {
-                if (s.confirmed() && !s.isInterference)
-                    ++counted;
-            }
-            detail->setText(
-                now_playing::scanningDetail(counted, m_radio.scanSweeps(), m_radio.scanHop()));
-        });
-    } else {
-        auto* title = label(QStringLiteral("Watching for aircraft"), TypeScale::bodyStrong(),
-                            TextRole::Primary, nullptr);
-        auto* detail =
-            label(QString(), designFont(11, QFont::Normal, true), TextRole::Dim, nullptr);
-        auto* tile = new IconTile(QStringLiteral("airplane"), t.blue, TileSize::Inline);
-        row->addWidget(openButton(Screen::of(Screen::Kind::aircraft),
-                                  activityLabel(t.blue, tile, twoLines(title, detail))));
-        row->addStretch(1);
-        addNotes();
-        row->addWidget(stopButton(QStringLiteral("Stop watching")));
-        m_refreshers.push_back([this, detail] {
-            detail->setText(now_playing::aircraftDetail(static_cast<int>(m_radio.aircraft().size()),
-                                                        m_radio.aircraftMessages()));
-        });
+    switch (a) {
+        case Activity::idle:
+            buildIdle(row);
+            break;
+        case Activity::listening:
+        case Activity::replaying:
+            buildListening(row, a == Activity::replaying);
+            break;
+        case Activity::scanning:
+            buildScanning(row);
+            break;
+        case Activity::tracking:
+            buildAircraft(row);
+            break;
     }
     refresh();
+}
+
+void NowPlayingBar::buildIdle(QHBoxLayout* row) {
+    const Theme& t = themeFor(this);
+    const bool receiver = !m_radio.devices().empty();
+    auto* dot = new QWidget(m_row);
+    dot->setFixedSize(7, 7);
+    dot->setAutoFillBackground(false);
+    auto* text = label(QString(), TypeScale::callout(), TextRole::Dim, m_row);
+    auto* status = label(QString(), TypeScale::caption(), TextRole::Faint, m_row);
+    row->addWidget(dot);
+    row->addWidget(text);
+    row->addWidget(status);
+    row->addStretch(1);
+    dot->setProperty("dotColour", receiver ? t.textFaint : t.red);
+    m_idleDot = dot;
+    if (receiver) {
+        auto* listen = new PillButton(QStringLiteral("Listen"), QStringLiteral("play.fill"), m_row);
+        auto* scan = new PillButton(QStringLiteral("Scan"),
+                                    QStringLiteral("dot.radiowaves.up.forward"), m_row);
+        row->addWidget(listen);
+        row->addWidget(scan);
+        connect(listen, &QAbstractButton::clicked, this, [this] {
+            if (m_context.show) {
+                m_context.show(Screen::of(Screen::Kind::listen));
+            }
+            m_radio.listen();
+        });
+        connect(scan, &QAbstractButton::clicked, this, [this] { m_radio.startScan(); });
+    }
+    m_refreshers.push_back([this, text, status, receiver] {
+        text->setText(receiver ? QStringLiteral("Receiver ready")
+                               : QStringLiteral("No receiver. Plug in the USB receiver to start."));
+        status->setText(m_radio.status());
+        status->setVisible(receiver && now_playing::showsIdleStatus(m_radio.status()));
+    });
+}
+
+void NowPlayingBar::buildListening(QHBoxLayout* row, bool replay) {
+    const Theme& t = themeFor(this);
+    auto* freq =
+        label(QString(), designFont(13, QFont::DemiBold, true), TextRole::Primary, nullptr);
+    auto* name = label(QString(), TypeScale::bodyStrong(), TextRole::Accent, nullptr);
+    auto* second = label(QString(), TypeScale::caption(), TextRole::Dim, nullptr);
+    auto* tile = new IconTile(QStringLiteral("dial.medium"), t.color(u""), TileSize::Inline);
+    QWidget* lines = twoLines(m_row, freq, second, name);
+    row->addWidget(openButton(Screen::of(Screen::Kind::listen),
+                              activityLabel(replay ? t.amber : t.teal, tile, lines)));
+    SignalMeter* meter = nullptr;
+    if (!replay) {
+        meter = new SignalMeter(m_row, 12);
+        meter->setToolTip(QStringLiteral("Signal strength"));
+        row->addWidget(meter);
+    }
+    row->addStretch(1);
+    addNotes();
+    auto* volume = new QWidget(m_row);
+    volume->setToolTip(QStringLiteral("Volume"));
+    auto* vrow = new QHBoxLayout(volume);
+    vrow->setContentsMargins(0, 0, 0, 0);
+    vrow->setSpacing(6);
+    auto* speaker =
+        new SymbolView(QStringLiteral("speaker.wave.2.fill"), 11, QSizeF(iconBox(11), iconBox(11)),
+                       TextRole::Dim, IconWeight::Regular, volume);
+    auto* slider = new QSlider(Qt::Horizontal, volume);
+    slider->setRange(0, 1000);
+    slider->setFixedWidth(90);
+    vrow->addWidget(speaker);
+    vrow->addWidget(slider);
+    row->addWidget(volume);
+    connect(slider, &QSlider::valueChanged, this, [this](int v) { m_radio.setVolume(v / 1000.0); });
+    row->addWidget(
+        stopButton(replay ? QStringLiteral("Stop playback") : QStringLiteral("Stop listening")));
+    m_refreshers.push_back([this, replay, freq, name, second, tile, meter, speaker, slider] {
+        const Theme& theme = themeFor(this);
+        const bool wfm = m_radio.mode() == DemodMode::wfm;
+        freq->setText(now_playing::frequencyText(m_radio.frequency(), wfm));
+        const auto& station = m_radio.rds().stationName;
+        name->setText(station.value_or(QString()));
+        name->setVisible(wfm && station.has_value());
+        const ListenPreset* p = m_radio.preset();
+        if (replay) {
+            tile->setSymbol(QStringLiteral("play.circle.fill"));
+            tile->setColor(theme.amber);
+            const auto& rec = m_radio.replaying();
+            second->setText(QStringLiteral("Playing back · ")
+                            + (rec ? rec->title : QStringLiteral("recording")));
+        } else {
+            tile->setSymbol(p ? p->symbol : QStringLiteral("dial.medium"));
+            tile->setColor(theme.color(p ? QStringView(p->id) : QStringView()));
+            second->setText((p ? p->name : QStringLiteral("Manual tuning")) + QStringLiteral(" · ")
+                            + m_radio.mode().friendlyName());
+        }
+        if (meter) {
+            meter->setSnr(m_radio.channelSNR());
+        }
+        speaker->setSymbol(m_radio.volume() < 0.01 ? QStringLiteral("speaker.slash.fill")
+                                                   : QStringLiteral("speaker.wave.2.fill"));
+        const QSignalBlocker block(slider);
+        if (!slider->isSliderDown()) {
+            slider->setValue(
+                static_cast<int>(std::lround(std::clamp(m_radio.volume(), 0.0, 1.0) * 1000)));
+        }
+    });
+}
+
+void NowPlayingBar::buildScanning(QHBoxLayout* row) {
+    const Theme& t = themeFor(this);
+    auto* title = label(QString(), TypeScale::bodyStrong(), TextRole::Primary, nullptr);
+    auto* detail = label(QString(), designFont(11, QFont::Normal, true), TextRole::Dim, nullptr);
+    auto* tile =
+        new IconTile(QStringLiteral("dot.radiowaves.up.forward"), t.blue, TileSize::Inline);
+    row->addWidget(openButton(Screen::of(Screen::Kind::scanner),
+                              activityLabel(t.blue, tile, twoLines(m_row, title, detail))));
+    row->addStretch(1);
+    addNotes();
+    row->addWidget(stopButton(QStringLiteral("Stop scanning")));
+    m_refreshers.push_back([this, title, detail] {
+        title->setText(
+            now_playing::scanningTitle(static_cast<int>(m_radio.scanPresetIDs().size())));
+        int counted = 0;
+        for (const ActiveSignal& s : m_radio.scanSignals()) {
+            if (s.confirmed() && !s.isInterference) {
+                ++counted;
+            }
+        }
+        detail->setText(
+            now_playing::scanningDetail(counted, m_radio.scanSweeps(), m_radio.scanHop()));
+    });
+}
+
+void NowPlayingBar::buildAircraft(QHBoxLayout* row) {
+    const Theme& t = themeFor(this);
+    auto* title = label(QStringLiteral("Watching for aircraft"), TypeScale::bodyStrong(),
+                        TextRole::Primary, nullptr);
+    auto* detail = label(QString(), designFont(11, QFont::Normal, true), TextRole::Dim, nullptr);
+    auto* tile = new IconTile(QStringLiteral("airplane"), t.blue, TileSize::Inline);
+    row->addWidget(openButton(Screen::of(Screen::Kind::aircraft),
+                              activityLabel(t.blue, tile, twoLines(m_row, title, detail))));
+    row->addStretch(1);
+    addNotes();
+    row->addWidget(stopButton(QStringLiteral("Stop watching")));
+    m_refreshers.push_back([this, detail] {
+        detail->setText(now_playing::aircraftDetail(static_cast<int>(m_radio.aircraft().size()),
+                                                    m_radio.aircraftMessages()));
+    });
 }
 
 void NowPlayingBar::refresh() {
