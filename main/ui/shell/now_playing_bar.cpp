@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "ui/listen/now_playing_bar.h"
+#include "ui/shell/now_playing_bar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,7 +17,7 @@
 #include "ui/design/theme.h"
 #include "ui/design/tokens.h"
 #include "ui/design/type_scale.h"
-#include "ui/listen/now_playing_rules.h"
+#include "ui/shell/now_playing_rules.h"
 
 namespace {
 
