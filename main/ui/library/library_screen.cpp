@@ -26,6 +26,7 @@
 #include "ui/design/labels.h"
 #include "ui/design/layouts.h"
 #include "ui/design/scroll.h"
+#include "ui/design/search_field.h"
 #include "ui/design/tokens.h"
 #include "ui/design/type_scale.h"
 #include "ui/library/iq_open_panel.h"
