@@ -49,8 +49,7 @@ ActivityPatternsCard::ActivityPatternsCard(WallClock clock, QTimeZone zone, QWid
     m_scope = new ThemedLabel(QString(), TypeScale::callout(), TextRole::Primary, this);
     titleRow->addWidget(m_scope);
     titleRow->addStretch(1);
-    m_wholeBand =
-        new PillButton(QStringLiteral("Whole band"), QStringLiteral("xmark"), std::nullopt, this);
+    m_wholeBand = new PillButton(QStringLiteral("Whole band"), QStringLiteral("xmark"), this);
     connect(m_wholeBand, &QAbstractButton::clicked, this, &ActivityPatternsCard::wholeBandClicked);
     titleRow->addWidget(m_wholeBand);
     layout->addLayout(titleRow);

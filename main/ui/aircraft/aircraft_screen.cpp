@@ -86,8 +86,7 @@ QWidget* AircraftScreen::buildMapCard() {
     connect(m_map, &MapView::showAllRequested, this, &AircraftScreen::showAll);
 
     m_showAll = new PillButton(QStringLiteral("Show all"),
-                               QStringLiteral("arrow.up.left.and.arrow.down.right"), std::nullopt,
-                               m_mapHost);
+                               QStringLiteral("arrow.up.left.and.arrow.down.right"), m_mapHost);
     connect(m_showAll, &QAbstractButton::clicked, this, &AircraftScreen::showAll);
     m_notice = new AircraftNoticePanel(m_mapHost);
     // Made after the map, the overlays lie above it; only one of them shows at a time.

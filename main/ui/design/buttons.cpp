@@ -130,8 +130,7 @@ void Chip::paintEvent(QPaintEvent*) {
 
 // --- PillButton ---
 
-PillButton::PillButton(const QString& title, std::optional<QString> symbol, std::optional<QColor>,
-                       QWidget* parent)
+PillButton::PillButton(const QString& title, std::optional<QString> symbol, QWidget* parent)
     : DesignButton(parent), m_title(title), m_symbol(std::move(symbol)) {
     setFont(TypeScale::callout());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

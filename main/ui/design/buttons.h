@@ -69,14 +69,13 @@ private:
     bool m_on;
 };
 
-// A small bordered push button; the symbol comes before the title when given. The tint is
-// accepted and deliberately not used.
+// A small bordered push button; the symbol comes before the title when given.
 class PillButton : public DesignButton {
     Q_OBJECT
 
 public:
     PillButton(const QString& title, std::optional<QString> symbol = std::nullopt,
-               std::optional<QColor> tint = std::nullopt, QWidget* parent = nullptr);
+               QWidget* parent = nullptr);
 
     bool hasSymbol() const { return m_symbol.has_value(); }
     PillGeometry geometryNow() const;

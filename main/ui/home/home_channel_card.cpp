@@ -128,8 +128,7 @@ ChannelCard::ChannelCard(const ChannelActivity& channel, const WeekProfile& hour
         QStringLiteral("Sondrelix learns a channel's busy hours from scans at "
                        "different times of day"));
     footer->addWidget(busy, 1);
-    m_listen =
-        new PillButton(QStringLiteral("Listen"), QStringLiteral("headphones"), std::nullopt, this);
+    m_listen = new PillButton(QStringLiteral("Listen"), QStringLiteral("headphones"), this);
     connect(m_listen, &QAbstractButton::clicked, this, &ChannelCard::listenRequested);
     footer->addWidget(m_listen);
     column->addLayout(footer);

@@ -25,6 +25,7 @@
 #include "ui/design/labels.h"
 #include "ui/design/layouts.h"
 #include "ui/design/scroll.h"
+#include "ui/design/search_field.h"
 #include "ui/design/tokens.h"
 #include "ui/design/type_scale.h"
 #include "ui/library/iq_open_panel.h"
@@ -134,15 +135,15 @@ void LibraryScreen::build() {
     first->addWidget(m_summary, 1);
     first->addSpacing(m);
     auto* open = new PillButton(QStringLiteral("Open IQ Recording\u2026"),
-                                QStringLiteral("square.and.arrow.down"), std::nullopt, header);
+                                QStringLiteral("square.and.arrow.down"), header);
     open->setToolTip(
         QStringLiteral("Play a band recording from other SDR software: SigMF, or an "
                        "IQ WAV from SDR#, SDR++ or SDRuno."));
     connect(open, &PillButton::clicked, this,
             [this] { IQOpenPanel::run(window(), m_services.radio); });
     first->addWidget(open);
-    auto* show = new PillButton(QStringLiteral("Show in file manager"), QStringLiteral("folder"),
-                                std::nullopt, header);
+    auto* show =
+        new PillButton(QStringLiteral("Show in file manager"), QStringLiteral("folder"), header);
     connect(show, &PillButton::clicked, this,
             [this] { m_services.openFolder(AppPaths::recordings()); });
     first->addWidget(show);

@@ -164,10 +164,9 @@ void RecordingDetail::build() {
     auto* band = new QHBoxLayout(m_bandRow);
     band->setContentsMargins(0, 0, 0, 0);
     band->setSpacing(static_cast<int>(Space::s));
-    m_replay = new PillButton(QStringLiteral("Replay"), QStringLiteral("play.circle"), std::nullopt,
-                              m_bandRow);
-    m_stopReplay = new PillButton(QStringLiteral("Stop replay"), QStringLiteral("stop.fill"),
-                                  std::nullopt, m_bandRow);
+    m_replay = new PillButton(QStringLiteral("Replay"), QStringLiteral("play.circle"), m_bandRow);
+    m_stopReplay =
+        new PillButton(QStringLiteral("Stop replay"), QStringLiteral("stop.fill"), m_bandRow);
     const auto replayClicked = [this] {
         RadioEngine* radio = m_services.radio;
         if (radio == nullptr) {
@@ -335,9 +334,8 @@ void RecordingDetail::rebuildActions() {
     const Recording& r = m_recording;
     const bool missing = m_services.library != nullptr && m_services.library->isMissing(r.id);
     QWidget* host = m_flow->parentWidget();
-    auto add = [&](const QString& title, const QString& symbol, std::optional<QColor> tint,
-                   auto action) {
-        auto* button = new PillButton(title, symbol, tint, host);
+    auto add = [&](const QString& title, const QString& symbol, auto action) {
+        auto* button = new PillButton(title, symbol, host);
         button->setObjectName(title);
         connect(button, &PillButton::clicked, this, action);
         m_flow->addWidget(button);
@@ -345,8 +343,7 @@ void RecordingDetail::rebuildActions() {
         return button;
     };
     add(r.starred ? QStringLiteral("Starred") : QStringLiteral("Star"),
-        r.starred ? QStringLiteral("star.fill") : QStringLiteral("star"),
-        r.starred ? std::optional<QColor>(themeFor(this).amber) : std::nullopt, [this] {
+        r.starred ? QStringLiteral("star.fill") : QStringLiteral("star"), [this] {
             if (m_services.library == nullptr) {
                 return;
             }
@@ -355,14 +352,13 @@ void RecordingDetail::rebuildActions() {
             copy.starred = !copy.starred;
             m_services.library->update(copy);
         });
-    add(QStringLiteral("Listen live"), QStringLiteral("headphones"), std::nullopt,
-        [this] { listenLive(); });
+    add(QStringLiteral("Listen live"), QStringLiteral("headphones"), [this] { listenLive(); });
     if (r.kind == Recording::Kind::audio) {
-        add(QStringLiteral("Export M4A"), QStringLiteral("square.and.arrow.up"), std::nullopt,
-            [this] { startExport(); })
-            ->setEnabled(!missing);
+        add(QStringLiteral("Export M4A"), QStringLiteral("square.and.arrow.up"), [this] {
+            startExport();
+        })->setEnabled(!missing);
     }
-    add(QStringLiteral("Show in file manager"), QStringLiteral("folder"), std::nullopt, [this] {
+    add(QStringLiteral("Show in file manager"), QStringLiteral("folder"), [this] {
         if (m_services.reveal) {
             m_services.reveal(m_recording.url());
         }

@@ -42,8 +42,6 @@ bool isBurstyBand(QStringView presetID) {
 bool showHelper(const HelperInputs& in) {
     if (!in.listening && !in.snapshotEnv)
         return false;
-    if (in.helperHidden)
-        return false;
     return in.preset.has_value() && isBurstyBand(*in.preset);
 }
 

@@ -37,7 +37,6 @@ bool isBurstyBand(QStringView presetID);
 struct HelperInputs {
     bool listening = false;         // the engine's activity is listening
     bool snapshotEnv = false;       // SONDRELIX_SNAPSHOT is present, any value
-    bool helperHidden = false;      // hidden("helper")
     std::optional<QString> preset;  // id of the tuned frequency's band
 };
 bool showHelper(const HelperInputs& in);

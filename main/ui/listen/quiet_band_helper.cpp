@@ -63,11 +63,10 @@ void QuietBandHelper::rebuild() {
         m_text->setText(
             QStringLiteral("Calls are short and can be minutes apart. A moving "
                            "waterfall means the receiver is working."));
-        auto* find =
-            new PillButton(QStringLiteral("Find active channels"),
-                           QStringLiteral("dot.radiowaves.up.forward"), std::nullopt, m_buttons);
-        auto* fm = new PillButton(QStringLiteral("Check on FM radio"), QStringLiteral("radio"),
-                                  std::nullopt, m_buttons);
+        auto* find = new PillButton(QStringLiteral("Find active channels"),
+                                    QStringLiteral("dot.radiowaves.up.forward"), m_buttons);
+        auto* fm =
+            new PillButton(QStringLiteral("Check on FM radio"), QStringLiteral("radio"), m_buttons);
         row->addWidget(find);
         row->addWidget(fm);
         const QString id = m_presetID;
@@ -94,7 +93,7 @@ void QuietBandHelper::rebuild() {
             if (listen_text::seenJustNow(s.lastSeen, now)) {
                 symbol = QStringLiteral("dot.radiowaves.left.and.right");
             }
-            auto* pill = new PillButton(formatMHz(s.frequency), symbol, std::nullopt, m_buttons);
+            auto* pill = new PillButton(formatMHz(s.frequency), symbol, m_buttons);
             const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                 s.lastSeen.time_since_epoch());
             pill->setToolTip(listen_text::pillTooltip(

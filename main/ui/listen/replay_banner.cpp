@@ -49,8 +49,7 @@ ReplayBanner::ReplayBanner(RadioEngine& radio, QWidget* parent) : QWidget(parent
     m_loop->setIcon(Icons::icon(QStringLiteral("repeat")));
     m_loop->setToolTip(QStringLiteral("Play it again from the start when it ends"));
     row->addWidget(m_loop);
-    auto* stop =
-        new PillButton(QStringLiteral("Stop"), QStringLiteral("stop.fill"), std::nullopt, this);
+    auto* stop = new PillButton(QStringLiteral("Stop"), QStringLiteral("stop.fill"), this);
     row->addWidget(stop);
 
     connect(m_pause, &QAbstractButton::clicked, this, [this] { m_radio.toggleReplayPause(); });

@@ -114,11 +114,10 @@ SharePreviewCard::SharePreviewCard(QWidget* parent) : QWidget(parent) {
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(static_cast<int>(Space::xs));
     m_showFile = new PillButton(QStringLiteral("Show the file"),
-                                QStringLiteral("doc.text.magnifyingglass"), std::nullopt, this);
+                                QStringLiteral("doc.text.magnifyingglass"), this);
     m_export = new PillButton(QStringLiteral("Export for research…"),
-                              QStringLiteral("square.and.arrow.up"), std::nullopt, this);
-    m_send = new PillButton(QStringLiteral("Send now"), QStringLiteral("paperplane.fill"),
-                            themeFor(this).teal, this);
+                              QStringLiteral("square.and.arrow.up"), this);
+    m_send = new PillButton(QStringLiteral("Send now"), QStringLiteral("paperplane.fill"), this);
     m_send->hide();
     connect(m_showFile, &PillButton::clicked, this, &SharePreviewCard::showFileRequested);
     connect(m_export, &PillButton::clicked, this, &SharePreviewCard::exportRequested);

@@ -192,7 +192,7 @@ QWidget* ShareSettingsCard::contributorRow() {
     h->addWidget(texts);
     h->addStretch(1);
     auto* reset = new PillButton(QStringLiteral("New number"),
-                                 QStringLiteral("arrow.triangle.2.circlepath"), std::nullopt, row);
+                                 QStringLiteral("arrow.triangle.2.circlepath"), row);
     reset->setToolTip(QStringLiteral("Start fresh: later uploads can't be linked to earlier ones"));
     connect(reset, &PillButton::clicked, this, [this] { m_share.resetContributor(); });
     h->addWidget(reset);

@@ -102,8 +102,7 @@ AlertBanner::AlertBanner(RadioEngine* radio, ActivityLog* log, QWidget* parent)
     m_detail->hide();
     text->addWidget(m_detail);
     row->addLayout(text, 1);
-    m_listen =
-        new PillButton(QStringLiteral("Listen"), QStringLiteral("headphones"), std::nullopt, this);
+    m_listen = new PillButton(QStringLiteral("Listen"), QStringLiteral("headphones"), this);
     row->addWidget(m_listen);
     m_close = new QToolButton(this);
     m_close->setAutoRaise(true);

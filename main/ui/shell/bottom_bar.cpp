@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ui/shell/bottom_bar.h"
 
-#include "ui/listen/now_playing_bar.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/now_playing_bar.h"
 
 QWidget* makeNowPlayingBar(const AppContext& context, QWidget* parent) {
     if (context.radio == nullptr)

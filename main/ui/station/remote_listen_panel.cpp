@@ -172,8 +172,8 @@ QWidget* RemoteListenPanel::buildNotice() {
     m_kbps->setToolTip(
         QStringLiteral("Data coming from the station. Audio and the waterfall use "
                        "about 200 kbit/s; I/Q recording uses more."));
-    m_listenAgain = new PillButton(QStringLiteral("Listen again"),
-                                   QStringLiteral("arrow.clockwise"), std::nullopt, m_notice);
+    m_listenAgain =
+        new PillButton(QStringLiteral("Listen again"), QStringLiteral("arrow.clockwise"), m_notice);
     connect(m_listenAgain, &PillButton::clicked, this, [this] {
         if (m_store && m_listener) {
             m_store->listen(m_listener->station(), m_listener->frequency(), m_listener->mode());
@@ -234,7 +234,7 @@ QWidget* RemoteListenPanel::buildIQ() {
     running->addWidget(new RecordingDot(m_iqRunning));
     m_iqTime = new ThemedLabel(QString(), TypeScale::number(), TextRole::Primary, m_iqRunning);
     running->addWidget(m_iqTime);
-    m_stopIQ = new PillButton(QStringLiteral("Stop"), std::nullopt, std::nullopt, m_iqRunning);
+    m_stopIQ = new PillButton(QStringLiteral("Stop"), std::nullopt, m_iqRunning);
     connect(m_stopIQ, &PillButton::clicked, this, [this] {
         if (m_listener) {
             m_listener->stopIQ();

@@ -96,7 +96,7 @@ QWidget* StationOverview::buildLoaded() {
     }
     m_tuneMode->setCurrentIndex(int(DemodMode::nfm));
     m_tuneMode->setAccessibleName(QStringLiteral("Mode"));
-    m_tuneButton = new PillButton(QStringLiteral("Listen"), std::nullopt, std::nullopt, tile);
+    m_tuneButton = new PillButton(QStringLiteral("Listen"), std::nullopt, tile);
     m_tuneButton->setEnabled(false);
     tileRow->addWidget(m_tuneField, 0, Qt::AlignVCenter);
     tileRow->addWidget(m_tuneMode, 0, Qt::AlignVCenter);

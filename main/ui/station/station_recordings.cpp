@@ -11,7 +11,7 @@
 #include "ui/design/card.h"
 #include "ui/design/empty_state.h"
 #include "ui/design/labels.h"
-#include "ui/design/layouts.h"
+#include "ui/design/search_field.h"
 #include "ui/station/clip_player.h"
 #include "ui/station/clip_row.h"
 #include "ui/station/station_tabs_rules.h"

@@ -30,8 +30,7 @@ StationRow::StationRow(const StationRowModel& model, QWidget* parent) : QWidget(
     m_trailing =
         new ThemedLabel(QString(), designFont(11, QFont::Normal, true), TextRole::Dim, this);
     row->addWidget(m_trailing);
-    m_listen =
-        new PillButton(QStringLiteral("Listen"), QStringLiteral("headphones"), std::nullopt, this);
+    m_listen = new PillButton(QStringLiteral("Listen"), QStringLiteral("headphones"), this);
     row->addWidget(m_listen);
     connect(m_listen, &PillButton::clicked, this,
             [this] { emit listenRequested(m_model.freq, m_model.mode); });

@@ -263,8 +263,8 @@ QWidget* StationScreen::makeOfflineCard(const PairedStation& station) {
         seen->setObjectName(QStringLiteral("suggestedAddress"));
         column->addWidget(seen);
     }
-    auto* change = new PillButton(QStringLiteral("Change address…"), QStringLiteral("network"),
-                                  std::nullopt, content);
+    auto* change =
+        new PillButton(QStringLiteral("Change address…"), QStringLiteral("network"), content);
     connect(change, &PillButton::clicked, this, &StationScreen::editAddress);
     column->addWidget(change, 0, Qt::AlignHCenter);
     card->setContent(content);

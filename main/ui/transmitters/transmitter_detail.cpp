@@ -103,8 +103,7 @@ TransmitterDetail::TransmitterDetail(const Transmitter& t, std::vector<Transmitt
     channel->setPalette(pal);
     names->addWidget(channel);
     header->addLayout(names, 1);
-    auto* listen =
-        new PillButton(QStringLiteral("Listen"), QStringLiteral("headphones"), theme.teal, this);
+    auto* listen = new PillButton(QStringLiteral("Listen"), QStringLiteral("headphones"), this);
     connect(listen, &QAbstractButton::clicked, this, &TransmitterDetail::listenRequested);
     header->addWidget(listen, 0, Qt::AlignTop);
     column->addLayout(header);

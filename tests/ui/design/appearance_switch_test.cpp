@@ -11,9 +11,9 @@
 #include "ui/design/empty_state.h"
 #include "ui/design/info_button.h"
 #include "ui/design/labels.h"
-#include "ui/design/layouts.h"
 #include "ui/design/recording_dot.h"
 #include "ui/design/screen_header.h"
+#include "ui/design/search_field.h"
 #include "ui/design/theme.h"
 #include "ui_test_app.h"
 

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "scoped_env.h"
-#include "ui/design/layouts.h"
 #include "ui/design/scroll.h"
+#include "ui/design/search_field.h"
 #include "ui/design/theme.h"
 #include "ui_test_app.h"
 #include "widget_helpers.h"

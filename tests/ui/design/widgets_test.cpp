@@ -156,7 +156,7 @@ TEST_F(Widgets, ChipColoursOnAndOff) {
     EXPECT_EQ(chip.titleColor(), t.textDim);
 }
 
-TEST_F(Widgets, RoundIconButtonTintsAndPillIgnoresTint) {
+TEST_F(Widgets, RoundIconButtonTintsAndPillSizes) {
     const Theme& t = Theme::light();
     RoundIconButton filled(QStringLiteral("star"), std::nullopt, true, QString());
     EXPECT_EQ(filled.iconColor(), t.textPrimary);
@@ -165,10 +165,7 @@ TEST_F(Widgets, RoundIconButtonTintsAndPillIgnoresTint) {
     EXPECT_EQ(tinted.iconColor(), t.red);
 
     PillButton plain(QStringLiteral("Scan"));
-    PillButton tintedPill(QStringLiteral("Scan"), std::nullopt, t.red);
     EXPECT_FALSE(plain.hasSymbol());
-    EXPECT_EQ(plain.sizeHint(), tintedPill.sizeHint());
-    EXPECT_EQ(plain.grab().toImage(), tintedPill.grab().toImage());
     PillButton withSymbol(QStringLiteral("Scan"), QStringLiteral("dot.radiowaves.up.forward"));
     EXPECT_GT(withSymbol.sizeHint().width(), plain.sizeHint().width());
 }

@@ -23,7 +23,7 @@
 #include "scoped_env.h"
 #include "ui/design/buttons.h"
 #include "ui/design/labels.h"
-#include "ui/design/layouts.h"
+#include "ui/design/search_field.h"
 #include "ui/design/segmented_picker.h"
 #include "ui/design/type_scale.h"
 #include "ui/library/iq_open_panel.h"

@@ -32,10 +32,10 @@ namespace sig = sondrelix::signals;
 #include "ui/design/recording_dot.h"
 #include "ui/design/theme.h"
 #include "ui/listen/listen_screen.h"
-#include "ui/listen/now_playing_bar.h"
 #include "ui/listen/snapshot_card.h"
 #include "ui/listen/spectrum_card.h"
 #include "ui/listen/spectrum_view.h"
+#include "ui/shell/now_playing_bar.h"
 
 namespace {
 

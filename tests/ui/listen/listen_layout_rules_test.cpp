@@ -68,13 +68,12 @@ TEST(ListenLayout, HelperShowsOnBurstyBandsWhileListeningOrInSnapshots) {
     };
     const QString air = QStringLiteral("air");
     const Row rows[] = {
-        {"idle airband",               {false, false, false, air},                 false},
-        {"idle airband, snapshot env", {false, true, false, air},                  true },
-        {"listening airband",          {true, false, false, air},                  true },
-        {"listening airband, hidden",  {true, false, true, air},                   false},
-        {"listening FM",               {true, false, false, QStringLiteral("fm")}, false},
-        {"listening outside presets",  {true, false, false, std::nullopt},         false},
-        {"listening shortwave",        {true, false, false, QStringLiteral("sw")}, true },
+        {"idle airband",               {false, false, air},                 false},
+        {"idle airband, snapshot env", {false, true, air},                  true },
+        {"listening airband",          {true, false, air},                  true },
+        {"listening FM",               {true, false, QStringLiteral("fm")}, false},
+        {"listening outside presets",  {true, false, std::nullopt},         false},
+        {"listening shortwave",        {true, false, QStringLiteral("sw")}, true },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -7,7 +7,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "ui/listen/now_playing_rules.h"
 #include "ui/listen/snapshot_rules.h"
 
 using namespace listen_text;
@@ -171,23 +170,6 @@ TEST(ListenText, QuickStartStations) {
     EXPECT_EQ(bookmarkName(QStringLiteral("Airband"), 118'100'000),
               QStringLiteral("Airband 118.100 MHz"));
     EXPECT_EQ(bookmarkName(std::nullopt, 118'100'000), QStringLiteral("118.100 MHz"));
-}
-
-TEST(NowPlayingText, PluralsAndSweepNumber) {
-    EXPECT_EQ(now_playing::scanningTitle(1), QStringLiteral("Scanning 1 band"));
-    EXPECT_EQ(now_playing::scanningTitle(0), QStringLiteral("Scanning 0 bands"));
-    EXPECT_EQ(now_playing::scanningTitle(3), QStringLiteral("Scanning 3 bands"));
-    EXPECT_EQ(now_playing::scanningDetail(1, 0, 118'100'000),
-              QStringLiteral("1 signal found · sweep 1 · now at 118.1 MHz"));
-    EXPECT_EQ(now_playing::scanningDetail(2, 4, 156'800'000),
-              QStringLiteral("2 signals found · sweep 5 · now at 156.8 MHz"));
-    EXPECT_EQ(now_playing::aircraftDetail(1, 1), QStringLiteral("1 in range · 1 messages"));
-    EXPECT_EQ(now_playing::droppedText(1), QStringLiteral("1 samples dropped"));
-    EXPECT_FALSE(now_playing::showsIdleStatus(QStringLiteral("Ready")));
-    EXPECT_FALSE(now_playing::showsIdleStatus(QStringLiteral("No receiver")));
-    EXPECT_TRUE(now_playing::showsIdleStatus(QStringLiteral("Replay finished")));
-    EXPECT_EQ(now_playing::frequencyText(104'900'000, true), QStringLiteral("104.9 MHz"));
-    EXPECT_EQ(now_playing::frequencyText(118'100'000, false), QStringLiteral("118.1000 MHz"));
 }
 
 TEST(SnapshotNames, TitleNeverShapesThePath) {

@@ -7,7 +7,7 @@
 #include "ui/design/dock_controls.h"
 #include "ui/design/empty_state.h"
 #include "ui/design/labels.h"
-#include "ui/design/layouts.h"
+#include "ui/design/search_field.h"
 #include "ui/station/alert_row.h"
 #include "ui/station/channel_row.h"
 #include "ui/station/clip_player.h"

@@ -35,6 +35,7 @@
 #include "ui/design/recording_dot.h"
 #include "ui/design/screen_header.h"
 #include "ui/design/scroll.h"
+#include "ui/design/search_field.h"
 #include "ui/design/signal_meter.h"
 #include "ui/design/symbol_table.h"
 #include "ui/design/theme.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "ui/listen/now_playing_rules.h"
+#include "ui/shell/now_playing_rules.h"
 
 #include "core/common/formatters.h"
 

@@ -10,7 +10,6 @@
 #include "ui/shell/app_context.h"
 
 class QHBoxLayout;
-class RadioEngine;
 
 // The strip along the bottom of the window, on every screen: what the radio is doing (idle,
 // listening or replaying, scanning, watching aircraft), a way to the screen that belongs to it,
@@ -35,7 +34,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // One builder per activity: the row's widgets and the refresher that keeps their texts.
     void rebuild();
+    void buildIdle(QHBoxLayout* row);
+    void buildListening(QHBoxLayout* row, bool replay);
+    void buildScanning(QHBoxLayout* row);
+    void buildAircraft(QHBoxLayout* row);
     void refresh();
     QWidget* openButton(const Screen& target, QWidget* label);
     QWidget* stopButton(const QString& tip);
