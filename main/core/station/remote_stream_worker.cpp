@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "core/common/json_coding.h"
 #include "core/library/sigmf_writer.h"
 #include "core/platform/app_paths.h"
 #include "core/signal/audio_output.h"
@@ -203,14 +202,8 @@ void RemoteStreamWorker::onFinished() {
 }
 
 void RemoteStreamWorker::endRefused(int status, const QByteArray& body) {
-    QString text =
-        QStringLiteral("The station refused (") + QString::number(status) + QStringLiteral(").");
-    if (const auto json = json_coding::parse(body); json && json->is_object()) {
-        const auto error = json->find("error");
-        if (error != json->end() && error->is_string()) {
-            text = QString::fromStdString(error->get_ref<const std::string&>());
-        }
-    }
+    const QString text = StationAPI::errorText(body).value_or(
+        QStringLiteral("The station refused (") + QString::number(status) + QStringLiteral(")."));
     m_stopped = true;
     StreamEvent event;
     event.kind = StreamEvent::Kind::State;
