@@ -41,14 +41,8 @@ void RemoteListener::recordIQ(IQKind kind) {
     m_recordingIQ = kind;
     emit recordingIQChanged();
 
-    StreamCommand open;
-    open.kind = StreamCommand::Kind::OpenIq;
-    open.iqFd = fd;
-    open.iqPath = path;
-    open.iqKind = kind;
-    open.iqCentre = kind == IQKind::Wide ? m_status.centre : m_tuning.frequency;
-    open.iqStart = now;
-    m_link->postCommand(std::move(open));
+    m_link->postCommand(StreamCommand::openIq(
+        fd, path, kind, kind == IQKind::Wide ? m_status.centre : m_tuning.frequency, now));
     if (!m_stopped) {
         sendRequest(true);
     }
@@ -60,9 +54,7 @@ void RemoteListener::stopIQ() {
     }
     m_recordingIQ.reset();
     emit recordingIQChanged();
-    StreamCommand finish;
-    finish.kind = StreamCommand::Kind::FinishIq;
-    m_link->postCommand(std::move(finish));
+    m_link->postCommand(StreamCommand::finishIq());
     if (!m_stopped) {
         sendRequest(true);
     }

@@ -141,10 +141,7 @@ void RemoteStreamWorker::onHead() {
     if (*m_httpStatus == 200) {
         m_retries = 0;
     }
-    StreamEvent event;
-    event.kind = StreamEvent::Kind::Opened;
-    event.httpStatus = *m_httpStatus;
-    post(std::move(event));
+    post(StreamEvent::opened(*m_httpStatus));
 }
 
 void RemoteStreamWorker::onData() {
@@ -163,10 +160,7 @@ void RemoteStreamWorker::onData() {
     }
     if (const auto kbps =
             m_rate.add(static_cast<size_t>(chunk.size()), std::chrono::steady_clock::now())) {
-        StreamEvent event;
-        event.kind = StreamEvent::Kind::Kbps;
-        event.value = *kbps;
-        post(std::move(event));
+        post(StreamEvent::kbps(*kbps));
     }
     const bool whole = m_framer.push(
         std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(chunk.constData()),
@@ -205,27 +199,17 @@ void RemoteStreamWorker::endRefused(int status, const QByteArray& body) {
     const QString text = StationAPI::errorText(body).value_or(
         QStringLiteral("The station refused (") + QString::number(status) + QStringLiteral(")."));
     m_stopped = true;
-    StreamEvent event;
-    event.kind = StreamEvent::Kind::State;
-    event.state = RemoteListenerState::ended(text);
-    post(std::move(event));
+    post(StreamEvent::newState(RemoteListenerState::ended(text)));
 }
 
 void RemoteStreamWorker::scheduleRetry(bool timedOut) {
     ++m_retries;
     const auto delay = m_timing.retryDelay(m_retries);
-    StreamEvent state;
-    state.kind = StreamEvent::Kind::State;
-    state.state = RemoteListenerState::reconnecting(
+    post(StreamEvent::newState(RemoteListenerState::reconnecting(
         (timedOut ? QStringLiteral("The station stopped answering")
                   : QStringLiteral("Connection lost"))
-        + QStringLiteral(". Trying again\u2026"));
-    post(std::move(state));
-    StreamEvent scheduled;
-    scheduled.kind = StreamEvent::Kind::RetryScheduled;
-    scheduled.retries = m_retries;
-    scheduled.delayMs = static_cast<int>(delay.count());
-    post(std::move(scheduled));
+        + QStringLiteral(". Trying again\u2026"))));
+    post(StreamEvent::retryScheduled(m_retries, static_cast<int>(delay.count())));
     m_retry.start(delay);
 }
 
@@ -253,29 +237,21 @@ void RemoteStreamWorker::onStatus(std::span<const uint8_t> payload) {
     if (!report) {
         return;
     }
-    StreamEvent event;
     switch (report->kind) {
-        case StreamFrames::StatusReport::Kind::Ended: {
+        case StreamFrames::StatusReport::Kind::Ended:
             m_stopped = true;
             m_retry.stop();
-            StreamEvent stopAudio;
-            stopAudio.kind = StreamEvent::Kind::StopAudio;
-            post(std::move(stopAudio));
-            event.kind = StreamEvent::Kind::State;
-            event.state = RemoteListenerState::ended(report->message);
+            post(StreamEvent::stopAudio());
+            post(StreamEvent::newState(RemoteListenerState::ended(report->message)));
             break;
-        }
         case StreamFrames::StatusReport::Kind::Starting:
-            event.kind = StreamEvent::Kind::Starting;
-            event.text = report->message;
+            post(StreamEvent::starting(report->message));
             break;
         case StreamFrames::StatusReport::Kind::Report:
             m_receiver = report->status.receiver;
-            event.kind = StreamEvent::Kind::Status;
-            event.status = std::move(report->status);
+            post(StreamEvent::statusReport(std::move(report->status)));
             break;
     }
-    post(std::move(event));
 }
 
 void RemoteStreamWorker::onSpectrum(std::span<const uint8_t> payload) {
@@ -290,10 +266,7 @@ void RemoteStreamWorker::onSpectrum(std::span<const uint8_t> payload) {
         m_link->waterfall.push(m_levels);
     }
     if (publish) {
-        StreamEvent event;
-        event.kind = StreamEvent::Kind::Spectrum;
-        event.levels = m_levels;
-        post(std::move(event));
+        post(StreamEvent::spectrum(m_levels));
     }
 }
 
@@ -308,9 +281,7 @@ void RemoteStreamWorker::onAudio(std::span<const uint8_t> payload) {
     output->push(m_samples);
     if (!m_startRequested && output->buffered() >= kStartSamples) {
         m_startRequested = true;
-        StreamEvent event;
-        event.kind = StreamEvent::Kind::StartAudio;
-        post(std::move(event));
+        post(StreamEvent::startAudio());
     }
 }
 
@@ -325,10 +296,7 @@ void RemoteStreamWorker::onIq(std::span<const uint8_t> payload) {
     if (std::isfinite(frame->pairRate) && frame->pairRate > 0.0) {
         m_iqRate = frame->pairRate;
     }
-    StreamEvent event;
-    event.kind = StreamEvent::Kind::IqSeconds;
-    event.value = static_cast<double>(m_iqPairs) / std::max(1.0, m_iqRate);
-    post(std::move(event));
+    post(StreamEvent::iqSeconds(static_cast<double>(m_iqPairs) / std::max(1.0, m_iqRate)));
 }
 
 void RemoteStreamWorker::openIq(const StreamCommand& command) {
@@ -358,10 +326,7 @@ void RemoteStreamWorker::finishIq() {
                     + m_stationName;
     meta.description = QStringLiteral("Recorded remotely from a Sondrelix Station");
     SigMF::writeMeta(m_iqPath, meta);
-    StreamEvent event;
-    event.kind = StreamEvent::Kind::IqSaved;
-    event.text = m_iqPath;
-    post(std::move(event));
+    post(StreamEvent::iqSaved(m_iqPath));
 }
 
 void RemoteStreamWorker::stop() {
