@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include "core/common/unique_fd.h"
 #include "core/signal/waterfall_buffer.h"
 #include "core/station/remote_listener_types.h"
 #include "core/station/station_api.h"
@@ -29,7 +30,7 @@ struct StreamCommand {
     };
     Kind kind = Kind::Stop;
     std::optional<StationAPI::Request> request{};
-    int iqFd = -1;
+    UniqueFd iqFd{};  // closed wherever the command ends, carried out or not
     QString iqPath{};
     RemoteIQKind iqKind = RemoteIQKind::Narrow;
     double iqCentre = 0.0;
@@ -43,10 +44,10 @@ struct StreamCommand {
         return {.kind = Kind::SetRequest, .request = std::move(request)};
     }
     // `file` is the data file at `path`; `centre` (Hz) and `start` go into its metadata.
-    static StreamCommand openIq(int file, QString path, RemoteIQKind kind, double centre,
+    static StreamCommand openIq(UniqueFd file, QString path, RemoteIQKind kind, double centre,
                                 QDateTime start) {
         return {.kind = Kind::OpenIq,
-                .iqFd = file,
+                .iqFd = std::move(file),
                 .iqPath = std::move(path),
                 .iqKind = kind,
                 .iqCentre = centre,

@@ -287,11 +287,11 @@ void RemoteStreamWorker::onAudio(std::span<const uint8_t> payload) {
 
 void RemoteStreamWorker::onIq(std::span<const uint8_t> payload) {
     const auto frame = StreamFrames::readIq(payload);
-    if (!frame || m_iqFd < 0) {
+    if (!frame || !m_iqFd.isOpen()) {
         return;
     }
     // A failed write is not fatal: the recording goes on and the time still counts the pairs.
-    writeAll(m_iqFd, frame->samples.data(), frame->samples.size());
+    writeAll(m_iqFd.get(), frame->samples.data(), frame->samples.size());
     m_iqPairs += static_cast<std::int64_t>(frame->pairs());
     if (std::isfinite(frame->pairRate) && frame->pairRate > 0.0) {
         m_iqRate = frame->pairRate;
@@ -299,9 +299,9 @@ void RemoteStreamWorker::onIq(std::span<const uint8_t> payload) {
     post(StreamEvent::iqSeconds(static_cast<double>(m_iqPairs) / std::max(1.0, m_iqRate)));
 }
 
-void RemoteStreamWorker::openIq(const StreamCommand& command) {
+void RemoteStreamWorker::openIq(StreamCommand& command) {
     finishIq();
-    m_iqFd = command.iqFd;
+    m_iqFd = std::move(command.iqFd);
     m_iqPath = command.iqPath;
     m_iqKind = command.iqKind;
     m_iqCentre = command.iqCentre;
@@ -310,10 +310,13 @@ void RemoteStreamWorker::openIq(const StreamCommand& command) {
 }
 
 void RemoteStreamWorker::finishIq() {
-    if (m_iqFd < 0 || m_iqPath.isEmpty()) {
+    if (!m_iqFd.isOpen()) {
         return;
     }
-    ::close(std::exchange(m_iqFd, -1));
+    m_iqFd.reset();
+    if (m_iqPath.isEmpty()) {
+        return;  // a file without a name has nothing to describe
+    }
     const bool wide = m_iqKind == RemoteIQKind::Wide;
     SigMF::Description meta;
     meta.datatype = wide ? QStringLiteral("ci8") : QStringLiteral("ci16_le");
