@@ -50,12 +50,8 @@ RemoteListener::RemoteListener(PairedStation station, double frequency, DemodMod
 }
 
 RemoteListener::~RemoteListener() {
-    StreamCommand stop;
-    stop.kind = StreamCommand::Kind::Stop;
-    m_link->postCommand(std::move(stop));
-    StreamCommand finish;
-    finish.kind = StreamCommand::Kind::FinishIq;
-    m_link->postCommand(std::move(finish));
+    m_link->postCommand(StreamCommand::stop());
+    m_link->postCommand(StreamCommand::finishIq());
     m_link->attachListener(nullptr);
     m_thread->quit();
     m_thread->wait();
@@ -69,14 +65,10 @@ void RemoteListener::start() {
 
 void RemoteListener::stop() {
     m_stopped = true;
-    StreamCommand stop;
-    stop.kind = StreamCommand::Kind::Stop;
-    m_link->postCommand(std::move(stop));
+    m_link->postCommand(StreamCommand::stop());
     m_output->stop();
     m_outputStarted = false;
-    StreamCommand finish;
-    finish.kind = StreamCommand::Kind::FinishIq;
-    m_link->postCommand(std::move(finish));
+    m_link->postCommand(StreamCommand::finishIq());
     setState(State::ended(QStringLiteral("Stopped")));
 }
 
@@ -98,18 +90,14 @@ void RemoteListener::sendRequest(bool reconnect) {
             return;  // the next connection fails here again; the current one goes on
         }
         // Nothing can be asked of the station: end rather than retry for ever.
-        StreamCommand stop;
-        stop.kind = StreamCommand::Kind::Stop;
-        m_link->postCommand(std::move(stop));
+        m_link->postCommand(StreamCommand::stop());
         setState(
             State::ended(query ? StationAddress::unusableMessage()
                                : QStringLiteral("These settings can't be sent to the station.")));
         return;
     }
-    StreamCommand command;
-    command.kind = reconnect ? StreamCommand::Kind::Connect : StreamCommand::Kind::SetRequest;
-    command.request = std::move(request);
-    m_link->postCommand(std::move(command));
+    m_link->postCommand(reconnect ? StreamCommand::connect(std::move(*request))
+                                  : StreamCommand::setRequest(std::move(*request)));
 }
 
 void RemoteListener::tune(std::optional<double> frequency, std::optional<DemodMode> mode,

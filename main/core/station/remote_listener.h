@@ -42,8 +42,8 @@ struct RemoteListenerSetup {
 // frames bring status reports, spectra, IMA ADPCM audio and, while a recording asks for it, I/Q.
 // The stream is read on the thread "Station stream"; everything published here changes on the
 // main thread, in the order the frames arrived. Audio plays through the listener's own output
-// (300 ms); the waterfall (1024 x 360) is the listener's own. A lost stream reconnects after
-// 1.5 s, 3 s, ... up to 10 s between attempts, for ever, until stop(); a refusal or an "ended"
+// (300 ms); the waterfall (1024 x 360) is the listener's own. A lost stream reconnects for ever,
+// until stop(), waiting StationTiming::retryDelay() before each attempt; a refusal or an "ended"
 // report ends the session for good.
 //
 // Main thread only. Every property has a getter and a change signal.

@@ -9,6 +9,7 @@
 
 #include "core/common/file_name.h"
 #include "core/common/number_text.h"
+#include "core/common/unique_fd.h"
 #include "core/platform/app_paths.h"
 #include "core/station/remote_listener.h"
 #include "core/station/remote_stream_link.h"
@@ -29,9 +30,9 @@ void RemoteListener::recordIQ(IQKind kind) {
     const QString name = Recordings::uniqueFileName(
         folder, stem, {QStringLiteral(".sigmf-data"), QStringLiteral(".sigmf-meta")});
     const QString path = folder + QLatin1Char('/') + name;
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    UniqueFd fd(::open(QFile::encodeName(path).constData(),
+                       O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!fd.isOpen()) {
         return;
     }
     m_iqSeconds = 0.0;
@@ -41,14 +42,9 @@ void RemoteListener::recordIQ(IQKind kind) {
     m_recordingIQ = kind;
     emit recordingIQChanged();
 
-    StreamCommand open;
-    open.kind = StreamCommand::Kind::OpenIq;
-    open.iqFd = fd;
-    open.iqPath = path;
-    open.iqKind = kind;
-    open.iqCentre = kind == IQKind::Wide ? m_status.centre : m_tuning.frequency;
-    open.iqStart = now;
-    m_link->postCommand(std::move(open));
+    m_link->postCommand(
+        StreamCommand::openIq(std::move(fd), path, kind,
+                              kind == IQKind::Wide ? m_status.centre : m_tuning.frequency, now));
     if (!m_stopped) {
         sendRequest(true);
     }
@@ -60,9 +56,7 @@ void RemoteListener::stopIQ() {
     }
     m_recordingIQ.reset();
     emit recordingIQChanged();
-    StreamCommand finish;
-    finish.kind = StreamCommand::Kind::FinishIq;
-    m_link->postCommand(std::move(finish));
+    m_link->postCommand(StreamCommand::finishIq());
     if (!m_stopped) {
         sendRequest(true);
     }

@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "core/common/json_coding.h"
 #include "core/library/sigmf_writer.h"
 #include "core/platform/app_paths.h"
 #include "core/signal/audio_output.h"
@@ -142,10 +141,7 @@ void RemoteStreamWorker::onHead() {
     if (*m_httpStatus == 200) {
         m_retries = 0;
     }
-    StreamEvent event;
-    event.kind = StreamEvent::Kind::Opened;
-    event.httpStatus = *m_httpStatus;
-    post(std::move(event));
+    post(StreamEvent::opened(*m_httpStatus));
 }
 
 void RemoteStreamWorker::onData() {
@@ -164,10 +160,7 @@ void RemoteStreamWorker::onData() {
     }
     if (const auto kbps =
             m_rate.add(static_cast<size_t>(chunk.size()), std::chrono::steady_clock::now())) {
-        StreamEvent event;
-        event.kind = StreamEvent::Kind::Kbps;
-        event.value = *kbps;
-        post(std::move(event));
+        post(StreamEvent::kbps(*kbps));
     }
     const bool whole = m_framer.push(
         std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(chunk.constData()),
@@ -203,36 +196,20 @@ void RemoteStreamWorker::onFinished() {
 }
 
 void RemoteStreamWorker::endRefused(int status, const QByteArray& body) {
-    QString text =
-        QStringLiteral("The station refused (") + QString::number(status) + QStringLiteral(").");
-    if (const auto json = json_coding::parse(body); json && json->is_object()) {
-        const auto error = json->find("error");
-        if (error != json->end() && error->is_string()) {
-            text = QString::fromStdString(error->get_ref<const std::string&>());
-        }
-    }
+    const QString text = StationAPI::errorText(body).value_or(
+        QStringLiteral("The station refused (") + QString::number(status) + QStringLiteral(")."));
     m_stopped = true;
-    StreamEvent event;
-    event.kind = StreamEvent::Kind::State;
-    event.state = RemoteListenerState::ended(text);
-    post(std::move(event));
+    post(StreamEvent::newState(RemoteListenerState::ended(text)));
 }
 
 void RemoteStreamWorker::scheduleRetry(bool timedOut) {
     ++m_retries;
     const auto delay = m_timing.retryDelay(m_retries);
-    StreamEvent state;
-    state.kind = StreamEvent::Kind::State;
-    state.state = RemoteListenerState::reconnecting(
+    post(StreamEvent::newState(RemoteListenerState::reconnecting(
         (timedOut ? QStringLiteral("The station stopped answering")
                   : QStringLiteral("Connection lost"))
-        + QStringLiteral(". Trying again\u2026"));
-    post(std::move(state));
-    StreamEvent scheduled;
-    scheduled.kind = StreamEvent::Kind::RetryScheduled;
-    scheduled.retries = m_retries;
-    scheduled.delayMs = static_cast<int>(delay.count());
-    post(std::move(scheduled));
+        + QStringLiteral(". Trying again\u2026"))));
+    post(StreamEvent::retryScheduled(m_retries, static_cast<int>(delay.count())));
     m_retry.start(delay);
 }
 
@@ -260,29 +237,21 @@ void RemoteStreamWorker::onStatus(std::span<const uint8_t> payload) {
     if (!report) {
         return;
     }
-    StreamEvent event;
     switch (report->kind) {
-        case StreamFrames::StatusReport::Kind::Ended: {
+        case StreamFrames::StatusReport::Kind::Ended:
             m_stopped = true;
             m_retry.stop();
-            StreamEvent stopAudio;
-            stopAudio.kind = StreamEvent::Kind::StopAudio;
-            post(std::move(stopAudio));
-            event.kind = StreamEvent::Kind::State;
-            event.state = RemoteListenerState::ended(report->message);
+            post(StreamEvent::stopAudio());
+            post(StreamEvent::newState(RemoteListenerState::ended(report->message)));
             break;
-        }
         case StreamFrames::StatusReport::Kind::Starting:
-            event.kind = StreamEvent::Kind::Starting;
-            event.text = report->message;
+            post(StreamEvent::starting(report->message));
             break;
         case StreamFrames::StatusReport::Kind::Report:
             m_receiver = report->status.receiver;
-            event.kind = StreamEvent::Kind::Status;
-            event.status = std::move(report->status);
+            post(StreamEvent::statusReport(std::move(report->status)));
             break;
     }
-    post(std::move(event));
 }
 
 void RemoteStreamWorker::onSpectrum(std::span<const uint8_t> payload) {
@@ -297,10 +266,7 @@ void RemoteStreamWorker::onSpectrum(std::span<const uint8_t> payload) {
         m_link->waterfall.push(m_levels);
     }
     if (publish) {
-        StreamEvent event;
-        event.kind = StreamEvent::Kind::Spectrum;
-        event.levels = m_levels;
-        post(std::move(event));
+        post(StreamEvent::spectrum(m_levels));
     }
 }
 
@@ -315,32 +281,27 @@ void RemoteStreamWorker::onAudio(std::span<const uint8_t> payload) {
     output->push(m_samples);
     if (!m_startRequested && output->buffered() >= kStartSamples) {
         m_startRequested = true;
-        StreamEvent event;
-        event.kind = StreamEvent::Kind::StartAudio;
-        post(std::move(event));
+        post(StreamEvent::startAudio());
     }
 }
 
 void RemoteStreamWorker::onIq(std::span<const uint8_t> payload) {
     const auto frame = StreamFrames::readIq(payload);
-    if (!frame || m_iqFd < 0) {
+    if (!frame || !m_iqFd.isOpen()) {
         return;
     }
     // A failed write is not fatal: the recording goes on and the time still counts the pairs.
-    writeAll(m_iqFd, frame->samples.data(), frame->samples.size());
+    writeAll(m_iqFd.get(), frame->samples.data(), frame->samples.size());
     m_iqPairs += static_cast<std::int64_t>(frame->pairs());
     if (std::isfinite(frame->pairRate) && frame->pairRate > 0.0) {
         m_iqRate = frame->pairRate;
     }
-    StreamEvent event;
-    event.kind = StreamEvent::Kind::IqSeconds;
-    event.value = static_cast<double>(m_iqPairs) / std::max(1.0, m_iqRate);
-    post(std::move(event));
+    post(StreamEvent::iqSeconds(static_cast<double>(m_iqPairs) / std::max(1.0, m_iqRate)));
 }
 
-void RemoteStreamWorker::openIq(const StreamCommand& command) {
+void RemoteStreamWorker::openIq(StreamCommand& command) {
     finishIq();
-    m_iqFd = command.iqFd;
+    m_iqFd = std::move(command.iqFd);
     m_iqPath = command.iqPath;
     m_iqKind = command.iqKind;
     m_iqCentre = command.iqCentre;
@@ -349,10 +310,13 @@ void RemoteStreamWorker::openIq(const StreamCommand& command) {
 }
 
 void RemoteStreamWorker::finishIq() {
-    if (m_iqFd < 0 || m_iqPath.isEmpty()) {
+    if (!m_iqFd.isOpen()) {
         return;
     }
-    ::close(std::exchange(m_iqFd, -1));
+    m_iqFd.reset();
+    if (m_iqPath.isEmpty()) {
+        return;  // a file without a name has nothing to describe
+    }
     const bool wide = m_iqKind == RemoteIQKind::Wide;
     SigMF::Description meta;
     meta.datatype = wide ? QStringLiteral("ci8") : QStringLiteral("ci16_le");
@@ -365,10 +329,7 @@ void RemoteStreamWorker::finishIq() {
                     + m_stationName;
     meta.description = QStringLiteral("Recorded remotely from a Sondrelix Station");
     SigMF::writeMeta(m_iqPath, meta);
-    StreamEvent event;
-    event.kind = StreamEvent::Kind::IqSaved;
-    event.text = m_iqPath;
-    post(std::move(event));
+    post(StreamEvent::iqSaved(m_iqPath));
 }
 
 void RemoteStreamWorker::stop() {

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTimer>
 
+#include "core/common/unique_fd.h"
 #include "core/station/ima_adpcm.h"
 #include "core/station/remote_stream_link.h"
 #include "core/station/spectrum_follower.h"
@@ -47,7 +48,7 @@ private:
     void onSpectrum(std::span<const uint8_t> payload);
     void onAudio(std::span<const uint8_t> payload);
     void onIq(std::span<const uint8_t> payload);
-    void openIq(const StreamCommand& command);
+    void openIq(StreamCommand& command);
     void finishIq();
     void stop();
 
@@ -79,7 +80,7 @@ private:
     bool m_startRequested = false;  // the output has been asked to start
     QString m_receiver;             // from the last status report, for the I/Q metadata
 
-    int m_iqFd = -1;
+    UniqueFd m_iqFd;
     QString m_iqPath;
     RemoteIQKind m_iqKind = RemoteIQKind::Narrow;
     double m_iqCentre = 0.0;

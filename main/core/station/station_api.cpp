@@ -103,6 +103,16 @@ std::optional<Request> request(const QUrl& base, const QString& path,
     return r;
 }
 
+std::optional<QString> errorText(const QByteArray& body) {
+    if (const auto json = json_coding::parse(body); json && json->is_object()) {
+        const auto it = json->find("error");
+        if (it != json->end() && it->is_string()) {
+            return QString::fromStdString(it->get_ref<const std::string&>());
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<StationFailure> check(std::optional<int> httpStatus, const QByteArray& body) {
     if (!httpStatus) {
         return StationFailure{StationFailure::Kind::Answer,
@@ -111,16 +121,10 @@ std::optional<StationFailure> check(std::optional<int> httpStatus, const QByteAr
     if (*httpStatus == 200) {
         return std::nullopt;
     }
-    if (const auto json = json_coding::parse(body); json && json->is_object()) {
-        const auto it = json->find("error");
-        if (it != json->end() && it->is_string()) {
-            return StationFailure{StationFailure::Kind::Answer,
-                                  QString::fromStdString(it->get_ref<const std::string&>())};
-        }
-    }
-    return StationFailure{StationFailure::Kind::Answer,
-                          QStringLiteral("The station answered with an error (")
-                              + QString::number(*httpStatus) + QStringLiteral(").")};
+    return StationFailure{
+        StationFailure::Kind::Answer,
+        errorText(body).value_or(QStringLiteral("The station answered with an error (")
+                                 + QString::number(*httpStatus) + QStringLiteral(")."))};
 }
 
 void send(QNetworkAccessManager& manager, const Request& request, int timeoutMs, QObject* context,

@@ -50,9 +50,13 @@ std::optional<Request> request(const QUrl& base, const QString& path,
                                const QByteArray& method = QByteArrayLiteral("GET"),
                                const std::optional<Json>& body = std::nullopt);
 
-// Judges an answer: only status 200 succeeds. Otherwise the failure carries the body's "error"
-// text (when the body is a JSON object with a text there, even an empty one), else "The station
-// answered with an error (<status>).". No status at all: "The station didn't answer.".
+// The "error" text of a refusal's body: when the body is a JSON object with a text there, even
+// an empty one; else none.
+std::optional<QString> errorText(const QByteArray& body);
+
+// Judges an answer: only status 200 succeeds. Otherwise the failure carries the body's
+// errorText(), else "The station answered with an error (<status>).". No status at all: "The
+// station didn't answer.".
 std::optional<StationFailure> check(std::optional<int> httpStatus, const QByteArray& body);
 
 // The raw outcome of one exchange, before judging.
