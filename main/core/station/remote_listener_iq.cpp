@@ -35,11 +35,11 @@ void RemoteListener::recordIQ(IQKind kind) {
         return;
     }
     m_iqSeconds = 0.0;
-    emit iqSecondsChanged();
+    Q_EMIT iqSecondsChanged();
     m_iqSaved.reset();
-    emit iqSavedChanged();
+    Q_EMIT iqSavedChanged();
     m_recordingIQ = kind;
-    emit recordingIQChanged();
+    Q_EMIT recordingIQChanged();
 
     StreamCommand open;
     open.kind = StreamCommand::Kind::OpenIq;
@@ -59,7 +59,7 @@ void RemoteListener::stopIQ() {
         return;
     }
     m_recordingIQ.reset();
-    emit recordingIQChanged();
+    Q_EMIT recordingIQChanged();
     StreamCommand finish;
     finish.kind = StreamCommand::Kind::FinishIq;
     m_link->postCommand(std::move(finish));

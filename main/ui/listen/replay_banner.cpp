@@ -93,7 +93,7 @@ ReplayBanner::ReplayBanner(RadioEngine& radio, QWidget* parent) : QWidget(parent
 }
 
 void ReplayBanner::seek(double seconds) {
-    emit seekRequested(seconds);
+    Q_EMIT seekRequested(seconds);
     m_radio.seekReplay(seconds);
 }
 

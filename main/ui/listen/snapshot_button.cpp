@@ -88,7 +88,7 @@ bool SnapshotButton::take() {
                 return;
             if (!path.isEmpty())
                 self->showPopover(path, image);
-            emit self->saved(path);
+            Q_EMIT self->saved(path);
         });
     });
     return true;

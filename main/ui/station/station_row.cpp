@@ -34,7 +34,7 @@ StationRow::StationRow(const StationRowModel& model, QWidget* parent) : QWidget(
         new PillButton(QStringLiteral("Listen"), QStringLiteral("headphones"), std::nullopt, this);
     row->addWidget(m_listen);
     connect(m_listen, &PillButton::clicked, this,
-            [this] { emit listenRequested(m_model.freq, m_model.mode); });
+            [this] { Q_EMIT listenRequested(m_model.freq, m_model.mode); });
     setModel(model);
 }
 
