@@ -103,8 +103,9 @@ RadioEngine::Activity NowPlayingBar::layoutActivity() const {
 QStringList NowPlayingBar::texts() const {
     QStringList list;
     for (const QLabel* l : findChildren<QLabel*>()) {
-        if (l->isVisibleTo(this) && !l->text().isEmpty())
+        if (l->isVisibleTo(this) && !l->text().isEmpty()) {
             list << l->text();
+        }
     }
     return list;
 }
@@ -114,14 +115,16 @@ QWidget* NowPlayingBar::openButton(const Screen& target, QWidget* content) {
     content->setParent(button);
     button->layout()->addWidget(content);
     connect(button, &QAbstractButton::clicked, this, [this, target] {
-        if (m_context.show)
+        if (m_context.show) {
             m_context.show(target);
+        }
     });
     m_refreshers.push_back([this, button, target] {
         const bool here = m_current && m_current().kind == target.kind;
         const QString tip = here ? QString() : QStringLiteral("Show it");
-        if (button->toolTip() != tip)
+        if (button->toolTip() != tip) {
             button->setToolTip(tip);
+        }
     });
     return button;
 }
@@ -147,8 +150,9 @@ void NowPlayingBar::addNotes() {
     // Runs with every engine update: a palette set again, even unchanged, costs a palette
     // change event and a repaint.
     const auto tint = [](QLabel* label, const QColor& colour) {
-        if (label->palette().color(QPalette::WindowText) == colour)
+        if (label->palette().color(QPalette::WindowText) == colour) {
             return;
+        }
         QPalette p = label->palette();
         p.setColor(QPalette::WindowText, colour);
         label->setPalette(p);
@@ -167,8 +171,9 @@ void NowPlayingBar::addNotes() {
 void NowPlayingBar::rebuild() {
     using Activity = RadioEngine::Activity;
     const Activity a = m_radio.activity();
-    if (static_cast<int>(a) == m_activity && m_row != nullptr)
+    if (static_cast<int>(a) == m_activity && m_row != nullptr) {
         return;
+    }
     m_activity = static_cast<int>(a);
     m_refreshers.clear();
     delete m_row;
@@ -187,8 +192,9 @@ void NowPlayingBar::rebuild() {
         auto* line = new QHBoxLayout();
         line->setSpacing(Space::xs);
         line->addWidget(first);
-        if (firstExtra)
+        if (firstExtra) {
             line->addWidget(firstExtra);
+        }
         line->addStretch(1);
         column->addLayout(line);
         column->addWidget(second);
@@ -230,8 +236,9 @@ void NowPlayingBar::rebuild() {
             row->addWidget(listen);
             row->addWidget(scan);
             connect(listen, &QAbstractButton::clicked, this, [this] {
-                if (m_context.show)
+                if (m_context.show) {
                     m_context.show(Screen::of(Screen::Kind::listen));
+                }
                 m_radio.listen();
             });
             connect(scan, &QAbstractButton::clicked, this, [this] { m_radio.startScan(); });
@@ -276,8 +283,9 @@ void NowPlayingBar::rebuild() {
         vrow->addWidget(slider);
         row->addWidget(volume);
         connect(slider, &QSlider::valueChanged, this, [this](int v) {
-            if (!signalsBlocked())
+            if (!signalsBlocked()) {
                 m_radio.setVolume(v / 1000.0);
+            }
         });
         row->addWidget(stopButton(replay ? QStringLiteral("Stop playback")
                                          : QStringLiteral("Stop listening")));
@@ -301,8 +309,9 @@ void NowPlayingBar::rebuild() {
                 second->setText((p ? p->name : QStringLiteral("Manual tuning"))
                                 + QStringLiteral(" · ") + m_radio.mode().friendlyName());
             }
-            if (meter)
+            if (meter) {
                 meter->setSnr(m_radio.channelSNR());
+            }
             speaker->setSymbol(m_radio.volume() < 0.01 ? QStringLiteral("speaker.slash.fill")
                                                        : QStringLiteral("speaker.wave.2.fill"));
             const QSignalBlocker block(slider);
@@ -327,8 +336,9 @@ void NowPlayingBar::rebuild() {
                 now_playing::scanningTitle(static_cast<int>(m_radio.scanPresetIDs().size())));
             int counted = 0;
             for (const ActiveSignal& s : m_radio.scanSignals()) {
-                if (s.confirmed() && !s.isInterference)
+                if (s.confirmed() && !s.isInterference) {
                     ++counted;
+                }
             }
             detail->setText(
                 now_playing::scanningDetail(counted, m_radio.scanSweeps(), m_radio.scanHop()));
@@ -353,8 +363,9 @@ void NowPlayingBar::rebuild() {
 }
 
 void NowPlayingBar::refresh() {
-    for (const auto& r : m_refreshers)
+    for (const auto& r : m_refreshers) {
         r();
+    }
 }
 
 void NowPlayingBar::paintEvent(QPaintEvent* /*event*/) {

@@ -63,8 +63,9 @@ QString writeBand(const QString& folder) {
     clock.rate_hz = rate;
     sig::WfmSource source(clock, 300'000.0, 0.3, program);
     const std::vector<float> iq = source.take(static_cast<size_t>(rate * 2));
-    if (!sig::writeIqInt16(data.toStdString(), iq))
+    if (!sig::writeIqInt16(data.toStdString(), iq)) {
         return QString();
+    }
     SigMF::writeMeta(data, rate, 98'100'000.0, QDateTime::currentDateTime());
     return SigMF::metaPath(data);
 }
@@ -114,8 +115,9 @@ int main(int argc, char** argv) {
             window.resize(1100, 720);
             window.show();
             pump(400);
-            if (after)
+            if (after) {
                 after(*screen);
+            }
             pump(100);
             window.grab().save(
                 out + QStringLiteral("/") + name
@@ -128,8 +130,9 @@ int main(int argc, char** argv) {
     engine.listen(104'900'000.0, QStringLiteral("fm"), DemodMode::wfm);
     QElapsedTimer t;
     t.start();
-    while (!engine.rds().radioText && t.elapsed() < 20000)
+    while (!engine.rds().radioText && t.elapsed() < 20000) {
         pump(100);
+    }
     pump(2000);
     shoot(QStringLiteral("fm-rds"));
     {
