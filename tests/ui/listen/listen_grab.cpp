@@ -2,8 +2,6 @@
 // Grabs the Listen screen with the now-playing bar under it at 1100 x 720, light and dark, on the
 // emulated receiver's demo scene: FM with RDS, airband AM at zoom 16 with the hover readout and
 // the helper, and the idle quick start; plus one snapshot picture.
-// The signal generators' namespace is called "signals", which Qt's keyword macro would rewrite:
-// they come first, with a short name.
 #include "signals.h"
 namespace sig = sondrelix::signals;
 
