@@ -12,6 +12,7 @@ fi
 PACKAGES=(
     # toolchain
     build-essential cmake ninja-build ccache pkg-config git clang-14 libclang-rt-14-dev clang-format
+    clang-tidy
     # receiver library
     libusb-1.0-0-dev libfftw3-dev
     # application

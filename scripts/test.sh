@@ -3,7 +3,8 @@
 # Sets up a fresh machine and runs every test:
 #   1. installs the Debian packages (scripts/install-deps.sh),
 #   2. starts the services the tests use (a PulseAudio server with a 48 kHz null sink),
-#   3. builds (Release, -Werror under CI) and runs the whole suite with CTest,
+#   3. builds (Release, -Werror under CI), runs clang-tidy (.clang-tidy) on the C++ files changed
+#      since main or, on main, in the last commit (scripts/tidy.sh), and runs the whole suite,
 #   4. rebuilds the receiver library and model tests under AddressSanitizer + UBSan and runs them,
 #   5. rebuilds the receiver library and the engine under ThreadSanitizer and runs their threaded
 #      tests (label tsan),
@@ -51,6 +52,19 @@ echo "== Release build"
 configure build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
 
+status=0
+echo "== clang-tidy on the C++ files of this change"
+# Uses the Release build's compile_commands.json and generated files. Like the format check: a
+# machine without clang-tidy skips it with a note, except under CI, where that is a failure.
+if command -v clang-tidy >/dev/null 2>&1; then
+    bash scripts/tidy.sh build || status=1
+elif [ "${CI:-}" = "true" ]; then
+    echo "test.sh: clang-tidy is missing, so the clang-tidy check cannot run" >&2
+    exit 1
+else
+    echo "note: clang-tidy is missing; the clang-tidy check is skipped"
+fi
+
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 # The sanitizer run covers the receiver library, the engine and the models: no widgets, no
 # benchmarks, and line tables only (-g1), which keeps this build about half the size.
@@ -68,7 +82,6 @@ configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONDRELIX_TSAN=ON -DSON
     "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 cmake --build build-tsan -j "$jobs" --target sondrelix_tsan_tests
 
-status=0
 echo "== ThreadSanitizer tests"
 # Qt is not built with ThreadSanitizer: cmake/tsan.supp says which of its own frames are excused.
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/cmake/tsan.supp" \

@@ -20,10 +20,6 @@
 #include <string>
 #include <vector>
 
-// Qt defines `signals` as a keyword macro, which would rename the signal generators' namespace in
-// a file that includes Qt first; it is set aside while their names are brought in here.
-#pragma push_macro("signals")
-#undef signals
 #include "air_traffic.h"
 
 namespace msiemu {
@@ -34,7 +30,6 @@ using FlightFix = sondrelix::signals::FlightFix;
 using sondrelix::signals::flightAt;
 
 }  // namespace msiemu
-#pragma pop_macro("signals")
 
 namespace msiemu {
 

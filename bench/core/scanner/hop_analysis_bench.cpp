@@ -3,7 +3,7 @@
 // the detector, the band pictures and the signal table update. Goal: at most 2 ms per hop on one
 // core, so the analysis stays small next to the ~18 ms of samples a hop waits for.
 // clang-format off
-#include "signals.h"  // first: before Qt defines its "signals" keyword
+#include "signals.h"
 namespace sig = sondrelix::signals;
 // clang-format on
 

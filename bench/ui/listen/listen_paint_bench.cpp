@@ -129,8 +129,9 @@ BENCHMARK(BM_WaterfallOnly)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 // The trace layers alone: fill and line over a plain ground, then the glow scaled up over it.
 std::vector<float> wave(int w, int h, float period) {
     std::vector<float> ys(static_cast<size_t>(w));
-    for (int i = 0; i < w; ++i)
+    for (int i = 0; i < w; ++i) {
         ys[static_cast<size_t>(i)] = h * (0.5f + 0.4f * std::sin(i * period));
+    }
     return ys;
 }
 

@@ -107,10 +107,10 @@ void StoreProblems::announce(bool added, std::optional<Store> recoveredStore) {
     // middle of a change, and whatever shows the report must not run inside that.
     queuedCall(this, [this, added, recoveredStore] {
         if (recoveredStore) {
-            emit recovered(*recoveredStore);
+            Q_EMIT recovered(*recoveredStore);
         }
         if (added) {
-            emit reported();
+            Q_EMIT reported();
         }
     });
 }

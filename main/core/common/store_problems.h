@@ -52,7 +52,7 @@ public:
     // The reports not taken yet, oldest first; taking empties the list. Any thread.
     std::vector<Report> takePending();
 
-signals:
+Q_SIGNALS:
     // Queued to this object's thread (never emitted inside a report): reports wait in
     // takePending().
     void reported();

@@ -91,7 +91,7 @@ void AppearanceService::start() {
     }
     // Announce the starting state once, so listeners need no separate initial read.
     m_appearance = decideAppearance(m_override, m_portalScheme, m_paletteIsDark);
-    emit appearanceChanged(m_appearance);
+    Q_EMIT appearanceChanged(m_appearance);
 }
 
 void AppearanceService::readPortal() {
@@ -135,6 +135,6 @@ void AppearanceService::reevaluate() {
     const Appearance next = decideAppearance(m_override, m_portalScheme, m_paletteIsDark);
     if (next != m_appearance) {
         m_appearance = next;
-        emit appearanceChanged(next);
+        Q_EMIT appearanceChanged(next);
     }
 }

@@ -59,14 +59,14 @@ public:
     // Time allowed for the portal's first answer.
     static constexpr int kPortalTimeoutMs = 500;
 
-public slots:
+public Q_SLOTS:
     // The palette the desktop supplies (not the one the application installs itself).
     void setPaletteIsDark(std::optional<bool> dark);
 
-signals:
+Q_SIGNALS:
     void appearanceChanged(Appearance appearance);
 
-private slots:
+private Q_SLOTS:
     void onSettingChanged(const QDBusMessage& message);
 
 private:

@@ -93,7 +93,7 @@ void Notifier::notify(const QString& key, const QString& title, const QString& b
                 }
                 m_idByKey[key] = id;
                 m_sentById[id] = Sent{key, frequency};
-                emit posted(key, id);
+                Q_EMIT posted(key, id);
             });
 }
 

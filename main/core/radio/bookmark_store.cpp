@@ -107,7 +107,7 @@ void BookmarkStore::load() {
 
 void BookmarkStore::setItems(QList<Bookmark> items) {
     m_items = std::move(items);
-    emit itemsChanged();
+    Q_EMIT itemsChanged();
     save();
 }
 

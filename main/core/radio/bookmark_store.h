@@ -62,7 +62,7 @@ public:
     // Where a damaged file was moved at load; empty when none was.
     QString setAsidePath() const { return m_setAsidePath; }
 
-signals:
+Q_SIGNALS:
     void itemsChanged();
 
 private:

@@ -225,15 +225,15 @@ void ActivityLog::record(const SweepReport& report) {
     }
 
     if (stationsTouched) {
-        emit stationsChanged();
+        Q_EMIT stationsChanged();
     }
     if (channelsTouched) {
-        emit channelsChanged();
+        Q_EMIT channelsChanged();
     }
     if (transmittersTouched) {
-        emit transmittersChanged();
+        Q_EMIT transmittersChanged();
     }
-    emit bandsChanged();
+    Q_EMIT bandsChanged();
 
     m_dirty = true;
     if (secondsBetween(m_lastSave, m_env.clock()) > kSaveIntervalS) {
@@ -273,7 +273,7 @@ void ActivityLog::prune() {
         changed = true;
     }
     if (changed) {
-        emit channelsChanged();
+        Q_EMIT channelsChanged();
     }
 }
 
@@ -405,29 +405,29 @@ void ActivityLog::nameStation(double frequency, const QString& name) {
     }
     nearest->second.name = name;
     m_dirty = true;
-    emit stationsChanged();
+    Q_EMIT stationsChanged();
 }
 
 void ActivityLog::forget(double frequency) {
     if (m_channels.erase(frequency) > 0) {
-        emit channelsChanged();
+        Q_EMIT channelsChanged();
     }
     m_transmitters.forgetChannel(frequency);
-    emit transmittersChanged();
+    Q_EMIT transmittersChanged();
     m_dirty = true;
     save();
 }
 
 void ActivityLog::renameTransmitter(const QUuid& id, const std::optional<QString>& name) {
     m_transmitters.rename(id, name);
-    emit transmittersChanged();
+    Q_EMIT transmittersChanged();
     m_dirty = true;
     save();
 }
 
 void ActivityLog::forgetTransmitter(const QUuid& id) {
     m_transmitters.forget(id);
-    emit transmittersChanged();
+    Q_EMIT transmittersChanged();
     m_dirty = true;
     save();
 }
@@ -437,10 +437,10 @@ void ActivityLog::clear() {
     m_bands.clear();
     m_stations.clear();
     m_transmitters.clear();
-    emit channelsChanged();
-    emit bandsChanged();
-    emit stationsChanged();
-    emit transmittersChanged();
+    Q_EMIT channelsChanged();
+    Q_EMIT bandsChanged();
+    Q_EMIT stationsChanged();
+    Q_EMIT transmittersChanged();
     m_dirty = true;
     save();
 }
@@ -451,7 +451,7 @@ void ActivityLog::setAlert(bool on, double frequency) {
         return;
     }
     it->second.alert = on;
-    emit channelsChanged();
+    Q_EMIT channelsChanged();
     if (on) {
         m_notifier->requestPermission();
     }
@@ -461,7 +461,7 @@ void ActivityLog::setAlert(bool on, double frequency) {
 
 void ActivityLog::raiseAlert(const ChannelActivity& channel) {
     m_lastAlert = channel;
-    emit lastAlertChanged();
+    Q_EMIT lastAlertChanged();
     const ListenPreset* preset = Presets::byID(channel.presetID);
     const QString band = preset ? preset->name : QStringLiteral("Channel");
     // Alerts name the channel to the tenth of a kilohertz: "145.5000 MHz is on air".

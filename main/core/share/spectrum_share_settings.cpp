@@ -64,37 +64,37 @@ SpectrumShareSettings::~SpectrumShareSettings() = default;
 void SpectrumShareSettings::setEnabled(bool on) {
     m_enabled = on;
     m_store.setBool(kEnabledKey, on);
-    emit enabledChanged();
+    Q_EMIT enabledChanged();
 }
 
 void SpectrumShareSettings::setGrid(const QString& grid) {
     m_grid = grid;
     m_store.setString(kGridKey, grid);
-    emit gridChanged();
+    Q_EMIT gridChanged();
 }
 
 void SpectrumShareSettings::setPrecise(bool on) {
     m_precise = on;
     m_store.setBool(kPreciseKey, on);
-    emit preciseChanged();
+    Q_EMIT preciseChanged();
 }
 
 void SpectrumShareSettings::setAntenna(const QString& antenna) {
     m_antenna = antenna;
     m_store.setString(kAntennaKey, antenna);
-    emit antennaChanged();
+    Q_EMIT antennaChanged();
 }
 
 void SpectrumShareSettings::setExcludedBands(const std::set<QString>& ids) {
     m_excluded = ids;
     m_store.setStringList(kExcludedKey, QStringList(ids.begin(), ids.end()));
-    emit excludedBandsChanged();
+    Q_EMIT excludedBandsChanged();
 }
 
 void SpectrumShareSettings::resetContributor() {
     m_contributor = newContributor();
     m_store.setString(kContributorKey, m_contributor);
-    emit contributorChanged();
+    Q_EMIT contributorChanged();
 }
 
 QString SpectrumShareSettings::sharedGrid() const {
@@ -162,7 +162,7 @@ SpectrumShareSettings::Check SpectrumShareSettings::uploadIfDue(const SummarySou
     }
     // Set before the request starts, so a second check in the same turn stops at "busy".
     m_uploading = true;
-    emit uploadingChanged();
+    Q_EMIT uploadingChanged();
     SpectrumUpload::post(network(), *target, SpectrumExport::json(summary), m_env.uploadTimeoutMs,
                          this, [this](bool delivered) { finishUpload(delivered); });
     return Check::started;
@@ -172,17 +172,17 @@ void SpectrumShareSettings::finishUpload(bool delivered) {
     if (delivered) {
         m_lastUpload = m_env.clock();
         m_store.setDouble(kLastUploadKey, json_coding::secondsSinceReferenceDate(*m_lastUpload));
-        emit lastUploadChanged();
+        Q_EMIT lastUploadChanged();
         if (m_lastError) {
             m_lastError.reset();
-            emit lastErrorChanged();
+            Q_EMIT lastErrorChanged();
         }
     } else {
         m_lastError = kUploadFailed;
-        emit lastErrorChanged();
+        Q_EMIT lastErrorChanged();
     }
     m_uploading = false;
-    emit uploadingChanged();
+    Q_EMIT uploadingChanged();
 }
 
 QNetworkAccessManager& SpectrumShareSettings::network() {

@@ -117,16 +117,16 @@ void RemoteListener::tune(std::optional<double> frequency, std::optional<DemodMo
     if (mode && *mode != m_tuning.mode) {
         m_tuning.mode = *mode;
         m_tuning.bandwidth = mode->defaultBandwidth();
-        emit modeChanged();
-        emit bandwidthChanged();
+        Q_EMIT modeChanged();
+        Q_EMIT bandwidthChanged();
     }
     if (std::isfinite(width)) {
         m_tuning.bandwidth = width;
-        emit bandwidthChanged();
+        Q_EMIT bandwidthChanged();
     }
     if (hz) {
         m_tuning.frequency = *hz;
-        emit frequencyChanged();
+        Q_EMIT frequencyChanged();
     }
     if (m_recordingIQ) {
         stopIQ();  // reconnects with the new values
@@ -154,7 +154,7 @@ void RemoteListener::setVolume(double volume) {
         m_setup.preferences ? *m_setup.preferences : PreferenceStore::shared();
     preferences.setDouble("stations.volume", volume);
     m_link->gain.store(static_cast<float>(volume * volume), std::memory_order_relaxed);
-    emit volumeChanged();
+    Q_EMIT volumeChanged();
 }
 
 void RemoteListener::setSquelch(double squelch) {
@@ -163,7 +163,7 @@ void RemoteListener::setSquelch(double squelch) {
     }
     m_tuning.squelch = squelch;
     sendRequest(false);
-    emit squelchChanged();
+    Q_EMIT squelchChanged();
 }
 
 void RemoteListener::setGain(double gain) {
@@ -172,13 +172,13 @@ void RemoteListener::setGain(double gain) {
     }
     m_tuning.gain = gain;
     sendRequest(false);
-    emit gainChanged();
+    Q_EMIT gainChanged();
 }
 
 void RemoteListener::setAutoGain(bool autoGain) {
     m_tuning.autoGain = autoGain;
     sendRequest(false);
-    emit autoGainChanged();
+    Q_EMIT autoGainChanged();
 }
 
 QImage RemoteListener::waterfallImage() const {
@@ -220,7 +220,7 @@ void RemoteListener::setState(State state) {
         return;
     }
     m_state = std::move(state);
-    emit stateChanged();
+    Q_EMIT stateChanged();
 }
 
 void RemoteListener::drainEvents() {
@@ -248,7 +248,7 @@ void RemoteListener::apply(StreamEvent& event) {
             break;
         case Kind::Status:
             m_status = std::move(event.status);
-            emit statusChanged();
+            Q_EMIT statusChanged();
             if (!m_state.isListening()) {
                 setState(State::listening());
             }
@@ -256,20 +256,20 @@ void RemoteListener::apply(StreamEvent& event) {
         case Kind::Spectrum:
             m_spectrum = std::move(event.levels);
             ++m_waterfallRevision;
-            emit spectrumChanged();
-            emit waterfallRevisionChanged();
+            Q_EMIT spectrumChanged();
+            Q_EMIT waterfallRevisionChanged();
             break;
         case Kind::Kbps:
             m_kbps = event.value;
-            emit kbpsChanged();
+            Q_EMIT kbpsChanged();
             break;
         case Kind::IqSeconds:
             m_iqSeconds = event.value;
-            emit iqSecondsChanged();
+            Q_EMIT iqSecondsChanged();
             break;
         case Kind::IqSaved:
             m_iqSaved = event.text;
-            emit iqSavedChanged();
+            Q_EMIT iqSavedChanged();
             break;
         case Kind::StartAudio:
             if (!m_stopped) {
@@ -283,10 +283,10 @@ void RemoteListener::apply(StreamEvent& event) {
             m_output->stop();
             break;
         case Kind::RetryScheduled:
-            emit reconnectScheduled(event.retries, event.delayMs);
+            Q_EMIT reconnectScheduled(event.retries, event.delayMs);
             break;
         case Kind::Opened:
-            emit streamOpened(event.httpStatus);
+            Q_EMIT streamOpened(event.httpStatus);
             break;
     }
 }

@@ -27,7 +27,7 @@ void RemoteTuner::send() {
         return;
     }
     const StationAPI::Json body = std::exchange(m_pending, std::nullopt).value();
-    emit sent(json_coding::dumpCompact(body));
+    Q_EMIT sent(json_coding::dumpCompact(body));
     StationAPI::post(m_base, QStringLiteral("/api/remote/tune"), m_token, body,
                      static_cast<int>(m_timeout.count()), this,
                      [this](StationResult<StationAPI::Json> result) {

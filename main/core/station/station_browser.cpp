@@ -186,7 +186,7 @@ void StationBrowser::resolveEvent(AvahiServiceResolver* resolver, bool found, co
     it->second.socket = socket;
     connect(socket, &QTcpSocket::connected, this, [this, name, host, port, socket] {
         socket->abort();
-        emit resolved(name, host, port);
+        Q_EMIT resolved(name, host, port);
         endResolution(name);
     });
     connect(socket, &QTcpSocket::errorOccurred, this, [this, name] { endResolution(name); });
@@ -224,5 +224,5 @@ std::vector<StationBrowser::Service> StationBrowser::services() const {
 }
 
 void StationBrowser::announce() {
-    emit servicesChanged(services());
+    Q_EMIT servicesChanged(services());
 }

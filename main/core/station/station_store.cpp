@@ -75,7 +75,7 @@ PreferenceStore& StationStore::preferences() const {
 void StationStore::setNotify(bool notify) {
     m_notify = notify;
     preferences().setBool(kNotifyKey, notify);
-    emit notifyChanged();
+    Q_EMIT notifyChanged();
 }
 
 QString StationStore::clientID() {

@@ -59,7 +59,7 @@ void StationStore::updateFound(const QList<Found>& services) {
     QList<Found> list = services;
     std::stable_sort(list.begin(), list.end(), nameBefore);
     m_found = list;
-    emit foundChanged();
+    Q_EMIT foundChanged();
     for (const Found& entry : list) {
         if (!entry.host && m_browser) {
             m_browser->resolve(entry.id);
@@ -86,7 +86,7 @@ void StationStore::resolved(const QString& name, const QString& host, std::int64
     entry->host = host;
     entry->port = port;
     const std::optional<QString> stationID = entry->stationID;
-    emit foundChanged();
+    Q_EMIT foundChanged();
     if (!stationID) {
         return;
     }
@@ -130,7 +130,7 @@ void StationStore::checkSuggestion(const QString& stationId, const QString& host
             const auto known = m_suggestions.find(stationId);
             if (known == m_suggestions.end() || !(known->second == suggestion)) {
                 m_suggestions[stationId] = suggestion;
-                emit suggestedAddressesChanged();
+                Q_EMIT suggestedAddressesChanged();
             }
         });
 }

@@ -99,7 +99,7 @@ void StationStore::pair(const QString& host, std::int64_t port, const QString& c
                     m_stations.append(station);
                     m_suggestions.erase(station.id);
                     save();
-                    emit stationsChanged();
+                    Q_EMIT stationsChanged();
                     refresh();
                     finish(station);
                 });
@@ -116,16 +116,16 @@ void StationStore::forget(const PairedStation& station) {
                      this, [](const StationResult<StationAPI::Json>&) {});
     m_stations.removeIf([&](const PairedStation& s) { return s.id == station.id; });
     if (m_live.erase(station.id) > 0) {
-        emit liveChanged();
+        Q_EMIT liveChanged();
     }
     if (m_suggestions.erase(station.id) > 0) {
-        emit suggestedAddressesChanged();
+        Q_EMIT suggestedAddressesChanged();
     }
     m_tokens->remove(station.id);
     m_vaulted.erase(station.id);
     m_legacyTokens.erase(station.id);
     save();
-    emit stationsChanged();
+    Q_EMIT stationsChanged();
 }
 
 void StationStore::setAddress(const PairedStation& station, const QString& host,
@@ -137,10 +137,10 @@ void StationStore::setAddress(const PairedStation& station, const QString& host,
         listed.host = host;
         listed.port = port;
         if (m_suggestions.erase(station.id) > 0) {
-            emit suggestedAddressesChanged();
+            Q_EMIT suggestedAddressesChanged();
         }
         save();
-        emit stationsChanged();
+        Q_EMIT stationsChanged();
         refresh();
         return;
     }
@@ -154,7 +154,7 @@ void StationStore::rename(const PairedStation& station, const QString& name) {
         if (listed.id == station.id) {
             listed.name = name;
             save();
-            emit stationsChanged();
+            Q_EMIT stationsChanged();
             return;
         }
     }
@@ -172,6 +172,6 @@ void StationStore::acceptSuggestedAddress(const QString& stationId) {
 
 void StationStore::dismissSuggestedAddress(const QString& stationId) {
     if (m_suggestions.erase(stationId) > 0) {
-        emit suggestedAddressesChanged();
+        Q_EMIT suggestedAddressesChanged();
     }
 }

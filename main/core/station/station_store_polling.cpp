@@ -66,17 +66,17 @@ void StationStore::poll(const PairedStation& station, bool alertsDue) {
                                      if (listed) {
                                          if (ok) {
                                              m_live[station.id] = std::move(result.value());
-                                             emit liveChanged();
+                                             Q_EMIT liveChanged();
                                              if (m_suggestions.erase(station.id) > 0) {
-                                                 emit suggestedAddressesChanged();
+                                                 Q_EMIT suggestedAddressesChanged();
                                              }
                                          }
                                          m_reachable[station.id] = ok;
-                                         emit reachableChanged();
+                                         Q_EMIT reachableChanged();
                                      }
                                      auto finished = [this, id = station.id, ok] {
                                          m_refreshing.erase(id);
-                                         emit polled(id, ok);
+                                         Q_EMIT polled(id, ok);
                                      };
                                      if (alertsDue && ok && listed) {
                                          loadAlerts(station, finished);
@@ -120,7 +120,7 @@ void StationStore::takeAlerts(const PairedStation& station, std::vector<StationA
         advance = !alerts.empty() && newest > 0.0;
     }
     m_alerts[station.id] = std::move(alerts);
-    emit alertsChanged();
+    Q_EMIT alertsChanged();
     if (advance) {
         m_alertsSeen[station.id] = newest;
         json_coding::Json markers = json_coding::Json::object();
@@ -214,13 +214,13 @@ void StationStore::listen(const PairedStation& given, std::optional<double> freq
     const DemodMode chosen =
         mode.value_or(first ? demodModeFromStationName(first->mode) : DemodMode(DemodMode::nfm));
     m_listener = new RemoteListener(station, hz, chosen, m_setup.listener);
-    emit listenerChanged();
+    Q_EMIT listenerChanged();
     m_listener->start();
 }
 
 void StationStore::stopListening() {
     dropListener();
-    emit listenerChanged();
+    Q_EMIT listenerChanged();
     refresh();
 }
 

@@ -50,8 +50,9 @@ protected:
             return;
         }
         for (const Piece& piece : m_pieces) {
-            if (event->region().intersects(piece.area))
+            if (event->region().intersects(piece.area)) {
                 p.drawImage(piece.at, piece.image);
+            }
         }
     }
 
@@ -94,8 +95,9 @@ private:
         const int h = static_cast<int>(std::ceil(height() * dpr));
         const int c = static_cast<int>(std::ceil((Radius::medium + 1) * dpr));
         const int e = static_cast<int>(std::ceil(2 * dpr));
-        if (w < 2 * c + 1 || h < 2 * c + 1)
+        if (w < 2 * c + 1 || h < 2 * c + 1) {
             return;
+        }
         std::vector<QRect> device = {
             {0,     0,     c,         c},
             {w - c, 0,     c,         c},

@@ -129,6 +129,6 @@ void forceTheme(QWidget* widget, std::optional<bool> dark) {
         widget->setPalette(QPalette());
     }
     // Labels hold their colour in their palette; let them pick the subtree's theme up.
-    emit ThemeNotifier::instance()->changed();
+    Q_EMIT ThemeNotifier::instance()->changed();
     widget->update();
 }

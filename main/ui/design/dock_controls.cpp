@@ -85,15 +85,15 @@ DockSlider::DockSlider(const QString& title, const QString& lowSymbol, const QSt
             const QSignalBlocker block(m_auto);
             m_auto->setChecked(false);
             m_auto->setToolTip(AutoBadge::tooltipFor(false));
-            emit autoEdited(false);
+            Q_EMIT autoEdited(false);
         }
         m_value = valueForSliderPosition(position, m_lo, m_hi);
-        emit valueEdited(m_value);
+        Q_EMIT valueEdited(m_value);
     });
     if (m_auto != nullptr) {
         connect(m_auto, &QCheckBox::toggled, this, [this](bool on) {
             if (!m_updating) {
-                emit autoEdited(on);
+                Q_EMIT autoEdited(on);
             }
         });
     }
@@ -174,7 +174,7 @@ DockToggle::DockToggle(const QString& title, bool on, QWidget* parent) : QWidget
     m_switch->setAccessibleName(title);
     column->addWidget(m_switch, 0, Qt::AlignLeft);
     connect(m_switch, &QAbstractButton::clicked, this,
-            [this](bool checked) { emit toggled(checked); });
+            [this](bool checked) { Q_EMIT toggled(checked); });
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 

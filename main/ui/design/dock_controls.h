@@ -57,7 +57,7 @@ public:
     DockTrack* track() const { return m_track; }
     AutoBadge* autoBadge() const { return m_auto; }
 
-signals:
+Q_SIGNALS:
     void valueEdited(double value);
     void autoEdited(bool on);
 
@@ -94,7 +94,7 @@ public:
     bool isOn() const;
     DockSwitch* toggle() const { return m_switch; }
 
-signals:
+Q_SIGNALS:
     void toggled(bool on);
 
 private:

@@ -11,9 +11,9 @@ class EditFrequencyNotice : public QObject {
 
 public:
     static EditFrequencyNotice& instance();
-    static void post() { emit instance().posted(); }
+    static void post() { Q_EMIT instance().posted(); }
 
-signals:
+Q_SIGNALS:
     void posted();
 
 private:

@@ -14,15 +14,17 @@ IconTile::IconTile(const QString& symbol, const QColor& color, TileSize size, QW
 }
 
 void IconTile::setSymbol(const QString& symbol) {
-    if (symbol == m_symbol)
+    if (symbol == m_symbol) {
         return;
+    }
     m_symbol = symbol;
     update();
 }
 
 void IconTile::setColor(const QColor& color) {
-    if (color == m_color)
+    if (color == m_color) {
         return;
+    }
     m_color = color;
     update();
 }

@@ -56,7 +56,7 @@ void InfoPopover::paintEvent(QPaintEvent*) {
 
 void InfoPopover::hideEvent(QHideEvent* event) {
     QFrame::hideEvent(event);
-    emit dismissed();
+    Q_EMIT dismissed();
 }
 
 InfoButton::InfoButton(const QString& title, const QString& text, QWidget* parent)

@@ -16,7 +16,7 @@ public:
     PopoverGeometry geometryNow() const;
     QSize sizeHint() const override;
 
-signals:
+Q_SIGNALS:
     void dismissed();
 
 protected:

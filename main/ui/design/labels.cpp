@@ -110,15 +110,17 @@ SymbolView::SymbolView(const QString& symbol, double symbolPoints, QSizeF frame,
 }
 
 void SymbolView::setSymbol(const QString& symbol) {
-    if (symbol == m_symbol)
+    if (symbol == m_symbol) {
         return;
+    }
     m_symbol = symbol;
     update();
 }
 
 void SymbolView::setColor(const QColor& color) {
-    if (color == m_color)
+    if (color == m_color) {
         return;
+    }
     m_color = color;
     update();
 }

@@ -92,5 +92,5 @@ void Popover::paintEvent(QPaintEvent*) {
 
 void Popover::hideEvent(QHideEvent* event) {
     QFrame::hideEvent(event);
-    emit dismissed();
+    Q_EMIT dismissed();
 }

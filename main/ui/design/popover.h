@@ -33,7 +33,7 @@ public:
 
     static constexpr int kPadding = 14;
 
-signals:
+Q_SIGNALS:
     // The popover was closed: Escape, a click outside, or close().
     void dismissed();
 

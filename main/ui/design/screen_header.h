@@ -49,7 +49,7 @@ public:
     static constexpr int kRowSpacing = 8;     // between the title row's items
     static constexpr int kMinActionGap = 16;  // kept free before the action button
 
-signals:
+Q_SIGNALS:
     void actionTriggered();
 
 private:

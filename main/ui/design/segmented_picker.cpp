@@ -96,5 +96,5 @@ void SegmentedPicker::pick(int index) {
     }
     m_current = index;
     update();
-    emit picked(index);
+    Q_EMIT picked(index);
 }

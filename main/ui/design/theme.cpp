@@ -100,7 +100,7 @@ const Theme& Theme::current() {
 
 void Theme::setCurrent(bool dark) {
     if (g_dark.exchange(dark) != dark) {
-        emit ThemeNotifier::instance()->changed();
+        Q_EMIT ThemeNotifier::instance()->changed();
     }
 }
 

@@ -80,6 +80,6 @@ class ThemeNotifier : public QObject {
 public:
     static ThemeNotifier* instance();
 
-signals:
+Q_SIGNALS:
     void changed();
 };

@@ -74,8 +74,9 @@ void ChoiceRow::paintEvent(QPaintEvent* /*event*/) {
         symbol = m_selected ? QStringLiteral("largecircle.fill.circle") : QStringLiteral("circle");
         colour = m_selected ? t.teal : t.textDim;
     }
-    if (!isEnabled())
+    if (!isEnabled()) {
         colour = withOpacity(colour, 0.5);
+    }
     Icons::paint(painter, QRectF(0, 0, box, box), symbol, colour);
     const QRectF r = textRect(width());
     const QFontMetricsF title(TypeScale::bodyStrong());

@@ -14,8 +14,9 @@ ListenColumnLayout::ListenColumnLayout(QWidget* parent) : QLayout(parent) {
 }
 
 ListenColumnLayout::~ListenColumnLayout() {
-    for (Section& s : m_items)
+    for (Section& s : m_items) {
         delete s.item;
+    }
 }
 
 void ListenColumnLayout::addSection(const QString& name, QWidget* widget) {
@@ -29,14 +30,16 @@ void ListenColumnLayout::addItem(QLayoutItem* item) {
 }
 
 QLayoutItem* ListenColumnLayout::itemAt(int index) const {
-    if (index < 0 || index >= count())
+    if (index < 0 || index >= count()) {
         return nullptr;
+    }
     return m_items[static_cast<size_t>(index)].item;
 }
 
 QLayoutItem* ListenColumnLayout::takeAt(int index) {
-    if (index < 0 || index >= count())
+    if (index < 0 || index >= count()) {
         return nullptr;
+    }
     QLayoutItem* item = m_items[static_cast<size_t>(index)].item;
     m_items.erase(m_items.begin() + index);
     return item;
@@ -44,8 +47,9 @@ QLayoutItem* ListenColumnLayout::takeAt(int index) {
 
 QSize ListenColumnLayout::sizeHint() const {
     int w = 0;
-    for (const Section& s : m_items)
+    for (const Section& s : m_items) {
         w = std::max(w, s.item->sizeHint().width());
+    }
     return {w + 2 * static_cast<int>(kPadding), 600};
 }
 
@@ -66,8 +70,9 @@ bool ListenColumnLayout::sectionFits(const QString& name, const QSize& size) con
             own = sectionHeight(s.item, inner);
             continue;
         }
-        if (w == nullptr || w->isHidden() || hidden(hide, s.name))
+        if (w == nullptr || w->isHidden() || hidden(hide, s.name)) {
             continue;
+        }
         ++others;
         if (s.name == QStringLiteral("card")) {
             card = true;
@@ -89,8 +94,9 @@ void ListenColumnLayout::setGeometry(const QRect& rect) {
         const Section& s = m_items[i];
         QWidget* w = s.item->widget();
         shown[i] = w != nullptr && !w->isHidden() && !hidden(hide, s.name);
-        if (!shown[i])
+        if (!shown[i]) {
             continue;
+        }
         ++n;
         if (s.name != QStringLiteral("card")) {
             measured += sectionHeight(s.item, inner);

@@ -129,8 +129,9 @@ QWidget* ListenDock::makeVariant(double slider, bool showWidth) {
     star->setToolTip(QStringLiteral("Save this frequency"));
     row->addWidget(star, 0, Qt::AlignVCenter);
     connect(star, &QAbstractButton::clicked, this, [this] {
-        if (m_bookmarks == nullptr)
+        if (m_bookmarks == nullptr) {
             return;
+        }
         const double f = m_radio.frequency();
         const ListenPreset* p = m_radio.preset();
         m_bookmarks->add(listen_text::bookmarkName(p ? std::optional(p->name) : std::nullopt, f), f,
@@ -196,8 +197,9 @@ void ListenDock::choose() {
     for (int i = 0; i < 3; ++i) {
         QWidget* v = m_variants[static_cast<size_t>(i)];
         v->setVisible(i == pick);
-        if (i == pick)
+        if (i == pick) {
             v->setGeometry(kPadX, kPadY, std::max(0, inner), height() - 2 * kPadY);
+        }
     }
 }
 

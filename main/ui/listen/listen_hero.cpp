@@ -169,8 +169,9 @@ void ListenHero::refreshPower() {
 }
 
 void ListenHero::pressPower() {
-    if (!m_power->isEnabled())
+    if (!m_power->isEnabled()) {
         return;
+    }
     if (m_radio.activity() == RadioEngine::Activity::replaying) {
         m_radio.stop();
     } else {

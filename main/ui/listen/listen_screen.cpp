@@ -58,8 +58,9 @@ void ListenScreen::refreshSections() {
     listen_layout::HelperInputs in;
     in.listening = activity == RadioEngine::Activity::listening;
     in.snapshotEnv = qEnvironmentVariableIsSet("SONDRELIX_SNAPSHOT");
-    if (const ListenPreset* p = radio.preset())
+    if (const ListenPreset* p = radio.preset()) {
         in.preset = p->id;
+    }
     // The hide list is the column's to apply, at every relayout. The helper is a tip: in a window
     // too low for it beside a full-height card and dock, it gives way.
     const bool shown =

@@ -81,14 +81,16 @@ ModePicker::ModePicker(RadioEngine& radio, QWidget* parent) : QWidget(parent), m
     column->addWidget(m_narrowText);
 
     connect(m_bandwidth, &QSlider::valueChanged, this, [this](int v) {
-        if (m_updating)
+        if (m_updating) {
             return;
+        }
         const ClosedRange range = m_radio.mode().bandwidthRange();
         m_radio.setBandwidth(range.lower + (range.upper - range.lower) * v / kBandwidthSteps);
     });
     connect(m_narrow, &QCheckBox::toggled, this, [this](bool on) {
-        if (!m_updating)
+        if (!m_updating) {
             m_radio.setNarrowFilter(on);
+        }
     });
     for (auto signal : {&RadioEngine::modeChanged, &RadioEngine::bandwidthChanged,
                         &RadioEngine::narrowFilterChanged, &RadioEngine::frequencyChanged}) {
@@ -102,8 +104,9 @@ void ModePicker::refresh() {
     const DemodMode mode = m_radio.mode();
     const bool sideband = mode == DemodMode::usb || mode == DemodMode::lsb;
     const DemodMode modes[] = {DemodMode::wfm, DemodMode::nfm, DemodMode::am};
-    for (size_t i = 0; i < 3; ++i)
+    for (size_t i = 0; i < 3; ++i) {
         m_rows[i]->setSelected(mode == modes[i]);
+    }
     m_rows[3]->setSelected(sideband);
     const ClosedRange range = mode.bandwidthRange();
     const double span = range.upper - range.lower;

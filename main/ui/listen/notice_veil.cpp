@@ -21,8 +21,9 @@ void blur(QImage& image) {
     const int h = image.height();
     std::vector<QRgb> line(static_cast<size_t>(std::max(w, h)));
     auto pass = [&](auto get, auto set, int n) {
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n; ++i) {
             line[static_cast<size_t>(i)] = get(i);
+        }
         for (int i = 0; i < n; ++i) {
             int r = 0, g = 0, b = 0, a = 0;
             for (int k = -2; k <= 2; ++k) {
@@ -52,14 +53,16 @@ void blur(QImage& image) {
 }  // namespace
 
 NoticeVeil::NoticeVeil(QList<QWidget*> behind, QWidget* parent) : QWidget(parent) {
-    for (QWidget* w : behind)
+    for (QWidget* w : behind) {
         m_behind.append(w);
+    }
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void NoticeVeil::pictureChanged() {
-    if (m_taken.isValid() && m_taken.elapsed() < kRefreshMs)
+    if (m_taken.isValid() && m_taken.elapsed() < kRefreshMs) {
         return;
+    }
     takeFrost();
     update();
 }
@@ -69,8 +72,9 @@ void NoticeVeil::resizeEvent(QResizeEvent* event) {
     // Not from inside the resize: rendering the plots would send them their own pending layout
     // events from within this one. Once the event loop is back, one copy for any number of
     // resizes.
-    if (m_pending)
+    if (m_pending) {
         return;
+    }
     m_pending = true;
     QMetaObject::invokeMethod(
         this,

@@ -47,8 +47,9 @@ void NowOnAir::setRds(const RDSInfo& rds) {
     const std::optional<QString> type = rds.programTypeName();
     // RDS repeats itself many times a second; an unchanged card is not repainted.
     Shown shown{type, rds.stationName, rds.radioText};
-    if (m_shown == shown)
+    if (m_shown == shown) {
         return;
+    }
     m_shown = std::move(shown);
     m_type->setText(type.value_or(QString()));
     m_type->setVisible(type.has_value());

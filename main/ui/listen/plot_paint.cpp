@@ -29,8 +29,9 @@ qreal painterRatio(const QPainter& painter) {
 const QImage* targetImage(const QPainter& painter) {
     const QPaintEngine* engine = painter.paintEngine();
     const QPaintDevice* device = engine != nullptr ? engine->paintDevice() : nullptr;
-    if (device == nullptr || device->devType() != QInternal::Image)
+    if (device == nullptr || device->devType() != QInternal::Image) {
         return nullptr;
+    }
     return static_cast<const QImage*>(device);
 }
 
@@ -50,25 +51,31 @@ QImage directFrame(QPainter& painter, QSize size, QImage::Format format) {
     // Logical pixels map to whole device pixels: scaled by the target's pixel ratio, then moved.
     const QTransform transform = painter.deviceTransform();
     const qreal dpr = std::max<qreal>(1, target->devicePixelRatio());
-    if (transform.type() > QTransform::TxScale || transform.m11() != dpr || transform.m22() != dpr)
+    if (transform.type() > QTransform::TxScale || transform.m11() != dpr
+        || transform.m22() != dpr) {
         return {};
+    }
     const QPointF origin = transform.map(QPointF(0, 0));
     const QPoint at(static_cast<int>(std::lround(origin.x())),
                     static_cast<int>(std::lround(origin.y())));
-    if (QPointF(at) != origin)
+    if (QPointF(at) != origin) {
         return {};
+    }
     const QRect area(at, QSize(static_cast<int>(std::ceil(size.width() * dpr)),
                                static_cast<int>(std::ceil(size.height() * dpr))));
-    if (!target->rect().contains(area))
+    if (!target->rect().contains(area)) {
         return {};
+    }
     // The engine's clip in device pixels: the paint event's region (the system clip) and any clip
     // the painter set.
     const QPaintEngine* engine = painter.paintEngine();
     const QRegion system = engine->systemClip();
-    if (!system.isEmpty() && !(QRegion(area) - system).isEmpty())
+    if (!system.isEmpty() && !(QRegion(area) - system).isEmpty()) {
         return {};
-    if (painter.hasClipping() && !(QRegion(area) - transform.map(painter.clipRegion())).isEmpty())
+    }
+    if (painter.hasClipping() && !(QRegion(area) - transform.map(painter.clipRegion())).isEmpty()) {
         return {};
+    }
     // The pixels are only ever written through this image; the target stays the painter's.
     auto* bits =
         const_cast<uchar*>(target->constBits()) + area.y() * target->bytesPerLine() + area.x() * 4;
@@ -78,8 +85,9 @@ QImage directFrame(QPainter& painter, QSize size, QImage::Format format) {
 }
 
 void drawOpaqueFrame(QPainter& painter, const QImage& frame) {
-    if (frame.isNull())
+    if (frame.isNull()) {
         return;
+    }
     const qreal dpr = frame.devicePixelRatio();
     painter.save();
     painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -102,8 +110,9 @@ void drawOpaqueFrame(QPainter& painter, const QImage& frame) {
 }
 
 void fillTall(QPainter& painter, const QRectF& area, const QBrush& brush) {
-    if (area.isEmpty())
+    if (area.isEmpty()) {
         return;
+    }
     const qreal dpr = painterRatio(painter);
     const int bandRows =
         painter.testRenderHint(QPainter::Antialiasing) ? kSmoothBandRows : kBandRows;

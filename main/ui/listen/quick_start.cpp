@@ -86,8 +86,9 @@ void QuickStart::rebuild() {
                     [this, f] { m_radio.listen(f, QStringLiteral("fm"), DemodMode::wfm); });
             stations.append(chip);
         }
-        if (!stations.isEmpty())
+        if (!stations.isEmpty()) {
             rows->addWidget(row(QStringLiteral("FM stations near you"), stations));
+        }
         QList<QWidget*> channels;
         for (const ChannelActivity& c : m_log->suggestions(5)) {
             const ListenPreset* p = Presets::byID(c.presetID);

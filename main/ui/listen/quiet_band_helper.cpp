@@ -18,8 +18,9 @@
 
 QuietBandHelper::QuietBandHelper(RadioEngine& radio, QWidget* parent, Clock now)
     : QWidget(parent), m_radio(radio), m_now(std::move(now)) {
-    if (!m_now)
+    if (!m_now) {
         m_now = [] { return QDateTime::currentDateTime(); };
+    }
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(Space::m, Space::s, Space::m, Space::s);
     m_row->setSpacing(Space::s);
@@ -49,8 +50,9 @@ QList<QWidget*> QuietBandHelper::buttons() const {
 
 void QuietBandHelper::rebuild() {
     const ListenPreset* preset = m_radio.preset();
-    if (preset == nullptr)
+    if (preset == nullptr) {
         return;  // not shown outside the bands; the screen hides it
+    }
     m_presetID = preset->id;
     const auto recent = listen_text::recentSignals(m_radio.scanSignals(), m_presetID);
     delete m_buttons;

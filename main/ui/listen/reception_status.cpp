@@ -29,12 +29,14 @@ ReceptionStatus::ReceptionStatus(RadioEngine& radio, QWidget* parent)
 }
 
 void ReceptionStatus::setSnr(float snr) {
-    if (snr == m_snr)
+    if (snr == m_snr) {
         return;  // the level moves only when the reading changes
+    }
     m_snr = snr;
     const auto level = listen_text::nextSignalLevel(m_level, snr);
-    if (level == m_level)
+    if (level == m_level) {
         return;  // the words follow the level, not every reading
+    }
     m_level = level;
     refresh();
 }

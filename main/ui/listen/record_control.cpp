@@ -67,8 +67,9 @@ void RecordControl::refresh() {
 void RecordControl::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     // The record symbol's red differs between the light and the dark theme.
-    if (event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::PaletteChange) {
         refresh();
+    }
 }
 
 void RecordControl::toggleOptions() {

@@ -44,8 +44,9 @@ RecordOptions::RecordOptions(RadioEngine& radio, QWidget* parent)
     m_band = new ChoiceRow(QString(), QString(), this);
     column->addWidget(m_band);
     connect(m_transcribe, &QCheckBox::toggled, this, [this](bool on) {
-        if (!m_updating)
+        if (!m_updating) {
             m_radio.setTranscribeClips(on);
+        }
     });
     connect(m_band, &QAbstractButton::clicked, this, [this] { m_radio.toggleBandRecording(); });
     for (auto signal : {&RadioEngine::recordModeChanged, &RadioEngine::recordingAudioChanged,

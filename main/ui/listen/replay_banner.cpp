@@ -55,8 +55,9 @@ ReplayBanner::ReplayBanner(RadioEngine& radio, QWidget* parent) : QWidget(parent
     connect(m_pause, &QAbstractButton::clicked, this, [this] { m_radio.toggleReplayPause(); });
     connect(stop, &QAbstractButton::clicked, this, [this] { m_radio.stop(); });
     connect(m_loop, &QToolButton::toggled, this, [this](bool on) {
-        if (!m_updating)
+        if (!m_updating) {
             m_radio.setReplayLoops(on);
+        }
     });
     // A drag only scrubs; the release makes the one seek.
     connect(m_slider, &QSlider::sliderMoved, this, [this](int v) {
@@ -73,13 +74,15 @@ ReplayBanner::ReplayBanner(RadioEngine& radio, QWidget* parent) : QWidget(parent
     });
     // Clicks on the groove and keys move the value without a drag: seek at once.
     connect(m_slider, &QSlider::actionTriggered, this, [this](int action) {
-        if (action == QAbstractSlider::SliderMove || action == QAbstractSlider::SliderNoAction)
+        if (action == QAbstractSlider::SliderMove || action == QAbstractSlider::SliderNoAction) {
             return;
+        }
         QMetaObject::invokeMethod(
             this,
             [this] {
-                if (!m_slider->isSliderDown())
+                if (!m_slider->isSliderDown()) {
                     seek(static_cast<double>(m_slider->value()) / kScale);
+                }
             },
             Qt::QueuedConnection);
     });
@@ -92,7 +95,7 @@ ReplayBanner::ReplayBanner(RadioEngine& radio, QWidget* parent) : QWidget(parent
 }
 
 void ReplayBanner::seek(double seconds) {
-    emit seekRequested(seconds);
+    Q_EMIT seekRequested(seconds);
     m_radio.seekReplay(seconds);
 }
 

@@ -26,7 +26,7 @@ public:
     // Slider units per second.
     static constexpr int kScale = 10;
 
-signals:
+Q_SIGNALS:
     // The banner asked the engine to seek (once per release, click or key).
     void seekRequested(double seconds);
 

@@ -54,13 +54,15 @@ QThreadPool& SnapshotButton::writer() {
 }
 
 QString SnapshotButton::save(const QImage& image, const QString& folder, const QString& stem) {
-    if (image.isNull() || !QDir().mkpath(folder))
+    if (image.isNull() || !QDir().mkpath(folder)) {
         return {};
+    }
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
+    if (!image.save(&buffer, "PNG")) {
         return {};
+    }
     const QString name = Recordings::uniqueFileName(folder, stem, {QStringLiteral(".png")});
     const QString path = QDir(folder).filePath(name);
     QSaveFile file(path);
@@ -74,21 +76,25 @@ bool SnapshotButton::take() {
     const QDateTime when = QDateTime::currentDateTime();
     SnapshotCard card(m_radio, when);
     const QImage image = card.render(2.0);
-    if (image.isNull())
+    if (image.isNull()) {
         return false;
+    }
     const QString folder = snapshot_rules::folder(AppPaths::pictures());
     const QString stem = snapshot_rules::fileStem(when, m_radio.currentTitle());
     QPointer<SnapshotButton> self(this);
     writer().start([self, image, folder, stem] {
         const QString path = save(image, folder, stem);
-        if (self.isNull())
+        if (self.isNull()) {
             return;
+        }
         queuedCall(self.data(), [self, path, image] {
-            if (self.isNull())
+            if (self.isNull()) {
                 return;
-            if (!path.isEmpty())
+            }
+            if (!path.isEmpty()) {
                 self->showPopover(path, image);
-            emit self->saved(path);
+            }
+            Q_EMIT self->saved(path);
         });
     });
     return true;

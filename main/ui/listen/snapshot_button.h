@@ -32,7 +32,7 @@ public:
     // the same second see each other's file and get different names.
     static QThreadPool& writer();
 
-signals:
+Q_SIGNALS:
     // A snapshot was written (path) or failed (empty path).
     void saved(const QString& path);
 

@@ -35,8 +35,9 @@ void SoundControl::togglePanel() {
 
 void SoundControl::paintEvent(QPaintEvent* event) {
     QPushButton::paintEvent(event);
-    if (!showsDot())
+    if (!showsDot()) {
         return;
+    }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);

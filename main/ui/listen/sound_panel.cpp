@@ -122,8 +122,9 @@ SoundPanel::SoundPanel(RadioEngine& radio, QWidget* parent) : QWidget(parent), m
         row->addWidget(m_toneText[i]);
         tone->addLayout(row);
         connect(m_tone[i], &QSlider::valueChanged, this, [this, i](int v) {
-            if (m_updating)
+            if (m_updating) {
                 return;
+            }
             AudioSettings s = m_radio.audioSettings();
             toneField(s, i) = listen_text::toneRound(static_cast<double>(v) / kToneScale);
             m_radio.setAudioSettings(s);
@@ -140,8 +141,9 @@ SoundPanel::SoundPanel(RadioEngine& radio, QWidget* parent) : QWidget(parent), m
     connect(m_reset, &QPushButton::clicked, this,
             [this] { m_radio.setAudioSettings(AudioSettings::flat); });
     connect(m_noise, &QSlider::valueChanged, this, [this](int v) {
-        if (m_updating)
+        if (m_updating) {
             return;
+        }
         AudioSettings s = m_radio.audioSettings();
         s.noiseReduction = static_cast<float>(v) / kNoiseSteps;
         m_radio.setAudioSettings(s);
@@ -162,15 +164,17 @@ void SoundPanel::refresh() {
         static_cast<int>(std::lround(std::clamp(s.noiseReduction, 0.0f, 1.0f) * kNoiseSteps)));
     m_noiseWord->setText(listen_text::noiseWord(s.noiseReduction));
     for (size_t i = 0; i < 3; ++i) {
-        if (m_tone[i]->isSliderDown())
+        if (m_tone[i]->isSliderDown()) {
             continue;  // never move a thumb under the pointer
+        }
         const float v = toneField(s, i);
         m_tone[i]->setValue(
             static_cast<int>(std::lround(std::clamp(v, -12.0f, 12.0f) * kToneScale)));
         m_toneText[i]->setText(listen_text::toneText(v));
     }
-    for (size_t i = 0; i < 3; ++i)
+    for (size_t i = 0; i < 3; ++i) {
         m_toneText[i]->setText(listen_text::toneText(toneField(s, i)));
+    }
     for (int i = 0; i < 3; ++i) {
         m_lowCut->button(i)->setChecked(AudioSettings::kAllLowCuts[static_cast<size_t>(i)]
                                         == s.lowCut);

@@ -56,24 +56,29 @@ SpectrumCard::SpectrumCard(RadioEngine& radio, ActivityLog* log, QWidget* parent
 SpectrumCard::Notice SpectrumCard::noticeFor(const RadioEngine& radio) {
     using Activity = RadioEngine::Activity;
     const Activity a = radio.activity();
-    if (a == Activity::listening && !radio.frequencyReachable())
+    if (a == Activity::listening && !radio.frequencyReachable()) {
         return Notice::outOfReach;
-    if (a == Activity::listening || a == Activity::replaying)
+    }
+    if (a == Activity::listening || a == Activity::replaying) {
         return Notice::none;
-    if (!radio.devices().empty())
+    }
+    if (!radio.devices().empty()) {
         return Notice::quickStart;
+    }
     return Notice::plugIn;
 }
 
 void SpectrumCard::refreshNotice() {
     const Notice next = noticeFor(m_radio);
-    if (next == m_notice && (m_noticeWidget != nullptr) == (next != Notice::none))
+    if (next == m_notice && (m_noticeWidget != nullptr) == (next != Notice::none)) {
         return;
+    }
     m_notice = next;
     delete m_noticeWidget;
     m_noticeWidget = nullptr;
-    if (next == Notice::none)
+    if (next == Notice::none) {
         return;
+    }
     auto* veil = new NoticeVeil({m_spectrum, m_rule, m_waterfall}, m_picture);
     connect(&m_radio, &RadioEngine::spectrumChanged, veil, &NoticeVeil::pictureChanged);
     auto* layout = new QVBoxLayout(veil);
@@ -104,8 +109,9 @@ void SpectrumCard::refreshNotice() {
 }
 
 bool SpectrumCard::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_picture && event->type() == QEvent::Resize)
+    if (watched == m_picture && event->type() == QEvent::Resize) {
         place();
+    }
     return Card::eventFilter(watched, event);
 }
 

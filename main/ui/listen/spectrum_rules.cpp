@@ -19,8 +19,9 @@ float finiteOr(float v) {
 }  // namespace
 
 LevelWindow levelWindow(float noiseFloor, LevelWindow last) {
-    if (!std::isfinite(noiseFloor))
+    if (!std::isfinite(noiseFloor)) {
         return last;
+    }
     const float base = std::floor(noiseFloor / 5.0f) * 5.0f;
     return {base - 12.0f, base + 60.0f};
 }
@@ -36,16 +37,18 @@ double gridStep(double span) {
     const double raw = span / 7;
     const double b = std::pow(10.0, std::floor(std::log10(raw)));
     for (double k : {1.0, 2.0, 2.5, 5.0}) {
-        if (k * b >= raw)
+        if (k * b >= raw) {
             return k * b;
+        }
     }
     return 10 * b;
 }
 
 int gridDecimals(double step) {
     const double d = std::ceil(-std::log10(step / 1e6));
-    if (!std::isfinite(d))
+    if (!std::isfinite(d)) {
         return 2;
+    }
     return static_cast<int>(std::clamp(d, 2.0, 4.0));
 }
 
@@ -55,8 +58,9 @@ std::vector<GridLine> frequencyGrid(double viewStart, double viewSpan, double wi
         return lines;
     }
     const double step = gridStep(viewSpan);
-    if (!positiveFinite(step))
+    if (!positiveFinite(step)) {
         return lines;
+    }
     const int decimals = gridDecimals(step);
     const double end = viewStart + viewSpan;
     // Index by multiples so rounding never skips or repeats a line.
@@ -69,8 +73,9 @@ std::vector<GridLine> frequencyGrid(double viewStart, double viewSpan, double wi
 
 std::vector<float> levelGrid(LevelWindow window) {
     std::vector<float> levels;
-    if (!std::isfinite(window.lo) || !std::isfinite(window.hi))
+    if (!std::isfinite(window.lo) || !std::isfinite(window.hi)) {
         return levels;
+    }
     for (float v = std::ceil(window.lo / 10.0f) * 10.0f; v < window.hi && levels.size() < 64;
          v += 10.0f) {
         levels.push_back(v);
@@ -80,8 +85,9 @@ std::vector<float> levelGrid(LevelWindow window) {
 
 std::vector<float> traceLevels(std::span<const float> bins, double width, double scale) {
     const size_t n = bins.size();
-    if (n < 2)
+    if (n < 2) {
         return {};
+    }
     const double s = std::max(1.0, std::isfinite(scale) ? scale : 1.0);
     const double px = std::isfinite(width) ? std::clamp(width * s, 0.0, 65536.0) : 0.0;
     const size_t m = std::max<size_t>(2, static_cast<size_t>(px));
@@ -90,12 +96,14 @@ std::vector<float> traceLevels(std::span<const float> bins, double width, double
         const size_t a = i * n / m;
         const size_t b = std::min(std::max((i + 1) * n / m, a + 1), n);
         float peak = kSilentDb;
-        for (size_t j = a; j < b; ++j)
+        for (size_t j = a; j < b; ++j) {
             peak = std::max(peak, finiteOr(bins[j]));
+        }
         col[i] = peak;
     }
-    if (m <= 2)
+    if (m <= 2) {
         return col;
+    }
     std::vector<float> out(col);
     for (size_t i = 1; i + 1 < m; ++i) {
         const float smooth = 0.25f * col[i - 1] + 0.5f * col[i] + 0.25f * col[i + 1];
@@ -105,16 +113,19 @@ std::vector<float> traceLevels(std::span<const float> bins, double width, double
 }
 
 Band passband(double frequency, double bandwidth, DemodMode mode) {
-    if (mode == DemodMode::lsb)
+    if (mode == DemodMode::lsb) {
         return {frequency - bandwidth, frequency};
-    if (mode == DemodMode::usb)
+    }
+    if (mode == DemodMode::usb) {
         return {frequency, frequency + bandwidth};
+    }
     return {frequency - bandwidth / 2, frequency + bandwidth / 2};
 }
 
 double xOf(double frequency, double viewStart, double viewSpan, double width) {
-    if (!positiveFinite(viewSpan))
+    if (!positiveFinite(viewSpan)) {
         return 0;
+    }
     return (frequency - viewStart) / viewSpan * width;
 }
 
@@ -129,28 +140,32 @@ double hoverLabelX(double hoverX, double width) {
 }
 
 double hoverFrequency(double hoverX, double viewStart, double viewSpan, double width) {
-    if (!(width > 0))
+    if (!(width > 0)) {
         return viewStart;
+    }
     return viewStart + (hoverX / width) * viewSpan;
 }
 
 QString hoverText(double frequency) {
     QString text;
-    if (const ListenPreset* p = Presets::preset(frequency))
+    if (const ListenPreset* p = Presets::preset(frequency)) {
         text = p->name + QStringLiteral(" · ");
+    }
     return text + formatFixed(frequency / 1e6, 4) + QStringLiteral(" MHz");
 }
 
 QString zoomFactorText(double zoom) {
-    if (zoom == 1.0 || !std::isfinite(zoom))
+    if (zoom == 1.0 || !std::isfinite(zoom)) {
         return QStringLiteral("1×");
+    }
     return QString::number(static_cast<long long>(std::llround(std::clamp(zoom, -1e9, 1e9))))
            + QStringLiteral("×");
 }
 
 int ZoomAccumulator::addPixels(double dy) {
-    if (!std::isfinite(dy))
+    if (!std::isfinite(dy)) {
         return 0;
+    }
     m_pixels += dy;
     if (m_pixels > 30) {
         m_pixels = 0;
@@ -164,8 +179,9 @@ int ZoomAccumulator::addPixels(double dy) {
 }
 
 int ZoomAccumulator::addAngle(double eighthsOfDegree) {
-    if (!std::isfinite(eighthsOfDegree))
+    if (!std::isfinite(eighthsOfDegree)) {
         return 0;
+    }
     m_angle += eighthsOfDegree;
     if (m_angle >= 120) {
         m_angle -= 120;
@@ -179,15 +195,18 @@ int ZoomAccumulator::addAngle(double eighthsOfDegree) {
 }
 
 double pinchZoom(double start, double magnification, std::span<const double> levels) {
-    if (levels.empty())
+    if (levels.empty()) {
         return 1;
+    }
     const double target = std::log2(magnification * start);
     double best = levels.front();
-    if (!std::isfinite(target))
+    if (!std::isfinite(target)) {
         return start;
+    }
     for (double level : levels.subspan(1)) {
-        if (std::abs(std::log2(level) - target) < std::abs(std::log2(best) - target))
+        if (std::abs(std::log2(level) - target) < std::abs(std::log2(best) - target)) {
             best = level;
+        }
     }
     return best;
 }

@@ -49,16 +49,18 @@ SpectrumView::SpectrumView(RadioEngine& radio, bool snapshotting, QWidget* paren
 }
 
 void SpectrumView::addCornerControl(QWidget* control) {
-    if (m_controlRow == nullptr)
+    if (m_controlRow == nullptr) {
         return;
+    }
     control->setParent(m_controls);
     m_controlRow->insertWidget(0, control);
     placeControls();
 }
 
 void SpectrumView::placeControls() {
-    if (m_controls == nullptr)
+    if (m_controls == nullptr) {
         return;
+    }
     m_controls->adjustSize();
     const QSize s = m_controls->sizeHint();
     m_controls->setGeometry(width() - static_cast<int>(Space::s) - s.width(),
@@ -72,8 +74,9 @@ void SpectrumView::showEvent(QShowEvent* event) {
 }
 
 void SpectrumView::orderCornerTabs() {
-    if (m_controls == nullptr)
+    if (m_controls == nullptr) {
         return;
+    }
     // Tab follows the corner row left to right. The zoom buttons were made before the controls
     // put in front of them, and moving the plot between parents rebuilds the chain, so the order
     // is set once the widget is where it is shown.
@@ -86,10 +89,12 @@ void SpectrumView::orderCornerTabs() {
     }
     QWidget* previous = nullptr;
     for (QWidget* w : chain) {
-        if (!(w->focusPolicy() & Qt::TabFocus))
+        if (!(w->focusPolicy() & Qt::TabFocus)) {
             continue;
-        if (previous != nullptr)
+        }
+        if (previous != nullptr) {
             QWidget::setTabOrder(previous, w);
+        }
         previous = w;
     }
 }
@@ -101,8 +106,9 @@ void SpectrumView::resizeEvent(QResizeEvent* event) {
 
 bool SpectrumView::event(QEvent* event) {
     if (m_gestures && (event->type() == QEvent::Wheel || event->type() == QEvent::NativeGesture)) {
-        if (m_gestures->handle(event))
+        if (m_gestures->handle(event)) {
             return true;
+        }
     }
     return QWidget::event(event);
 }
@@ -190,15 +196,17 @@ void SpectrumView::paintEvent(QPaintEvent* /*event*/) {
         // The glow image: every kGlowDivisor-th column at a quarter of the height.
         std::vector<float> small;
         small.reserve(levels.size() / kGlowDivisor + 1);
-        for (size_t i = 0; i < m_ys.size(); i += kGlowDivisor)
+        for (size_t i = 0; i < m_ys.size(); i += kGlowDivisor) {
             small.push_back(m_ys[i] / kGlowDivisor);
+        }
         m_raster.paintGlow(small, static_cast<int>(small.size()), std::max(1, rows / kGlowDivisor),
                            2.0 * dpr / kGlowDivisor + 1);
         m_raster.addGlow(frame, withOpacity(theme.teal, 0.6));
     }
     // Opaque pixels at the device scale: a copy, not a blend, onto either backing-store format.
-    if (!inPlace)
+    if (!inPlace) {
         plot_paint::drawOpaqueFrame(painter, m_frame);
+    }
 
     paintPassband(painter, m_radio, size(), theme);
 
@@ -207,8 +215,9 @@ void SpectrumView::paintEvent(QPaintEvent* /*event*/) {
     painter.setBrush(withOpacity(theme.amber, 0.85));
     for (double f : m_radio.spurs()) {
         const double x = xOf(f, m_radio.viewStart(), m_radio.viewSpan(), w);
-        if (std::isfinite(x) && x > -10 && x < w + 10)
+        if (std::isfinite(x) && x > -10 && x < w + 10) {
             painter.drawEllipse(QRectF(x - 3, 6, 6, 6));
+        }
     }
 
     if (m_hoverX && !m_snapshotting) {

@@ -38,8 +38,9 @@ bool opaqueFrame(const QImage& frame) {
 }
 
 float clampY(float y, int height) {
-    if (!std::isfinite(y))
+    if (!std::isfinite(y)) {
         return static_cast<float>(height);
+    }
     return std::clamp(y, 0.0f, static_cast<float>(height));
 }
 
@@ -94,8 +95,9 @@ void TraceRaster::setFill(const QImage& ground, QColor top, QColor bottom) {
     const int h = ground.height();
     m_filled = QImage();
     m_rows.clear();
-    if (w < 1 || h < 1 || !opaqueFrame(ground))
+    if (w < 1 || h < 1 || !opaqueFrame(ground)) {
         return;
+    }
     // The gradient, one premultiplied colour per row.
     m_rows.resize(static_cast<size_t>(h));
     for (int r = 0; r < h; ++r) {
@@ -111,8 +113,9 @@ void TraceRaster::setFill(const QImage& ground, QColor top, QColor bottom) {
     for (int r = 0; r < h; ++r) {
         const QRgb c = m_rows[static_cast<size_t>(r)];
         auto* px = reinterpret_cast<QRgb*>(m_filled.scanLine(r));
-        for (int x = 0; x < w; ++x)
+        for (int x = 0; x < w; ++x) {
             px[x] = blend(px[x], c, 256);
+        }
     }
 }
 
@@ -120,18 +123,21 @@ void TraceRaster::paintTrace(QImage& frame, const QImage& ground, std::span<cons
                              QColor line, double lineWidth) {
     const int w = ground.width();
     const int h = ground.height();
-    if (w < 1 || h < 1 || !opaqueFrame(ground))
+    if (w < 1 || h < 1 || !opaqueFrame(ground)) {
         return;
-    if (frame.size() != ground.size() || frame.format() != ground.format())
+    }
+    if (frame.size() != ground.size() || frame.format() != ground.format()) {
         frame = QImage(ground.size(), ground.format());
+    }
     frame.setDevicePixelRatio(ground.devicePixelRatio());
     const bool fill = m_filled.size() == ground.size() && m_filled.format() == ground.format();
     const int n = fill ? std::min<int>(w, static_cast<int>(ys.size())) : 0;
     // The first filled row of each column; the columns past the trace are never filled.
     m_first.assign(static_cast<size_t>(w), h);
-    for (int x = 0; x < n; ++x)
+    for (int x = 0; x < n; ++x) {
         m_first[static_cast<size_t>(x)] =
             static_cast<int>(std::ceil(clampY(ys[static_cast<size_t>(x)], h)));
+    }
     // Row by row so memory is read and written in order; each pixel comes from one of the two
     // pictures.
     const int* first = m_first.data();
@@ -187,8 +193,9 @@ void TraceRaster::paintGlow(std::span<const float> ys, int width, int height, do
             const uint8_t* here = copy.data() + at(0, r);
             const uint8_t* below = copy.data() + at(0, std::min(h - 1, r + 1));
             uint8_t* out = m_glow.data() + at(0, r);
-            for (int x = 0; x < w; ++x)
+            for (int x = 0; x < w; ++x) {
                 out[x] = static_cast<uint8_t>((above[x] + here[x] + below[x] + 1) / 3);
+            }
         }
     }
 }
@@ -198,8 +205,9 @@ void TraceRaster::addGlow(QImage& frame, QColor colour) {
     const int gh = m_glowHeight;
     const int w = frame.width();
     const int h = frame.height();
-    if (m_glow.empty() || w < 1 || h < 1 || !opaqueFrame(frame))
+    if (m_glow.empty() || w < 1 || h < 1 || !opaqueFrame(frame)) {
         return;
+    }
     // Sample positions of pixel centres, in glow pixels, with 8-bit weights (a smooth scale).
     auto taps = [](std::vector<Tap>& t, int out, int in) {
         t.resize(static_cast<size_t>(out));
@@ -223,13 +231,16 @@ void TraceRaster::addGlow(QImage& frame, QColor colour) {
     for (int r = 0; r < gh; ++r) {
         const uint8_t* line = m_glow.data() + static_cast<size_t>(r) * gw;
         int first = 0;
-        while (first < gw && line[first] == 0)
+        while (first < gw && line[first] == 0) {
             ++first;
-        if (first == gw)
+        }
+        if (first == gw) {
             continue;
+        }
         int last = gw - 1;
-        while (line[last] == 0)
+        while (line[last] == 0) {
             --last;
+        }
         lit[static_cast<size_t>(r)] = {first, last};
     }
     // One interpolated glow row, with a dark column on each side so the taps need no clamps.
@@ -241,8 +252,9 @@ void TraceRaster::addGlow(QImage& frame, QColor colour) {
         const Tap ty = m_yTaps[static_cast<size_t>(y)];
         const auto l0 = lit[static_cast<size_t>(ty.i0)];
         const auto l1 = lit[static_cast<size_t>(ty.i1)];
-        if (l0.first < 0 && l1.first < 0)
+        if (l0.first < 0 && l1.first < 0) {
             continue;
+        }
         const int j0 = l0.first < 0   ? l1.first
                        : l1.first < 0 ? l0.first
                                       : std::min(l0.first, l1.first);
@@ -265,8 +277,9 @@ void TraceRaster::addGlow(QImage& frame, QColor colour) {
                 continue;
             }
             const int start = j;
-            while (j <= j1 && lit1[j] != 0)
+            while (j <= j1 && lit1[j] != 0) {
                 ++j;
+            }
             const int x0 = std::max(next, static_cast<int>(std::floor((start - 1) * scale)));
             const int x1 = std::min(w - 1, static_cast<int>(std::ceil((j + 1) * scale)));
             // The coverage first, then one blend per pixel without a branch (a coverage of 0
@@ -277,8 +290,9 @@ void TraceRaster::addGlow(QImage& frame, QColor colour) {
                 const uint32_t c = (lit1[tx.i0] * (256 - tx.w) + lit1[tx.i1] * tx.w) >> 8;
                 cover[x] = c + (c >> 7);
             }
-            for (int x = x0; x <= x1; ++x)
+            for (int x = x0; x <= x1; ++x) {
                 px[x] = blend(px[x], tint, static_cast<int>(cover[x]));
+            }
             next = std::max(next, x1 + 1);
         }
     }

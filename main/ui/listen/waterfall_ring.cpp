@@ -26,19 +26,22 @@ void WaterfallRing::sync(const WaterfallBuffer& buffer, quint64 revision, int wi
         return;
     }
     const bool sized = m_image.width() == width && m_image.height() == buffer.height();
-    if (!sized)
+    if (!sized) {
         m_image = QImage(width, buffer.height(), QImage::Format_ARGB32_Premultiplied);
+    }
     const int h = buffer.height();
     const bool oneRow =
         m_valid && sized && revision == m_revision + 1 && buffer.top() == (m_top + h - 1) % h;
-    if (m_valid && sized && revision == m_revision && buffer.top() == m_top)
+    if (m_valid && sized && revision == m_revision && buffer.top() == m_top) {
         return;
+    }
     if (oneRow) {
         convertRow(buffer, buffer.top());
         m_lastConverted = 1;
     } else {
-        for (int r = 0; r < h; ++r)
+        for (int r = 0; r < h; ++r) {
             convertRow(buffer, r);
+        }
         m_lastConverted = h;
     }
     m_top = buffer.top();

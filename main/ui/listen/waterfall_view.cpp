@@ -19,8 +19,9 @@ WaterfallView::WaterfallView(RadioEngine& radio, bool snapshotting, QWidget* par
     setMinimumSize(1, 1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    if (!snapshotting)
+    if (!snapshotting) {
         m_gestures.emplace(radio);
+    }
     for (auto signal : {&RadioEngine::waterfallRevisionChanged, &RadioEngine::frequencyChanged,
                         &RadioEngine::bandwidthChanged, &RadioEngine::modeChanged}) {
         connect(&m_radio, signal, this, qOverload<>(&QWidget::update));
@@ -29,8 +30,9 @@ WaterfallView::WaterfallView(RadioEngine& radio, bool snapshotting, QWidget* par
 
 bool WaterfallView::event(QEvent* event) {
     if (m_gestures && (event->type() == QEvent::Wheel || event->type() == QEvent::NativeGesture)) {
-        if (m_gestures->handle(event))
+        if (m_gestures->handle(event)) {
             return true;
+        }
     }
     return QWidget::event(event);
 }
@@ -61,8 +63,9 @@ void WaterfallView::paintEvent(QPaintEvent* /*event*/) {
         // otherwise into m_display, which is then copied.
         QImage direct = plot_paint::directFrame(painter, size(), image.format());
         const bool inPlace = !direct.isNull() && direct.size() == device;
-        if (!inPlace && m_display.size() != device)
+        if (!inPlace && m_display.size() != device) {
             m_display = QImage(device, QImage::Format_ARGB32_Premultiplied);
+        }
         QImage& out = inPlace ? direct : m_display;
         const auto bytes = static_cast<size_t>(image.width()) * sizeof(QRgb);
         // Display row y shows the ring row whose age (0 = newest, at the top) lies under its

@@ -5,8 +5,9 @@
 #include "ui/shell/now_playing_bar.h"
 
 QWidget* makeNowPlayingBar(const AppContext& context, QWidget* parent) {
-    if (context.radio == nullptr)
+    if (context.radio == nullptr) {
         return nullptr;
+    }
     auto* bar = new NowPlayingBar(context, {}, parent);
     bar->setCurrentScreen([bar] {
         const auto* window = qobject_cast<const MainWindow*>(bar->window());

@@ -23,7 +23,7 @@ ChannelRow::ChannelRow(const StationHistory::Channel& channel, QWidget* parent) 
     m_star = new QToolButton(this);
     m_star->setAutoRaise(true);
     connect(m_star, &QToolButton::clicked, this,
-            [this] { emit starToggled(m_channel.freq, !m_channel.starred); });
+            [this] { Q_EMIT starToggled(m_channel.freq, !m_channel.starred); });
     row->addWidget(m_star);
     auto* text = new QVBoxLayout;
     text->setSpacing(1);
@@ -40,7 +40,7 @@ ChannelRow::ChannelRow(const StationHistory::Channel& channel, QWidget* parent) 
     m_listen->setToolTip(QStringLiteral("Listen through the station"));
     m_listen->setAccessibleName(QStringLiteral("Listen"));
     connect(m_listen, &QToolButton::clicked, this,
-            [this] { emit listenRequested(m_channel.freq, m_channel.mode); });
+            [this] { Q_EMIT listenRequested(m_channel.freq, m_channel.mode); });
     row->addWidget(m_listen);
     setModel(channel);
 }

@@ -22,7 +22,7 @@ public:
     QToolButton* starButton() const { return m_star; }
     QToolButton* listenButton() const { return m_listen; }
 
-signals:
+Q_SIGNALS:
     void starToggled(double freq, bool starred);
     void listenRequested(double freq, const QString& mode);
 

@@ -69,10 +69,10 @@ void ClipPlayer::toggle(const QUrl& url) {
     m_playback->play(url, [self, generation] {
         if (self && self->m_generation == generation && self->m_playing) {
             self->m_playing = false;
-            emit self->changed();
+            Q_EMIT self->changed();
         }
     });
-    emit changed();
+    Q_EMIT changed();
 }
 
 void ClipPlayer::stop() {
@@ -80,6 +80,6 @@ void ClipPlayer::stop() {
     m_playback->stop();
     if (m_playing) {
         m_playing = false;
-        emit changed();
+        Q_EMIT changed();
     }
 }

@@ -38,7 +38,7 @@ public:
     void toggle(const QUrl& url);
     void stop();
 
-signals:
+Q_SIGNALS:
     void changed();
 
 private:

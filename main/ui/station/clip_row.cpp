@@ -30,7 +30,7 @@ ClipRow::ClipRow(const Model& model, QWidget* parent) : QWidget(parent) {
     m_play->setAutoRaise(true);
     m_play->setIconSize(QSize(26, 26));
     m_play->setFocusPolicy(Qt::NoFocus);  // the row takes the keyboard
-    connect(m_play, &QToolButton::clicked, this, [this] { emit playToggled(m_model.url); });
+    connect(m_play, &QToolButton::clicked, this, [this] { Q_EMIT playToggled(m_model.url); });
     row->addWidget(m_play, 0, Qt::AlignTop);
 
     auto* column = new QVBoxLayout;
@@ -59,7 +59,7 @@ ClipRow::ClipRow(const Model& model, QWidget* parent) : QWidget(parent) {
     m_listen->setToolTip(QStringLiteral("Listen to this channel live"));
     m_listen->setAccessibleName(QStringLiteral("Listen"));
     connect(m_listen, &QToolButton::clicked, this,
-            [this] { emit listenRequested(m_model.clip.freq, m_model.clip.mode); });
+            [this] { Q_EMIT listenRequested(m_model.clip.freq, m_model.clip.mode); });
     row->addWidget(m_listen, 0, Qt::AlignTop);
     setModel(model);
 }
@@ -112,7 +112,7 @@ void ClipRow::paintEvent(QPaintEvent*) {
 
 void ClipRow::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Space) {
-        emit playToggled(m_model.url);
+        Q_EMIT playToggled(m_model.url);
         return;
     }
     QWidget::keyPressEvent(event);

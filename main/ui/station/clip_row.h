@@ -30,7 +30,7 @@ public:
     QToolButton* listenButton() const { return m_listen; }
     QString transcript() const;
 
-signals:
+Q_SIGNALS:
     void playToggled(const QUrl& url);
     void listenRequested(double freq, const QString& mode);
 

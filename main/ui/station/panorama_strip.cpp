@@ -195,7 +195,7 @@ void PanoramaStrip::mouseMoveEvent(QMouseEvent* event) {
 
 void PanoramaStrip::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && stripRect().contains(event->position())) {
-        emit picked(stripPick(m_p, fractionAt(event->position().x())));
+        Q_EMIT picked(stripPick(m_p, fractionAt(event->position().x())));
     }
 }
 

@@ -30,7 +30,7 @@ public:
     // Whether the picture for what the strip shows now has arrived (tests, benchmarks).
     bool isPictureCurrent() const;
 
-signals:
+Q_SIGNALS:
     void picked(double hz);
 
 protected:

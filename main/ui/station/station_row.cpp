@@ -33,7 +33,7 @@ StationRow::StationRow(const StationRowModel& model, QWidget* parent) : QWidget(
     m_listen = new PillButton(QStringLiteral("Listen"), QStringLiteral("headphones"), this);
     row->addWidget(m_listen);
     connect(m_listen, &PillButton::clicked, this,
-            [this] { emit listenRequested(m_model.freq, m_model.mode); });
+            [this] { Q_EMIT listenRequested(m_model.freq, m_model.mode); });
     setModel(model);
 }
 

@@ -23,7 +23,7 @@ public:
     PillButton* listenButton() const { return m_listen; }
     QString lineText() const;
 
-signals:
+Q_SIGNALS:
     void listenRequested(double freq, const QString& mode);
 
 protected:

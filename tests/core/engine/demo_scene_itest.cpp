@@ -3,8 +3,6 @@
 // 104.9 MHz names itself over RDS, the aircraft watch places every scripted aircraft where it
 // flies, and a scan of the walkie-talkie band finds the keyed voice channel and the digital
 // carrier.
-#define QT_NO_KEYWORDS
-
 #include <cmath>
 #include <map>
 #include <memory>

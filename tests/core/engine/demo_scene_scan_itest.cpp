@@ -4,8 +4,6 @@
 // and not interference, as its screen counts them) are exactly the scene's transmitters, each
 // on its own frequency. Nothing else: no image, intermodulation product, RDS sideband or
 // neighbouring channel of a transmitter.
-#define QT_NO_KEYWORDS
-
 #include <cstdio>
 #include <fstream>
 #include <map>

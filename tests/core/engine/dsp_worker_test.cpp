@@ -1,7 +1,4 @@
 // SPDX-License-Identifier: MIT
-// The signal generators live in a namespace named like a Qt keyword macro.
-#define QT_NO_KEYWORDS
-
 #include "core/engine/dsp_worker.h"
 
 #include <algorithm>

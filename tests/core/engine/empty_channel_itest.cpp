@@ -2,8 +2,6 @@
 // An empty airband channel on the demo scene through the real engine on the emulated receiver,
 // with automatic gain: the channel 600 kHz away keys on and off, the gain steps after it, and the
 // empty channel must never read as a signal.
-#define QT_NO_KEYWORDS
-
 #include <algorithm>
 #include <cstdio>
 #include <memory>

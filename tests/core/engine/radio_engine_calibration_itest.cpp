@@ -2,8 +2,6 @@
 // The clock calibration end to end: a receiver whose crystal runs 2 ppm fast hears a stereo
 // broadcast; after 15 s of pilot the engine corrects the receiver and records the calibration.
 // Takes about 17 s of real time, so it carries the `long` label.
-#define QT_NO_KEYWORDS
-
 #include <memory>
 
 #include <QFile>

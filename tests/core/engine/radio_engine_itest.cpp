@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The radio engine end to end: the real driver on the emulated receiver, the real kernels and
 // DSP thread, and the null sound output, under a bare QCoreApplication.
-#define QT_NO_KEYWORDS
-
 #include <cmath>
 #include <functional>
 #include <memory>

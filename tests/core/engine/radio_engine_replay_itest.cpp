@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Replays on the real DSP chain and file feeder: recordings made outside the tuner's range,
 // reports of an earlier replay arriving late, and a replay without sound.
-#define QT_NO_KEYWORDS
-
 #include <cmath>
 
 #include <QCoreApplication>

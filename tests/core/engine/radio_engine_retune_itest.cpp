@@ -3,8 +3,6 @@
 // thread ran (restored settings, an idle tune). A second broadcast with another RDS name stands
 // where a channel offset worked out against the idle centre would land, so hearing the wrong
 // station shows as the wrong name.
-#define QT_NO_KEYWORDS
-
 #include <string>
 #include <vector>
 

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 // What belongs to one run of an activity and must not leak into the next or be overridden from
 // outside: the clock calibration's pilot measurement and the aircraft watch's fixed gain.
-#define QT_NO_KEYWORDS
-
 #include <functional>
 
 #include <gtest/gtest.h>

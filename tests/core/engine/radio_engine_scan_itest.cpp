@@ -5,8 +5,6 @@
 //
 // The executable is linked with --wrap=msid_spectrum_new, so a test can make the scanner's
 // spectrum engine fail as it would with memory exhausted.
-#define QT_NO_KEYWORDS
-
 #include <atomic>
 #include <memory>
 

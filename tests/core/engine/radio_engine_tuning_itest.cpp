@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The engine's setting assignments, centre placement, tuning operations and reference spurs,
 // without a receiver (nothing is listed on the emulated bus).
-#define QT_NO_KEYWORDS
-
 #include <cmath>
 
 #include <QFile>

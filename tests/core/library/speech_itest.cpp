@@ -4,9 +4,6 @@
 // The speech: five public-domain LibriVox readings from Debian's pocketsphinx-testdata package
 // and three synthetic sentences kept beside this file (speech/), all 16 kHz, raised to 48 kHz;
 // and the same speech sent by a handheld over narrow FM and received by the demodulator.
-// The signal generators live in a namespace named like a Qt keyword macro.
-#define QT_NO_KEYWORDS
-
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>

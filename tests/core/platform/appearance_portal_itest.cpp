@@ -38,7 +38,7 @@ public:
     std::atomic<int> reads{0};
     std::atomic<bool> answersText{false};  // a broken portal: text where a number belongs
 
-public slots:
+public Q_SLOTS:
     // The real portal answers with a variant holding a variant.
     QDBusVariant Read(const QString& group, const QString& key) {
         ++reads;

@@ -41,7 +41,7 @@ public:
         return m_calls;
     }
 
-public slots:
+public Q_SLOTS:
     uint Notify(const QString& app, uint replaces, const QString& /*icon*/, const QString& summary,
                 const QString& body, const QStringList& actions, const QVariantMap& /*hints*/,
                 int /*timeout*/) {
@@ -50,11 +50,11 @@ public slots:
         return replaces != 0 ? replaces : ++m_lastId;
     }
     QStringList GetCapabilities() { return {QStringLiteral("body"), QStringLiteral("actions")}; }
-    void CloseNotification(uint id) { emit NotificationClosed(id, 3); }
+    void CloseNotification(uint id) { Q_EMIT NotificationClosed(id, 3); }
     // Called (queued) from the test thread: the user clicks a notification.
-    void click(uint id) { emit ActionInvoked(id, QStringLiteral("default")); }
+    void click(uint id) { Q_EMIT ActionInvoked(id, QStringLiteral("default")); }
 
-signals:
+Q_SIGNALS:
     void ActionInvoked(uint id, const QString& actionKey);
     void NotificationClosed(uint id, uint reason);
 

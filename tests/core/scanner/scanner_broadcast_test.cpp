@@ -4,7 +4,7 @@
 // carrier with pilot sidebands in a pause) and wherever it falls among the detector's floor
 // segments or on the seam between two hops.
 // clang-format off
-#include "programme_broadcast.h"  // first: before Qt defines its "signals" keyword
+#include "programme_broadcast.h"
 // clang-format on
 
 #include <gtest/gtest.h>

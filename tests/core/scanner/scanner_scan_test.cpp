@@ -2,7 +2,7 @@
 // A whole scan over a generated band: the scan thread tunes a synthetic receiver hop by hop,
 // and the finished sweeps go into an activity log.
 // clang-format off
-#include "synthetic_radio.h"  // first: before Qt defines its "signals" keyword
+#include "synthetic_radio.h"
 // clang-format on
 
 #include <condition_variable>

@@ -3,7 +3,7 @@
 // by its carrier alone, so it is a voice channel on its own frequency while a bare carrier stays
 // narrow; and the receiver's mirror image of a strong signal is not taken for a transmitter.
 // clang-format off
-#include "msi_emulator.h"  // first: before Qt defines its "signals" keyword
+#include "msi_emulator.h"
 // clang-format on
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 // none. Labelled long: about a minute on four threads (more on a busy machine).
 // SONDRELIX_STATION_RUNS sets the number of runs (default 64).
 // clang-format off
-#include "programme_broadcast.h"  // first: before Qt defines its "signals" keyword
+#include "programme_broadcast.h"
 // clang-format on
 
 #include <cstdio>

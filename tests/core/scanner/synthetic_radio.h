@@ -6,8 +6,7 @@
 // producer has switched (as the driver's settle hold does), so every sample written after tune()
 // returns belongs to the new frequency. No Qt.
 //
-// Include it before any Qt header: Qt's "signals" keyword macro would otherwise eat the
-// generators' namespace; use the alias scannertest::sig afterwards.
+// Use the generators through the alias scannertest::sig.
 
 #include <atomic>
 #include <condition_variable>

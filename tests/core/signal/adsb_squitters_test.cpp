@@ -2,8 +2,6 @@
 // The test signals' aircraft speak the tracker's language: their squitters decode with the
 // application's Mode S reader to the call sign, altitude, position, speed, track and climb they
 // were made from.
-#define QT_NO_KEYWORDS
-
 #include <cmath>
 #include <optional>
 #include <vector>

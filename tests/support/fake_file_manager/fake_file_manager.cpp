@@ -49,8 +49,9 @@ FakeFileManagerService::~FakeFileManagerService() {
 }
 
 void runUnderPrivateBus(int argc, char** argv, const char* what) {
-    if (std::getenv("SONDRELIX_PRIVATE_BUS") != nullptr)
+    if (std::getenv("SONDRELIX_PRIVATE_BUS") != nullptr) {
         return;
+    }
     const QString runner = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
     if (!runner.isEmpty()) {
         ::setenv("SONDRELIX_PRIVATE_BUS", "1", 1);
@@ -58,8 +59,9 @@ void runUnderPrivateBus(int argc, char** argv, const char* what) {
         const QByteArray runnerPath = runner.toLocal8Bit();
         args.push_back(const_cast<char*>(runnerPath.constData()));
         args.push_back(const_cast<char*>("--"));
-        for (int i = 0; i < argc; ++i)
+        for (int i = 0; i < argc; ++i) {
             args.push_back(argv[i]);
+        }
         args.push_back(nullptr);
         ::execv(runnerPath.constData(), args.data());
         std::perror("execv dbus-run-session");

@@ -22,7 +22,7 @@ public:
 
     std::vector<QStringList> calls();
 
-public slots:
+public Q_SLOTS:
     void ShowItems(const QStringList& uris, const QString& startupId);
 
 private:

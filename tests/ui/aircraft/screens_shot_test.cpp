@@ -20,11 +20,7 @@
 #include "core/engine/radio_engine.h"
 #include "core/platform/null_audio_backend.h"
 #include "monitor_fixtures.h"
-// The emulator's signal generators live in a namespace named like Qt's keyword macro.
-#pragma push_macro("signals")
-#undef signals
 #include "msi_emulator.h"
-#pragma pop_macro("signals")
 #include "ui/aircraft/aircraft_screen.h"
 #include "ui/aircraft/map_view.h"
 #include "ui/design/design_system.h"

@@ -32,8 +32,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == m_type)
+        if (event->type() == m_type) {
             ++count;
+        }
         return QObject::eventFilter(watched, event);
     }
 
@@ -112,8 +113,9 @@ TEST_F(LiveDotTest, RepaintsOnlyWhereItCanBeSeen) {
             cover->raise();
         }
         window.show();
-        for (int i = 0; i < 50 && !window.windowHandle()->isExposed(); ++i)
+        for (int i = 0; i < 50 && !window.windowHandle()->isExposed(); ++i) {
             wait(10);
+        }
         ASSERT_TRUE(window.windowHandle()->isExposed());
         wait(50);  // the first paints of the new window
         ASSERT_TRUE(dot->isPulsing());

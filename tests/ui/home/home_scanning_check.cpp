@@ -12,11 +12,7 @@
 #include "core/engine/radio_engine.h"
 #include "core/platform/null_audio_backend.h"
 #include "core/radio/radio_settings.h"
-// The emulator's signal generators live in a namespace named like Qt's keyword macro.
-#pragma push_macro("signals")
-#undef signals
 #include "msi_emulator.h"
-#pragma pop_macro("signals")
 #include "ui/design/design_system.h"
 #include "ui/home/home_live_card.h"
 #include "ui/home/home_screen.h"

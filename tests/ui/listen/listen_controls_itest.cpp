@@ -48,8 +48,9 @@ void collect(QWidget* root, Words& words) {
     QList<QWidget*> all = root->findChildren<QWidget*>();
     all.prepend(root);
     for (QWidget* w : all) {
-        if (!w->toolTip().isEmpty())
+        if (!w->toolTip().isEmpty()) {
             words.tips.insert(w->toolTip());
+        }
         QString text;
         if (auto* row = qobject_cast<ChoiceRow*>(w)) {
             // A choice row paints its title and explanation itself.
@@ -59,12 +60,14 @@ void collect(QWidget* root, Words& words) {
             }
             continue;
         }
-        if (auto* label = qobject_cast<QLabel*>(w))
+        if (auto* label = qobject_cast<QLabel*>(w)) {
             text = label->text();
-        else if (auto* button = qobject_cast<QAbstractButton*>(w))
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
             text = button->text();
-        if (!text.isEmpty() && !isReading(text) && w->isVisibleTo(root))
+        }
+        if (!text.isEmpty() && !isReading(text) && w->isVisibleTo(root)) {
             words.texts.insert(text);
+        }
     }
 }
 
@@ -78,14 +81,18 @@ T* firstChild(QWidget* root) {
 // the table lists is missing.
 void expectWords(const Words& found, const std::set<QString>& texts,
                  const std::set<QString>& tips) {
-    for (const QString& t : found.texts)
+    for (const QString& t : found.texts) {
         EXPECT_TRUE(texts.count(t)) << "unexpected text: " << t.toStdString();
-    for (const QString& t : texts)
+    }
+    for (const QString& t : texts) {
         EXPECT_TRUE(found.texts.count(t)) << "missing text: " << t.toStdString();
-    for (const QString& t : found.tips)
+    }
+    for (const QString& t : found.tips) {
         EXPECT_TRUE(tips.count(t)) << "unexpected tooltip: " << t.toStdString();
-    for (const QString& t : tips)
+    }
+    for (const QString& t : tips) {
         EXPECT_TRUE(found.tips.count(t)) << "missing tooltip: " << t.toStdString();
+    }
 }
 
 // Tooltips every state of the screen carries (the replay banner's too: it is built hidden).
@@ -241,11 +248,13 @@ TEST_F(ListenScreenTest, EveryTextAndTooltipIsTheScreensOwn) {
 
 QAction* presetAction(SoundPanel* panel, const QString& title) {
     for (QToolButton* b : panel->findChildren<QToolButton*>()) {
-        if (b->text() != QStringLiteral("Presets") || b->menu() == nullptr)
+        if (b->text() != QStringLiteral("Presets") || b->menu() == nullptr) {
             continue;
+        }
         for (QAction* a : b->menu()->actions()) {
-            if (a->text() == title)
+            if (a->text() == title) {
                 return a;
+            }
         }
     }
     return nullptr;
@@ -354,8 +363,9 @@ TEST_F(ListenScreenTest, TabWalksTheDockWithAVisibleRing) {
     for (auto* slider : dock->findChildren<DockSlider*>()) {
         if (slider->isVisibleTo(&s)
             && (volume == nullptr
-                || slider->mapTo(dock, QPoint()).x() < volume->mapTo(dock, QPoint()).x()))
+                || slider->mapTo(dock, QPoint()).x() < volume->mapTo(dock, QPoint()).x())) {
             volume = slider->track();
+        }
     }
     ASSERT_NE(volume, nullptr);
     // As after a Tab key: the style then draws focus frames.
@@ -365,10 +375,11 @@ TEST_F(ListenScreenTest, TabWalksTheDockWithAVisibleRing) {
     // What each stop is: its class and, for buttons, its text or tooltip.
     auto name = [](QWidget* w) {
         QString n = QString::fromLatin1(w->metaObject()->className());
-        if (auto* b = qobject_cast<QAbstractButton*>(w); b && !b->text().isEmpty())
+        if (auto* b = qobject_cast<QAbstractButton*>(w); b && !b->text().isEmpty()) {
             n += QStringLiteral(" ") + b->text();
-        else if (!w->toolTip().isEmpty())
+        } else if (!w->toolTip().isEmpty()) {
             n += QStringLiteral(" ") + w->toolTip().section(QLatin1Char(':'), 0, 0);
+        }
         return n;
     };
     QStringList order;
@@ -376,8 +387,9 @@ TEST_F(ListenScreenTest, TabWalksTheDockWithAVisibleRing) {
     QList<QImage> shots;
     for (QWidget* w = QApplication::focusWidget(); w != nullptr && dock->isAncestorOf(w);
          w = QApplication::focusWidget()) {
-        if (stops.contains(w))
+        if (stops.contains(w)) {
             break;
+        }
         order << name(w);
         stops << w;
         shots << dock->grab().toImage();

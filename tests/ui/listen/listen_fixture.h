@@ -51,8 +51,9 @@ inline bool waitUntil(const std::function<bool()>& done, int limitMs = 8000) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
-        if (timer.elapsed() > limitMs)
+        if (timer.elapsed() > limitMs) {
             return done();
+        }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(5);
     }

@@ -2,8 +2,6 @@
 // Grabs the Listen screen with the now-playing bar under it at 1100 x 720, light and dark, on the
 // emulated receiver's demo scene: FM with RDS, airband AM at zoom 16 with the hover readout and
 // the helper, and the idle quick start; plus one snapshot picture.
-// The signal generators' namespace is called "signals", which Qt's keyword macro would rewrite:
-// they come first, with a short name.
 #include "signals.h"
 namespace sig = sondrelix::signals;
 
@@ -63,8 +61,9 @@ QString writeBand(const QString& folder) {
     clock.rate_hz = rate;
     sig::WfmSource source(clock, 300'000.0, 0.3, program);
     const std::vector<float> iq = source.take(static_cast<size_t>(rate * 2));
-    if (!sig::writeIqInt16(data.toStdString(), iq))
+    if (!sig::writeIqInt16(data.toStdString(), iq)) {
         return QString();
+    }
     SigMF::writeMeta(data, rate, 98'100'000.0, QDateTime::currentDateTime());
     return SigMF::metaPath(data);
 }
@@ -114,8 +113,9 @@ int main(int argc, char** argv) {
             window.resize(1100, 720);
             window.show();
             pump(400);
-            if (after)
+            if (after) {
                 after(*screen);
+            }
             pump(100);
             window.grab().save(
                 out + QStringLiteral("/") + name
@@ -128,8 +128,9 @@ int main(int argc, char** argv) {
     engine.listen(104'900'000.0, QStringLiteral("fm"), DemodMode::wfm);
     QElapsedTimer t;
     t.start();
-    while (!engine.rds().radioText && t.elapsed() < 20000)
+    while (!engine.rds().radioText && t.elapsed() < 20000) {
         pump(100);
+    }
     pump(2000);
     shoot(QStringLiteral("fm-rds"));
     {

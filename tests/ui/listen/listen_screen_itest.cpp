@@ -77,8 +77,9 @@ TEST_F(ListenScreenTest, PowerButtonFollowsTheActivityAndTheSpaceBar) {
     s.hero()->modeBadge()->setFocus();
     pressSpace(s.hero()->modeBadge());
     EXPECT_EQ(engine->activity(), RadioEngine::Activity::listening);
-    if (s.hero()->modePopover())
+    if (s.hero()->modePopover()) {
         s.hero()->modePopover()->close();
+    }
 
     s.setFocus();
     pressSpace(&s);
@@ -134,8 +135,9 @@ TEST_F(ListenScreenTest, RdsIsShownLiterallyAndFiledSafely) {
     s.hero()->nowOnAir()->setRds(hostile);
     EXPECT_EQ(s.hero()->nowOnAir()->stationName(), QStringLiteral("<b>x</b>/../"));
     const auto labels = s.hero()->nowOnAir()->findChildren<QLabel*>();
-    for (const QLabel* label : labels)
+    for (const QLabel* label : labels) {
         EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    }
     const QString stem =
         snapshot_rules::fileStem(QDateTime::currentDateTime(), *hostile.stationName);
     EXPECT_FALSE(stem.contains(QLatin1Char('/')));
@@ -168,13 +170,16 @@ TEST_F(ListenScreenTest, TextsStayWholeAtTheSmallestAndTheUsualSize) {
         for (QWidget* section :
              {static_cast<QWidget*>(s.hero()), static_cast<QWidget*>(s.dock())}) {
             for (QWidget* w : section->findChildren<QWidget*>()) {
-                if (!w->isVisible())
+                if (!w->isVisible()) {
                     continue;
+                }
                 QString what = QString::fromLatin1(w->metaObject()->className());
-                if (auto* label = qobject_cast<QLabel*>(w))
+                if (auto* label = qobject_cast<QLabel*>(w)) {
                     what += QStringLiteral(" ") + label->text();
-                if (auto* button = qobject_cast<QAbstractButton*>(w))
+                }
+                if (auto* button = qobject_cast<QAbstractButton*>(w)) {
                     what += QStringLiteral(" ") + button->text();
+                }
                 SCOPED_TRACE(what.toStdString());
                 const QSize least = w->minimumSizeHint();
                 if (least.isValid()) {
@@ -258,8 +263,9 @@ TEST_F(ListenScreenTest, RadioTextKeepsToTwoLines) {
         const QStringList lines = shown.isEmpty() ? QStringList() : shown.split(QLatin1Char('\n'));
         EXPECT_EQ(lines.size(), row.lines);
         EXPECT_EQ(shown.endsWith(QChar(0x2026)), row.cut);
-        for (const QString& line : lines)
+        for (const QString& line : lines) {
             EXPECT_LE(QFontMetricsF(font).horizontalAdvance(line), row.width);
+        }
         if (!row.cut) {
             EXPECT_EQ(QString(shown).replace(QLatin1Char('\n'), QLatin1Char(' ')), row.text);
         }
@@ -346,8 +352,9 @@ TEST_F(ListenScreenTest, SnapshotButtonSavesOnAWorkerAndCopiesOneImage) {
     auto buttons = button->popover()->findChildren<QPushButton*>();
     QPushButton* copy = nullptr;
     for (QPushButton* b : buttons) {
-        if (b->text() == QStringLiteral("Copy"))
+        if (b->text() == QStringLiteral("Copy")) {
             copy = b;
+        }
     }
     ASSERT_NE(copy, nullptr);
     copy->click();

@@ -15,15 +15,17 @@ namespace {
 
 QPushButton* buttonNamed(QWidget* parent, const QString& text) {
     for (QPushButton* b : parent->findChildren<QPushButton*>()) {
-        if (b->text() == text)
+        if (b->text() == text) {
             return b;
+        }
     }
     return nullptr;
 }
 
 TEST_F(ListenScreenTest, ShowInFileManagerSelectsTheSavedSnapshot) {
-    if (!QDBusConnection::sessionBus().isConnected())
+    if (!QDBusConnection::sessionBus().isConnected()) {
         GTEST_SKIP() << "no private session bus (dbus-run-session missing)";
+    }
     FakeFileManagerService fileManager;
     ListenScreen& s = show();
     engine->listen(104'900'000.0, QStringLiteral("fm"), DemodMode::wfm);

@@ -127,8 +127,9 @@ ActiveSignal signal(double mhz, const char* preset, int secondsAgo, float snr = 
 
 TEST(ListenText, HelperListAndFMFallback) {
     std::vector<ActiveSignal> found;
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < 7; ++i) {
         found.push_back(signal(118.0 + i * 0.025, "air", 70 - i * 10));
+    }
     found.push_back(signal(156.8, "marine", 0));
     ActiveSignal weak = signal(119.0, "air", 0, 10, 1);  // not confirmed
     found.push_back(weak);
@@ -161,8 +162,9 @@ TEST(ListenText, QuickStartStations) {
     }
     const auto top = topStations(stations);
     ASSERT_EQ(top.size(), 5u);
-    for (size_t i = 1; i < top.size(); ++i)
+    for (size_t i = 1; i < top.size(); ++i) {
         EXPECT_GE(top[i - 1].snrDB, top[i].snrDB);
+    }
     EXPECT_EQ(top[0].snrDB, 7.0f);
     EXPECT_EQ(quickStartText(104'900'000),
               QStringLiteral("Press Listen to tune in to 104.9000 MHz. Click the frequency to type "

@@ -36,10 +36,11 @@ protected:
         painter.scale(scale, scale);
         QImage frame = plot_paint::directFrame(painter, size(), QImage::Format_RGB32);
         direct = !frame.isNull();
-        if (direct)
+        if (direct) {
             frame.fill(kPlot);
-        else
+        } else {
             painter.fillRect(rect(), QColor::fromRgb(kPlot));
+        }
     }
 };
 

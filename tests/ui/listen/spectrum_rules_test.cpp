@@ -100,8 +100,9 @@ TEST(SpectrumRules, TraceEdgeCases) {
     // Bins that are not numbers count as -200 dB and never poison their neighbours.
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const std::vector<float> bad = {nan, nan, std::numeric_limits<float>::infinity(), -50, nan};
-    for (float v : traceLevels(bad, 5, 1))
+    for (float v : traceLevels(bad, 5, 1)) {
         EXPECT_TRUE(std::isfinite(v));
+    }
     EXPECT_FALSE(traceLevels(bad, std::numeric_limits<double>::quiet_NaN(), 1).empty());
 }
 

@@ -59,8 +59,9 @@ TEST(TraceRaster, FillsUnderTheTraceFromTheKeptPictures) {
  // column 6 lies past the trace
     };
     std::vector<float> ys;
-    for (const Column& c : columns)
+    for (const Column& c : columns) {
         ys.push_back(c.y);
+    }
     QImage frame;
     raster.paintTrace(frame, ground, ys, Qt::transparent, 1.0);
     ASSERT_EQ(frame.size(), ground.size());
@@ -92,8 +93,9 @@ TEST(TraceRaster, GlowMatchesASmoothScaleOfItsCoverage) {
     const int w = gw * 4 - 3;  // not a whole multiple: the taps are uneven
     const int h = gh * 4;
     std::vector<float> ys(static_cast<size_t>(gw), 10.5f);
-    for (int p : {5, 11, 14, 26, 33})
+    for (int p : {5, 11, 14, 26, 33}) {
         ys[static_cast<size_t>(p)] = 1.0f;
+    }
     TraceRaster raster;
     raster.paintGlow(ys, gw, gh, 1.5);
     const QColor colour(0, 200, 180, 150);

@@ -201,12 +201,14 @@ TEST_F(ShellWindowKeys, AControlReachedByTabKeepsTheSpaceBar) {
     ASSERT_NE(listen(), nullptr);
     RoundIconButton* star = nullptr;
     for (auto* b : listen()->dock()->findChildren<RoundIconButton*>()) {
-        if (b->isVisible() && b->toolTip() == QStringLiteral("Save this frequency"))
+        if (b->isVisible() && b->toolTip() == QStringLiteral("Save this frequency")) {
             star = b;
+        }
     }
     ASSERT_NE(star, nullptr);
-    for (int i = 0; i < 200 && QApplication::focusWidget() != star; ++i)
+    for (int i = 0; i < 200 && QApplication::focusWidget() != star; ++i) {
         key(Qt::Key_Tab);
+    }
     ASSERT_EQ(QApplication::focusWidget(), star);
     key(Qt::Key_Space);
     EXPECT_EQ(app->context().bookmarks->items().size(), 1);
@@ -229,12 +231,15 @@ TEST_F(ShellWindowKeys, TabWalksTheSidebarTheScreenThenTheBar) {
     ASSERT_NE(bar, nullptr);
     enum Region { sidebar, screen, nowPlaying, other };
     const auto regionOf = [&](QWidget* w) {
-        if (window->sidebar()->isAncestorOf(w))
+        if (window->sidebar()->isAncestorOf(w)) {
             return sidebar;
-        if (listen()->isAncestorOf(w))
+        }
+        if (listen()->isAncestorOf(w)) {
             return screen;
-        if (bar->isAncestorOf(w))
+        }
+        if (bar->isAncestorOf(w)) {
             return nowPlaying;
+        }
         return other;
     };
     QList<QWidget*> visited;
@@ -243,16 +248,18 @@ TEST_F(ShellWindowKeys, TabWalksTheSidebarTheScreenThenTheBar) {
         key(Qt::Key_Tab);
         QWidget* w = QApplication::focusWidget();
         ASSERT_NE(w, nullptr);
-        if (visited.contains(w))
+        if (visited.contains(w)) {
             break;
+        }
         visited << w;
         regions << regionOf(w);
     }
     // Regions come in the window's order, each once.
     QList<Region> order;
     for (Region r : regions) {
-        if (order.isEmpty() || order.back() != r)
+        if (order.isEmpty() || order.back() != r) {
             order << r;
+        }
     }
     const QList<Region> expected = {sidebar, screen, nowPlaying};
     EXPECT_TRUE(std::search(order.begin(), order.end(), expected.begin(), expected.end())
@@ -262,8 +269,9 @@ TEST_F(ShellWindowKeys, TabWalksTheSidebarTheScreenThenTheBar) {
     // Every control of the screen that takes Tab is reached, and the hero reads left to right.
     QList<QWidget*> onScreen;
     for (QWidget* w : visited) {
-        if (regionOf(w) == screen)
+        if (regionOf(w) == screen) {
             onScreen << w;
+        }
     }
     for (QWidget* w : listen()->findChildren<QWidget*>()) {
         if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)
@@ -333,8 +341,9 @@ TEST_F(ShellWindow, HelpAboutNamesTheVersionAndWhatShipsInside) {
     for (QAction* menu : window->menuBar()->actions()) {
         if (menu->text() == QStringLiteral("&Help")) {
             for (QAction* item : menu->menu()->actions()) {
-                if (item->text() == QStringLiteral("About Sondrelix"))
+                if (item->text() == QStringLiteral("About Sondrelix")) {
                     about = item;
+                }
             }
         }
     }
@@ -391,31 +400,37 @@ TEST_F(ShellWindow, TextsUseThisPlatformsWords) {
                        "Command-|Option-"));
     QStringList found;
     const auto check = [&](const QString& where, const QString& text) {
-        if (foreign.match(text).hasMatch())
+        if (foreign.match(text).hasMatch()) {
             found << where + QStringLiteral(": ") + text;
+        }
     };
     const auto checkActions = [&](const QString& where, const QList<QAction*>& actions,
                                   const auto& self) -> void {
         for (QAction* action : actions) {
             check(where, action->text());
             check(where, action->toolTip());
-            if (action->menu() != nullptr)
+            if (action->menu() != nullptr) {
                 self(where, action->menu()->actions(), self);
+            }
         }
     };
     const auto collect = [&](const QString& where, QWidget* root) {
         QList<QWidget*> widgets = root->findChildren<QWidget*>();
         widgets.prepend(root);
         for (QWidget* w : widgets) {
-            for (const QString& text :
-                 {w->toolTip(), w->accessibleName(), w->accessibleDescription(), w->windowTitle()})
+            for (const QString& text : {w->toolTip(), w->accessibleName(),
+                                        w->accessibleDescription(), w->windowTitle()}) {
                 check(where, text);
-            if (auto* label = qobject_cast<QLabel*>(w))
+            }
+            if (auto* label = qobject_cast<QLabel*>(w)) {
                 check(where, label->text());
-            if (auto* button = qobject_cast<QAbstractButton*>(w))
+            }
+            if (auto* button = qobject_cast<QAbstractButton*>(w)) {
                 check(where, button->text());
-            if (auto* field = qobject_cast<QLineEdit*>(w))
+            }
+            if (auto* field = qobject_cast<QLineEdit*>(w)) {
                 check(where, field->placeholderText());
+            }
             checkActions(where, w->actions(), checkActions);
         }
     };
@@ -440,8 +455,9 @@ TEST_F(ShellWindow, TextsUseThisPlatformsWords) {
         collect(QStringLiteral("guide"), guide);
     }
     for (QWidget* sheet : {static_cast<QWidget*>(addStation), static_cast<QWidget*>(settings),
-                           static_cast<QWidget*>(about), static_cast<QWidget*>(guide)})
+                           static_cast<QWidget*>(about), static_cast<QWidget*>(guide)}) {
         delete sheet;
+    }
     EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
 }
 

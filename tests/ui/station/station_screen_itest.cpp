@@ -123,7 +123,7 @@ TEST_F(StationScreenTest, ModeChangeTunesOnceAndEndsIQSquelchKeepsIt) {
     EXPECT_FALSE(p->recordButton()->isVisibleTo(p));
 
     // Squelch: one request after the pause, the recording runs on.
-    emit p->squelchSlider()->valueEdited(-97.6);
+    Q_EMIT p->squelchSlider()->valueEdited(-97.6);
     EXPECT_DOUBLE_EQ(listener->squelch(), -98);
     ASSERT_TRUE(waitFor([&] { return tunes == 1; }));
     EXPECT_TRUE(listener->recordingIQ());
@@ -131,7 +131,7 @@ TEST_F(StationScreenTest, ModeChangeTunesOnceAndEndsIQSquelchKeepsIt) {
     // Mode: one request, and the recording ends and is offered as saved.
     const int am = p->modeBox()->findData(int(DemodMode::am));
     p->modeBox()->setCurrentIndex(am);
-    emit p->modeBox()->activated(am);
+    Q_EMIT p->modeBox()->activated(am);
     EXPECT_EQ(listener->mode(), DemodMode::am);
     EXPECT_FALSE(listener->recordingIQ());
     ASSERT_TRUE(waitFor([&] { return tunes == 2; }));

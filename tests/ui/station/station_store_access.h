@@ -13,6 +13,6 @@ public:
     static void suggest(StationStore& store, const QString& stationId, const QString& host,
                         std::int64_t port) {
         store.m_suggestions[stationId] = StationStore::Suggestion{host, port};
-        emit store.suggestedAddressesChanged();
+        Q_EMIT store.suggestedAddressesChanged();
     }
 };
