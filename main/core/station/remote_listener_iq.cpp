@@ -36,11 +36,11 @@ void RemoteListener::recordIQ(IQKind kind) {
         return;
     }
     m_iqSeconds = 0.0;
-    emit iqSecondsChanged();
+    Q_EMIT iqSecondsChanged();
     m_iqSaved.reset();
-    emit iqSavedChanged();
+    Q_EMIT iqSavedChanged();
     m_recordingIQ = kind;
-    emit recordingIQChanged();
+    Q_EMIT recordingIQChanged();
 
     m_link->postCommand(
         StreamCommand::openIq(std::move(fd), path, kind,
@@ -55,7 +55,7 @@ void RemoteListener::stopIQ() {
         return;
     }
     m_recordingIQ.reset();
-    emit recordingIQChanged();
+    Q_EMIT recordingIQChanged();
     m_link->postCommand(StreamCommand::finishIq());
     if (!m_stopped) {
         sendRequest(true);

@@ -42,7 +42,7 @@ SearchField::SearchField(const QString& prompt, QWidget* parent) : QLineEdit(par
     connect(m_clear, &QAbstractButton::clicked, this, [this] {
         if (!text().isEmpty()) {
             clear();
-            emit textEdited(QString());  // the user emptied the field
+            Q_EMIT textEdited(QString());  // the user emptied the field
         }
     });
     connect(this, &QLineEdit::textChanged, this, [this] { showClearButton(); });

@@ -9,8 +9,9 @@ namespace listen_layout {
 double cardHeight(double height, double measuredSum, int shownSections) {
     const int gaps = std::max(0, shownSections - 1);
     const double card = height - (2 * kPadding + kPadding * gaps + measuredSum);
-    if (!std::isfinite(card))
+    if (!std::isfinite(card)) {
         return kMinCardHeight;
+    }
     return std::max(kMinCardHeight, card);
 }
 
@@ -27,8 +28,9 @@ bool helperFits(double height, double measuredOthers, int shownOthers, double he
 
 bool hidden(QStringView hideText, QStringView section) {
     for (QStringView piece : hideText.split(u',', Qt::SkipEmptyParts)) {
-        if (piece == section)
+        if (piece == section) {
             return true;
+        }
     }
     return false;
 }
@@ -40,8 +42,9 @@ bool isBurstyBand(QStringView presetID) {
 }
 
 bool showHelper(const HelperInputs& in) {
-    if (!in.listening && !in.snapshotEnv)
+    if (!in.listening && !in.snapshotEnv) {
         return false;
+    }
     return in.preset.has_value() && isBurstyBand(*in.preset);
 }
 

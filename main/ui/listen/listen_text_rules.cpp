@@ -16,8 +16,9 @@ DemodMode sidebandMode(double frequency) {
 }
 
 QString modeBadgeName(DemodMode mode) {
-    if (mode == DemodMode::usb || mode == DemodMode::lsb)
+    if (mode == DemodMode::usb || mode == DemodMode::lsb) {
         return QStringLiteral("Sideband");
+    }
     return mode.friendlyName();
 }
 
@@ -35,8 +36,9 @@ QString recordSizeNote(double sampleRate) {
     std::int64_t frac = thousandths % 1000;
     if (frac != 0) {
         QString digits = QStringLiteral("%1").arg(frac, 3, 10, QLatin1Char('0'));
-        while (digits.endsWith(QLatin1Char('0')))
+        while (digits.endsWith(QLatin1Char('0'))) {
             digits.chop(1);
+        }
         n += QLatin1Char('.') + digits;
     }
     return QStringLiteral("Saves everything the receiver sees (") + formatFixed(rate / 1e6, 1)
@@ -47,32 +49,39 @@ QString recordSizeNote(double sampleRate) {
 }
 
 QString recordButtonText(bool recording, bool transmissionsMode, int clips) {
-    if (!recording)
+    if (!recording) {
         return QStringLiteral("Record");
-    if (transmissionsMode)
+    }
+    if (transmissionsMode) {
         return QString::number(clips) + QStringLiteral(" clips");
+    }
     return QStringLiteral("Recording");
 }
 
 QString noiseWord(double value) {
-    if (!(value > 0))
+    if (!(value > 0)) {
         return QStringLiteral("Off");
-    if (value < 0.35)
+    }
+    if (value < 0.35) {
         return QStringLiteral("Light");
-    if (value < 0.7)
+    }
+    if (value < 0.7) {
         return QStringLiteral("Medium");
+    }
     return QStringLiteral("Strong");
 }
 
 float toneRound(double value) {
-    if (!std::isfinite(value))
+    if (!std::isfinite(value)) {
         return 0.0f;
+    }
     return static_cast<float>(std::round(std::clamp(value, -12.0, 12.0)));
 }
 
 QString toneText(float db) {
-    if (db == 0.0f || !std::isfinite(db))
+    if (db == 0.0f || !std::isfinite(db)) {
         return QStringLiteral("0 dB");
+    }
     return QString::asprintf("%+.0f dB", static_cast<double>(db));
 }
 
@@ -80,10 +89,12 @@ int nextSignalLevel(int level, float snr) {
     static constexpr float kUp[] = {6.0f, 12.0f};
     static constexpr float kDown[] = {3.5f, 8.5f};
     level = std::clamp(level, 0, 2);
-    if (level <= 1 && snr >= kUp[level])
+    if (level <= 1 && snr >= kUp[level]) {
         return level + 1;
-    if (level >= 1 && snr < kDown[level - 1])
+    }
+    if (level >= 1 && snr < kDown[level - 1]) {
         return level - 1;
+    }
     return level;
 }
 
@@ -96,8 +107,9 @@ Status receptionStatus(bool listeningOrReplaying, bool reachable, int level, boo
         return {QStringLiteral("This receiver can't tune 250 to 420 MHz"),
                 QStringLiteral("exclamationmark.triangle"), Tone::amber};
     }
-    if (level == 1)
+    if (level == 1) {
         return {QStringLiteral("Weak signal"), QStringLiteral("waveform"), Tone::amber};
+    }
     if (level == 2) {
         return {QStringLiteral("Signal on this channel"),
                 QStringLiteral("dot.radiowaves.left.and.right"), Tone::teal};
@@ -130,8 +142,9 @@ double checkOnFMFrequency(const std::vector<ActiveSignal>& found) {
         if (s.presetID != QStringLiteral("fm") || !s.counts()) {
             continue;
         }
-        if (best == nullptr || s.snrDB > best->snrDB)
+        if (best == nullptr || s.snrDB > best->snrDB) {
             best = &s;
+        }
     }
     return best != nullptr ? best->frequency : 104'900'000.0;
 }
@@ -148,13 +161,15 @@ QString pillTooltip(const QString& relative, int hits) {
 std::vector<ActivityStation> topStations(const std::map<double, ActivityStation>& stations) {
     std::vector<ActivityStation> list;
     list.reserve(stations.size());
-    for (const auto& [frequency, station] : stations)
+    for (const auto& [frequency, station] : stations) {
         list.push_back(station);
+    }
     std::stable_sort(
         list.begin(), list.end(),
         [](const ActivityStation& a, const ActivityStation& b) { return a.snrDB > b.snrDB; });
-    if (list.size() > 5)
+    if (list.size() > 5) {
         list.resize(5);
+    }
     return list;
 }
 

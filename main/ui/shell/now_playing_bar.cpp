@@ -135,8 +135,9 @@ RadioEngine::Activity NowPlayingBar::layoutActivity() const {
 QStringList NowPlayingBar::texts() const {
     QStringList list;
     for (const QLabel* l : findChildren<QLabel*>()) {
-        if (l->isVisibleTo(this) && !l->text().isEmpty())
+        if (l->isVisibleTo(this) && !l->text().isEmpty()) {
             list << l->text();
+        }
     }
     return list;
 }
@@ -146,14 +147,16 @@ QWidget* NowPlayingBar::openButton(const Screen& target, QWidget* content) {
     content->setParent(button);
     button->layout()->addWidget(content);
     connect(button, &QAbstractButton::clicked, this, [this, target] {
-        if (m_context.show)
+        if (m_context.show) {
             m_context.show(target);
+        }
     });
     m_refreshers.push_back([this, button, target] {
         const bool here = m_current && m_current().kind == target.kind;
         const QString tip = here ? QString() : QStringLiteral("Show it");
-        if (button->toolTip() != tip)
+        if (button->toolTip() != tip) {
             button->setToolTip(tip);
+        }
     });
     return button;
 }
@@ -179,8 +182,9 @@ void NowPlayingBar::addNotes() {
     // Runs with every engine update: a palette set again, even unchanged, costs a palette
     // change event and a repaint.
     const auto tint = [](QLabel* label, const QColor& colour) {
-        if (label->palette().color(QPalette::WindowText) == colour)
+        if (label->palette().color(QPalette::WindowText) == colour) {
             return;
+        }
         QPalette p = label->palette();
         p.setColor(QPalette::WindowText, colour);
         label->setPalette(p);
@@ -375,8 +379,9 @@ void NowPlayingBar::buildAircraft(QHBoxLayout* row) {
 }
 
 void NowPlayingBar::refresh() {
-    for (const auto& r : m_refreshers)
+    for (const auto& r : m_refreshers) {
         r();
+    }
 }
 
 void NowPlayingBar::paintEvent(QPaintEvent* /*event*/) {
