@@ -29,10 +29,6 @@ using Flight = sondrelix::signals::Flight;
 using FlightFix = sondrelix::signals::FlightFix;
 using sondrelix::signals::flightAt;
 
-}  // namespace msiemu
-
-namespace msiemu {
-
 // Where a device sits on the bus. Foreign devices (other vendor or product) are listed by libusb
 // like any other device but have no receiver behind them.
 struct DeviceSpec {

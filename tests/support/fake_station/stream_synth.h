@@ -82,7 +82,7 @@ private:
     double m_iqDue = 0.0;
     uint32_t m_spectra = 0;
     AdpcmEncoder m_encoder;
-    // The generators (kept out of this header: their namespace clashes with Qt's keywords).
+    // The signal generators, kept out of this header so its users need not include them.
     struct Sources;
     std::unique_ptr<Sources> m_sources;
 };
