@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "core/library/library.h"
 
+#include <cstddef>
+#include <utility>
+
 #include <QDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -269,27 +272,23 @@ TEST_F(LibraryTest, RecoversWhatACrashLeftOnce) {
     library.flush();
     EXPECT_EQ(stored(), library.items());
 
-    // Listed now: the next start adds nothing.
-    {
+    // The next start: how many recordings it recovered and how many the library then lists.
+    const auto restart = [&] {
         Library next(path(), false);
         int again = -1;
         QObject::connect(&next, &Library::recoveryFinished, [&](int count) { again = count; });
         next.recoverRecordings();
-        ASSERT_TRUE(waitUntil([&] { return again >= 0; }));
-        EXPECT_EQ(again, 0);
-        EXPECT_EQ(next.items().size(), 4u);
-    }
+        EXPECT_TRUE(waitUntil([&] { return again >= 0; }));
+        return std::pair<int, std::size_t>(again, next.items().size());
+    };
+
+    // Listed now: the next start adds nothing.
+    EXPECT_EQ(restart(), (std::pair<int, std::size_t>(0, 4u)));
 
     // Sent to the Trash, it stays there.
     library.remove(recovered);
     library.flush();
-    Library next(path(), false);
-    int again = -1;
-    QObject::connect(&next, &Library::recoveryFinished, [&](int count) { again = count; });
-    next.recoverRecordings();
-    ASSERT_TRUE(waitUntil([&] { return again >= 0; }));
-    EXPECT_EQ(again, 0);
-    EXPECT_EQ(next.items().size(), 3u);
+    EXPECT_EQ(restart(), (std::pair<int, std::size_t>(0, 3u)));
     EXPECT_TRUE(QFileInfo::exists(trash() + QLatin1Char('/') + killed));
 }
 
