@@ -87,8 +87,10 @@ echo "== ThreadSanitizer tests"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/cmake/tsan.supp" \
     ctest --test-dir build-tsan -L tsan -LE long --output-on-failure -j "$jobs" || status=1
 echo "== Sanitizer tests"
+# Tests labelled realtime scan the emulated receiver against the clock; slowed down several times
+# by the sanitizer they measure the machine rather than the code, so they run in the Release pass.
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-    ctest --test-dir build-asan -L 'lib|dsp|driver|engine|model' -LE long --output-on-failure -j "$jobs" || status=1
+    ctest --test-dir build-asan -L 'lib|dsp|driver|engine|model' -LE 'long|realtime' --output-on-failure -j "$jobs" || status=1
 echo "== All tests (Release)"
 ctest --test-dir build -LE long --output-on-failure -j "$jobs" || status=1
 echo "== Receiver kernel tests on the baseline path (as on a CPU without AVX2)"
