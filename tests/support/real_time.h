@@ -11,4 +11,12 @@ inline constexpr bool kBelowRealTime = true;
 #else
 inline constexpr bool kBelowRealTime = false;
 #endif
+
+// Any sanitizer (AddressSanitizer slows the same code two to three times): a queue of a few
+// milliseconds is then at the mercy of the scheduler on a busy machine.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
 }  // namespace testsupport

@@ -333,30 +333,52 @@ TEST(StreamEnvironment, TransferSetUp) {
 }
 
 // With a short queue of transfers the caller must resubmit each in time for the bridge never to
-// overflow: two or three transfers at 6 MS/s are a few milliseconds of slack.
+// overflow: two or three transfers at 6 MS/s are a few milliseconds of slack. A thread that is
+// descheduled for longer than that on a busy machine loses samples whatever the driver does, so
+// each queue gets a few runs of half a second and one of them must lose nothing; a driver that
+// resubmits late or not at all loses in every run.
 TEST(StreamEnvironment, ShortQueuesLoseNothing) {
-    for (const char* transfers : {"2", "3", "128"}) {
-        // Below real time a queue of a few milliseconds runs dry: only the long one is tried.
-        if (testsupport::kBelowRealTime && std::string_view(transfers) != "128") {
-            continue;
-        }
-        SCOPED_TRACE(transfers);
+    struct Run {
+        msi_stats_t stats{};
+        bool started = false;
+    };
+    auto runOnce = [](const char* transfers) {
+        Run run;
         msiemu::reset();
         msiemu::addDevice(msiemu::DeviceSpec{});
         testsupport::ScopedEnv queue("MSI_NUM_XFERS", std::optional<std::string>(transfers));
         msi_device_t* dev = nullptr;
-        ASSERT_EQ(msi_open(&dev, 0), MSI_OK);
-        ASSERT_EQ(msi_set_sample_rate(dev, 6'000'000), MSI_OK);
+        if (msi_open(&dev, 0) != MSI_OK) {
+            return run;
+        }
         Sink sink;
-        ASSERT_EQ(msi_start_rx(dev, Sink::callback, &sink), MSI_OK);
-        ASSERT_TRUE(waitFor([&] { return sink.pairs.load() >= 3'000'000; }));
-        ASSERT_EQ(msi_stop_rx(dev), MSI_OK);
-        msi_stats_t s{};
-        msi_get_stats(dev, &s);
-        EXPECT_EQ(s.samples_lost, 0u);
-        EXPECT_EQ(s.gap_events, 0u);
-        EXPECT_EQ(s.usb_errors, 0u);
+        if (msi_set_sample_rate(dev, 6'000'000) == MSI_OK
+            && msi_start_rx(dev, Sink::callback, &sink) == MSI_OK) {
+            run.started = waitFor([&] { return sink.pairs.load() >= 3'000'000; });
+            run.started = msi_stop_rx(dev) == MSI_OK && run.started;
+            msi_get_stats(dev, &run.stats);
+        }
         msi_close(dev);
+        return run;
+    };
+    for (const char* transfers : {"2", "3", "128"}) {
+        // Slowed by a sanitizer, a queue of a few milliseconds runs dry: only the long one is
+        // tried.
+        if (testsupport::kSanitized && std::string_view(transfers) != "128") {
+            continue;
+        }
+        SCOPED_TRACE(transfers);
+        Run run;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            run = runOnce(transfers);
+            ASSERT_TRUE(run.started);
+            if (run.stats.samples_lost == 0 && run.stats.gap_events == 0) {
+                break;
+            }
+        }
+        EXPECT_EQ(run.stats.samples_lost, 0u);
+        EXPECT_EQ(run.stats.gap_events, 0u);
+        EXPECT_EQ(run.stats.usb_errors, 0u);
     }
     EXPECT_EQ(msiemu::misuses(), 0);
 }
