@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -179,6 +180,11 @@ private:
     std::map<QString, StationLive> m_live;
     std::map<QString, bool> m_reachable;
     std::map<QString, std::vector<StationAlert>> m_alerts;
+    // Alert fetches per station: the number of the last one asked, and of the last one taken. A
+    // poll's fetch and one the user asked for can overlap and answer in either order; an answer
+    // older than the one taken is dropped, so the list never goes back to an earlier state.
+    std::map<QString, std::uint64_t> m_alertsAsked;
+    std::map<QString, std::uint64_t> m_alertsTaken;
     RemoteListener* m_listener = nullptr;  // deleted later: it may be calling us
     std::map<QString, Suggestion> m_suggestions;
     bool m_notify = true;

@@ -87,17 +87,19 @@ void StationStore::poll(const PairedStation& station, bool alertsDue) {
 }
 
 void StationStore::loadAlerts(const PairedStation& station, std::function<void()> done) {
-    StationAPI::get<StationAlerts>(
-        station.base(), QStringLiteral("/api/alerts"), station.token,
-        static_cast<int>(timing().requestTimeout.count()), this,
-        [this, station, done = std::move(done)](StationResult<StationAlerts> result) {
-            if (result.ok()) {
-                takeAlerts(station, std::move(result.value().alerts));
-            }
-            if (done) {
-                done();
-            }
-        });
+    StationAPI::get<StationAlerts>(station.base(), QStringLiteral("/api/alerts"), station.token,
+                                   static_cast<int>(timing().requestTimeout.count()), this,
+                                   [this, station, asked = ++m_alertsAsked[station.id],
+                                    done = std::move(done)](StationResult<StationAlerts> result) {
+                                       std::uint64_t& taken = m_alertsTaken[station.id];
+                                       if (result.ok() && asked > taken) {
+                                           taken = asked;
+                                           takeAlerts(station, std::move(result.value().alerts));
+                                       }
+                                       if (done) {
+                                           done();
+                                       }
+                                   });
 }
 
 void StationStore::takeAlerts(const PairedStation& station, std::vector<StationAlert> alerts) {

@@ -32,7 +32,7 @@ protected:
 
     QString folder() const { return QString::fromStdString(dir.path()); }
 
-    StationStore& makeStore() {
+    StationStore& makeStore(StationTiming timing = StationTiming().scaled(0.1)) {
         StationStore::Setup setup;
         setup.preferences = &preferences;
         setup.supportFolder = folder();
@@ -41,7 +41,7 @@ protected:
         setup.tokens = std::move(memory);
         setup.notifier = &notifier;
         setup.discovery = false;
-        setup.listener.timing = StationTiming().scaled(0.1);
+        setup.listener.timing = timing;
         setup.listener.audioBackend = [] { return std::make_unique<NullAudioBackend>(); };
         setup.listener.recordingsFolder = folder();
         setup.listener.preferences = &preferences;
@@ -278,6 +278,37 @@ TEST_F(StoreAgainstFake, NewAlertsAreNotifiedThreeAtATime) {
                                                                 {"station-7", 108.0}
         }));
     }
+}
+
+// A slow fetch that answers after a newer one must not put the older list back.
+TEST_F(StoreAgainstFake, AnOlderAlertFetchAnsweringLastIsDropped) {
+    // Requests wait long enough here for the slow answer to arrive rather than time out.
+    StationTiming timing = StationTiming().scaled(0.1);
+    timing.requestTimeout = std::chrono::seconds(30);
+    makeStore(timing);
+    const PairedStation paired = pairedFake();
+    // The poll after pairing fetches the alerts once; let it be done first.
+    ASSERT_TRUE(waitFor([&] { return store->alerts().count(paired.id) > 0; }));
+    station.once("GET /api/alerts", {
+                                        200, alertsJson({{100, "Old"}}
+                                         ), "application/json", "",
+                                        std::chrono::milliseconds(2000)
+    });
+    station.setAlerts(alertsJson({
+        {101, "New"},
+        {100, "Old"}
+    }));
+    bool slowDone = false;
+    bool fastDone = false;
+    const size_t before = station.requests("GET", "/api/alerts").size();
+    store->loadAlerts(paired, [&] { slowDone = true; });
+    ASSERT_TRUE(stationtest::waitForRequests(station, "GET", "/api/alerts", before + 1));
+    store->loadAlerts(paired, [&] { fastDone = true; });
+    ASSERT_TRUE(waitFor([&] { return fastDone; }));
+    EXPECT_FALSE(slowDone);  // the two really overlapped
+    ASSERT_TRUE(waitFor([&] { return slowDone; }));
+    ASSERT_EQ(store->alerts().at(paired.id).size(), 2u);
+    EXPECT_EQ(store->alerts().at(paired.id).front().title, QStringLiteral("New"));
 }
 
 TEST_F(StoreAgainstFake, AFirstAlertAtTimeZeroSetsNoMarker) {
