@@ -30,14 +30,14 @@ uint32_t takeBlock(msi_core_rx_t* rx, const uint8_t* block, int16_t* out) {
     const uint32_t counter = le32(block);
     const uint32_t pairs = msi_core_pairs_per_block(rx->format);
     const uint64_t deadline = shared(rx->deadline_ns_).load(std::memory_order_seq_cst);
-    uint64_t blockNs = 0;
-    if (deadline != 0 || rx->debug_level >= 2) {
-        const double rate = rx->rate_sps > 0.0 ? rx->rate_sps : rx->nominal_rate_sps;
-        blockNs = msi_core_clock_block_time(&rx->clock, counter, pairs, rate);
-        if (rx->debug_level >= 2 && rx->tracker.synced && counter != rx->tracker.expected) {
-            msi_log(rx->debug_level, 2, "block seq %08x expected %08x (diff %d)", counter,
-                    rx->tracker.expected, static_cast<int32_t>(counter - rx->tracker.expected));
-        }
+    // Every block feeds the clock estimate, not only those of a hold: an estimate begun at a
+    // retune had only the late arrivals of that moment to go by, dated the blocks as late as
+    // they came, and let the first holds after a start end before the tuner had settled.
+    const double rate = rx->rate_sps > 0.0 ? rx->rate_sps : rx->nominal_rate_sps;
+    const uint64_t blockNs = msi_core_clock_block_time(&rx->clock, counter, pairs, rate);
+    if (rx->debug_level >= 2 && rx->tracker.synced && counter != rx->tracker.expected) {
+        msi_log(rx->debug_level, 2, "block seq %08x expected %08x (diff %d)", counter,
+                rx->tracker.expected, static_cast<int32_t>(counter - rx->tracker.expected));
     }
     const uint32_t got = msi_core_unpack_block(rx->format, &rx->tracker, block, out);
     if (deadline == 0 || got == 0) {

@@ -211,6 +211,29 @@ TEST(Delivery, SettleHoldDropsBlocksSampledBeforeTheDeadline) {
     EXPECT_EQ(r.stats().gap_events, 0u);
 }
 
+// The clock estimate follows the stream before any retune: blocks sampled before a hold's
+// deadline are held however late they arrive after it.
+TEST(Delivery, SettleHoldUsesTheEstimateFromBeforeTheRetune) {
+    Rx r(4, 504 * 8);
+    r.synced(0);
+    const double rate = r.rx.rate_sps;
+    const auto blockNs = [&](int b) { return static_cast<uint64_t>(504.0 * b / rate * 1e9); };
+    const uint64_t t0 = 5'000'000'000;
+    const Bytes stream = format4Blocks(0, std::vector<int8_t>(8, 9));
+
+    // Blocks 0 and 1 arrive on time, with no hold pending.
+    r.rx.clock.completion_ns = t0 + blockNs(2);
+    EXPECT_EQ(r.deliver(stream, 0, 2048), 2u * 504);
+
+    // A retune; the hold ends inside block 4. Blocks 2 to 7 arrive together 5 ms late: 2 and 3
+    // were sampled before the deadline and are held, though they came after it.
+    msi_core_rx_set_deadline(&r.rx, t0 + blockNs(4) + 20'000);
+    r.rx.clock.completion_ns = t0 + blockNs(8) + 5'000'000;
+    EXPECT_EQ(r.deliver(stream, 2048), 4u * 504);
+    EXPECT_EQ(msi_core_rx_hold_dropped(&r.rx), 2u * 504);
+    EXPECT_EQ(msi_core_rx_deadline(&r.rx), 0u);
+}
+
 // Format 1 blocks carrying a tone: values must be multiples of 4 to survive the 14-bit packing.
 Bytes format1Blocks(uint32_t first, const std::vector<int16_t>& iq) {
     const size_t blocks = iq.size() / 504;
