@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/scanner/scan_worker.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -9,8 +10,8 @@
 
 #include "core/common/whole_number.h"
 
-ScanWorker::ScanWorker(Client& client, int fftSize, int averages)
-    : m_client(client), m_fftSize(fftSize), m_averages(averages) {}
+ScanWorker::ScanWorker(Client& client, int fftSize, int averages, std::size_t warmUpFloats)
+    : m_client(client), m_fftSize(fftSize), m_averages(averages), m_warmUpFloats(warmUpFloats) {}
 
 ScanWorker::~ScanWorker() {
     stop();
@@ -41,6 +42,17 @@ void ScanWorker::stop() {
     m_running.store(false, std::memory_order_release);
     if (m_thread.joinable()) {
         m_thread.join();
+    }
+}
+
+void ScanWorker::skip(ScanRadio& radio, std::size_t floats,
+                      std::chrono::steady_clock::time_point deadline) {
+    while (floats > 0 && std::chrono::steady_clock::now() < deadline && isRunning()) {
+        const std::size_t n = radio.read(m_drain.data(), std::min(floats, m_drain.size()));
+        if (n == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        floats -= n;
     }
 }
 
@@ -102,6 +114,15 @@ void ScanWorker::loop() {
     // Tuned the moment the stream starts, with none yet (or only a late one) to go by, the first
     // hop took in the tuner's settling, which read as a strong, wide signal there.
     awaitStream(radio);
+    // The hold tells settled blocks by when they were sampled, estimated from when the transfers
+    // arrive, and at first it has only the stream's first transfers to go by. On a busy machine
+    // those all come late, so the first holds ended early and the first sweep took in the
+    // tuner's settling as strong, wide signals at its hop centres. A warm-up gives the estimate
+    // more arrivals to go by.
+    skip(radio, m_warmUpFloats,
+         std::chrono::steady_clock::now()
+             + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                 std::chrono::duration<double>(kWarmUpWaitS)));
 
     while (isRunning()) {
         const std::vector<double> hops = m_client.beginSweep();

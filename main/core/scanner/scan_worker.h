@@ -1,18 +1,19 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// The scan thread ("Scanner"): once the stream has delivered its first samples, sweeps the hop
-// plan again and again, retuning the receiver hop by hop, draining what was sampled before the
-// retune, collecting up to `averages` frames of fftSize complex points per hop (waiting at most
-// 0.25 s), and handing them to the client for analysis; after the last hop of an uninterrupted
-// sweep it asks the client to close the sweep. No Qt, so
-// the thread's start and stop can be checked under ThreadSanitizer with the receiver library.
+// The scan thread ("Scanner"): once the stream has delivered its first samples and a warm-up has
+// passed, sweeps the hop plan again and again, retuning the receiver hop by hop, draining what was
+// sampled before the retune, collecting up to `averages` frames of fftSize complex points per hop
+// (waiting at most 0.25 s), and handing them to the client for analysis; after the last hop of an
+// uninterrupted sweep it asks the client to close the sweep. No Qt, so the thread's start and
+// stop can be checked under ThreadSanitizer with the receiver library.
 //
 // Threads: start() and stop() on the owner's thread; everything the client is called with runs on
 // the scan thread. stop() clears the running flag and joins: the loop notices it between hops,
 // within 1 ms while waiting for samples, or after the analysis in progress.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -37,9 +38,11 @@ public:
     };
 
     static constexpr double kHopWaitS = 0.25;
+    static constexpr double kWarmUpWaitS = 2.0;  // longest wait for the warm-up's samples
     static constexpr std::size_t kDrainChunk = 65536;
 
-    ScanWorker(Client& client, int fftSize, int averages);
+    // warmUpFloats: floats of the stream read and dropped before the first retune of a run.
+    ScanWorker(Client& client, int fftSize, int averages, std::size_t warmUpFloats = 0);
     ~ScanWorker();  // stops
 
     ScanWorker(const ScanWorker&) = delete;
@@ -62,10 +65,13 @@ private:
     void awaitStream(ScanRadio& radio);
     // Collects frames for the current hop; returns how many.
     unsigned collect(ScanRadio& radio);
+    // Reads and drops up to `floats` floats, waiting for them until `deadline` (or a stop).
+    void skip(ScanRadio& radio, std::size_t floats, std::chrono::steady_clock::time_point deadline);
 
     Client& m_client;
     const int m_fftSize;
     const int m_averages;
+    const std::size_t m_warmUpFloats;
     std::shared_ptr<ScanRadio> m_radio;
     std::atomic<bool> m_running{false};
     std::thread m_thread;

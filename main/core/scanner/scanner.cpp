@@ -36,7 +36,8 @@ Scanner::Scanner(ScanConfig config, WallClock clock)
     : m_config(validated(std::move(config))),
       m_clock(clock ? std::move(clock) : WallClock(&systemNow)),
       m_spectrum(msid_spectrum_new(static_cast<unsigned>(m_config.fftSize)), &msid_spectrum_free),
-      m_worker(*this, m_config.fftSize, kAverages) {
+      m_worker(*this, m_config.fftSize, kAverages,
+               2 * static_cast<std::size_t>(std::llround(m_config.sampleRate * kWarmUpS))) {
     // Without a spectrum engine (memory exhausted) start() refuses; nothing else needs it.
     const auto n = static_cast<size_t>(m_config.fftSize);
     m_db.assign(n, 0.0f);
@@ -264,7 +265,8 @@ void Scanner::drawPanoramas(const float* db, const HopGeometry& hop, float hopFl
     const double rate = m_config.sampleRate;
     const double spanLo = hop.centre - rate / 2;
     const double spanHi = hop.centre + rate / 2;
-    for (auto& [id, p] : m_panoramas) {
+    for (auto& entry : m_panoramas) {
+        BandPanorama& p = entry.second;  // a plain reference: the lambda below captures it
         if (!(p.range.lower <= spanHi && p.range.upper >= spanLo)) {
             continue;
         }

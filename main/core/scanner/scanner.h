@@ -38,6 +38,8 @@ public:
     using ModeGuess = ::ModeGuess;
 
     static constexpr int kAverages = 16;
+    // Stream time read and dropped before the first retune of a scan (see ScanWorker::loop).
+    static constexpr double kWarmUpS = 0.5;
     static constexpr double kUsableFraction = 0.78;
     static constexpr int kMaxDetections = 256;
     static constexpr double kAgeOutS = 900;

@@ -2,8 +2,10 @@
 // The scan thread's life cycle without Qt: built in the ThreadSanitizer configuration too, so
 // start, stop, the hand-over of each hop's frames and the receiver's producer thread are checked
 // for races.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -92,7 +94,123 @@ public:
     std::string threadName;
 };
 
+// A receiver whose settle hold ends early while its stream is young, as on a busy machine: after
+// a retune within its first `youngFloats`, once the scan thread has drained the ring (found it
+// empty), it delivers `settlingFloats` of the tuner's settling (value 9) before the steady samples
+// (0.25).
+class LateSettlingRadio : public ScanRadio {
+public:
+    LateSettlingRadio(std::size_t settlingFloats, std::size_t youngFloats)
+        : m_ring(td_ring_create(1 << 16)), m_settling(settlingFloats), m_young(youngFloats) {
+        m_producer = std::thread([this] {
+            const std::vector<float> steady(2 * kFft, 0.25f);
+            const std::vector<float> settling(m_settling, 9.0f);
+            std::uint64_t served = 0;
+            std::size_t streamed = 0;
+            while (!m_quit.load(std::memory_order_acquire)) {
+                const std::uint64_t tuned = m_tuned.load(std::memory_order_acquire);
+                if (tuned != served) {
+                    if (m_drained.load(std::memory_order_acquire) != tuned) {
+                        std::this_thread::sleep_for(std::chrono::microseconds(50));
+                        continue;
+                    }
+                    served = tuned;
+                    if (streamed < m_young) {
+                        td_ring_write(m_ring, settling.data(), settling.size());
+                        streamed += settling.size();
+                    }
+                }
+                if (td_ring_available(m_ring) < 8 * steady.size()) {
+                    td_ring_write(m_ring, steady.data(), steady.size());
+                    streamed += steady.size();
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+        });
+    }
+    ~LateSettlingRadio() override {
+        m_quit.store(true, std::memory_order_release);
+        m_producer.join();
+        td_ring_destroy(m_ring);
+    }
+    void tune(std::uint64_t) override { m_tuned.fetch_add(1, std::memory_order_acq_rel); }
+    // The scan thread's drain ends when it finds the ring empty.
+    std::size_t available() override {
+        const auto n = static_cast<std::size_t>(td_ring_available(m_ring));
+        if (n == 0) {
+            m_drained.store(m_tuned.load(std::memory_order_acquire), std::memory_order_release);
+        }
+        return n;
+    }
+    std::size_t read(float* dst, std::size_t n) override { return td_ring_read(m_ring, dst, n); }
+
+private:
+    td_ring_t* m_ring;
+    const std::size_t m_settling;
+    const std::size_t m_young;
+    std::atomic<std::uint64_t> m_tuned{0};
+    std::atomic<std::uint64_t> m_drained{0};
+    std::atomic<bool> m_quit{false};
+    std::thread m_producer;
+};
+
+// Keeps the largest sample of every analysed hop.
+class PeakClient : public ScanWorker::Client {
+public:
+    std::vector<double> beginSweep() override { return {100e6, 110e6}; }
+    void hopTuned(double) override {}
+    void analyseHop(const float* iq, unsigned frames, double) override {
+        std::lock_guard<std::mutex> g(lock);
+        for (std::size_t k = 0; k < 2 * static_cast<std::size_t>(kFft) * frames; ++k) {
+            peak = std::max(peak, iq[k]);
+        }
+        ++analysed;
+    }
+    void finishSweep() override {}
+
+    std::mutex lock;
+    float peak = 0;
+    int analysed = 0;
+};
+
 }  // namespace
+
+// The warm-up before the first retune keeps the young stream's settling out of the frames.
+TEST(ScanWorker, TheWarmUpSkipsTheYoungStream) {
+    constexpr std::size_t kSettling = 3 * kFft;    // a frame and a half
+    constexpr std::size_t kYoung = 40 * 2 * kFft;  // forty frames
+    struct Row {
+        const char* name;
+        std::size_t warmUp;
+        float peak;
+    };
+    const Row rows[] = {
+        {"no_warm_up",      0,          9.0f },
+        {"warm_up_as_long", kYoung,     0.25f},
+        {"warm_up_longer",  2 * kYoung, 0.25f},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto radio = std::make_shared<LateSettlingRadio>(kSettling, kYoung);
+        PeakClient client;
+        ScanWorker worker(client, kFft, kAverages, row.warmUp);
+        worker.setRadio(radio);
+        ASSERT_TRUE(worker.start());
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < until) {
+            {
+                std::lock_guard<std::mutex> g(client.lock);
+                if (client.analysed >= 6) {
+                    break;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        worker.stop();
+        EXPECT_GE(client.analysed, 6);
+        EXPECT_EQ(client.peak, row.peak);
+    }
+}
 
 TEST(ScanWorker, StartStopCyclesAreClean) {
     auto radio = std::make_shared<RingRadio>(true);
