@@ -101,7 +101,14 @@ TEST_F(StationLayoutTest, ScreenInEveryState) {
     store->stopListening();
 
     station.stop();
-    ASSERT_TRUE(waitFor([&] { return screen.body() == StationBody::offline; }, 15000));
+    // The store is not started here, so nothing polls on its own; the poll that stopListening()
+    // asked for may have been answered before the stop. Poll until one meets the stopped station.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            store->refresh();  // skipped while a poll is under way
+            return screen.body() == StationBody::offline;
+        },
+        15000));
     expectClean(&screen, QStringLiteral("station-offline"));
     StationStoreTestAccess::suggest(*store, paired.id, QStringLiteral("192.168.100.157"), 8457);
     spin(100);
