@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The station store against the fake station: pairing, polls, alerts, the log and recordings,
 // and which listening session runs.
+#include <memory>
+
 #include <QDir>
 #include <QPointer>
 #include <gtest/gtest.h>
@@ -45,7 +47,9 @@ protected:
         setup.listener.audioBackend = [] { return std::make_unique<NullAudioBackend>(); };
         setup.listener.recordingsFolder = folder();
         setup.listener.preferences = &preferences;
-        setup.listener.beep = [this] { ++beeps; };
+        // A listener the store let go is deleted later, which no event loop here gets to: one
+        // from an earlier test can still sound. It counts into that test's own counter.
+        setup.listener.beep = [count = beeps] { ++*count; };
         store = std::make_unique<StationStore>(std::move(setup));
         return *store;
     }
@@ -71,7 +75,7 @@ protected:
     QObject context;
     FakeStation station;
     std::unique_ptr<StationStore> store;
-    int beeps = 0;  // the listener's alert sound
+    std::shared_ptr<int> beeps = std::make_shared<int>(0);  // the listener's alert sound
 };
 
 TEST_F(StoreAgainstFake, PairingSendsTheDigitsAndKeepsTheKeyOutOfTheFile) {
@@ -467,7 +471,7 @@ TEST_F(StoreAgainstFake, ListenRefusesFrequenciesNoReceiverTunes) {
         EXPECT_EQ(store->listener(), running);
         EXPECT_FALSE(running->state().isEnded());
     }
-    EXPECT_EQ(beeps, 6);
+    EXPECT_EQ(*beeps, 6);
 }
 
 TEST_F(StoreAgainstFake, DebugListenAfterStart) {
