@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 # sondrelix_add_test(NAME <name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>]
-#                    [TIMEOUT <seconds>] [ENVIRONMENT <VAR=value...>])
+#                    [TIMEOUT <seconds>] [ENVIRONMENT <VAR=value...>] [WRAP <command...>])
 #
 # One GoogleTest executable registered as one CTest test. Every run starts with HOME and the
 # XDG folders pointing at a fresh, empty folder under the build tree (cmake/run-test.sh), so no
@@ -8,6 +8,8 @@
 # Labels in use: lib (receiver library), dsp, driver, engine, model, ui, audio, speech (the real
 # recogniser, Release run only), tsan, crash (real crashes in child processes; plain build only),
 # long (not in CI).
+# WRAP runs the test program through a command of testing/conditions/ (given by its file name and
+# arguments, e.g. WRAP small-fs.sh 4m): the condition a test needs, made real for that run.
 #
 # Every test labelled tsan (here, or later in its folder with set_property) is also a dependency
 # of the target sondrelix_tsan_tests, so the ThreadSanitizer build compiles only what it runs.
@@ -19,13 +21,18 @@ function(sondrelix_tsan_dependency name)
     endif()
 endfunction()
 function(sondrelix_add_test)
-    cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT;WRAP" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main
                                             sondrelix_test_support Threads::Threads)
+    set(wrap)
+    if(T_WRAP)
+        list(POP_FRONT T_WRAP wrapper)
+        set(wrap /bin/sh ${PROJECT_SOURCE_DIR}/testing/conditions/${wrapper} ${T_WRAP})
+    endif()
     add_test(NAME ${T_NAME}
              COMMAND /bin/sh ${PROJECT_SOURCE_DIR}/cmake/run-test.sh
-                     ${CMAKE_BINARY_DIR}/test-home/${T_NAME} $<TARGET_FILE:${T_NAME}>)
+                     ${CMAKE_BINARY_DIR}/test-home/${T_NAME} ${wrap} $<TARGET_FILE:${T_NAME}>)
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 300)
     endif()
