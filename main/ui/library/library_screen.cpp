@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QUrl>
@@ -21,6 +20,7 @@
 #include "ui/design/audit_frame.h"
 #include "ui/design/buttons.h"
 #include "ui/design/card.h"
+#include "ui/design/confirmation.h"
 #include "ui/design/empty_state.h"
 #include "ui/design/labels.h"
 #include "ui/design/layouts.h"
@@ -357,26 +357,18 @@ void LibraryScreen::setFilter(LibraryRules::Filter filter) {
 
 QMessageBox* LibraryScreen::confirmDelete(const Recording& recording) {
     const auto texts = LibraryRules::deleteTexts(recording.isExternal());
-    auto* box = new QMessageBox(this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setTextFormat(Qt::PlainText);
-    box->setIcon(QMessageBox::Warning);
-    box->setText(texts.title);
-    box->setInformativeText(texts.message);
-    QPushButton* confirm = box->addButton(texts.confirm, QMessageBox::DestructiveRole);
-    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    box->setDefaultButton(static_cast<QPushButton*>(box->buttons().last()));
-    connect(box, &QMessageBox::buttonClicked, this, [this, confirm, recording](QAbstractButton* b) {
-        if (b != confirm || m_services.library == nullptr) {
-            return;
-        }
-        if (m_player->playing() == recording.id) {
-            m_player->stop();
-        }
-        m_services.library->remove(recording);
-    });
-    box->open();
-    return box;
+    return askToConfirm(
+        this, Confirmation{texts.title, texts.message, texts.confirm},
+        [this, recording] {
+            if (m_services.library == nullptr) {
+                return;
+            }
+            if (m_player->playing() == recording.id) {
+                m_player->stop();
+            }
+            m_services.library->remove(recording);
+        },
+        this);
 }
 
 bool LibraryScreen::eventFilter(QObject* watched, QEvent* event) {

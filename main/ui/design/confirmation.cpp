@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+#include "ui/design/confirmation.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+const char* const kActionProperty = "sondrelixConfirmationAction";
+
+}  // namespace
+
+QMessageBox* askToConfirm(QWidget* parent, const Confirmation& confirmation,
+                          std::function<void()> onConfirm, QObject* receiver) {
+    auto* box = new QMessageBox(parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    // Set before the texts, so that the informative text is plain too.
+    box->setTextFormat(Qt::PlainText);
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowTitle(confirmation.question);
+    box->setText(confirmation.question);
+    box->setInformativeText(confirmation.message);
+    QPushButton* action = box->addButton(confirmation.action, QMessageBox::DestructiveRole);
+    QPushButton* cancel = box->addButton(QMessageBox::Cancel);
+    cancel->setText(QStringLiteral("Cancel"));
+    // A dialog makes the push button that has the focus its default; the action never starts
+    // with the focus, and setDefaultButton() gives it to Cancel.
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    box->setProperty(kActionProperty, QVariant::fromValue(static_cast<QObject*>(action)));
+    QObject::connect(box, &QMessageBox::buttonClicked, receiver != nullptr ? receiver : box,
+                     [action, onConfirm = std::move(onConfirm)](QAbstractButton* clicked) {
+                         if (clicked == action && onConfirm) {
+                             onConfirm();
+                         }
+                     });
+    box->open();
+    return box;
+}
+
+QAbstractButton* confirmationAction(const QMessageBox* box) {
+    if (box == nullptr) {
+        return nullptr;
+    }
+    return qobject_cast<QAbstractButton*>(box->property(kActionProperty).value<QObject*>());
+}
