@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/shell/main_window.h"
 
+#include <algorithm>
 #include <array>
 
 #include <QAction>
@@ -159,6 +160,12 @@ void MainWindow::orderTabStops() {
             }
         }
     }
+    // The sidebar rebuilds its station, band and bookmark rows as they change, each time at the
+    // end of the chain: there the rows go by where they stand, top to bottom.
+    QList<QWidget*>& side = stops[1];
+    std::stable_sort(side.begin(), side.end(), [this](const QWidget* a, const QWidget* b) {
+        return a->mapTo(m_sidebar, QPoint(0, 0)).y() < b->mapTo(m_sidebar, QPoint(0, 0)).y();
+    });
     QWidget* previous = nullptr;
     for (const QList<QWidget*>& region : stops) {
         for (QWidget* w : region) {

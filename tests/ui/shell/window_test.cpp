@@ -678,4 +678,84 @@ TEST(ShellStations, RowsFollowTheStore) {
     delete window.data();
 }
 
+// Tab goes down the sidebar as it reads, although the station rows are made after the rows
+// below them; a row clicked with the mouse shows no focus ring beside the highlighted row.
+TEST(ShellStations, TabGoesDownTheSidebarAndAClickLeavesNoRing) {
+    qputenv("SONDRELIX_DEBUG_STATION", "127.0.0.1:9");
+    std::unique_ptr<SondrelixApp> app = makeShellApp();
+    qunsetenv("SONDRELIX_DEBUG_STATION");
+    app->context().bookmarks->setItems({});
+    app->context().bookmarks->add(QStringLiteral("Harbour"), 156.8e6, DemodMode::nfm, 12'500);
+    QPointer<MainWindow> window = app->openWindow(Screen::of(Screen::Kind::home));
+    window->resize(1100, 720);
+    window->show();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    Sidebar* sidebar = window->sidebar();
+    sidebar->refreshNow();
+    sidebar->stations()->refreshNow();
+    QApplication::processEvents();
+
+    SidebarRow* first = sidebar->screenRow(Screen::Kind::home);
+    first->setFocus(Qt::TabFocusReason);
+    QList<QWidget*> order;
+    for (QWidget* w = first; w != nullptr && sidebar->isAncestorOf(w) && !order.contains(w);
+         w = QApplication::focusWidget()) {
+        order << w;
+        QTest::keyClick(window->windowHandle(), Qt::Key_Tab);
+        QApplication::processEvents();
+    }
+    QStringList names;
+    for (QWidget* w : order) {
+        const auto* row = qobject_cast<SidebarRow*>(w);
+        names << (row != nullptr ? row->title() : w->accessibleName());
+    }
+    SCOPED_TRACE(names.join(QStringLiteral(" > ")).toStdString());
+    ASSERT_GE(order.size(), 11);
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        EXPECT_GT(order[i]->mapTo(sidebar, QPoint(0, 0)).y(),
+                  order[i - 1]->mapTo(sidebar, QPoint(0, 0)).y())
+            << names[i].toStdString() << " after " << names[i - 1].toStdString();
+    }
+    EXPECT_LT(names.indexOf(QStringLiteral("Sondrelix Station")),
+              names.indexOf(QStringLiteral("Add a station")));
+
+    // A click: the row takes the focus and the highlight, and draws no ring.
+    SidebarRow* activity = sidebar->screenRow(Screen::Kind::activity);
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                      activity->mapTo(window, activity->rect().center()));
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), activity);
+    EXPECT_TRUE(activity->highlighted());
+    EXPECT_FALSE(activity->showsFocusRing());
+    delete window.data();
+}
+
+// Every sidebar text stays whole at the sidebar's usual width: a subtitle one line cannot hold
+// takes a second, and its row grows for it.
+TEST(ShellSidebar, SubtitlesAreWholeAtTheUsualWidth) {
+    std::unique_ptr<SondrelixApp> app = makeShellApp();
+    app->radio().setMode(DemodMode::lsb);
+    app->radio().setFrequency(156.8e6);
+    QPointer<MainWindow> window = app->openWindow(Screen::of(Screen::Kind::home));
+    window->resize(MainWindow::kMinWidth, MainWindow::kMinHeight);
+    window->show();
+    Sidebar* sidebar = window->sidebar();
+    sidebar->setBandsShown(true);
+    sidebar->refreshNow();
+    QApplication::processEvents();
+    ASSERT_LE(sidebar->width(), Sidebar::kIdealWidth);
+    int wrapped = 0;
+    for (SidebarRow* row : sidebar->rows()) {
+        SCOPED_TRACE(row->subtitle().toStdString());
+        const QStringList lines = row->subtitleLines(row->width());
+        EXPECT_EQ(lines.join(QLatin1Char(' ')).simplified(), row->subtitle().simplified());
+        EXPECT_GE(row->height(), row->heightForWidth(row->width()));
+        wrapped += lines.size() > 1 ? 1 : 0;
+    }
+    EXPECT_GT(wrapped, 0);  // "156.8000 MHz · Sideband (lower)", the longer band subtitles
+    sidebar->setBandsShown(false);
+    delete window.data();
+}
+
 }  // namespace
