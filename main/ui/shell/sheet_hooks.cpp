@@ -7,16 +7,18 @@
 #include <QWidget>
 
 #include "core/engine/radio_engine.h"
+#include "ui/design/sheet_placement.h"
 #include "ui/settings/first_run_guide.h"
 #include "ui/settings/settings_sheet.h"
 #include "ui/shell/main_window.h"
 
 namespace {
 
-// Shows a sheet window-modal over the window; it deletes itself once closed.
+// Shows a sheet window-modal over the window, centred on it; it deletes itself once closed.
 void present(QDialog* sheet) {
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
+    keepSheetCentred(sheet, sheet->parentWidget());
     sheet->open();
 }
 

@@ -18,6 +18,7 @@
 
 #include "core/library/recording.h"
 #include "core/platform/app_paths.h"
+#include "core/platform/preference_store.h"
 #include "core/radio/bookmark_store.h"
 #include "core/radio/radio_settings.h"
 #include "core/scanner/activity_log.h"
@@ -621,6 +622,59 @@ TEST_F(ShellWindow, BannerComesAndGoes) {
         EXPECT_FALSE(banner->timeline().shown());
     }
     RecordingDot::setAnimationsEnabled(true);
+}
+
+// The banner takes its room at the top of the column while it shows: the screen moves down
+// under it, so it never lies over a screen's header and its subtitle.
+TEST_F(ShellWindow, BannerNeverCoversTheScreensHeader) {
+    RecordingDot::setAnimationsEnabled(false);
+    window->setScreen(Screen::of(Screen::Kind::activity));
+    QApplication::processEvents();
+    QWidget* screen = window->screenWidget();
+    const int top = screen->mapTo(window, QPoint(0, 0)).y();
+    ChannelActivity alert;
+    alert.frequency = 145.5e6;
+    alert.presetID = QStringLiteral("ham2m");
+    window->banner()->take(alert);
+    ASSERT_TRUE(
+        spinUntil([&] { return window->screenWidget()->mapTo(window, QPoint(0, 0)).y() > top; }));
+    const QRect banner(window->banner()->mapTo(window, QPoint(0, 0)), window->banner()->size());
+    EXPECT_LE(banner.bottom(), window->screenWidget()->mapTo(window, QPoint(0, 0)).y());
+    // Closed, the screen has its place back.
+    window->banner()->closeButton()->click();
+    EXPECT_TRUE(
+        spinUntil([&] { return window->screenWidget()->mapTo(window, QPoint(0, 0)).y() == top; }));
+    RecordingDot::setAnimationsEnabled(true);
+}
+
+// The window's size is kept in the preferences when it closes and when the program quits, and
+// the next window opens at it, never under the minimum.
+TEST_F(ShellWindow, WindowSizeIsKeptForTheNextStart) {
+    PreferenceStore& preferences = PreferenceStore::shared();
+    window->resize(1010, 660);
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();  // quitting closes no window
+    EXPECT_EQ(preferences.intValue("window.width"), 1010);
+    EXPECT_EQ(preferences.intValue("window.height"), 660);
+    EXPECT_EQ(preferences.boolValue("window.maximized"), false);
+
+    QPointer<MainWindow> second = app->openWindow(Screen::of(Screen::Kind::home));
+    second->show();
+    second->resize(1200, 700);
+    second->close();
+    EXPECT_EQ(preferences.intValue("window.width"), 1200);
+    EXPECT_EQ(preferences.intValue("window.height"), 700);
+
+    // A size saved smaller than the window can be (a hand-edited file) opens at the minimum.
+    preferences.setValues({
+        {"window.width",  500},
+        {"window.height", 400}
+    });
+    QPointer<MainWindow> third = app->openWindow(Screen::of(Screen::Kind::home));
+    third->restoreSize();
+    EXPECT_EQ(third->size(), QSize(MainWindow::kMinWidth, MainWindow::kMinHeight));
+    delete third.data();
+    delete second.data();
 }
 
 }  // namespace
