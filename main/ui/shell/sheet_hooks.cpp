@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "ui/shell/sheet_hooks.h"
 
-#include <QFileDialog>
-#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
 #include "core/engine/radio_engine.h"
 #include "ui/design/sheet_placement.h"
+#include "ui/library/iq_open_panel.h"
 #include "ui/settings/first_run_guide.h"
 #include "ui/settings/settings_sheet.h"
 #include "ui/shell/main_window.h"
@@ -49,17 +48,6 @@ void openFirstRunGuide(QWidget* window, const AppContext& context) {
 }
 
 void openIQRecording(QWidget* window, const AppContext& context) {
-    if (!context.radio) {
-        return;
-    }
-    const QString path = QFileDialog::getOpenFileName(window, QStringLiteral("Open IQ Recording"));
-    if (path.isEmpty()) {
-        return;
-    }
-    if (const std::optional<QString> problem = context.radio->openIQFile(path)) {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Open IQ Recording"), *problem,
-                        QMessageBox::Ok, window);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
-    }
+    // The same dialog, file types and refusal as the recordings screen's button.
+    IQOpenPanel::run(window, context.radio);
 }

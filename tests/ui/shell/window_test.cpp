@@ -3,6 +3,7 @@
 #include <thread>
 
 #include <QAction>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -675,6 +676,50 @@ TEST_F(ShellWindow, WindowSizeIsKeptForTheNextStart) {
     EXPECT_EQ(third->size(), QSize(MainWindow::kMinWidth, MainWindow::kMinHeight));
     delete third.data();
     delete second.data();
+}
+
+// File > Open IQ Recording is the recordings screen's own dialog: its title, the importer's file
+// types, and the refusal under "Sondrelix can't play this recording" with what the file is.
+TEST_F(ShellWindow, OpenIQRecordingFromTheMenuIsTheLibrarysDialog) {
+    QTemporaryDir folder;
+    const QString sound = folder.filePath(QStringLiteral("export.m4a"));
+    QFile file(sound);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        QByteArray("\0\0\0\x20"
+                   "ftypM4A \0\0\x02\0",
+                   16));
+    file.close();
+    QString title;
+    QStringList filters;
+    QString heading;
+    QString message;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            title = dialog->windowTitle();
+            filters = dialog->nameFilters();
+            dialog->selectFile(sound);
+            QMetaObject::invokeMethod(dialog, "accept");
+        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            heading = box->text();
+            message = box->informativeText();
+            box->accept();
+            answer.stop();
+        }
+    });
+    answer.start(10);
+    QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(title, QStringLiteral("Open an IQ recording"));
+    ASSERT_FALSE(filters.isEmpty());
+    EXPECT_TRUE(filters.first().contains(QStringLiteral("*.sigmf-meta")));
+    EXPECT_FALSE(filters.join(QLatin1Char(' ')).contains(QStringLiteral("*.m4a")));
+    EXPECT_EQ(heading, QStringLiteral("Sondrelix can't play this recording"));
+    EXPECT_TRUE(
+        message.startsWith(QStringLiteral("This is an MPEG-4 audio file (M4A), not an IQ "
+                                          "recording.")))
+        << message.toStdString();
 }
 
 }  // namespace
