@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QComboBox;
+class QScrollArea;
 class QLabel;
 class QToolButton;
 class QVBoxLayout;
@@ -48,7 +49,11 @@ public:
     // Opens the file manager at the last saved I/Q recording.
     void revealSaved();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void fitGaps();
     QWidget* buildNotice();
     QWidget* buildCard();
     QWidget* buildControls();
@@ -61,6 +66,9 @@ private:
 
     StationStore* m_store;
     QPointer<RemoteListener> m_listener;
+    QScrollArea* m_scroll = nullptr;
+    QVBoxLayout* m_column = nullptr;
+    QWidget* m_card = nullptr;
 
     QWidget* m_notice = nullptr;
     BusySpinner* m_spinner = nullptr;
