@@ -22,6 +22,8 @@ class QStackedWidget;
 class RadioEngine;
 class RecordingDetail;
 class RecordingListModel;
+class Scroll;
+class SplitColumns;
 class SearchField;
 class ThemedLabel;
 class ThumbnailCache;
@@ -63,6 +65,7 @@ public:
     QListView* listView() const { return m_list; }
     RecordingListModel* model() const { return m_model; }
     RecordingDetail* detail() const { return m_detail; }
+    Scroll* detailScroll() const { return m_detailScroll; }
     ThumbnailCache* thumbnails() const { return m_thumbnails; }
     QString summaryText() const;
     // What the list shows instead of rows (empty while rows show), and the detail's placeholder.
@@ -105,4 +108,6 @@ private:
     RecordingListModel* m_model = nullptr;
     QStackedWidget* m_detailPages = nullptr;
     RecordingDetail* m_detail = nullptr;
+    Scroll* m_detailScroll = nullptr;
+    SplitColumns* m_columns = nullptr;
 };
