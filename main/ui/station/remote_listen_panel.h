@@ -4,9 +4,11 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "core/station/remote_listener.h"
+
 class QComboBox;
-class QScrollArea;
 class QLabel;
+class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 class BusySpinner;
@@ -14,7 +16,6 @@ class DockSlider;
 class PillButton;
 class RecordingDot;
 class RemoteFrequency;
-class RemoteListener;
 class RemoteScope;
 class SignalMeter;
 class StationStore;
