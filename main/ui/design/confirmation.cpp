@@ -4,12 +4,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-namespace {
-
-const char* const kActionProperty = "sondrelixConfirmationAction";
-
-}  // namespace
-
 QMessageBox* askToConfirm(QWidget* parent, const Confirmation& confirmation,
                           std::function<void()> onConfirm, QObject* receiver) {
     auto* box = new QMessageBox(parent);
@@ -28,7 +22,6 @@ QMessageBox* askToConfirm(QWidget* parent, const Confirmation& confirmation,
     // with the focus, and setDefaultButton() gives it to Cancel.
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
-    box->setProperty(kActionProperty, QVariant::fromValue(static_cast<QObject*>(action)));
     QObject::connect(box, &QMessageBox::buttonClicked, receiver != nullptr ? receiver : box,
                      [action, onConfirm = std::move(onConfirm)](QAbstractButton* clicked) {
                          if (clicked == action && onConfirm) {
@@ -37,11 +30,4 @@ QMessageBox* askToConfirm(QWidget* parent, const Confirmation& confirmation,
                      });
     box->open();
     return box;
-}
-
-QAbstractButton* confirmationAction(const QMessageBox* box) {
-    if (box == nullptr) {
-        return nullptr;
-    }
-    return qobject_cast<QAbstractButton*>(box->property(kActionProperty).value<QObject*>());
 }

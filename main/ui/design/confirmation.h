@@ -5,7 +5,6 @@
 
 #include <QString>
 
-class QAbstractButton;
 class QMessageBox;
 class QObject;
 class QWidget;
@@ -28,6 +27,3 @@ struct Confirmation {
 // that object still exists.
 QMessageBox* askToConfirm(QWidget* parent, const Confirmation& confirmation,
                           std::function<void()> onConfirm, QObject* receiver = nullptr);
-
-// The button of an open question that goes ahead.
-QAbstractButton* confirmationAction(const QMessageBox* box);

@@ -65,7 +65,6 @@ public:
     QListView* listView() const { return m_list; }
     RecordingListModel* model() const { return m_model; }
     RecordingDetail* detail() const { return m_detail; }
-    Scroll* detailScroll() const { return m_detailScroll; }
     ThumbnailCache* thumbnails() const { return m_thumbnails; }
     QString summaryText() const;
     // What the list shows instead of rows (empty while rows show), and the detail's placeholder.

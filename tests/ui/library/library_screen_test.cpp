@@ -23,7 +23,6 @@
 #include "scoped_env.h"
 #include "ui/design/buttons.h"
 #include "ui/design/labels.h"
-#include "ui/design/scroll.h"
 #include "ui/design/search_field.h"
 #include "ui/design/segmented_picker.h"
 #include "ui/design/type_scale.h"
@@ -326,7 +325,9 @@ TEST_F(LibraryScreenTest, AnotherRecordingsDetailStartsAtItsTop) {
     screen->resize(640, 480);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QCoreApplication::processEvents();
-    QScrollBar* bar = screen->detailScroll()->scrollArea()->verticalScrollBar();
+    auto* area = qobject_cast<QScrollArea*>(screen->detail()->parentWidget()->parentWidget());
+    ASSERT_NE(area, nullptr);
+    QScrollBar* bar = area->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0) << "the pane must be cut off to show this";
     bar->setValue(bar->maximum());
 
@@ -358,7 +359,9 @@ TEST_F(LibraryScreenTest, AChosenRecordingGetsTheLargerPartOfAStackedScreen) {
     };
     settle();
     QWidget* list = screen->listView();
-    QWidget* detail = screen->detailScroll()->parentWidget();  // the detail card's pages
+    auto* area = qobject_cast<QScrollArea*>(screen->detail()->parentWidget()->parentWidget());
+    ASSERT_NE(area, nullptr);
+    QWidget* detail = area->parentWidget()->parentWidget();  // the detail card's pages
     ASSERT_GT(detail->mapTo(screen.get(), QPoint(0, 0)).y(),
               list->mapTo(screen.get(), QPoint(0, 0)).y())
         << "stacked";

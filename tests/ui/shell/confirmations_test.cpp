@@ -26,7 +26,6 @@
 #include "core/station/station_store.h"
 #include "shell_fixture.h"
 #include "ui/activity/activity_channel_list.h"
-#include "ui/design/confirmation.h"
 #include "ui/library/library_screen.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/sidebar.h"
@@ -175,8 +174,14 @@ TEST_F(Confirmations, ReturnAndEscapeNeverGoAhead) {
     for (const Question& question : questions) {
         SCOPED_TRACE(question.name);
         QMessageBox* box = question.ask();
-        ASSERT_NE(confirmationAction(box), nullptr);
-        confirmationAction(box)->click();
+        QAbstractButton* action = nullptr;
+        for (QAbstractButton* button : box->buttons()) {
+            if (box->buttonRole(button) == QMessageBox::DestructiveRole) {
+                action = button;
+            }
+        }
+        ASSERT_NE(action, nullptr);
+        action->click();
         QApplication::processEvents();
         EXPECT_FALSE(question.intact());
     }
