@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsSet("SONDRELIX_DEBUG_FIRST_PAINT")) {
         window->installEventFilter(new FirstPaintProbe(window));
     }
-    window->resize(1100, 720);
+    window->restoreSize();
     window->show();
     return app.exec();
 }

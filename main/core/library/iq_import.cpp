@@ -34,6 +34,54 @@ const QString kTooManyChunks =
 const QString kRawNoSidecar = QStringLiteral(
     "A raw IQ file doesn't say its sample rate or frequency. Open a SigMF (.sigmf-meta) or WAV "
     "recording instead.");
+const QString kSoundNotIQ = QStringLiteral(
+    " It holds sound, which can't be re-tuned. Open a SigMF (.sigmf-meta) or IQ WAV recording "
+    "instead.");
+
+// The extensions the raw reader is meant for; any other reaches it only as a last resort.
+bool isRawExtension(const QString& extension) {
+    for (const char* raw : {"cs16", "cu8", "cf32", "ci8"}) {
+        if (extension == QLatin1String(raw)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// What a file the raw reader cannot take is, when it is not meant for it: a sound file picked by
+// mistake (the program's own M4A exports among them) told by its first bytes, or else its
+// extension. Empty for a raw extension (whose samples may begin with any bytes) or none: the
+// raw reader's own message says what is missing.
+QString notIQ(const QString& path, const QString& extension) {
+    if (extension.isEmpty() || isRawExtension(extension)) {
+        return QString();
+    }
+    QFile file(path);
+    QByteArray head;
+    if (file.open(QIODevice::ReadOnly)) {
+        head = file.read(12);
+    }
+    QString kind;
+    if (head.size() >= 8 && head.mid(4, 4) == "ftyp") {
+        kind = QStringLiteral("an MPEG-4 audio file (M4A)");
+    } else if (head.startsWith("ID3")
+               || (head.size() >= 2 && static_cast<unsigned char>(head[0]) == 0xFF
+                   && (static_cast<unsigned char>(head[1]) & 0xE0) == 0xE0)) {
+        kind = QStringLiteral("an MP3 audio file");
+    } else if (head.startsWith("OggS")) {
+        kind = QStringLiteral("an Ogg audio file");
+    } else if (head.startsWith("fLaC")) {
+        kind = QStringLiteral("a FLAC audio file");
+    }
+    if (!kind.isEmpty()) {
+        return QStringLiteral("This is ") + kind + QStringLiteral(", not an IQ recording.")
+               + kSoundNotIQ;
+    }
+    return QStringLiteral("Sondrelix doesn't open .") + extension
+           + QStringLiteral(
+               " files as IQ recordings. It opens SigMF (.sigmf-meta), IQ WAV, and raw .cs16, "
+               ".cu8, .cf32 or .ci8 files with a .json description beside them.");
+}
 
 // The path with its last extension replaced by `extension` (or `extension` appended when the
 // name has none), in the same folder.
@@ -269,12 +317,11 @@ IQSource readRaw(const QString& path, const QString& extension) {
     }
 
     const json sidecar = readJsonFile(withExtension(path, QStringLiteral("json")));
-    if (!sidecar.is_object()) {
-        throw Failure(kRawNoSidecar);
-    }
-    const std::optional<double> rate = numberMember(sidecar, "sample_rate");
+    const std::optional<double> rate =
+        sidecar.is_object() ? numberMember(sidecar, "sample_rate") : std::nullopt;
     if (!rate) {
-        throw Failure(kRawNoSidecar);
+        const QString what = notIQ(path, extension);
+        throw Failure(what.isEmpty() ? kRawNoSidecar : what);
     }
 
     IQSource source;

@@ -8,12 +8,12 @@
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "ui/activity/activity_channel_delegate.h"
 #include "ui/activity/activity_channel_model.h"
+#include "ui/design/confirmation.h"
 #include "ui/design/empty_state.h"
 #include "ui/design/icons.h"
 #include "ui/design/labels.h"
@@ -159,17 +159,10 @@ void ActivityChannelList::askToClear() {
     if (m_confirm) {
         return;
     }
-    m_confirm = new QMessageBox(QMessageBox::Warning, ActivityText::kClearTitle,
-                                ActivityText::kClearTitle, QMessageBox::Cancel, this);
-    m_confirm->setTextFormat(Qt::PlainText);
-    m_confirm->setInformativeText(ActivityText::kClearMessage);
-    auto* forget = m_confirm->addButton(ActivityText::kClearButton, QMessageBox::DestructiveRole);
-    m_confirm->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_confirm, &QMessageBox::buttonClicked, this, [this, forget](QAbstractButton* b) {
-        if (b == static_cast<QAbstractButton*>(forget)) {
-            Q_EMIT clearConfirmed();
-        }
-    });
+    m_confirm = askToConfirm(
+        this,
+        Confirmation{ActivityText::kClearTitle, ActivityText::kClearMessage,
+                     ActivityText::kClearButton},
+        [this] { Q_EMIT clearConfirmed(); }, this);
     connect(m_confirm, &QObject::destroyed, this, [this] { m_confirm = nullptr; });
-    m_confirm->open();
 }

@@ -4,6 +4,9 @@
 #include <cmath>
 
 #include <QEnterEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include "ui/design/icons.h"
@@ -58,6 +61,42 @@ void DesignButton::leaveEvent(QEvent* event) {
     QAbstractButton::leaveEvent(event);
 }
 
+void DesignButton::focusInEvent(QFocusEvent* event) {
+    switch (event->reason()) {
+        case Qt::MouseFocusReason:
+            m_focusFromPointer = true;
+            break;
+        case Qt::ActiveWindowFocusReason:
+        case Qt::PopupFocusReason:
+            break;  // the focus comes back to where it was, and so does its origin
+        default:
+            m_focusFromPointer = false;
+            break;
+    }
+    QAbstractButton::focusInEvent(event);
+}
+
+void DesignButton::mousePressEvent(QMouseEvent* event) {
+    // A click on a button that has the focus already gives no focus event.
+    if (!m_focusFromPointer) {
+        m_focusFromPointer = true;
+        update();
+    }
+    QAbstractButton::mousePressEvent(event);
+}
+
+void DesignButton::keyPressEvent(QKeyEvent* event) {
+    if (m_focusFromPointer) {
+        m_focusFromPointer = false;
+        update();
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+bool DesignButton::showsFocusRing() const {
+    return hasFocus() && !m_focusFromPointer;
+}
+
 void DesignButton::paintStateOverlay(QPainter& painter, double radius) {
     const Theme& t = themeFor(this);
     if (isEnabled() && (isDown() || m_hovered)) {
@@ -66,7 +105,7 @@ void DesignButton::paintStateOverlay(QPainter& painter, double radius) {
         painter.fillPath(shape(), pressOverlay(t, isDown()));
         painter.restore();
     }
-    if (hasFocus()) {
+    if (showsFocusRing()) {
         paintFocusRing(painter, shape().boundingRect().adjusted(1.5, 1.5, -1.5, -1.5), radius,
                        t.accent);
     }
@@ -154,7 +193,7 @@ void PillButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const PillGeometry g = geometryNow();
     paintRoundedPanel(p, rect(), height() / 2.0, buttonFace(t), t.stroke);
-    const QColor fg = isEnabled() ? t.textPrimary : t.textFaint;
+    const QColor fg = isEnabled() ? t.textPrimary : disabledButtonLabel(t);
     if (m_symbol) {
         Icons::paint(p, g.iconBox, *m_symbol, fg);
     }
@@ -186,7 +225,7 @@ void RoundIconButton::setFilled(bool filled) {
 
 QColor RoundIconButton::iconColor() const {
     if (!isEnabled()) {
-        return themeFor(this).textFaint;
+        return disabledButtonLabel(themeFor(this));
     }
     return m_tint.value_or(themeFor(this).textPrimary);
 }
@@ -312,7 +351,8 @@ QColor ActionButton::faceColor() const {
 QColor ActionButton::labelColor() const {
     const Theme& t = themeFor(this);
     if (!isEnabled()) {
-        return m_prominent ? withOpacity(t.onAccent, kDisabledLabelOpacity) : t.textFaint;
+        return m_prominent ? withOpacity(t.onAccent, kDisabledLabelOpacity)
+                           : disabledButtonLabel(t);
     }
     return m_prominent ? t.onAccent : t.textPrimary;
 }

@@ -24,15 +24,25 @@ public:
 
     // The shape that is drawn and that takes clicks, in widget coordinates.
     virtual QPainterPath shape() const;
+    // Whether the focus ring shows: the button has the focus, and the keyboard (or the program)
+    // gave it or used it last. A button that took the focus from a click shows no ring, so a
+    // row clicked in a list of rows does not look chosen twice.
+    bool showsFocusRing() const;
 
 protected:
     bool hitButton(const QPoint& pos) const override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     // Shades the shape while hovered or pressed and draws the focus ring.
     void paintStateOverlay(QPainter& painter, double radius);
 
     bool m_hovered = false;
+
+private:
+    bool m_focusFromPointer = false;
 };
 
 // A filter chip: symbol and caption, tinted while on. The chip never flips `on` itself: the

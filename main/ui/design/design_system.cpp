@@ -6,6 +6,7 @@
 #include <QStyleFactory>
 #include <QWidget>
 
+#include "ui/design/paint_util.h"
 #include "ui/design/theme.h"
 #include "ui/design/type_scale.h"
 
@@ -52,7 +53,9 @@ QPalette makePalette(const Theme& t) {
     p.setColor(QPalette::Disabled, QPalette::Button, button);
     p.setColor(QPalette::Disabled, QPalette::WindowText, faintText);
     p.setColor(QPalette::Disabled, QPalette::Text, faintText);
-    p.setColor(QPalette::Disabled, QPalette::ButtonText, faintText);
+    // A disabled button's label lies on the button's face, not on the window.
+    p.setColor(QPalette::Disabled, QPalette::ButtonText,
+               t.isDark ? disabledButtonLabel(t) : faintText);
     p.setColor(QPalette::Disabled, QPalette::PlaceholderText, faintText);
     p.setColor(QPalette::Disabled, QPalette::Highlight, dimText);
     p.setColor(QPalette::Disabled, QPalette::HighlightedText, window);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <utility>
 
+#include "core/common/formatters.h"
 #include "core/common/number_text.h"
 
 int DigitGroup::placeAt(int index) const {
@@ -102,6 +103,18 @@ std::optional<double> parseTypedFrequency(const QString& typed) {
         return std::nullopt;
     }
     return hz;
+}
+
+QString clampedEntryNote(double askedHz, double tunedHz, bool centreHeld) {
+    if (askedHz == tunedHz || !std::isfinite(askedHz) || !std::isfinite(tunedHz)) {
+        return QString();
+    }
+    return QStringLiteral("Tuned to the ")
+           + (askedHz < tunedHz ? QStringLiteral("lowest") : QStringLiteral("highest"))
+           + QStringLiteral(" frequency ")
+           + (centreHeld ? QStringLiteral("the recording covers")
+                         : QStringLiteral("the receiver reaches"))
+           + QStringLiteral(", ") + formatMHz(tunedHz, 3);
 }
 
 std::vector<double> ScrollStepper::feed(double delta, bool precise) {

@@ -59,6 +59,12 @@ std::optional<double> readTypedHz(const QString& text, TypedUnits units = TypedU
 // readTypedHz() within kTypedFrequencyLimitHz. The engine clamps the result to its tuning range.
 std::optional<double> parseTypedFrequency(const QString& text);
 
+// What the read-out says after a typed frequency that the engine did not tune to as it stands:
+// that it tuned to the lowest or the highest frequency the receiver reaches, or, while the
+// centre is held (replaying a recording, recording the band), the recording covers; with that
+// frequency in MHz. Empty when it tuned where asked.
+QString clampedEntryNote(double askedHz, double tunedHz, bool centreHeld);
+
 // ---- scroll steps ----
 
 // Accumulates vertical scrolling and turns it into discrete steps. Precise deltas (pixels from

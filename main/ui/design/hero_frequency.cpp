@@ -12,6 +12,7 @@
 
 #include "core/engine/radio_engine.h"
 #include "ui/design/edit_frequency_notice.h"
+#include "ui/design/floating_note.h"
 #include "ui/design/theme.h"
 #include "ui/design/type_scale.h"
 
@@ -142,10 +143,32 @@ void HeroFrequency::beginEditing() {
 }
 
 void HeroFrequency::commit() {
+    QString note;
     if (const std::optional<double> hz = parseTypedFrequency(m_field->text())) {
         m_radio.setFrequency(*hz);
+        // The engine keeps to what the receiver (or a recording) reaches; say so rather than
+        // leave the read-out at a frequency nobody typed.
+        const bool held =
+            m_radio.activity() == RadioEngine::Activity::replaying
+            || (m_radio.recordingIQ() && m_radio.activity() == RadioEngine::Activity::listening);
+        note = clampedEntryNote(*hz, m_radio.frequency(), held);
     }
     endEditing();
+    if (note.isEmpty()) {
+        if (m_note != nullptr) {
+            m_note->hide();  // it spoke of an earlier entry
+        }
+        return;
+    }
+    if (m_note == nullptr || m_note->parentWidget() != window()) {
+        delete m_note;
+        m_note = new FloatingNote(this);
+    }
+    m_note->showNote(note);
+}
+
+QString HeroFrequency::noteText() const {
+    return m_note != nullptr && m_note->isVisible() ? m_note->text() : QString();
 }
 
 void HeroFrequency::endEditing() {

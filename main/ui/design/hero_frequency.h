@@ -3,10 +3,12 @@
 
 #include <array>
 
+#include <QPointer>
 #include <QWidget>
 
 #include "ui/design/frequency_rules.h"
 
+class FloatingNote;
 class QLineEdit;
 class RadioEngine;
 
@@ -14,7 +16,8 @@ class RadioEngine;
 // then " MHz". Scrolling over a digit tunes the engine by that digit's place value; a click, the
 // Return key or the edit-frequency notice (EditFrequencyNotice::post) turns it into a text field
 // where a frequency can be typed with an optional unit. Return commits, Escape closes it
-// unchanged. The engine must outlive the widget.
+// unchanged; a typed frequency past what the receiver reaches tunes to the nearest end, with a
+// note under the read-out that says so. The engine must outlive the widget.
 class HeroFrequency : public QWidget {
     Q_OBJECT
 
@@ -25,6 +28,9 @@ public:
     QLineEdit* field() const { return m_field; }
     // Opens the text field with the current frequency in MHz (does nothing while it is open).
     void beginEditing();
+    // The note under the read-out after a typed frequency the engine could not tune to as it
+    // stood (it says where it tuned instead); empty while none shows.
+    QString noteText() const;
 
     // The read-out as laid out now (widget coordinates).
     HeroLayout readoutLayout() const;
@@ -49,6 +55,7 @@ private:
     void placeField();
 
     RadioEngine& m_radio;
+    QPointer<FloatingNote> m_note;
     bool m_editing = false;
     QLineEdit* m_field = nullptr;
     // One accumulator per place value, as each digit keeps its own scrolling remainder

@@ -81,7 +81,7 @@ void InfoButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     Icons::paint(p, QRectF(rect()), QStringLiteral("info.circle"),
                  isDown() ? themeFor(this).textPrimary : themeFor(this).textDim);
-    if (hasFocus()) {
+    if (showsFocusRing()) {
         paintFocusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), width() / 2.0,
                        themeFor(this).accent);
     }

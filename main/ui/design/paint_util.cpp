@@ -31,6 +31,11 @@ QColor buttonFace(const Theme& theme) {
     return theme.isDark ? flatten(withOpacity(Qt::white, 0.13), theme.ink) : QColor(Qt::white);
 }
 
+QColor disabledButtonLabel(const Theme& theme) {
+    return theme.isDark ? flatten(withOpacity(Qt::white, 0.42), buttonFace(theme))
+                        : theme.textFaint;
+}
+
 void paintFocusRing(QPainter& painter, const QRectF& rect, double radius, const QColor& accent) {
     paintRoundedPanel(painter, rect.adjusted(-1.5, -1.5, 1.5, 1.5), radius + 1.5, Qt::transparent,
                       withOpacity(accent, 0.7), 2.0);

@@ -17,6 +17,11 @@ void paintRoundedPanel(QPainter& painter, const QRectF& rect, double radius, con
 // The face of a bordered button: white in light, a lifted grey in dark appearance.
 QColor buttonFace(const Theme& theme);
 
+// The label of a disabled bordered button, on that face. The faint text colour of light
+// appearance; in dark, faint text gave about 1.6 : 1 on the lifted grey and was barely readable,
+// so a brighter grey (about 3.4 : 1), still well below an enabled label.
+QColor disabledButtonLabel(const Theme& theme);
+
 // Keyboard focus ring around a control's shape.
 void paintFocusRing(QPainter& painter, const QRectF& rect, double radius, const QColor& accent);
 

@@ -7,7 +7,8 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QMessageBox>
-#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QUrl>
@@ -21,6 +22,7 @@
 #include "ui/design/audit_frame.h"
 #include "ui/design/buttons.h"
 #include "ui/design/card.h"
+#include "ui/design/confirmation.h"
 #include "ui/design/empty_state.h"
 #include "ui/design/labels.h"
 #include "ui/design/layouts.h"
@@ -44,6 +46,13 @@ constexpr QSize kRowPixels(168, 56);
 constexpr int kRowPictures = 400;
 constexpr QSize kDetailPixels(480, 150);
 constexpr int kDetailPictures = 8;
+
+// The list's share of the height when it stands above the detail (windows too narrow for the
+// two side by side). While nothing is chosen the list takes the most; once a recording is, its
+// detail does: at 58 % it was about 140 points tall in the smallest window, its title, date and
+// the top of its picture; at 42 % the picture shows and the list still shows two rows.
+constexpr double kListShareChoosing = 0.58;
+constexpr double kListShareReading = 0.42;
 
 }  // namespace
 
@@ -172,8 +181,7 @@ void LibraryScreen::build() {
     layout->addWidget(header);
 
     auto* split = new QWidget(this);
-    auto* columns = new SplitColumns(kListMinWidth, 300, 420, Space::m, 0.58, split);
-    Q_UNUSED(columns);
+    m_columns = new SplitColumns(kListMinWidth, 300, 420, Space::m, kListShareChoosing, split);
 
     auto* listCard = new Card(Space::s, true, split);
     m_listPages = new QStackedWidget(listCard);
@@ -243,8 +251,8 @@ void LibraryScreen::build() {
             confirmDelete(m_detail->recording());
         }
     });
-    auto* detailScroll = new Scroll(m_detail, m_detailPages);
-    m_detailPages->addWidget(detailScroll);
+    m_detailScroll = new Scroll(m_detail, m_detailPages);
+    m_detailPages->addWidget(m_detailScroll);
     detailCard->setContent(m_detailPages);
     split->layout()->addWidget(detailCard);
     layout->addWidget(split, 1);
@@ -293,10 +301,18 @@ void LibraryScreen::refreshDetail() {
                                                               : nullptr;
     if (selected == nullptr) {
         m_detailPages->setCurrentIndex(0);
+        m_columns->setStackedLeadingShare(kListShareChoosing);
         return;
     }
+    m_columns->setStackedLeadingShare(kListShareReading);
+    const bool another =
+        m_detailPages->currentIndex() != 1 || m_detail->recording().id != selected->id;
     m_detail->setRecording(*selected);
     m_detailPages->setCurrentIndex(1);
+    // Another recording's detail starts at its title, not where the last one was scrolled to.
+    if (another && m_detailScroll->scrollArea() != nullptr) {
+        m_detailScroll->scrollArea()->verticalScrollBar()->setValue(0);
+    }
 }
 
 void LibraryScreen::noteNewItems() {
@@ -357,26 +373,18 @@ void LibraryScreen::setFilter(LibraryRules::Filter filter) {
 
 QMessageBox* LibraryScreen::confirmDelete(const Recording& recording) {
     const auto texts = LibraryRules::deleteTexts(recording.isExternal());
-    auto* box = new QMessageBox(this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setTextFormat(Qt::PlainText);
-    box->setIcon(QMessageBox::Warning);
-    box->setText(texts.title);
-    box->setInformativeText(texts.message);
-    QPushButton* confirm = box->addButton(texts.confirm, QMessageBox::DestructiveRole);
-    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    box->setDefaultButton(static_cast<QPushButton*>(box->buttons().last()));
-    connect(box, &QMessageBox::buttonClicked, this, [this, confirm, recording](QAbstractButton* b) {
-        if (b != confirm || m_services.library == nullptr) {
-            return;
-        }
-        if (m_player->playing() == recording.id) {
-            m_player->stop();
-        }
-        m_services.library->remove(recording);
-    });
-    box->open();
-    return box;
+    return askToConfirm(
+        this, Confirmation{texts.title, texts.message, texts.confirm},
+        [this, recording] {
+            if (m_services.library == nullptr) {
+                return;
+            }
+            if (m_player->playing() == recording.id) {
+                m_player->stop();
+            }
+            m_services.library->remove(recording);
+        },
+        this);
 }
 
 bool LibraryScreen::eventFilter(QObject* watched, QEvent* event) {

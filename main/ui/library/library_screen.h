@@ -22,6 +22,8 @@ class QStackedWidget;
 class RadioEngine;
 class RecordingDetail;
 class RecordingListModel;
+class Scroll;
+class SplitColumns;
 class SearchField;
 class ThemedLabel;
 class ThumbnailCache;
@@ -105,4 +107,6 @@ private:
     RecordingListModel* m_model = nullptr;
     QStackedWidget* m_detailPages = nullptr;
     RecordingDetail* m_detail = nullptr;
+    Scroll* m_detailScroll = nullptr;
+    SplitColumns* m_columns = nullptr;
 };

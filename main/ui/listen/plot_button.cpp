@@ -24,7 +24,7 @@ void PlotButton::paintEvent(QPaintEvent* /*event*/) {
     const Theme& t = themeFor(this);
     const QString key = QStringLiteral("%1|%2%3%4%5|%6")
                             .arg(text(), QString::number(isEnabled()), QString::number(isDown()),
-                                 QString::number(m_hovered), QString::number(hasFocus()),
+                                 QString::number(m_hovered), QString::number(showsFocusRing()),
                                  QString::number(reinterpret_cast<quintptr>(&t)));
     m_face.draw(painter, size(), key, [this, &t](QPainter& p) {
         p.setRenderHint(QPainter::Antialiasing);

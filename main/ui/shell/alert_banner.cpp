@@ -258,6 +258,11 @@ void AlertBanner::place() {
     // Out of sight above the column's top edge at 0, Space::s below it at 1.
     const double top = Space::s - (1.0 - m_appearance) * (size.height() + Space::s);
     move((parentWidget()->width() - size.width()) / 2, int(std::lround(top)));
+    const int taken = isHidden() ? 0 : std::max(0, int(std::lround(top)) + size.height());
+    if (taken != m_room) {
+        m_room = taken;
+        Q_EMIT roomChanged();
+    }
     m_fade->setOpacity(std::clamp(m_appearance, 0.0, 1.0));
     // Drawn straight while in place, so a resting banner is as crisp as the rest of the window.
     m_fade->setEnabled(m_appearance < 1.0);

@@ -14,7 +14,7 @@ class QToolButton;
 class QVariantAnimation;
 class RadioEngine;
 
-// The capsule over the top of the detail column that announces a watched channel coming on air,
+// The capsule at the top of the detail column that announces a watched channel coming on air,
 // offers to listen and hides itself after eight seconds. Only changes of the log's last alert
 // count: a new window starts hidden whatever the log holds. It slides in from the top edge while
 // fading in and leaves the same way, on a spring without overshoot; with animations off
@@ -35,6 +35,10 @@ public:
     void place();
     // How far the banner has come in: 0 out of sight above the column, 1 in place.
     double appearance() const { return m_appearance; }
+    // The height it takes at the top of the column, as far in as it has come (its gap above
+    // included): the window keeps that much free above the screen, so the banner never lies
+    // over a screen's header.
+    int room() const { return m_room; }
     QAbstractButton* closeButton() const;
     // Whether a store problem is on display (and no channel alert).
     bool showsProblem() const;
@@ -42,6 +46,9 @@ public:
     QString detailText() const;
 
     QSize sizeHint() const override;
+
+Q_SIGNALS:
+    void roomChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -66,4 +73,5 @@ private:
     QVariantAnimation* m_motion = nullptr;
     QGraphicsOpacityEffect* m_fade = nullptr;
     double m_appearance = 0;
+    int m_room = 0;
 };

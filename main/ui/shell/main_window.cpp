@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "ui/shell/main_window.h"
 
+#include <algorithm>
 #include <array>
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QEvent>
+#include <QScreen>
 #include <QSplitter>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include "core/engine/radio_engine.h"
+#include "core/platform/preference_store.h"
 #include "ui/design/audit_frame.h"
 #include "ui/design/icons.h"
 #include "ui/design/key_guard.h"
@@ -20,6 +24,7 @@
 #include "ui/shell/screen_factory.h"
 #include "ui/shell/sheet_hooks.h"
 #include "ui/shell/sidebar.h"
+#include "ui/shell/window_size_rules.h"
 
 MainWindow::MainWindow(AppContext context, const Screen& start, Updater* updater, QWidget* parent)
     : QMainWindow(parent), m_context(std::move(context)), m_screen(start) {
@@ -71,6 +76,10 @@ MainWindow::MainWindow(AppContext context, const Screen& start, Updater* updater
     if (m_context.radio) {
         connect(m_context.radio, &RadioEngine::activityChanged, this, &MainWindow::followActivity);
     }
+    // The room the alert banner takes while it shows, so it never covers a screen's header.
+    m_bannerRoom = new QWidget(m_detail);
+    m_bannerRoom->setFixedHeight(0);
+    m_detailLayout->addWidget(m_bannerRoom, 0);
     m_screenWidget = auditFrame(makeScreen(m_screen, m_context, m_detail), QStringLiteral("screen"),
                                 m_screen.textForm());
     m_detailLayout->addWidget(m_screenWidget, 1);
@@ -80,6 +89,9 @@ MainWindow::MainWindow(AppContext context, const Screen& start, Updater* updater
         m_detailLayout->addWidget(m_bar, 0);
     }
     m_banner = new AlertBanner(m_context.radio, m_context.activityLog, m_detail);
+    connect(m_banner, &AlertBanner::roomChanged, this,
+            [this] { m_bannerRoom->setFixedHeight(m_banner->room()); });
+    m_bannerRoom->setFixedHeight(m_banner->room());
     m_sidebar->setScreen(m_screen);
     m_menu->screenShown(m_screen);
     connect(ThemeNotifier::instance(), &ThemeNotifier::changed, this, &MainWindow::paintGround);
@@ -101,6 +113,45 @@ void MainWindow::setScreen(const Screen& screen) {
     m_sidebar->setScreen(m_screen);
     m_menu->screenShown(m_screen);
     Q_EMIT screenChanged();
+}
+
+namespace {
+
+constexpr std::string_view kWidthKey = "window.width";
+constexpr std::string_view kHeightKey = "window.height";
+constexpr std::string_view kMaximizedKey = "window.maximized";
+
+}  // namespace
+
+void MainWindow::restoreSize() {
+    const PreferenceStore& preferences = PreferenceStore::shared();
+    const std::optional<QSize> saved =
+        WindowSize::fromSaved(preferences.intValue(kWidthKey), preferences.intValue(kHeightKey));
+    const QScreen* shown = QWidget::screen();
+    const QSize available = shown != nullptr ? shown->availableGeometry().size() : QSize();
+    resize(WindowSize::opening(saved, available, minimumSize()));
+    if (saved && preferences.boolValue(kMaximizedKey).value_or(false)) {
+        setWindowState(windowState() | Qt::WindowMaximized);
+    }
+}
+
+void MainWindow::rememberSize() const {
+    // A maximised window keeps the size it goes back to.
+    const bool maximized = isMaximized() || isFullScreen();
+    const QSize size = maximized ? normalGeometry().size() : this->size();
+    if (size.isEmpty()) {
+        return;
+    }
+    PreferenceStore::shared().setValues({
+        {std::string(kWidthKey),     size.width() },
+        {std::string(kHeightKey),    size.height()},
+        {std::string(kMaximizedKey), maximized    },
+    });
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    rememberSize();
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::followActivity() {
@@ -159,6 +210,12 @@ void MainWindow::orderTabStops() {
             }
         }
     }
+    // The sidebar rebuilds its station, band and bookmark rows as they change, each time at the
+    // end of the chain: there the rows go by where they stand, top to bottom.
+    QList<QWidget*>& side = stops[1];
+    std::stable_sort(side.begin(), side.end(), [this](const QWidget* a, const QWidget* b) {
+        return a->mapTo(m_sidebar, QPoint(0, 0)).y() < b->mapTo(m_sidebar, QPoint(0, 0)).y();
+    });
     QWidget* previous = nullptr;
     for (const QList<QWidget*>& region : stops) {
         for (QWidget* w : region) {

@@ -12,8 +12,9 @@ class Sidebar;
 class Updater;
 
 // The main window: the sidebar, the detail column showing the selected screen with the alert
-// banner floating over its top and the now-playing bar under it, the settings button and the
-// menus. The screen widget is rebuilt on every change of screen, so its own state starts over.
+// banner above it (the screen moves down while it shows) and the now-playing bar under it, the
+// settings button and the menus. The screen widget is rebuilt on every change of screen, so its
+// own state starts over.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
@@ -35,6 +36,12 @@ public:
     // Whether starting an activity moves to its screen (on by default). A capture run that was
     // asked for one screen keeps it while its scene plays.
     void setFollowsActivity(bool follows) { m_followsActivity = follows; }
+    // Gives the window the size it had when the last one closed (kept in the preferences), as
+    // far as the screen allows, and maximises it again if it was; the standard size the first
+    // time. Call before showing it.
+    void restoreSize();
+    // Keeps the window's size for the next start; done on closing.
+    void rememberSize() const;
 
 Q_SIGNALS:
     void screenChanged();
@@ -43,6 +50,7 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
@@ -57,6 +65,7 @@ private:
     QWidget* m_detail = nullptr;
     QVBoxLayout* m_detailLayout = nullptr;
     QWidget* m_screenWidget = nullptr;
+    QWidget* m_bannerRoom = nullptr;
     AlertBanner* m_banner = nullptr;
     QWidget* m_toolbar = nullptr;
     QWidget* m_bar = nullptr;

@@ -1,22 +1,23 @@
 // SPDX-License-Identifier: MIT
 #include "ui/shell/sheet_hooks.h"
 
-#include <QFileDialog>
-#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
 #include "core/engine/radio_engine.h"
+#include "ui/design/sheet_placement.h"
+#include "ui/library/iq_open_panel.h"
 #include "ui/settings/first_run_guide.h"
 #include "ui/settings/settings_sheet.h"
 #include "ui/shell/main_window.h"
 
 namespace {
 
-// Shows a sheet window-modal over the window; it deletes itself once closed.
+// Shows a sheet window-modal over the window, centred on it; it deletes itself once closed.
 void present(QDialog* sheet) {
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
+    keepSheetCentred(sheet, sheet->parentWidget());
     sheet->open();
 }
 
@@ -47,17 +48,6 @@ void openFirstRunGuide(QWidget* window, const AppContext& context) {
 }
 
 void openIQRecording(QWidget* window, const AppContext& context) {
-    if (!context.radio) {
-        return;
-    }
-    const QString path = QFileDialog::getOpenFileName(window, QStringLiteral("Open IQ Recording"));
-    if (path.isEmpty()) {
-        return;
-    }
-    if (const std::optional<QString> problem = context.radio->openIQFile(path)) {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Open IQ Recording"), *problem,
-                        QMessageBox::Ok, window);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
-    }
+    // The same dialog, file types and refusal as the recordings screen's button.
+    IQOpenPanel::run(window, context.radio);
 }

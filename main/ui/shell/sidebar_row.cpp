@@ -5,9 +5,11 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 
 #include "ui/design/audit_text.h"
 #include "ui/design/icons.h"
+#include "ui/design/indicator_rules.h"
 #include "ui/design/live_dot.h"
 #include "ui/design/paint_util.h"
 #include "ui/design/theme.h"
@@ -27,7 +29,10 @@ constexpr double kRadius = 6;
 SidebarRow::SidebarRow(const QString& symbol, const QString& title, QWidget* parent)
     : DesignButton(parent), m_symbol(symbol), m_title(title) {
     setFocusPolicy(Qt::StrongFocus);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // As tall as the subtitle's lines need at the row's width.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     setAccessibleName(title);
 }
 
@@ -67,6 +72,7 @@ void SidebarRow::setLive(bool on) {
         return;
     }
     m_live = on;
+    updateGeometry();  // the dot takes width from the subtitle
     if (on && !m_liveDot) {
         m_liveDot = new LiveDot(themeFor(this).green, this);
         m_liveDot->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -100,14 +106,58 @@ void SidebarRow::setOffline(bool on) {
     }
 }
 
+double SidebarRow::textLeft() const {
+    return kInset + kPadX + kSymbolBox + kSpacing;
+}
+
+double SidebarRow::textRight(int width) const {
+    double right = width - kInset - kPadX;
+    if (m_live) {
+        right -= kLiveDotHaloSize + kSpacing;
+    }
+    return right;
+}
+
+QStringList SidebarRow::subtitleLines(int width) const {
+    if (m_subtitle.isEmpty()) {
+        return {};
+    }
+    const QFontMetricsF metrics(TypeScale::caption());
+    const double room = std::max(0.0, textRight(width) - textLeft());
+    if (metrics.horizontalAdvance(m_subtitle) <= room) {
+        return {m_subtitle};
+    }
+    QTextLayout layout(m_subtitle, TypeScale::caption());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    first.setLineWidth(room);
+    layout.endLayout();
+    const int cut = first.textLength();
+    if (cut <= 0 || cut >= m_subtitle.size()) {
+        return {m_subtitle};
+    }
+    // Two lines at most: a subtitle may still be cut there (a station's listener name, a sidebar
+    // at its narrowest); a title may not.
+    return {m_subtitle.left(cut).trimmed(),
+            elideText(metrics, m_subtitle.mid(cut).trimmed(), Qt::ElideRight, room, MayElide::yes)};
+}
+
 QSize SidebarRow::sizeHint() const {
+    return QSize(200, heightForWidth(width() > 0 ? width() : 200));
+}
+
+int SidebarRow::heightForWidth(int width) const {
     const double title = QFontMetricsF(TypeScale::body()).height();
-    const double sub = m_subtitle.isEmpty() ? 0 : QFontMetricsF(TypeScale::caption()).height();
-    return QSize(200, int(std::ceil(title + sub + 2 * 2 + 6)));
+    const double line = QFontMetricsF(TypeScale::caption()).height();
+    const double sub = line * double(subtitleLines(width).size());
+    return int(std::ceil(title + sub + 2 * 2 + 6));
 }
 
 QSize SidebarRow::minimumSizeHint() const {
-    return QSize(120, sizeHint().height());
+    return QSize(120, heightForWidth(120));
 }
 
 QPainterPath SidebarRow::shape() const {
@@ -149,17 +199,16 @@ void SidebarRow::paintEvent(QPaintEvent* event) {
     }
     const QFontMetricsF titleMetrics(TypeScale::body());
     const QFontMetricsF subMetrics(TypeScale::caption());
-    const double total = titleMetrics.height() + (m_subtitle.isEmpty() ? 0 : subMetrics.height());
+    const QStringList lines = subtitleLines(this->width());
+    const double total = titleMetrics.height() + subMetrics.height() * double(lines.size());
     double y = face.center().y() - total / 2;
     paintTextLine(p, QRectF(x, y, width, titleMetrics.height()),
                   elideText(titleMetrics, m_title, Qt::ElideRight, width), TypeScale::body(),
                   theme.textPrimary);
     y += titleMetrics.height();
-    if (!m_subtitle.isEmpty()) {
-        // One line at most: a subtitle may be cut (a station's listener name, a sidebar at its
-        // narrowest); a title may not.
-        paintTextLine(p, QRectF(x, y, width, subMetrics.height()),
-                      elideText(subMetrics, m_subtitle, Qt::ElideRight, width, MayElide::yes),
-                      TypeScale::caption(), theme.textDim);
+    for (const QString& line : lines) {
+        paintTextLine(p, QRectF(x, y, width, subMetrics.height()), line, TypeScale::caption(),
+                      theme.textDim);
+        y += subMetrics.height();
     }
 }

@@ -5,9 +5,10 @@
 
 class LiveDot;
 
-// One row of the sidebar: symbol, title, one-line subtitle and, while live, the live mark. The
-// row draws its own highlight (a soft rounded fill) instead of using a list selection, so that
-// highlighting follows the window's screen alone.
+// One row of the sidebar: symbol, title, subtitle and, while live, the live mark. The subtitle
+// takes a second line when one cannot hold it at the row's width (the row grows for it), and
+// only what two lines cannot hold is cut. The row draws its own highlight (a soft rounded fill)
+// instead of using a list selection, so that highlighting follows the window's screen alone.
 class SidebarRow : public DesignButton {
     Q_OBJECT
 
@@ -29,7 +30,11 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
     QPainterPath shape() const override;
+    // The subtitle as drawn at a row width: one line, or two.
+    QStringList subtitleLines(int width) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -37,6 +42,9 @@ protected:
 
 private:
     void placeLiveDot();
+    // Where the texts may go across a row `width` wide.
+    double textLeft() const;
+    double textRight(int width) const;
 
     QString m_symbol;
     QString m_title;

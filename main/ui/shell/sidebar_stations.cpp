@@ -4,11 +4,11 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "core/station/station_store.h"
 #include "ui/design/coalesced_call.h"
+#include "ui/design/confirmation.h"
 #include "ui/shell/sidebar_row.h"
 #include "ui/shell/sidebar_rules.h"
 #include "ui/station/add_station_sheet.h"
@@ -201,27 +201,22 @@ void SidebarStations::confirmRemoval(const PairedStation& station) {
     if (m_confirmation) {
         m_confirmation->close();
     }
-    auto* box = new QMessageBox(window());
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    // The name is the station's own: never read as markup.
-    box->setTextFormat(Qt::PlainText);
-    box->setIcon(QMessageBox::Warning);
-    box->setText(SidebarText::removeStationTitle(
-        station.name.isEmpty() ? std::nullopt : std::optional<QString>(station.name)));
-    box->setInformativeText(SidebarText::removeStationMessage());
-    QPushButton* remove = box->addButton(QStringLiteral("Remove"), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    box->setDefaultButton(cancel);
-    connect(box, &QMessageBox::buttonClicked, this, [this, remove, station](QAbstractButton* b) {
-        if (b != remove || !m_store) {
-            return;
-        }
-        m_store->forget(station);
-        if (m_screen == Screen::station(station.id)) {
-            Q_EMIT screenRequested(Screen::of(Screen::Kind::home));
-        }
-    });
+    // The name is the station's own: the question shows it as plain text.
+    QMessageBox* box = askToConfirm(
+        window(),
+        Confirmation{SidebarText::removeStationTitle(station.name.isEmpty()
+                                                         ? std::nullopt
+                                                         : std::optional<QString>(station.name)),
+                     SidebarText::removeStationMessage(), QStringLiteral("Remove")},
+        [this, station] {
+            if (!m_store) {
+                return;
+            }
+            m_store->forget(station);
+            if (m_screen == Screen::station(station.id)) {
+                Q_EMIT screenRequested(Screen::of(Screen::Kind::home));
+            }
+        },
+        this);
     m_confirmation = box;
-    box->open();
 }

@@ -118,7 +118,7 @@ void SondrelixApp::raiseWindow() {
     MainWindow* window = firstWindow();
     if (!window) {
         window = openWindow(Screen::of(Screen::Kind::home));
-        window->resize(1100, 720);
+        window->restoreSize();
     }
     if (window->isMinimized()) {
         window->showNormal();
@@ -168,6 +168,12 @@ void SondrelixApp::terminate() {
         return;
     }
     m_terminated = true;
+    // Quitting (the menu, a signal from the session) closes no window first.
+    for (const QPointer<MainWindow>& window : m_windows) {
+        if (window && window->isVisible()) {
+            window->rememberSize();
+        }
+    }
     m_uploads->stop();
     m_radio->stop();
     m_radio->save();

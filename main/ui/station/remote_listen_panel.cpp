@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/station/remote_listen_panel.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QComboBox>
@@ -83,6 +84,14 @@ protected:
         const FirstRowPlaces p = placeFirstRow(wanted(m_frequency), wanted(m_reading), wanted(m_iq),
                                                width, Space::l, Space::s);
         if (apply) {
+            // Its content keeps to the card's edge on the line, and under the reading to the
+            // reading's edge. (Setting a layout's own alignment does not lay it out again.)
+            const Qt::Alignment side =
+                (p.underReading ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
+            if (QLayout* inside = m_iq->layout(); inside && inside->alignment() != side) {
+                inside->setAlignment(side);
+                inside->invalidate();
+            }
             m_frequency->setGeometry(p.frequency.toRect());
             m_reading->setGeometry(p.reading.toRect());
             m_iq->setGeometry(p.iq.toRect());
@@ -95,6 +104,12 @@ private:
     QWidget* m_reading;
     QWidget* m_iq;
 };
+
+// A recording's time reads "9:59:59" at its widest.
+constexpr double kLongestShownSeconds = 35'999;
+
+// A wide I/Q recording runs at about 40,000 kbit/s: five digits is the widest rate.
+constexpr double kWidestKbps = 99'999;
 
 void setSliderTitle(DockSlider* slider, const QString& title) {
     if (auto* label = slider->findChild<MicroLabel*>()) {
@@ -116,16 +131,19 @@ RemoteListenPanel::RemoteListenPanel(StationStore* store, RemoteListener* listen
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll);
+    m_scroll = scroll;
     auto* inner = new QWidget;
-    auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(int(Space::m));
-    column->addWidget(buildNotice());
-    column->addWidget(buildCard());
+    m_column = new QVBoxLayout(inner);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(int(Space::m));
+    m_column->addWidget(buildNotice());
+    m_card = buildCard();
+    m_column->addWidget(m_card);
     m_scope = new RemoteScope(listener, inner);
-    column->addWidget(m_scope, 1);
+    m_column->addWidget(m_scope, 1);
     scroll->setWidget(inner);
     inner->setAutoFillBackground(false);  // setWidget turns it on; the screen's ground shows
+    scroll->viewport()->installEventFilter(this);
     if (m_listener) {
         connect(m_listener, &RemoteListener::stateChanged, this, &RemoteListenPanel::updateNotice);
         connect(m_listener, &RemoteListener::kbpsChanged, this, &RemoteListenPanel::updateNotice);
@@ -172,6 +190,12 @@ QWidget* RemoteListenPanel::buildNotice() {
     m_kbps->setToolTip(
         QStringLiteral("Data coming from the station. Audio and the waterfall use "
                        "about 200 kbit/s; I/Q recording uses more."));
+    // The rate grows from about 200 to tens of thousands of kbit/s when an I/Q recording starts:
+    // the label keeps the width of the widest rate, so the notice's text does not wrap anew and
+    // move every control below it in the middle of use.
+    m_kbps->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_kbps->setMinimumWidth(QFontMetrics(m_kbps->font()).horizontalAdvance(kbpsText(kWidestKbps))
+                            + 1);
     m_listenAgain =
         new PillButton(QStringLiteral("Listen again"), QStringLiteral("arrow.clockwise"), m_notice);
     connect(m_listenAgain, &PillButton::clicked, this, [this] {
@@ -279,6 +303,17 @@ QWidget* RemoteListenPanel::buildIQ() {
         });
     m_record->setMenu(menu);
     row->addWidget(m_record);
+
+    // The control keeps one size whatever it shows (Record I/Q, Saved beside it, or the running
+    // time and Stop): starting or ending a recording, or its time passing an hour, moves nothing
+    // else in the card, nor sends the control under the reading and back.
+    m_iqTime->setText(iqElapsedText(kLongestShownSeconds));
+    m_iqTime->setMinimumWidth(m_iqTime->sizeHint().width());
+    const QSize timed = m_iqRunning->sizeHint();
+    const QSize record = m_record->sizeHint();
+    const QSize saved = m_saved->sizeHint();
+    box->setMinimumSize(std::max(timed.width(), saved.width() + row->spacing() + record.width()),
+                        std::max({timed.height(), saved.height(), record.height()}));
     return box;
 }
 
@@ -365,6 +400,35 @@ QWidget* RemoteListenPanel::buildControls() {
     return box;
 }
 
+bool RemoteListenPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (m_scroll != nullptr && watched == m_scroll->viewport() && event->type() == QEvent::Resize) {
+        fitGaps();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void RemoteListenPanel::fitGaps() {
+    // In a window too short for the notice, the card and the scope's 160 points with the usual
+    // gaps, the gaps narrow first: more of the scope shows before the panel scrolls.
+    if (m_scroll == nullptr || m_card == nullptr || m_scope == nullptr) {
+        return;
+    }
+    const QWidget* viewport = m_scroll->viewport();
+    const int width = viewport->width();
+    const auto heightAt = [width](const QWidget* w) {
+        if (w->isHidden()) {
+            return 0;
+        }
+        return w->hasHeightForWidth() ? w->heightForWidth(width) : w->sizeHint().height();
+    };
+    const int wanted = heightAt(m_notice) + heightAt(m_card) + m_scope->minimumSizeHint().height()
+                       + 2 * int(Space::m);
+    const int gap = wanted > viewport->height() ? int(Space::s) : int(Space::m);
+    if (m_column->spacing() != gap) {
+        m_column->setSpacing(gap);
+    }
+}
+
 QString RemoteListenPanel::noticeText() const {
     return m_noticeText->text();
 }
@@ -387,6 +451,7 @@ void RemoteListenPanel::updateNotice() {
     m_kbps->setVisible(notice.kind == Kind::listening);
     m_kbps->setText(kbpsText(m_listener->kbps()));
     m_listenAgain->setVisible(notice.kind == Kind::ended);
+    fitGaps();
 }
 
 void RemoteListenPanel::updateReading() {
@@ -435,6 +500,7 @@ void RemoteListenPanel::updateIQ() {
         m_iqTime->setText(iqElapsedText(m_listener->iqSeconds()));
         m_iqRunning->setToolTip(iqRecordingHelp(*kind));
     }
+    fitGaps();
 }
 
 void RemoteListenPanel::revealSaved() {

@@ -4,8 +4,11 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "core/station/remote_listener.h"
+
 class QComboBox;
 class QLabel;
+class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 class BusySpinner;
@@ -13,7 +16,6 @@ class DockSlider;
 class PillButton;
 class RecordingDot;
 class RemoteFrequency;
-class RemoteListener;
 class RemoteScope;
 class SignalMeter;
 class StationStore;
@@ -48,7 +50,11 @@ public:
     // Opens the file manager at the last saved I/Q recording.
     void revealSaved();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void fitGaps();
     QWidget* buildNotice();
     QWidget* buildCard();
     QWidget* buildControls();
@@ -61,6 +67,9 @@ private:
 
     StationStore* m_store;
     QPointer<RemoteListener> m_listener;
+    QScrollArea* m_scroll = nullptr;
+    QVBoxLayout* m_column = nullptr;
+    QWidget* m_card = nullptr;
 
     QWidget* m_notice = nullptr;
     BusySpinner* m_spinner = nullptr;

@@ -123,9 +123,21 @@ FirstRowPlaces placeFirstRow(QSizeF frequency, QSizeF reading, QSizeF iq, double
     const auto centred = [](QSizeF size, double x, double top, double height) {
         return QRectF(QPointF(x, top + (height - size.height()) / 2), size);
     };
+    const double readingX = frequency.width() + spacing;
+    places.underReading = places.wrapped && readingX + iq.width() <= width;
+    if (places.underReading) {
+        const double column = reading.height() + kIqUnderReadingGap + iq.height();
+        const double first = std::max(frequency.height(), column);
+        const double top = (first - column) / 2;
+        places.frequency = centred(frequency, 0, 0, first);
+        places.reading = QRectF(QPointF(readingX, top), reading);
+        places.iq = QRectF(QPointF(readingX, top + reading.height() + kIqUnderReadingGap), iq);
+        places.height = first;
+        return places;
+    }
     const double first = places.wrapped ? line : std::max(line, iq.height());
     places.frequency = centred(frequency, 0, 0, first);
-    places.reading = centred(reading, frequency.width() + spacing, 0, first);
+    places.reading = centred(reading, readingX, 0, first);
     if (places.wrapped) {
         places.iq = QRectF(QPointF(width - iq.width(), first + lineSpacing), iq);
         places.height = first + lineSpacing + iq.height();

@@ -46,15 +46,20 @@ QString iqElapsedText(double seconds);
 
 // The card's first row: the frequency and the reading lead, `spacing` apart, and the I/Q control
 // stands at the right edge, each centred on the line. When the three do not fit on one line
-// with `spacing` between each, the I/Q control takes a line of its own below, `lineSpacing`
-// down, still at the right edge: cutting the frequency's digits or unit is never the answer.
+// with `spacing` between each, the I/Q control goes under the reading (kIqUnderReadingGap
+// down), beside the frequency's tall digits, where it costs the least height: the scope below
+// takes what the card leaves of a short window. Only when it is too narrow for that too does it
+// take a line of its own, `lineSpacing` down, at the right edge. Cutting the frequency's digits
+// or unit is never the answer.
 struct FirstRowPlaces {
     QRectF frequency;
     QRectF reading;
     QRectF iq;
     double height = 0;
-    bool wrapped = false;
+    bool wrapped = false;       // the I/Q control is not on the line
+    bool underReading = false;  // wrapped, and under the reading
 };
+inline constexpr double kIqUnderReadingGap = 4;
 FirstRowPlaces placeFirstRow(QSizeF frequency, QSizeF reading, QSizeF iq, double width,
                              double spacing, double lineSpacing);
 // The narrowest width that shows all three whole: the I/Q control on its own line.

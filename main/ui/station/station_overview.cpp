@@ -97,16 +97,19 @@ QWidget* StationOverview::buildLoaded() {
     m_tuneMode->setCurrentIndex(int(DemodMode::nfm));
     m_tuneMode->setAccessibleName(QStringLiteral("Mode"));
     m_tuneButton = new PillButton(QStringLiteral("Listen"), std::nullopt, tile);
-    m_tuneButton->setEnabled(false);
     tileRow->addWidget(m_tuneField, 0, Qt::AlignVCenter);
     tileRow->addWidget(m_tuneMode, 0, Qt::AlignVCenter);
     tileRow->addWidget(m_tuneButton, 0, Qt::AlignVCenter);
-    connect(m_tuneField, &QLineEdit::textChanged, this, [this](const QString& t) {
-        m_tuneButton->setEnabled(tuneBoxFrequency(t).has_value());
-    });
+    connect(m_tuneField, &QLineEdit::textChanged, this, &StationOverview::updateTuneButton);
+    updateTuneButton(m_tuneField->text());
     connect(m_tuneField, &QLineEdit::returnPressed, this, &StationOverview::tune);
     connect(m_tuneButton, &PillButton::clicked, this, &StationOverview::tune);
     tileCard->setContent(tile);
+    // The detail wraps: on a narrow screen the card takes the height its width needs (a card's
+    // own Maximum policy would hold it to the lines of its widest size and cut the rest).
+    QSizePolicy tilePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    tilePolicy.setHeightForWidth(true);
+    tileCard->setSizePolicy(tilePolicy);
     column->addWidget(tileCard);
 
     // On air now | Bands.
@@ -203,6 +206,15 @@ void StationOverview::updateStrips(const StationLive& live) {
     for (size_t i = 0; i < live.panoramas.size(); ++i) {
         m_strips[i]->setPanorama(live.panoramas[i]);
     }
+}
+
+void StationOverview::updateTuneButton(const QString& text) {
+    // A disabled button says why on hovering; the field says it too, where the typing is.
+    const QString problem = tuneBoxProblem(text);
+    m_tuneButton->setEnabled(problem.isEmpty());
+    m_tuneButton->setToolTip(problem);
+    m_tuneField->setToolTip(problem);
+    m_tuneField->setAccessibleDescription(problem);
 }
 
 void StationOverview::tune() {

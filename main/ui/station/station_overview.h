@@ -44,6 +44,7 @@ public:
 private:
     QWidget* buildLoaded();
     Card* section(const QString& title, ThemedLabel** detail, QVBoxLayout** body);
+    void updateTuneButton(const QString& text);
     void updateRows(const StationLive& live);
     void updateStrips(const StationLive& live);
     void listen(double freq, DemodMode mode);

@@ -7,6 +7,7 @@
 
 #include "core/common/formatters.h"
 #include "core/common/number_text.h"
+#include "core/radio/tunable_range.h"
 
 ActivityTile activityTile(const StationLive& live) {
     const QString& a = live.activity;
@@ -34,7 +35,10 @@ ActivityTile activityTile(const StationLive& live) {
     return {QStringLiteral("antenna.radiowaves.left.and.right"), QStringLiteral("Starting")};
 }
 
-std::optional<double> tuneBoxFrequency(const QString& text) {
+namespace {
+
+// The number in the tune box as hertz, before the range check.
+std::optional<double> tuneBoxReading(const QString& text) {
     QString t = text;
     t.replace(QLatin1Char(','), QLatin1Char('.'));
     const auto v = parseNumber(t);
@@ -42,10 +46,44 @@ std::optional<double> tuneBoxFrequency(const QString& text) {
         return std::nullopt;
     }
     const double hz = *v < 3000 ? *v * 1'000'000 : *v;
-    if (!std::isfinite(hz) || hz < kLowestTunableHz || hz > kHighestTunableHz) {
+    if (!std::isfinite(hz)) {
         return std::nullopt;
     }
     return hz;
+}
+
+// Hertz as the box's owner reads them: MHz, with the digits a small frequency needs.
+QString tuneBoxMHz(double hz) {
+    return formatMHz(hz, std::abs(hz) < 1'000'000 ? 6 : 3);
+}
+
+}  // namespace
+
+std::optional<double> tuneBoxFrequency(const QString& text) {
+    const std::optional<double> hz = tuneBoxReading(text);
+    if (!hz || !kTunableRange.contains(*hz)) {
+        return std::nullopt;
+    }
+    return hz;
+}
+
+QString tuneBoxProblem(const QString& text) {
+    const std::optional<double> hz = tuneBoxReading(text);
+    if (!hz) {
+        return text.isEmpty() ? QStringLiteral("Type a frequency in MHz, like 145.5.")
+                              : QStringLiteral(
+                                  "That is not a frequency. Type one in MHz, like 145.5, "
+                                  "or in Hz from 3000 up.");
+    }
+    if (kTunableRange.contains(*hz)) {
+        return QString();
+    }
+    const bool low = *hz < kTunableRange.lower;
+    return QStringLiteral("That reads as ") + tuneBoxMHz(*hz)
+           + (low ? QStringLiteral(", below the lowest frequency a station's receiver reaches (")
+                  : QStringLiteral(", above the highest frequency a station's receiver reaches ("))
+           + tuneBoxMHz(low ? kTunableRange.lower : kTunableRange.upper)
+           + QStringLiteral("). Numbers below 3000 are MHz; from 3000 up, Hz.");
 }
 
 QString onAirDetail(const StationLive::OnAir& entry) {

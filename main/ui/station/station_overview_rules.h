@@ -18,9 +18,14 @@ struct ActivityTile {
 ActivityTile activityTile(const StationLive& live);
 
 // The tune box: the text as typed ("," read as "."), a frequency in MHz below 3000 and in Hz
-// from 3000 up. Only whole-text finite numbers giving 1 Hz ... 100 GHz are taken, so nothing
-// absurd reaches the stream request's integer frequency.
+// from 3000 up. Only whole-text finite numbers within what a station's receiver tunes
+// (kTunableRange) are taken: a station refuses anything else, so Listen would do nothing.
 std::optional<double> tuneBoxFrequency(const QString& text);
+// Why Listen is off for this text, said on the button and the field; empty when it is on. The
+// typed text itself is never repeated (it would be read as markup in a tooltip).
+QString tuneBoxProblem(const QString& text);
+// What the listening panel's typed entry takes: any sane frequency, so that nothing absurd
+// reaches the stream request's integer frequency.
 inline constexpr double kLowestTunableHz = 1;
 inline constexpr double kHighestTunableHz = 100e9;
 

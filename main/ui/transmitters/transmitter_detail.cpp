@@ -9,7 +9,6 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -18,6 +17,7 @@
 #include "ui/activity/activity_rules.h"
 #include "ui/activity/activity_week_heatmap.h"
 #include "ui/design/buttons.h"
+#include "ui/design/confirmation.h"
 #include "ui/design/icons.h"
 #include "ui/design/labels.h"
 #include "ui/design/paint_util.h"
@@ -223,17 +223,12 @@ void TransmitterDetail::askToForget() {
     if (m_confirm) {
         return;
     }
-    m_confirm = new QMessageBox(QMessageBox::Warning, m_title, m_title, QMessageBox::Cancel, this);
-    m_confirm->setTextFormat(Qt::PlainText);
-    m_confirm->setInformativeText(QStringLiteral(
-        "Its profile is removed. If it transmits again it starts over as a new transmitter."));
-    auto* forget = m_confirm->addButton(QStringLiteral("Forget"), QMessageBox::DestructiveRole);
-    m_confirm->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_confirm, &QMessageBox::buttonClicked, this, [this, forget](QAbstractButton* b) {
-        if (b == static_cast<QAbstractButton*>(forget)) {
-            Q_EMIT forgetRequested();
-        }
-    });
+    m_confirm = askToConfirm(
+        this,
+        Confirmation{m_title,
+                     QStringLiteral("Its profile is removed. If it transmits again it starts over "
+                                    "as a new transmitter."),
+                     QStringLiteral("Forget")},
+        [this] { Q_EMIT forgetRequested(); }, this);
     connect(m_confirm, &QObject::destroyed, this, [this] { m_confirm = nullptr; });
-    m_confirm->open();
 }

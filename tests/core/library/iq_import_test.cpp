@@ -185,6 +185,14 @@ TEST_F(IQImportTest, RefusalsCarryTheirMessages) {
         "A raw IQ file doesn't say its sample rate or frequency. Open a SigMF (.sigmf-meta) or "
         "WAV recording instead.";
     const std::string noData = "The WAV file has no audio data.";
+    auto sound = [](const char* kind) {
+        return std::string("This is ") + kind
+               + ", not an IQ recording. It holds sound, which can't be re-tuned. Open a SigMF "
+                 "(.sigmf-meta) or IQ WAV recording instead.";
+    };
+    const std::string unknownKind =
+        "Sondrelix doesn't open .xyz files as IQ recordings. It opens SigMF (.sigmf-meta), IQ WAV, "
+        "and raw .cs16, .cu8, .cf32 or .ci8 files with a .json description beside them.";
     auto bits = [](int n) {
         return "Sondrelix can't read " + std::to_string(n)
                + "-bit WAV samples yet. It reads 8- and 16-bit and 32-bit float.";
@@ -343,6 +351,28 @@ TEST_F(IQImportTest, RefusalsCarryTheirMessages) {
              writeFile(path("r5.cu8"), "12");
              writeFile(path("r5.json"), R"({"center_frequency": 1e8})");
              return path("r5.cu8");
+         },                                                                                          rawUnreadable                                                                      },
+ // A sound file picked by mistake is named for what it is, not asked for a sidecar.
+        {"m4a_export",
+         [&] {
+             writeFile(path("s1.m4a"), QByteArray("\0\0\0\040ftypM4A \0\0\002\0", 16));
+             return path("s1.m4a");
+         },                                                                                          sound("an MPEG-4 audio file (M4A)")                                                },
+        {"mp3_with_tag",
+         [&] {
+             writeFile(path("s2.mp3"), "ID3\x04\0\0\0\0\0\0");
+             return path("s2.mp3");
+         },                                                                                          sound("an MP3 audio file")                                                         },
+        {"unknown_extension",
+         [&] {
+             writeFile(path("s3.xyz"), "12345678");
+             return path("s3.xyz");
+         },                                                                                          unknownKind                                                                        },
+ // Raw samples may begin with any bytes: a raw file is never taken for a sound file.
+        {"raw_starting_like_mp3",
+         [&] {
+             writeFile(path("r6.cs16"), QByteArray("\xFF\xFB\x10\x20", 4));
+             return path("r6.cs16");
          },                                                                                          rawUnreadable                                                                      },
     };
     for (const Row& row : rows) {

@@ -111,6 +111,31 @@ TEST(TypedFrequency, ParseTable) {
     }
 }
 
+// What the read-out says when the engine did not tune where the typed text asked.
+TEST(TypedFrequency, ClampedEntryNote) {
+    const struct {
+        const char* name;
+        double asked;
+        double tuned;
+        bool held;
+        const char* note;
+    } rows[] = {
+        {"tuned_as_typed", 145e6,   145e6,   false, ""                      },
+        {"zero",           0,       150'000, false,
+         "Tuned to the lowest frequency the receiver reaches, 0.150 MHz"    },
+        {"negative",       -5e6,    150'000, false,
+         "Tuned to the lowest frequency the receiver reaches, 0.150 MHz"    },
+        {"far_above",      99999e6, 2e9,     false,
+         "Tuned to the highest frequency the receiver reaches, 2000.000 MHz"},
+        {"past_a_replay",  120e6,   105.1e6, true,
+         "Tuned to the highest frequency the recording covers, 105.100 MHz" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(clampedEntryNote(row.asked, row.tuned, row.held), QString::fromUtf8(row.note));
+    }
+}
+
 TEST(TypedFrequency, EditTextIgnoresTheLocale) {
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));

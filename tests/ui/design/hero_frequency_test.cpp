@@ -15,8 +15,10 @@
 #include "core/engine/radio_engine.h"
 #include "core/platform/null_audio_backend.h"
 #include "ui/design/edit_frequency_notice.h"
+#include "ui/design/floating_note.h"
 #include "ui/design/scroll_catcher.h"
 #include "ui/design/theme.h"
+#include "ui/design/type_scale.h"
 #include "ui_test_app.h"
 #include "widget_helpers.h"
 
@@ -147,6 +149,55 @@ TEST_F(HeroFrequencyTest, ClickOpensTheFieldAndReturnCommits) {
         EXPECT_FALSE(hero->isEditing());
         EXPECT_FALSE(hero->field()->isVisible());
         EXPECT_DOUBLE_EQ(engine->frequency(), row.expectedHz);
+    }
+}
+
+// The engine keeps a typed frequency within what the receiver reaches; the read-out then says
+// where it tuned, under itself, instead of showing a frequency nobody typed without a word.
+TEST_F(HeroFrequencyTest, AFrequencyBeyondTheReceiverSaysWhereItTuned) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* inWindow = new HeroFrequency(*engine);
+    layout->addWidget(inWindow);
+    layout->addStretch(1);
+    window.resize(600, 300);
+    window.show();
+    QApplication::processEvents();
+    const QString lowest =
+        QStringLiteral("Tuned to the lowest frequency the receiver reaches, 0.150 MHz");
+    const QString highest =
+        QStringLiteral("Tuned to the highest frequency the receiver reaches, 2000.000 MHz");
+    struct Row {
+        const char* typed;
+        double tunedHz;
+        QString note;
+    };
+    const Row rows[] = {
+        {"0",     150'000,       lowest   },
+        {"-5",    150'000,       lowest   },
+        {"100hz", 150'000,       lowest   },
+        {"99999", 2'000'000'000, highest  },
+        {"145",   145'000'000,   QString()},
+        {"abc",   104'900'000,   QString()}, // letters change nothing and say nothing
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.typed);
+        engine->setFrequency(104'900'000);
+        inWindow->beginEditing();
+        inWindow->field()->setText(QString::fromUtf8(row.typed));
+        press(inWindow->field(), Qt::Key_Return);
+        EXPECT_DOUBLE_EQ(engine->frequency(), row.tunedHz);
+        EXPECT_EQ(inWindow->noteText(), row.note);
+        if (!row.note.isEmpty()) {
+            // Under the read-out, whole, inside the window.
+            auto* note = window.findChild<FloatingNote*>();
+            ASSERT_NE(note, nullptr);
+            const QRect below = note->geometry();
+            EXPECT_GE(below.top(), inWindow->mapTo(&window, QPoint(0, inWindow->height())).y());
+            EXPECT_TRUE(window.rect().contains(below));
+            EXPECT_GE(below.width(),
+                      QFontMetrics(TypeScale::callout()).horizontalAdvance(row.note));
+        }
     }
 }
 

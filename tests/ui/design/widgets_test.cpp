@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -249,6 +252,67 @@ TEST_F(Widgets, AccentFacedButtonsKeepTheirLabelsLegible) {
         EXPECT_GE(contrastRatio(power.symbolColor(), t.accent), 3.0);
     }
     applyAppearance(false);
+}
+
+// A disabled button's label lies on the button's face. In dark the faint text gave about
+// 1.6 : 1 there, barely readable; it needs 3 : 1 and must still read as off beside an enabled one.
+TEST_F(Widgets, DisabledButtonLabelsStayReadable) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        applyAppearance(dark);
+        QPushButton record(QStringLiteral("Record"));
+        record.setEnabled(false);
+        const QPalette& p = record.palette();
+        const QColor face = p.color(QPalette::Disabled, QPalette::Button);
+        const double off = contrastRatio(p.color(QPalette::Disabled, QPalette::ButtonText), face);
+        const double on = contrastRatio(p.color(QPalette::Active, QPalette::ButtonText), face);
+        if (dark) {
+            EXPECT_GE(off, 3.0);
+        }
+        EXPECT_LT(off, on / 1.5);
+    }
+    applyAppearance(false);
+}
+
+// The ring marks where the keyboard is. A row or button the mouse clicked takes the focus too, but
+// shows no ring: in a list of rows it would look like a second choice beside the highlighted one.
+TEST_F(Widgets, FocusRingOnlyForTheKeyboard) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* first = new PillButton(QStringLiteral("First"));
+    auto* button = new PillButton(QStringLiteral("Listen"));
+    layout->addWidget(first);
+    layout->addWidget(button);
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    QApplication::processEvents();
+    first->setFocus(Qt::OtherFocusReason);
+    const QImage plain = button->grab().toImage();
+
+    button->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(button->hasFocus());
+    EXPECT_FALSE(button->showsFocusRing());
+    EXPECT_EQ(button->grab().toImage(), plain);
+
+    first->setFocus(Qt::OtherFocusReason);
+    button->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(button->showsFocusRing());
+    EXPECT_NE(button->grab().toImage(), plain);
+
+    // A click on the focused button puts the ring away; a key brings it back.
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(button->rect().center()),
+                      button->mapToGlobal(QPointF(button->rect().center())), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(button, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(button->rect().center()),
+                        button->mapToGlobal(QPointF(button->rect().center())), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(button, &release);
+    EXPECT_FALSE(button->showsFocusRing());
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+    QApplication::sendEvent(button, &key);
+    EXPECT_TRUE(button->showsFocusRing());
 }
 
 TEST_F(Widgets, ScreenHeaderActionInfoAndSubtitle) {

@@ -314,6 +314,64 @@ TEST_F(LibraryScreenTest, ExportResultIsBroughtIntoView) {
     EXPECT_TRUE(waitUntil(shown));
 }
 
+// Another recording's detail starts at its title: the pane kept the last one's scroll position,
+// so in a short pane the new title was out of sight.
+TEST_F(LibraryScreenTest, AnotherRecordingsDetailStartsAtItsTop) {
+    const Recording a = addClip(QStringLiteral("a.wav"), QStringLiteral("Alpha"));
+    const Recording b = addClip(QStringLiteral("b.wav"), QStringLiteral("Bravo"));
+    m_library->setSelection(a.id);
+    auto screen = makeScreen();
+    // Its share of the smallest window, 860 x 600.
+    screen->resize(640, 480);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    auto* area = qobject_cast<QScrollArea*>(screen->detail()->parentWidget()->parentWidget());
+    ASSERT_NE(area, nullptr);
+    QScrollBar* bar = area->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the pane must be cut off to show this";
+    bar->setValue(bar->maximum());
+
+    // The same recording changing (a note, a star) keeps the place.
+    Recording starred = a;
+    starred.starred = true;
+    m_library->update(starred);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    screen->listView()->setCurrentIndex(screen->model()->index(screen->model()->rowOf(b.id)));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(screen->detail()->recording().id, b.id);
+    EXPECT_EQ(bar->value(), 0);
+}
+
+// In the smallest window the list stands above the detail; a chosen recording's detail gets the
+// larger part (it was about 140 points tall: its title and date and hardly any of its picture),
+// and the list still shows two rows.
+TEST_F(LibraryScreenTest, AChosenRecordingGetsTheLargerPartOfAStackedScreen) {
+    for (int i = 0; i < 6; ++i) {
+        addClip(QStringLiteral("c%1.wav").arg(i), QStringLiteral("Clip %1").arg(i));
+    }
+    auto screen = makeScreen();
+    screen->resize(639, 494);  // its place in the window at 860 x 600
+    const auto settle = [] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    };
+    settle();
+    QWidget* list = screen->listView();
+    auto* area = qobject_cast<QScrollArea*>(screen->detail()->parentWidget()->parentWidget());
+    ASSERT_NE(area, nullptr);
+    QWidget* detail = area->parentWidget()->parentWidget();  // the detail card's pages
+    ASSERT_GT(detail->mapTo(screen.get(), QPoint(0, 0)).y(),
+              list->mapTo(screen.get(), QPoint(0, 0)).y())
+        << "stacked";
+    screen->listView()->setCurrentIndex(screen->model()->index(1));
+    settle();
+    ASSERT_TRUE(screen->detailShown());
+    EXPECT_GT(detail->height(), list->height());
+    EXPECT_GE(list->height(), 2 * screen->listView()->sizeHintForRow(1));
+}
+
 // At 1100 x 720 the list stands beside the detail and a row shows every title the engine gives a
 // recording, and every description line, whole; they were cut to about 15 characters.
 TEST_F(LibraryScreenTest, RowsShowEngineTitlesAndDescriptionsWhole) {

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include <QAction>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -18,6 +19,7 @@
 
 #include "core/library/recording.h"
 #include "core/platform/app_paths.h"
+#include "core/platform/preference_store.h"
 #include "core/radio/bookmark_store.h"
 #include "core/radio/radio_settings.h"
 #include "core/scanner/activity_log.h"
@@ -623,6 +625,103 @@ TEST_F(ShellWindow, BannerComesAndGoes) {
     RecordingDot::setAnimationsEnabled(true);
 }
 
+// The banner takes its room at the top of the column while it shows: the screen moves down
+// under it, so it never lies over a screen's header and its subtitle.
+TEST_F(ShellWindow, BannerNeverCoversTheScreensHeader) {
+    RecordingDot::setAnimationsEnabled(false);
+    window->setScreen(Screen::of(Screen::Kind::activity));
+    QApplication::processEvents();
+    QWidget* screen = window->screenWidget();
+    const int top = screen->mapTo(window, QPoint(0, 0)).y();
+    ChannelActivity alert;
+    alert.frequency = 145.5e6;
+    alert.presetID = QStringLiteral("ham2m");
+    window->banner()->take(alert);
+    ASSERT_TRUE(
+        spinUntil([&] { return window->screenWidget()->mapTo(window, QPoint(0, 0)).y() > top; }));
+    const QRect banner(window->banner()->mapTo(window, QPoint(0, 0)), window->banner()->size());
+    EXPECT_LE(banner.bottom(), window->screenWidget()->mapTo(window, QPoint(0, 0)).y());
+    // Closed, the screen has its place back.
+    window->banner()->closeButton()->click();
+    EXPECT_TRUE(
+        spinUntil([&] { return window->screenWidget()->mapTo(window, QPoint(0, 0)).y() == top; }));
+    RecordingDot::setAnimationsEnabled(true);
+}
+
+// The window's size is kept in the preferences when it closes and when the program quits, and
+// the next window opens at it, never under the minimum.
+TEST_F(ShellWindow, WindowSizeIsKeptForTheNextStart) {
+    PreferenceStore& preferences = PreferenceStore::shared();
+    window->resize(1010, 660);
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();  // quitting closes no window
+    EXPECT_EQ(preferences.intValue("window.width"), 1010);
+    EXPECT_EQ(preferences.intValue("window.height"), 660);
+    EXPECT_EQ(preferences.boolValue("window.maximized"), false);
+
+    QPointer<MainWindow> second = app->openWindow(Screen::of(Screen::Kind::home));
+    second->show();
+    second->resize(1200, 700);
+    second->close();
+    EXPECT_EQ(preferences.intValue("window.width"), 1200);
+    EXPECT_EQ(preferences.intValue("window.height"), 700);
+
+    // A size saved smaller than the window can be (a hand-edited file) opens at the minimum.
+    preferences.setValues({
+        {"window.width",  500},
+        {"window.height", 400}
+    });
+    QPointer<MainWindow> third = app->openWindow(Screen::of(Screen::Kind::home));
+    third->restoreSize();
+    EXPECT_EQ(third->size(), QSize(MainWindow::kMinWidth, MainWindow::kMinHeight));
+    delete third.data();
+    delete second.data();
+}
+
+// File > Open IQ Recording is the recordings screen's own dialog: its title, the importer's file
+// types, and the refusal under "Sondrelix can't play this recording" with what the file is.
+TEST_F(ShellWindow, OpenIQRecordingFromTheMenuIsTheLibrarysDialog) {
+    QTemporaryDir folder;
+    const QString sound = folder.filePath(QStringLiteral("export.m4a"));
+    QFile file(sound);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        QByteArray("\0\0\0\x20"
+                   "ftypM4A \0\0\x02\0",
+                   16));
+    file.close();
+    QString title;
+    QStringList filters;
+    QString heading;
+    QString message;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            title = dialog->windowTitle();
+            filters = dialog->nameFilters();
+            dialog->selectFile(sound);
+            QMetaObject::invokeMethod(dialog, "accept");
+        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            heading = box->text();
+            message = box->informativeText();
+            box->accept();
+            answer.stop();
+        }
+    });
+    answer.start(10);
+    QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(title, QStringLiteral("Open an IQ recording"));
+    ASSERT_FALSE(filters.isEmpty());
+    EXPECT_TRUE(filters.first().contains(QStringLiteral("*.sigmf-meta")));
+    EXPECT_FALSE(filters.join(QLatin1Char(' ')).contains(QStringLiteral("*.m4a")));
+    EXPECT_EQ(heading, QStringLiteral("Sondrelix can't play this recording"));
+    EXPECT_TRUE(
+        message.startsWith(QStringLiteral("This is an MPEG-4 audio file (M4A), not an IQ "
+                                          "recording.")))
+        << message.toStdString();
+}
+
 }  // namespace
 
 namespace {
@@ -675,6 +774,86 @@ TEST(ShellStations, RowsFollowTheStore) {
         EXPECT_EQ(window->screen(), confirm ? Screen::of(Screen::Kind::home)
                                             : Screen::station(QStringLiteral("debug")));
     }
+    delete window.data();
+}
+
+// Tab goes down the sidebar as it reads, although the station rows are made after the rows
+// below them; a row clicked with the mouse shows no focus ring beside the highlighted row.
+TEST(ShellStations, TabGoesDownTheSidebarAndAClickLeavesNoRing) {
+    qputenv("SONDRELIX_DEBUG_STATION", "127.0.0.1:9");
+    std::unique_ptr<SondrelixApp> app = makeShellApp();
+    qunsetenv("SONDRELIX_DEBUG_STATION");
+    app->context().bookmarks->setItems({});
+    app->context().bookmarks->add(QStringLiteral("Harbour"), 156.8e6, DemodMode::nfm, 12'500);
+    QPointer<MainWindow> window = app->openWindow(Screen::of(Screen::Kind::home));
+    window->resize(1100, 720);
+    window->show();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    Sidebar* sidebar = window->sidebar();
+    sidebar->refreshNow();
+    sidebar->stations()->refreshNow();
+    QApplication::processEvents();
+
+    SidebarRow* first = sidebar->screenRow(Screen::Kind::home);
+    first->setFocus(Qt::TabFocusReason);
+    QList<QWidget*> order;
+    for (QWidget* w = first; w != nullptr && sidebar->isAncestorOf(w) && !order.contains(w);
+         w = QApplication::focusWidget()) {
+        order << w;
+        QTest::keyClick(window->windowHandle(), Qt::Key_Tab);
+        QApplication::processEvents();
+    }
+    QStringList names;
+    for (QWidget* w : order) {
+        const auto* row = qobject_cast<SidebarRow*>(w);
+        names << (row != nullptr ? row->title() : w->accessibleName());
+    }
+    SCOPED_TRACE(names.join(QStringLiteral(" > ")).toStdString());
+    ASSERT_GE(order.size(), 11);
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        EXPECT_GT(order[i]->mapTo(sidebar, QPoint(0, 0)).y(),
+                  order[i - 1]->mapTo(sidebar, QPoint(0, 0)).y())
+            << names[i].toStdString() << " after " << names[i - 1].toStdString();
+    }
+    EXPECT_LT(names.indexOf(QStringLiteral("Sondrelix Station")),
+              names.indexOf(QStringLiteral("Add a station")));
+
+    // A click: the row takes the focus and the highlight, and draws no ring.
+    SidebarRow* activity = sidebar->screenRow(Screen::Kind::activity);
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                      activity->mapTo(window, activity->rect().center()));
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), activity);
+    EXPECT_TRUE(activity->highlighted());
+    EXPECT_FALSE(activity->showsFocusRing());
+    delete window.data();
+}
+
+// Every sidebar text stays whole at the sidebar's usual width: a subtitle one line cannot hold
+// takes a second, and its row grows for it.
+TEST(ShellSidebar, SubtitlesAreWholeAtTheUsualWidth) {
+    std::unique_ptr<SondrelixApp> app = makeShellApp();
+    app->radio().setMode(DemodMode::lsb);
+    app->radio().setFrequency(156.8e6);
+    QPointer<MainWindow> window = app->openWindow(Screen::of(Screen::Kind::home));
+    window->resize(MainWindow::kMinWidth, MainWindow::kMinHeight);
+    window->show();
+    Sidebar* sidebar = window->sidebar();
+    sidebar->setBandsShown(true);
+    sidebar->refreshNow();
+    QApplication::processEvents();
+    ASSERT_LE(sidebar->width(), Sidebar::kIdealWidth);
+    int wrapped = 0;
+    for (SidebarRow* row : sidebar->rows()) {
+        SCOPED_TRACE(row->subtitle().toStdString());
+        const QStringList lines = row->subtitleLines(row->width());
+        EXPECT_EQ(lines.join(QLatin1Char(' ')).simplified(), row->subtitle().simplified());
+        EXPECT_GE(row->height(), row->heightForWidth(row->width()));
+        wrapped += lines.size() > 1 ? 1 : 0;
+    }
+    EXPECT_GT(wrapped, 0);  // "156.8000 MHz · Sideband (lower)", the longer band subtitles
+    sidebar->setBandsShown(false);
     delete window.data();
 }
 

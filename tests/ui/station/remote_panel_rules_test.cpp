@@ -96,30 +96,62 @@ TEST(PanelControls, RoundingAndTitles) {
 }  // namespace
 
 // The first row at the widths of the detail column: whole on one line when it fits, else the
-// I/Q control on a line of its own at the right edge, never past the width.
+// I/Q control under the reading beside the tall frequency (the least height a short window's
+// scope loses), and only when that is too narrow too on a line of its own at the right edge;
+// never past the width.
 TEST(PanelFirstRow, IqControlWrapsBelowWhenTheRowIsNarrow) {
     const QSizeF frequency(245, 48), reading(198, 36), iq(100, 24);
     struct Row {
         const char* name;
         double width;
         bool wrapped;
+        bool underReading;
+        QRectF frequency;
+        QRectF reading;
         QRectF iq;
         double height;
     };
     const Row rows[] = {
-        {"wide: one line, I/Q centred at the edge", 799, false, QRectF(699, 12, 100, 24), 48},
-        {"exactly fits",                            591, false, QRectF(491, 12, 100, 24), 48},
-        {"one point short: I/Q below",              590, true,  QRectF(490, 60, 100, 24), 84},
-        {"minimum window",                          559, true,  QRectF(459, 60, 100, 24), 84},
+        {"wide: one line, I/Q centred at the edge",
+         799, false,
+         false, {0, 0, 245, 48},
+         {269, 6, 198, 36},
+         {699, 12, 100, 24},
+         48},
+        {"exactly fits",
+         591, false,
+         false, {0, 0, 245, 48},
+         {269, 6, 198, 36},
+         {491, 12, 100, 24},
+         48},
+        {"one point short: I/Q under the reading",
+         590, true,
+         true,  {0, 8, 245, 48},
+         {269, 0, 198, 36},
+         {269, 40, 100, 24},
+         64},
+        {"minimum window",
+         559, true,
+         true,  {0, 8, 245, 48},
+         {269, 0, 198, 36},
+         {269, 40, 100, 24},
+         64},
+        {"too narrow beside the frequency: I/Q on a line below",
+         368, true,
+         false, {0, 0, 245, 48},
+         {269, 6, 198, 36},
+         {268, 60, 100, 24},
+         84},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const FirstRowPlaces p = placeFirstRow(frequency, reading, iq, row.width, 24, 12);
         EXPECT_EQ(p.wrapped, row.wrapped);
+        EXPECT_EQ(p.underReading, row.underReading);
+        EXPECT_EQ(p.frequency, row.frequency);
+        EXPECT_EQ(p.reading, row.reading);
         EXPECT_EQ(p.iq, row.iq);
         EXPECT_EQ(p.height, row.height);
-        EXPECT_EQ(p.frequency, QRectF(0, 0, 245, 48));
-        EXPECT_EQ(p.reading, QRectF(269, 6, 198, 36));
         EXPECT_LE(p.iq.right(), row.width);
     }
     EXPECT_EQ(firstRowMinimumWidth(frequency, reading, iq, 24), 467);

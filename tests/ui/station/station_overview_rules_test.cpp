@@ -9,15 +9,22 @@
 
 namespace {
 
-TEST(TuneBox, TakesMHzBelow3000AndHzAboveOnlyFiniteInRange) {
+// Only what a station's receiver tunes is taken: it refuses anything else, so Listen would do
+// nothing (3000 and 99999 read as hertz; 2999.5 as MHz, past 2 GHz).
+TEST(TuneBox, TakesMHzBelow3000AndHzAboveOnlyWithinTheTunableRange) {
     const struct {
         QString text;
         std::optional<double> hz;
     } rows[] = {
         {QStringLiteral("145.5"),     145'500'000.0  },
         {QStringLiteral("145,5"),     145'500'000.0  },
-        {QStringLiteral("2999.5"),    2'999'500'000.0},
-        {QStringLiteral("3000"),      3'000.0        },
+        {QStringLiteral("0.15"),      150'000.0      },
+        {QStringLiteral("2000"),      2'000'000'000.0},
+        {QStringLiteral("2000.5"),    std::nullopt   },
+        {QStringLiteral("2999.5"),    std::nullopt   },
+        {QStringLiteral("3000"),      std::nullopt   },
+        {QStringLiteral("99999"),     std::nullopt   },
+        {QStringLiteral("150000"),    150'000.0      },
         {QStringLiteral("446006250"), 446'006'250.0  },
         {QStringLiteral("1e2"),       100'000'000.0  },
         {QString(),                   std::nullopt   },

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -15,10 +16,12 @@
 #include "ui/design/labels.h"
 #include "ui/design/screen_header.h"
 #include "ui/design/scroll_catcher.h"
+#include "ui/design/signal_meter.h"
 #include "ui/station/address_sheet.h"
 #include "ui/station/panorama_strip.h"
 #include "ui/station/remote_frequency.h"
 #include "ui/station/remote_listen_panel.h"
+#include "ui/station/remote_scope.h"
 #include "ui/station/station_activity.h"
 #include "ui/station/station_overview.h"
 #include "ui/station/station_screen.h"
@@ -140,6 +143,54 @@ TEST_F(StationScreenTest, ModeChangeTunesOnceAndEndsIQSquelchKeepsIt) {
     stationtest::spin(200);
     EXPECT_EQ(tunes, 2);
     EXPECT_EQ(requestCount("POST", "/api/remote/tune"), 2u);
+}
+
+// In the smallest window the listening panel keeps the spectrum in sight: the I/Q control goes
+// under the reading and the gaps narrow before the scope slides under the fold (about 65 of its
+// points showed, not all of the trace). And nothing moves while the data rate grows with an I/Q
+// recording: the rate's longer text took width from the notice, whose text then wrapped anew and
+// pushed every control down in the middle of use.
+TEST_F(StationScreenTest, ListeningPanelKeepsTheSpectrumInSightAndStaysPut) {
+    makeStore();
+    const PairedStation paired = pairedFake();
+    StationScreen screen(store.get(), paired.id);
+    screen.resize(639, 494);  // its place in the window at 860 x 600
+    screen.show();
+    screen.header()->actionButton()->click();
+    RemoteListenPanel* p = panel(screen);
+    ASSERT_NE(p, nullptr);
+    RemoteListener* listener = store->listener();
+    ASSERT_TRUE(waitFor([&] { return listener->state().isListening() && listener->kbps() > 0; }));
+    stationtest::spin(100);
+    auto* area = p->findChild<QScrollArea*>();
+    ASSERT_NE(area, nullptr);
+    const QRect scope(p->scope()->mapTo(area->viewport(), QPoint(0, 0)), p->scope()->size());
+    EXPECT_GE(area->viewport()->rect().intersected(scope).height(), 90);
+    // There the I/Q control stands under the reading, at its left edge.
+    EXPECT_EQ(p->recordButton()->mapTo(p, QPoint(0, 0)).x(),
+              p->meter()->parentWidget()->mapTo(p, QPoint(0, 0)).x());
+
+    // Where the frequency and the controls stand at each width the window can give the screen,
+    // before and while recording.
+    auto* controls = p->modeBox();
+    const auto places = [&] {
+        std::vector<std::pair<int, int>> tops;
+        for (int width = 639; width <= 1159; width += 20) {
+            screen.resize(width, 614);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+            tops.emplace_back(p->frequency()->mapTo(p, QPoint(0, 0)).y(),
+                              controls->mapTo(p, QPoint(0, 0)).y());
+        }
+        return tops;
+    };
+    ASSERT_LT(listener->kbps(), 1000);
+    const auto listening = places();
+    listener->recordIQ(RemoteIQKind::Narrow);
+    ASSERT_TRUE(waitFor([&] { return listener->kbps() >= 1000; }, 15000));
+    stationtest::spin(100);
+    EXPECT_EQ(places(), listening);
+    listener->stopIQ();
 }
 
 TEST_F(StationScreenTest, OfflineCardWhenTheStationStopsAnswering) {

@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+#include "ui/design/confirmation.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+QMessageBox* askToConfirm(QWidget* parent, const Confirmation& confirmation,
+                          std::function<void()> onConfirm, QObject* receiver) {
+    auto* box = new QMessageBox(parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    // Set before the texts, so that the informative text is plain too.
+    box->setTextFormat(Qt::PlainText);
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowTitle(confirmation.question);
+    box->setText(confirmation.question);
+    box->setInformativeText(confirmation.message);
+    QPushButton* action = box->addButton(confirmation.action, QMessageBox::DestructiveRole);
+    QPushButton* cancel = box->addButton(QMessageBox::Cancel);
+    cancel->setText(QStringLiteral("Cancel"));
+    // A dialog makes the push button that has the focus its default; the action never starts
+    // with the focus, and setDefaultButton() gives it to Cancel.
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    QObject::connect(box, &QMessageBox::buttonClicked, receiver != nullptr ? receiver : box,
+                     [action, onConfirm = std::move(onConfirm)](QAbstractButton* clicked) {
+                         if (clicked == action && onConfirm) {
+                             onConfirm();
+                         }
+                     });
+    box->open();
+    return box;
+}
