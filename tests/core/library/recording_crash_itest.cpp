@@ -4,6 +4,7 @@
 // the folder exactly once, keeps every earlier entry, and holds each cut-off recording with at
 // least 95 % of what was handed to its recorder before the kill.
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <random>
@@ -110,19 +111,20 @@ TEST(RecordingCrash, EveryRecordingSurvivesRandomKills) {
         const double handed = static_cast<double>(progress.audioFrames);
         if (handed > 0) {
             ASSERT_NE(cut, nullptr);
-            const double frames = cut->duration * 48'000;
+            // Durations are stored in seconds; round back to whole frames.
+            const double frames = std::round(cut->duration * 48'000);
             EXPECT_GE(frames, 0.95 * handed);
             EXPECT_LE(frames, handed + kAudioBlock);
             worstAudio = std::min(worstAudio, frames / handed);
         } else if (cut != nullptr) {
-            EXPECT_LE(cut->duration * 48'000, kAudioBlock);
+            EXPECT_LE(std::round(cut->duration * 48'000), kAudioBlock);
         }
         const auto band =
             std::find_if(library.items().begin(), library.items().end(), [&](const Recording& r) {
                 return r.fileName.contains(QStringLiteral(" Run %1 band.").arg(run));
             });
         ASSERT_NE(band, library.items().end());
-        const double pairs = band->duration * kBandRate;
+        const double pairs = std::round(band->duration * kBandRate);
         const double bandHanded = static_cast<double>(progress.bandPairs);
         EXPECT_GE(pairs, 0.95 * bandHanded);
         EXPECT_LE(pairs, bandHanded + kBandBlock);
