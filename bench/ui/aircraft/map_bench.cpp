@@ -2,7 +2,6 @@
 // The aircraft map at 760 x 640 with 200 aircraft, labels and 400-point trails, at DPR 1 and 2:
 // a frame from the cached layers, an update where every trail gains a point, a full rebuild after
 // a zoom step; and unpacking the compiled-in base map.
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <benchmark/benchmark.h>
@@ -11,7 +10,7 @@
 #include "ui/aircraft/aircraft_map_model.h"
 #include "ui/aircraft/map_basemap_rules.h"
 #include "ui/aircraft/map_view.h"
-#include "ui/design/design_system.h"
+#include "ui_bench_main.h"
 
 extern const unsigned char kBaseMapData[];
 extern const std::size_t kBaseMapSize;
@@ -107,13 +106,3 @@ void BM_BaseMapUnpack(benchmark::State& state) {
 BENCHMARK(BM_BaseMapUnpack)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    installDesignSystem(app);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

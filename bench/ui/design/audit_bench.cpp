@@ -10,8 +10,8 @@
 
 #include "ui/design/audit_scan.h"
 #include "ui/design/audit_text.h"
-#include "ui/design/design_system.h"
 #include "ui/design/type_scale.h"
+#include "ui_bench_main.h"
 
 namespace {
 
@@ -50,12 +50,3 @@ void BM_AuditScan200Labels(benchmark::State& state) {
 BENCHMARK(BM_AuditScan200Labels)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    installDesignSystem(app);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

@@ -3,18 +3,17 @@
 // level update while listening. Offscreen, into an image at 2x.
 #include <memory>
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <benchmark/benchmark.h>
 
 #include "core/engine/radio_engine.h"
 #include "core/platform/null_audio_backend.h"
-#include "ui/design/design_system.h"
 #include "ui/design/hero_frequency.h"
 #include "ui/design/icons.h"
 #include "ui/design/recording_dot.h"
 #include "ui/design/signal_meter.h"
+#include "ui_bench_main.h"
 
 namespace {
 
@@ -89,15 +88,8 @@ void BM_GlyphPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_GlyphPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+// The meter jumps instead of fading.
+const bool kHooks =
+    setUiBenchHooks({.withApplication = [] { RecordingDot::setAnimationsEnabled(false); }});
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    installDesignSystem(app);
-    RecordingDot::setAnimationsEnabled(false);  // the meter jumps instead of fading
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+}  // namespace

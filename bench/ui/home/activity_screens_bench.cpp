@@ -16,9 +16,9 @@
 #include "ui/activity/activity_day_timeline.h"
 #include "ui/activity/activity_screen.h"
 #include "ui/activity/activity_week_heatmap.h"
-#include "ui/design/design_system.h"
 #include "ui/home/home_screen.h"
 #include "ui/transmitters/transmitter_screen.h"
+#include "ui_bench_main.h"
 
 namespace {
 
@@ -219,13 +219,3 @@ void HomeRefresh(benchmark::State& state) {
 BENCHMARK(HomeRefresh)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    installDesignSystem(app);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

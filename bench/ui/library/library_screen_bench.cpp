@@ -5,9 +5,10 @@
 // and the memory it takes above the empty screen.
 #include <cstdio>
 #include <fstream>
+#include <memory>
 
 #include <QAbstractItemView>
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QListView>
 #include <QScrollBar>
@@ -17,10 +18,10 @@
 #include <unistd.h>
 
 #include "core/platform/null_audio_backend.h"
-#include "ui/design/design_system.h"
 #include "ui/library/library_fixture.h"
 #include "ui/library/library_screen.h"
 #include "ui/library/thumbnail_cache.h"
+#include "ui_bench_main.h"
 
 namespace {
 
@@ -161,24 +162,34 @@ void BM_MemoryAboveEmpty(benchmark::State& state) {
 }
 BENCHMARK(BM_MemoryAboveEmpty)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-}  // namespace
+// The libraries live in a scratch HOME the application sees from its start.
+struct Scratch {
+    QTemporaryDir folder;
+    std::unique_ptr<Library> library;
+    std::unique_ptr<Library> empty;
+};
+std::unique_ptr<Scratch> g_scratch;
 
-int main(int argc, char** argv) {
-    QTemporaryDir scratch;
-    const QByteArray home = scratch.path().toUtf8();
-    qputenv("HOME", home);
-    qputenv("XDG_DATA_HOME", home + "/.local/share");
-    qputenv("XDG_MUSIC_DIR", home + "/Music");
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    installDesignSystem(app);
-    Library library(scratch.filePath(QStringLiteral("library.json")), false);
-    Library empty(scratch.filePath(QStringLiteral("empty.json")), false);
-    libraryfixture::fill(library, 2000);
-    g_library = &library;
-    g_empty = &empty;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+const bool kHooks = setUiBenchHooks({
+    .beforeApplication =
+        [] {
+            g_scratch = std::make_unique<Scratch>();
+            const QByteArray home = g_scratch->folder.path().toUtf8();
+            qputenv("HOME", home);
+            qputenv("XDG_DATA_HOME", home + "/.local/share");
+            qputenv("XDG_MUSIC_DIR", home + "/Music");
+        },
+    .withApplication =
+        [] {
+            g_scratch->library = std::make_unique<Library>(
+                g_scratch->folder.filePath(QStringLiteral("library.json")), false);
+            g_scratch->empty = std::make_unique<Library>(
+                g_scratch->folder.filePath(QStringLiteral("empty.json")), false);
+            libraryfixture::fill(*g_scratch->library, 2000);
+            g_library = g_scratch->library.get();
+            g_empty = g_scratch->empty.get();
+        },
+    .afterRun = [] { g_scratch.reset(); },
+});
+
+}  // namespace

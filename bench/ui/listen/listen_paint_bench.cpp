@@ -7,7 +7,6 @@
 #include <random>
 #include <string>
 
-#include <QApplication>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -18,11 +17,11 @@
 #include "core/radio/radio_settings.h"
 #include "msi_emulator.h"
 #include "radio_engine_test_access.h"
-#include "ui/design/design_system.h"
 #include "ui/design/theme.h"
 #include "ui/listen/spectrum_view.h"
 #include "ui/listen/trace_raster.h"
 #include "ui/listen/waterfall_view.h"
+#include "ui_bench_main.h"
 
 namespace {
 
@@ -168,15 +167,9 @@ void BM_Glow(benchmark::State& state) {
 }
 BENCHMARK(BM_Glow)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    installDesignSystem(app);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+const bool kHooks = setUiBenchHooks({.afterRun = [] {
     fixture().engine->stop();
     fixture().engine.reset();
-    return 0;
-}
+}});
+
+}  // namespace

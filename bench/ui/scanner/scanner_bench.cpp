@@ -11,12 +11,12 @@
 #include "../../../tests/support/monitor_fixtures.h"
 #include "core/engine/radio_engine.h"
 #include "core/platform/null_audio_backend.h"
-#include "ui/design/design_system.h"
 #include "ui/scanner/scanner_band_map.h"
 #include "ui/scanner/scanner_panorama_row.h"
 #include "ui/scanner/scanner_rules.h"
 #include "ui/scanner/scanner_screen.h"
 #include "ui/scanner/scanner_signal_list.h"
+#include "ui_bench_main.h"
 
 namespace {
 
@@ -144,13 +144,3 @@ void BM_ScannerRowsPaint(benchmark::State& state) {
 BENCHMARK(BM_ScannerRowsPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    installDesignSystem(app);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -7,7 +7,7 @@
 
 #include <random>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QPixmap>
 #include <QTemporaryDir>
@@ -19,8 +19,8 @@
 #include "core/scanner/activity_file.h"
 #include "core/scanner/activity_log.h"
 #include "core/share/spectrum_share_settings.h"
-#include "ui/design/design_system.h"
 #include "ui/share/spectrum_map_screen.h"
+#include "ui_bench_main.h"
 
 namespace {
 
@@ -105,14 +105,6 @@ void BM_MapScreenPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_MapScreenPaint)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+const bool kHooks = setUiBenchHooks({.afterRun = [] { fixture().screen.reset(); }});
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    installDesignSystem(app);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    fixture().screen.reset();
-    return 0;
-}
+}  // namespace
