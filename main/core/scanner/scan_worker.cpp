@@ -10,6 +10,16 @@
 
 #include "core/common/whole_number.h"
 
+namespace {
+
+std::chrono::steady_clock::time_point secondsFromNow(double seconds) {
+    return std::chrono::steady_clock::now()
+           + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+               std::chrono::duration<double>(seconds));
+}
+
+}  // namespace
+
 ScanWorker::ScanWorker(Client& client, int fftSize, int averages, std::size_t warmUpFloats)
     : m_client(client), m_fftSize(fftSize), m_averages(averages), m_warmUpFloats(warmUpFloats) {}
 
@@ -67,9 +77,7 @@ unsigned ScanWorker::collect(ScanRadio& radio) {
         }
     }
 
-    const auto deadline =
-        clock::now()
-        + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(kHopWaitS));
+    const auto deadline = secondsFromNow(kHopWaitS);
     unsigned frames = 0;
     while (frames < static_cast<unsigned>(m_averages) && clock::now() < deadline && isRunning()) {
         if (radio.available() >= frameFloats) {
@@ -95,9 +103,7 @@ unsigned ScanWorker::collect(ScanRadio& radio) {
 void ScanWorker::awaitStream(ScanRadio& radio) {
     using clock = std::chrono::steady_clock;
     const std::size_t hopFloats = m_frames.size();
-    const auto deadline =
-        clock::now()
-        + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(kHopWaitS));
+    const auto deadline = secondsFromNow(kHopWaitS);
     while (radio.available() < hopFloats && clock::now() < deadline && isRunning()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -119,10 +125,7 @@ void ScanWorker::loop() {
     // those all come late, so the first holds ended early and the first sweep took in the
     // tuner's settling as strong, wide signals at its hop centres. A warm-up gives the estimate
     // more arrivals to go by.
-    skip(radio, m_warmUpFloats,
-         std::chrono::steady_clock::now()
-             + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                 std::chrono::duration<double>(kWarmUpWaitS)));
+    skip(radio, m_warmUpFloats, secondsFromNow(kWarmUpWaitS));
 
     while (isRunning()) {
         const std::vector<double> hops = m_client.beginSweep();

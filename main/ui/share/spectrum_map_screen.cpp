@@ -16,6 +16,7 @@
 #include "core/share/summary_files.h"
 #include "ui/design/audit_frame.h"
 #include "ui/design/card.h"
+#include "ui/design/coalesced_call.h"
 #include "ui/design/empty_state.h"
 #include "ui/design/info_button.h"
 #include "ui/design/labels.h"
@@ -96,12 +97,10 @@ void SpectrumMapScreen::build() {
     connect(m_preview, &SharePreviewCard::sendRequested, this, &SpectrumMapScreen::sendNow);
 
     // Every published change redraws, once per turn of the event loop however many arrive.
-    m_refresh.setSingleShot(true);
-    m_refresh.setInterval(0);
-    connect(&m_refresh, &QTimer::timeout, this, &SpectrumMapScreen::refreshNow);
+    m_refresh = new CoalescedCall([this] { refreshNow(); }, this);
     for (auto signal : {&ActivityLog::channelsChanged, &ActivityLog::bandsChanged,
                         &ActivityLog::stationsChanged, &ActivityLog::transmittersChanged}) {
-        connect(m_log, signal, this, &SpectrumMapScreen::scheduleRefresh);
+        connect(m_log, signal, m_refresh, &CoalescedCall::request);
     }
     for (auto signal :
          {&SpectrumShareSettings::enabledChanged, &SpectrumShareSettings::gridChanged,
@@ -109,7 +108,7 @@ void SpectrumMapScreen::build() {
           &SpectrumShareSettings::excludedBandsChanged, &SpectrumShareSettings::contributorChanged,
           &SpectrumShareSettings::lastUploadChanged, &SpectrumShareSettings::lastErrorChanged,
           &SpectrumShareSettings::uploadingChanged}) {
-        connect(m_share, signal, this, &SpectrumMapScreen::scheduleRefresh);
+        connect(m_share, signal, m_refresh, &CoalescedCall::request);
     }
     connect(ThemeNotifier::instance(), &ThemeNotifier::changed, this,
             &SpectrumMapScreen::refreshNow);
@@ -130,15 +129,11 @@ QWidget* SpectrumMapScreen::hero() {
     return row;
 }
 
-void SpectrumMapScreen::scheduleRefresh() {
-    m_refresh.start();
-}
-
 void SpectrumMapScreen::refreshNow() {
-    if (m_settings == nullptr) {
+    if (m_settings == nullptr || m_refresh == nullptr) {
         return;
     }
-    m_refresh.stop();
+    m_refresh->cancel();
     m_summary = SpectrumExport::summary(*m_log, m_share->choices(), m_env.now(), m_env.zone());
     m_headerState->setText(MapScreenRules::headerState(m_share->enabled(), m_share->grid()));
     m_settings->refresh(MapScreenRules::chipIds(m_log->bands()));

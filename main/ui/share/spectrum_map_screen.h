@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QString>
 #include <QTimeZone>
-#include <QTimer>
 #include <QWidget>
 
 #include "core/scanner/scan_time.h"
@@ -16,6 +15,7 @@
 #include "ui/share/share_preview_card.h"
 
 struct AppContext;
+class CoalescedCall;
 class ActivityLog;
 class ShareSettingsCard;
 class SpectrumShareSettings;
@@ -62,14 +62,13 @@ public:
 private:
     void build();
     QWidget* hero();
-    void scheduleRefresh();
     std::optional<QString> runSavePanel(const QString& proposedName);
 
     ActivityLog* m_log = nullptr;
     SpectrumShareSettings* m_share = nullptr;
     Environment m_env;
     SpectrumSummary m_summary;
-    QTimer m_refresh;
+    CoalescedCall* m_refresh = nullptr;
     ElidedLabel* m_headerState = nullptr;
     ShareSettingsCard* m_settings = nullptr;
     SharePreviewCard* m_preview = nullptr;
