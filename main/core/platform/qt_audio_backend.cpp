@@ -63,6 +63,10 @@ QString describe(QAudio::Error error) {
     return QStringLiteral("The audio output did not start.");
 }
 
+// What a playing sink that stopped with an error tells: its PulseAudio stream failed, as it does
+// when the sound server goes away (Qt keeps listing the server's devices afterwards).
+const QString kLost = QStringLiteral("The audio output stopped working.");
+
 }  // namespace
 
 QtAudioBackend::QtAudioBackend(QByteArray deviceId) : m_deviceId(std::move(deviceId)) {}
@@ -127,6 +131,14 @@ bool QtAudioBackend::start(RenderFunction render, int sampleRate, QString* error
                 sink = nullptr;
             } else {
                 bufferBytes = sink->bufferSize();
+                // Runs on this thread, so it has run (or never will) before stop() deletes the
+                // sink; stop() disconnects it first, so its own stop is not taken for a loss.
+                QObject::connect(
+                    sink, &QAudioSink::stateChanged, host, [this, sink](QAudio::State state) {
+                        if (state == QAudio::StoppedState && sink->error() != QAudio::NoError) {
+                            reportFailure(kLost);
+                        }
+                    });
             }
         },
         Qt::BlockingQueuedConnection);
@@ -155,6 +167,7 @@ void QtAudioBackend::stop() {
     QMetaObject::invokeMethod(
         host,
         [this, host] {
+            QObject::disconnect(m_sink, &QAudioSink::stateChanged, host, nullptr);
             m_sink->stop();
             // Deletes the sink and the render device with it.
             delete host;
