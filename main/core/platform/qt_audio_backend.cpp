@@ -67,6 +67,22 @@ QString describe(QAudio::Error error) {
 // when the sound server goes away (Qt keeps listing the server's devices afterwards).
 const QString kLost = QStringLiteral("The audio output stopped working.");
 
+// Qt's PulseAudio client reconnects to a sound server that went away on a timer of the thread
+// that opened the process's first stream. Opened on an output thread, which ends with its
+// stream, it never reconnects: every later output fails until the program restarts. So the first
+// stream is opened, and closed at once, here on the owning thread, which lives as long as the
+// program.
+void openFirstStreamHere(const QAudioDevice& device, const QAudioFormat& format) {
+    static bool opened = false;
+    if (opened) {
+        return;
+    }
+    opened = true;
+    QAudioSink first(device, format);
+    first.start();
+    first.stop();
+}
+
 }  // namespace
 
 QtAudioBackend::QtAudioBackend(QByteArray deviceId) : m_deviceId(std::move(deviceId)) {}
@@ -105,6 +121,8 @@ bool QtAudioBackend::start(RenderFunction render, int sampleRate, QString* error
         return fail(
             QStringLiteral("The audio output does not accept %1 Hz mono sound.").arg(sampleRate));
     }
+
+    openFirstStreamHere(device, format);
 
     auto* thread = new QThread;
     thread->setObjectName(QStringLiteral("Audio"));
