@@ -31,12 +31,15 @@ inline QApplication& shellTestApp() {
     return *app;
 }
 
-// The application on an engine with silent audio, no hot-plug monitor and a small ring, and a
-// station store that neither browses the network nor asks for the keyring.
-inline std::unique_ptr<SondrelixApp> makeShellApp() {
+// The application on an engine with silent audio (or, with `platformSound`, the platform's own
+// sound output), no hot-plug monitor and a small ring, and a station store that neither browses
+// the network nor asks for the keyring.
+inline std::unique_ptr<SondrelixApp> makeShellApp(bool platformSound = false) {
     shellTestApp();
     RadioEngine::Environment env;
-    env.audioBackend = std::make_unique<NullAudioBackend>();
+    if (!platformSound) {
+        env.audioBackend = std::make_unique<NullAudioBackend>();
+    }
     env.startPlugMonitor = false;
     env.ringFloats = 1u << 20;
     SondrelixApp::Options options;
