@@ -8,7 +8,7 @@
 #include <QString>
 #include <QUrl>
 
-class AudioBackend;
+#include "core/platform/audio_backend.h"
 
 // What plays a clip: one source at a time, from its start. `ended` runs when it has played to its
 // end; `failed` when it cannot play or stops playing on its own (no sound output, the output went
