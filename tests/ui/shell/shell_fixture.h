@@ -31,15 +31,12 @@ inline QApplication& shellTestApp() {
     return *app;
 }
 
-// The application on an engine with silent audio (or, with `platformSound`, the platform's own
-// sound output), no hot-plug monitor and a small ring, and a station store that neither browses
-// the network nor asks for the keyring.
-inline std::unique_ptr<SondrelixApp> makeShellApp(bool platformSound = false) {
+// The application on an engine with silent audio, no hot-plug monitor and a small ring, and a
+// station store that neither browses the network nor asks for the keyring.
+inline std::unique_ptr<SondrelixApp> makeShellApp() {
     shellTestApp();
     RadioEngine::Environment env;
-    if (!platformSound) {
-        env.audioBackend = std::make_unique<NullAudioBackend>();
-    }
+    env.audioBackend = std::make_unique<NullAudioBackend>();
     env.startPlugMonitor = false;
     env.ringFloats = 1u << 20;
     SondrelixApp::Options options;
