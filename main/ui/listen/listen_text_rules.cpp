@@ -105,8 +105,9 @@ Status receptionStatus(bool listeningOrReplaying, bool reachable, int level, boo
         return {QStringLiteral("Not listening"), QStringLiteral("pause.circle"), Tone::faint};
     }
     if (noSound) {
-        return {QStringLiteral("No sound. ") + *noSound, QStringLiteral("speaker.slash.fill"),
-                Tone::amber};
+        // The slashed speaker says there is no sound; the words say why (the screen's minimum
+        // width has no room for both).
+        return {*noSound, QStringLiteral("speaker.slash.fill"), Tone::amber};
     }
     if (!reachable) {
         return {QStringLiteral("This receiver can't tune 250 to 420 MHz"),

@@ -45,7 +45,7 @@ struct Status {
     enum class Tone { faint, amber, teal, dim } tone;
 };
 // `noSound`: why the listening or replay plays no sound (the engine's audio failure), if it does
-// not; it comes before everything about the signal.
+// not; it is shown as it stands, with the slashed speaker, before everything about the signal.
 Status receptionStatus(bool listeningOrReplaying, bool reachable, int level, bool squelchOn,
                        const std::optional<QString>& noSound = std::nullopt);
 // What the engine does about an output without sound, and what is left to the user.

@@ -55,7 +55,7 @@ TEST(NoSoundServer, ListeningSaysWhereTheUserLooksThatNothingPlays) {
     auto* listen = qobject_cast<ListenScreen*>(window->screenWidget());
     ASSERT_NE(listen, nullptr);
     ReceptionStatus* reception = listen->hero()->status();
-    const QString said = QStringLiteral("No sound. No audio output device is available.");
+    const QString said = QStringLiteral("No audio output device is available.");
     EXPECT_TRUE(spinUntil([&] { return reception->text() == said; }))
         << reception->text().toStdString();
     EXPECT_FALSE(reception->toolTip().isEmpty());
