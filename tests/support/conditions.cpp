@@ -21,6 +21,11 @@ std::optional<std::string> smallFilesystem() {
     return std::string(folder);
 }
 
+bool noSoundServer() {
+    const char* flag = std::getenv("SONDRELIX_NO_SOUND_SERVER");
+    return flag != nullptr && *flag != '\0';
+}
+
 std::optional<std::uint64_t> freeBytes(const std::string& path) {
     struct statvfs info {};
     if (statvfs(path.c_str(), &info) != 0) {

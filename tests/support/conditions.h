@@ -27,6 +27,10 @@ std::optional<std::uint64_t> freeBytes(const std::string& path);
 // As root that needs no-file-override.sh.
 bool fileModesBind();
 
+// True under no-sound-server.sh: sound clients find no server (the test also checks that Qt lists
+// no output).
+bool noSoundServer();
+
 // True under CI (CI=true): a condition that cannot be made is a failure there, not a skip.
 bool underCi();
 

@@ -49,6 +49,10 @@ RadioEngine::RadioEngine(Environment environment, QObject* parent)
     }
 
     m_audio = std::make_unique<AudioOutput>(100, std::move(environment.audioBackend));
+    m_audio->setFailureHandler([this](uint64_t run, const QString& message) {
+        // The audio thread: only hop. The task is dropped once the engine is gone.
+        queuedCall(this, [this, run, message] { handleAudioLoss(run, message); });
+    });
     m_dsp = std::make_unique<DSPWorker>(nullptr);
     m_dsp->setOnFrame([this](const DSPWorker::Frame& frame) {
         // DSP thread: only capture and hop. The queued task is dropped when the engine is gone;
@@ -118,6 +122,11 @@ void RadioEngine::setActivity(Activity activity) {
 void RadioEngine::setStatus(const QString& status) {
     m_status = status;
     Q_EMIT statusChanged();
+}
+
+void RadioEngine::setAudioFailure(const std::optional<QString>& failure) {
+    m_audioFailure = failure;
+    Q_EMIT audioFailureChanged();
 }
 
 void RadioEngine::setDevices(std::vector<msi_device_info_t> devices) {
@@ -325,6 +334,41 @@ QString RadioEngine::listeningStatus() const {
     return m_audioFailure ? QStringLiteral("Audio: ") + *m_audioFailure : kListening;
 }
 
+QString RadioEngine::runningStatus() const {
+    if (m_activity == Activity::replaying && !m_audioFailure) {
+        return QStringLiteral("Replaying ") + (m_replaying ? m_replaying->title : QString());
+    }
+    return listeningStatus();
+}
+
+void RadioEngine::handleAudioLoss(uint64_t run, const QString& message) {
+    // A report of an earlier run (stopped, or restarted since) says nothing about this one.
+    if (run != m_audio->run() || !m_audio->isRunning()
+        || (m_activity != Activity::listening && m_activity != Activity::replaying)) {
+        return;
+    }
+    m_audio->stop();
+    setAudioFailure(message);
+    m_audioRetry.start();
+    setStatus(runningStatus());
+}
+
+void RadioEngine::retryAudio() {
+    if (!m_audioFailure || (m_activity != Activity::listening && m_activity != Activity::replaying)
+        || (m_audioRetry.isValid() && m_audioRetry.elapsed() < kAudioRetryMs)) {
+        return;
+    }
+    // The DSP thread goes on pushing meanwhile: restart() leaves the ring to the output, which
+    // drops what gathered while there was no sound.
+    if (!m_audio->restart()) {
+        // The first reason stays: it says what happened; a retry only finds it still so.
+        m_audioRetry.start();
+        return;
+    }
+    setAudioFailure(std::nullopt);
+    setStatus(runningStatus());
+}
+
 void RadioEngine::listen() {
     if (m_activity == Activity::scanning || m_activity == Activity::tracking) {
         stop();
@@ -359,6 +403,8 @@ void RadioEngine::listen() {
     }
     m_dsp->start(m_audio.get());
     setActivity(Activity::listening);
+    setAudioFailure(m_audioFailure);
+    m_audioRetry.start();
     applyGain();
     applyFilter();
     m_pilot.calibratedThisRun = false;
@@ -417,8 +463,8 @@ void RadioEngine::stop() {
                 toggleAudioRecording();
             }
             closeDevice();
-            m_audioFailure.reset();
             setActivity(Activity::idle);
+            setAudioFailure(std::nullopt);
             setStatus(QStringLiteral("Stopped"));
             save();
             return;
@@ -438,6 +484,7 @@ void RadioEngine::poll() {
             m_activityLog->nameStation(m_frequency, *info.stationName);
         }
     }
+    retryAudio();
     if (m_dev == nullptr) {
         return;
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -64,6 +65,8 @@ public:
     static constexpr int kMaxDevices = 8;
     // The clock correction's range (ppm), the driver's own.
     static constexpr double kMaxPpm = 200.0;
+    // How often an output without sound is tried again while listening or replaying.
+    static constexpr int kAudioRetryMs = 2000;
 
     // What tests replace; the defaults are the platform's sound output and the system clock.
     struct Environment {
@@ -126,6 +129,10 @@ public:
     int clipsThisSession() const { return m_clipsThisSession; }
     bool transcribeClips() const { return m_transcribeClips; }
     const WaterfallBuffer& waterfall() const { return m_waterfall; }
+    // Why the listening or replay under way plays no sound (its output did not start, or stopped
+    // by itself); none while it plays and while nothing runs. The engine tries the output again
+    // every kAudioRetryMs and clears it once sound plays.
+    const std::optional<QString>& audioFailure() const { return m_audioFailure; }
 
     // ---- settings (assignments with their effects) ----
     void setFrequency(double hz);
@@ -253,6 +260,7 @@ Q_SIGNALS:
     void recordModeChanged();
     void clipsThisSessionChanged();
     void transcribeClipsChanged();
+    void audioFailureChanged();
 
 private:
     // The tests' view of the insides (tests/support/radio_engine_test_access.h) and the scripted
@@ -278,6 +286,7 @@ private:
     void setReplayPosition(double seconds);
     void setReplayPaused(bool paused);
     void setClipsThisSession(int count);
+    void setAudioFailure(const std::optional<QString>& failure);
 
     // The frequency an assignment of `hz` ends at: inside 150 kHz .. 2 GHz, and inside the
     // captured band while a replay or a band recording fixes the centre.
@@ -306,6 +315,12 @@ private:
     void handleHotplug(int arrived);
     void handleFrame(quint64 run, std::vector<float> spectrum, float channelPower);
     QString listeningStatus() const;
+    // The status of a running listen or replay: its audio failure, else what it is doing.
+    QString runningStatus() const;
+    // The output of run `run` stopped by itself: the activity goes on without sound.
+    void handleAudioLoss(uint64_t run, const QString& message);
+    // Tries the output again when it has been without sound for kAudioRetryMs.
+    void retryAudio();
     void stopReplay();
     void pullScanResults(Scanner& scanner);
     void pullAircraft(AircraftTracker& tracker);
@@ -385,5 +400,6 @@ private:
 
     std::vector<double> m_filtersHz;        // the driver's IF filter widths, ascending
     std::optional<QString> m_audioFailure;  // why the output of this run has no sound
+    QElapsedTimer m_audioRetry;             // since the output last failed to play
     std::function<QDateTime()> m_now;
 };

@@ -254,6 +254,8 @@ void RadioEngine::replay(const Recording& recording) {
         m_audioFailure = audioError;
     }
     m_dsp->start(m_audio.get());
+    setAudioFailure(m_audioFailure);
+    m_audioRetry.start();
     // Reports of an earlier file may still wait in the queue when this replay starts; the run
     // number tells them apart, as the generation does for spectrum frames.
     const quint64 run = ++m_replayRun;
@@ -275,8 +277,7 @@ void RadioEngine::replay(const Recording& recording) {
     };
     feeder->start();
     m_feeder = std::move(feeder);
-    setStatus(m_audioFailure ? QStringLiteral("Audio: ") + *m_audioFailure
-                             : QStringLiteral("Replaying ") + recording.title);
+    setStatus(runningStatus());
     startMonitor();
     updateSpurs();
 }
@@ -293,8 +294,8 @@ void RadioEngine::stopReplay() {
     }
     stopMonitor();
     ++m_replayRun;
-    m_audioFailure.reset();
     setActivity(Activity::idle);
+    setAudioFailure(std::nullopt);
     setReplaying(std::nullopt);
     // A file recorded beyond the tuner's range held the channel there; bring it back within
     // reach before anything tunes the receiver to it.

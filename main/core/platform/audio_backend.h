@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include <QString>
 
@@ -14,8 +15,16 @@
 class AudioBackend {
 public:
     using RenderFunction = std::function<void(float* out, size_t frames)>;
+    // Told why a running output stopped by itself (the sound server went away, the device was
+    // unplugged), in a message fit for the user.
+    using FailureFunction = std::function<void(const QString& message)>;
 
     virtual ~AudioBackend() = default;
+
+    // The handler of an output that stops by itself. It is called on the backend's own thread, at
+    // most once per start and never once stop() has returned; render is not called again after
+    // it, and the owner still calls stop(). Set it while stopped.
+    void setFailureHandler(FailureFunction handler) { m_onFailure = std::move(handler); }
 
     // Starts pulling at sampleRate (Hz). On failure returns false, fills *error (when given) with
     // a message fit for the user and stays stopped. Call only while stopped.
@@ -30,6 +39,16 @@ public:
     // 0 when it holds none or cannot tell. A player that stops at the end of what it rendered
     // would cut this much off the end of a clip.
     virtual double latency() const { return 0.0; }
+
+protected:
+    void reportFailure(const QString& message) const {
+        if (m_onFailure) {
+            m_onFailure(message);
+        }
+    }
+
+private:
+    FailureFunction m_onFailure;
 };
 
 // The backend the program plays through: Qt Multimedia on the default output device.

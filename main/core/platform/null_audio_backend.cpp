@@ -3,6 +3,7 @@
 
 bool NullAudioBackend::start(RenderFunction render, int sampleRate, QString* error) {
     std::lock_guard lock(m_mutex);
+    ++m_attempts;
     if (!m_failure.isEmpty()) {
         if (error) {
             *error = m_failure;
@@ -32,4 +33,21 @@ bool NullAudioBackend::pull(float* out, size_t frames) {
     }
     m_render(out, frames);
     return true;
+}
+
+bool NullAudioBackend::fail(const QString& message) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_render) {
+            return false;
+        }
+        m_render = nullptr;
+    }
+    reportFailure(message);
+    return true;
+}
+
+void NullAudioBackend::setStartFailure(const QString& failure) {
+    std::lock_guard lock(m_mutex);
+    m_failure = failure;
 }

@@ -22,9 +22,19 @@ public:
     // Renders `frames` samples into out as the audio thread would. False (out untouched) while
     // stopped.
     bool pull(float* out, size_t frames);
+    // The output going away while it plays, as the audio thread would see it: no more pulls, and
+    // the failure handler is told `message`. False (nothing told) while stopped.
+    bool fail(const QString& message);
+    // What the next starts do: fail with `failure`, or succeed when it is empty.
+    void setStartFailure(const QString& failure);
 
     int sampleRate() const { return m_sampleRate; }
     int starts() const { return m_starts; }
+    // Starts asked for, failed ones included.
+    int attempts() const {
+        std::lock_guard lock(m_mutex);
+        return m_attempts;
+    }
 
 private:
     QString m_failure;
@@ -32,4 +42,5 @@ private:
     RenderFunction m_render;
     int m_sampleRate = 0;
     int m_starts = 0;
+    int m_attempts = 0;
 };

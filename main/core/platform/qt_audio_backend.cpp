@@ -63,6 +63,26 @@ QString describe(QAudio::Error error) {
     return QStringLiteral("The audio output did not start.");
 }
 
+// What a playing sink that stopped with an error tells: its PulseAudio stream failed, as it does
+// when the sound server goes away (Qt keeps listing the server's devices afterwards).
+const QString kLost = QStringLiteral("The audio output stopped working.");
+
+// Qt's PulseAudio client reconnects to a sound server that went away on a timer of the thread
+// that opened the process's first stream. Opened on an output thread, which ends with its
+// stream, it never reconnects: every later output fails until the program restarts. So the first
+// stream is opened, and closed at once, here on the owning thread, which lives as long as the
+// program.
+void openFirstStreamHere(const QAudioDevice& device, const QAudioFormat& format) {
+    static bool opened = false;
+    if (opened) {
+        return;
+    }
+    opened = true;
+    QAudioSink first(device, format);
+    first.start();
+    first.stop();
+}
+
 }  // namespace
 
 QtAudioBackend::QtAudioBackend(QByteArray deviceId) : m_deviceId(std::move(deviceId)) {}
@@ -102,6 +122,8 @@ bool QtAudioBackend::start(RenderFunction render, int sampleRate, QString* error
             QStringLiteral("The audio output does not accept %1 Hz mono sound.").arg(sampleRate));
     }
 
+    openFirstStreamHere(device, format);
+
     auto* thread = new QThread;
     thread->setObjectName(QStringLiteral("Audio"));
     auto* host = new QObject;
@@ -127,6 +149,14 @@ bool QtAudioBackend::start(RenderFunction render, int sampleRate, QString* error
                 sink = nullptr;
             } else {
                 bufferBytes = sink->bufferSize();
+                // Runs on this thread, so it has run (or never will) before stop() deletes the
+                // sink; stop() disconnects it first, so its own stop is not taken for a loss.
+                QObject::connect(
+                    sink, &QAudioSink::stateChanged, host, [this, sink](QAudio::State state) {
+                        if (state == QAudio::StoppedState && sink->error() != QAudio::NoError) {
+                            reportFailure(kLost);
+                        }
+                    });
             }
         },
         Qt::BlockingQueuedConnection);
@@ -155,6 +185,7 @@ void QtAudioBackend::stop() {
     QMetaObject::invokeMethod(
         host,
         [this, host] {
+            QObject::disconnect(m_sink, &QAudioSink::stateChanged, host, nullptr);
             m_sink->stop();
             // Deletes the sink and the render device with it.
             delete host;

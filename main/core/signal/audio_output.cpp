@@ -13,6 +13,15 @@ AudioOutput::AudioOutput(int targetMs, std::unique_ptr<AudioBackend> backend)
     if (!m_ring) {
         throw std::bad_alloc();
     }
+    m_backend->setFailureHandler([this](const QString& message) {
+        if (m_onFailure) {
+            m_onFailure(m_run.load(std::memory_order_acquire), message);
+        }
+    });
+}
+
+void AudioOutput::setFailureHandler(FailureHandler handler) {
+    m_onFailure = std::move(handler);
 }
 
 AudioOutput::~AudioOutput() {
@@ -29,9 +38,23 @@ bool AudioOutput::start(QString* error, bool keepQueued) {
     if (!keepQueued) {
         td_ring_reset(m_ring);
     }
+    m_dropQueued.store(false, std::memory_order_relaxed);
+    return startBackend(error);
+}
+
+bool AudioOutput::restart(QString* error) {
+    if (m_running) {
+        return true;
+    }
+    m_dropQueued.store(true, std::memory_order_relaxed);
+    return startBackend(error);
+}
+
+bool AudioOutput::startBackend(QString* error) {
     m_last = 0.0f;
     m_underruns.store(0, std::memory_order_relaxed);
     m_largestRequest.store(0, std::memory_order_relaxed);
+    m_run.fetch_add(1, std::memory_order_acq_rel);
     QString message;
     if (!m_backend->start([this](float* out, size_t frames) { render(out, frames); }, kSampleRate,
                           &message)) {
@@ -70,6 +93,11 @@ uint64_t AudioOutput::dropped() const {
 void AudioOutput::render(float* out, size_t frames) {
     if (!out || frames == 0) {
         return;
+    }
+    if (m_dropQueued.exchange(false, std::memory_order_acq_rel)) {
+        // Read into `out` a request at a time: it is overwritten below.
+        while (td_ring_read(m_ring, out, frames) == frames) {
+        }
     }
     if (frames > m_largestRequest.load(std::memory_order_relaxed)) {
         m_largestRequest.store(frames, std::memory_order_relaxed);

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -41,9 +42,20 @@ public:
     // the samples already in the ring are kept and played first: a producer that filled a
     // cushion before starting keeps it (and may go on pushing while this runs).
     bool start(QString* error = nullptr, bool keepQueued = false);
+    // start() for an output whose producer may be pushing still: what gathered in the ring while
+    // the output was stopped is stale, and the first render drops it (the consumer's side may
+    // empty the ring; the producer's may not).
+    bool restart(QString* error = nullptr);
     // Does nothing when stopped. Samples left in the ring wait for the next start to empty them.
     void stop();
     bool isRunning() const { return m_running; }
+    // Moves on at every start; a failure report names the run it ended.
+    uint64_t run() const { return m_run.load(std::memory_order_acquire); }
+
+    // Told, on the backend's audio thread, when the output of run `run` stopped by itself (the
+    // sound server went away); the output stays running until stop(). Set while stopped.
+    using FailureHandler = std::function<void(uint64_t run, const QString& message)>;
+    void setFailureHandler(FailureHandler handler);
 
     // Producer side: what does not fit in the ring is dropped and counted.
     void push(std::span<const float> samples);
@@ -60,6 +72,7 @@ public:
     void render(float* out, size_t frames);
 
 private:
+    bool startBackend(QString* error);
     void renderSlice(float* out, size_t frames);
     void fade(float* out, size_t frames, size_t available);
 
@@ -68,6 +81,9 @@ private:
     int m_target = 0;
     bool m_running = false;
     float m_last = 0.0f;  // touched by the render step only
+    std::atomic<bool> m_dropQueued{false};
+    std::atomic<uint64_t> m_run{0};
+    FailureHandler m_onFailure;
     std::atomic<uint64_t> m_underruns{0};
     std::atomic<uint64_t> m_largestRequest{0};
 };

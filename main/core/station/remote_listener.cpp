@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include <QTimer>
+
+#include "core/common/queued_call.h"
 #include "core/platform/preference_store.h"
 #include "core/radio/tunable_range.h"
 #include "core/signal/audio_output.h"
@@ -30,6 +33,25 @@ RemoteListener::RemoteListener(PairedStation station, double frequency, DemodMod
 
     m_output = std::make_unique<AudioOutput>(
         kOutputTargetMs, m_setup.audioBackend ? m_setup.audioBackend() : nullptr);
+    m_audioRetry = new QTimer(this);
+    m_audioRetry->setSingleShot(true);
+    m_audioRetry->setInterval(m_setup.timing.audioRetry);
+    connect(m_audioRetry, &QTimer::timeout, this, [this] {
+        if (m_outputStarted && !m_stopped && m_audioFailure) {
+            startOutput(true);
+        }
+    });
+    m_output->setFailureHandler([this](uint64_t run, const QString& message) {
+        // The output's thread: only hop. The task is dropped once the listener is gone.
+        queuedCall(this, [this, run, message] {
+            if (run != m_output->run() || !m_output->isRunning() || m_stopped) {
+                return;  // a report of an earlier start, or of a session that ended
+            }
+            m_output->stop();
+            setAudioFailure(message);
+            m_audioRetry->start();
+        });
+    });
     m_link = std::make_shared<StreamLink>();
     m_link->waterfall.setFloorDb(-105.0f);
     m_link->waterfall.setCeilDb(-35.0f);
@@ -68,6 +90,8 @@ void RemoteListener::stop() {
     m_link->postCommand(StreamCommand::stop());
     m_output->stop();
     m_outputStarted = false;
+    m_audioRetry->stop();
+    setAudioFailure(std::nullopt);
     m_link->postCommand(StreamCommand::finishIq());
     setState(State::ended(QStringLiteral("Stopped")));
 }
@@ -215,6 +239,29 @@ RemoteListener::WaterfallRows RemoteListener::waterfallRowsSince(
     return out;
 }
 
+void RemoteListener::startOutput(bool again) {
+    QString error;
+    // What has gathered before the first start is the cushion: it is played, not thrown away.
+    // After a failure it is stale.
+    const bool started = again ? m_output->restart(&error) : m_output->start(&error, true);
+    if (started) {
+        if (m_audioFailure) {
+            setAudioFailure(std::nullopt);
+        }
+        return;
+    }
+    // The first reason stays: it says what happened; a retry only finds it still so.
+    if (!m_audioFailure) {
+        setAudioFailure(error);
+    }
+    m_audioRetry->start();
+}
+
+void RemoteListener::setAudioFailure(const std::optional<QString>& failure) {
+    m_audioFailure = failure;
+    Q_EMIT audioFailureChanged();
+}
+
 void RemoteListener::setState(State state) {
     if (state == m_state) {
         return;
@@ -274,13 +321,15 @@ void RemoteListener::apply(StreamEvent& event) {
         case Kind::StartAudio:
             if (!m_stopped) {
                 m_outputStarted = true;
-                // What has gathered so far is the cushion: it is played, not thrown away. A
-                // failure leaves the session silent; it is not tried again.
-                m_output->start(nullptr, /*keepQueued=*/true);
+                startOutput(false);
             }
             break;
         case Kind::StopAudio:
             m_output->stop();
+            m_audioRetry->stop();
+            if (m_audioFailure) {
+                setAudioFailure(std::nullopt);
+            }
             break;
         case Kind::RetryScheduled:
             Q_EMIT reconnectScheduled(event.retries, event.delayMs);

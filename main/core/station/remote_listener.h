@@ -18,6 +18,7 @@
 #include "core/station/station_timing.h"
 
 class AudioOutput;
+class QTimer;
 class PreferenceStore;
 class RemoteStreamThread;
 class RemoteTuner;
@@ -125,6 +126,10 @@ public:
     AudioOutput& output() { return *m_output; }
     // Whether the audio output has been asked to start in this session.
     bool outputStarted() const { return m_outputStarted; }
+    // Why the session plays no sound once its output was asked to start (the output did not
+    // start, or stopped by itself); none while it plays. The output is tried again every
+    // StationTiming::audioRetry until it plays.
+    const std::optional<QString>& audioFailure() const { return m_audioFailure; }
 
 Q_SIGNALS:
     void stateChanged();
@@ -142,6 +147,7 @@ Q_SIGNALS:
     void squelchChanged();
     void autoGainChanged();
     void gainChanged();
+    void audioFailureChanged();
     // Diagnostics: an answer head arrived; a reconnection was scheduled; a tuning request left.
     void streamOpened(int httpStatus);
     void reconnectScheduled(int retries, int delayMs);
@@ -156,6 +162,10 @@ private:
     // Opens (or, with `reconnect` false, only records) the stream request for the current values.
     void sendRequest(bool reconnect);
     void sendTune();
+    // Starts the output (`again`: after a failure, dropping what gathered meanwhile); a failure
+    // is published and tried again later.
+    void startOutput(bool again);
+    void setAudioFailure(const std::optional<QString>& failure);
 
     PairedStation m_station;
     Setup m_setup;
@@ -171,6 +181,8 @@ private:
     StationAPI::Tuning m_tuning;
     bool m_stopped = false;
     bool m_outputStarted = false;
+    std::optional<QString> m_audioFailure;
+    QTimer* m_audioRetry = nullptr;
 
     std::unique_ptr<AudioOutput> m_output;
     std::shared_ptr<StreamLink> m_link;

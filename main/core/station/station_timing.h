@@ -25,6 +25,7 @@ struct StationTiming {
     Ms rateInterval{2'000};          // data-rate measurement
     Ms spectrumInterval{50};         // spectrum published at most this often
     Ms tuneDelay{60};                // a tuning request waits for this pause in changes
+    Ms audioRetry{2'000};            // a sound output without sound is tried again after this
 
     // The delay before reconnection attempt `retries` (1 for the first).
     Ms retryDelay(int retries) const {
@@ -37,7 +38,7 @@ struct StationTiming {
         for (Ms* value :
              {&t.poll, &t.liveTimeout, &t.requestTimeout, &t.longTimeout, &t.alertInterval,
               &t.debugListenDelay, &t.resolveLimit, &t.streamIdle, &t.streamLifetime, &t.retryStep,
-              &t.retryMax, &t.rateInterval, &t.spectrumInterval, &t.tuneDelay}) {
+              &t.retryMax, &t.rateInterval, &t.spectrumInterval, &t.tuneDelay, &t.audioRetry}) {
             *value = Ms(
                 std::max<long long>(1, std::llround(static_cast<double>(value->count()) * factor)));
         }

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "core/common/queued_call.h"
 #include "core/platform/audio_backend.h"
 #include "ui/library/playback_stream.h"
 
@@ -10,6 +11,12 @@ Player::Player(std::unique_ptr<AudioBackend> backend, QObject* parent)
     : QObject(parent), m_backend(backend ? std::move(backend) : makeDefaultAudioBackend()) {
     m_timer.setInterval(kTickMs);
     connect(&m_timer, &QTimer::timeout, this, &Player::tick);
+    // Without this a playback whose output went away would never end: nothing renders it on.
+    m_backend->setFailureHandler([this](const QString& message) {
+        queuedCall(this, [this, run = m_run.load(std::memory_order_acquire), message] {
+            outputLost(run, message);
+        });
+    });
 }
 
 Player::~Player() {
@@ -79,6 +86,7 @@ bool Player::start(const Recording& recording, double seconds) {
         return false;
     }
     stream->setRate(m_rate);
+    m_run.fetch_add(1, std::memory_order_acq_rel);
     PlaybackStream* raw = stream.get();
     QString error;
     const auto sampleRate = static_cast<int>(std::lround(raw->sampleRate()));
@@ -116,6 +124,14 @@ void Player::tick() {
         || m_sinceEnd.elapsed() >= static_cast<qint64>(latency * 1000) + kDrainSlackMs) {
         stop();
     }
+}
+
+void Player::outputLost(uint64_t run, const QString& message) {
+    if (run != m_run.load(std::memory_order_acquire) || !m_playing) {
+        return;
+    }
+    stop();
+    setError(message);
 }
 
 void Player::setError(const QString& error) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -38,7 +40,8 @@ public:
     std::optional<QUuid> playing() const { return m_playing; }
     double time() const { return m_time; }  // seconds into the playing file; 0 when stopped
     float rate() const { return m_rate; }
-    // Why the last start failed when the output could not start; empty otherwise.
+    // Why the last start failed when the output could not start, or why the output stopped
+    // during playback; empty otherwise.
     QString error() const { return m_error; }
 
     // Stops this recording when it plays, else stops whatever plays and starts it from 0. A
@@ -60,6 +63,8 @@ private:
     bool start(const Recording& recording, double seconds);
     void tick();
     void setError(const QString& error);
+    // The output of start `run` stopped by itself: playback ends, saying why.
+    void outputLost(uint64_t run, const QString& message);
 
     std::unique_ptr<AudioBackend> m_backend;
     std::unique_ptr<PlaybackStream> m_stream;
@@ -69,4 +74,6 @@ private:
     QString m_error;
     QTimer m_timer;
     QElapsedTimer m_sinceEnd;  // valid once a tick has seen the end
+    // Moves on at every start; read by the backend's thread when the output fails.
+    std::atomic<uint64_t> m_run{0};
 };

@@ -98,10 +98,16 @@ int nextSignalLevel(int level, float snr) {
     return level;
 }
 
-Status receptionStatus(bool listeningOrReplaying, bool reachable, int level, bool squelchOn) {
+Status receptionStatus(bool listeningOrReplaying, bool reachable, int level, bool squelchOn,
+                       const std::optional<QString>& noSound) {
     using Tone = Status::Tone;
     if (!listeningOrReplaying) {
         return {QStringLiteral("Not listening"), QStringLiteral("pause.circle"), Tone::faint};
+    }
+    if (noSound) {
+        // The slashed speaker says there is no sound; the words say why (the screen's minimum
+        // width has no room for both).
+        return {*noSound, QStringLiteral("speaker.slash.fill"), Tone::amber};
     }
     if (!reachable) {
         return {QStringLiteral("This receiver can't tune 250 to 420 MHz"),
@@ -120,6 +126,13 @@ Status receptionStatus(bool listeningOrReplaying, bool reachable, int level, boo
     }
     return {QStringLiteral("No signal on this channel right now"), QStringLiteral("ear"),
             Tone::dim};
+}
+
+QString noSoundHelp() {
+    return QStringLiteral(
+        "Sondrelix tries the sound output again every few seconds and plays as soon as it is "
+        "back.\nIf the sound doesn't come back, check the computer's sound settings, then "
+        "restart Sondrelix.");
 }
 
 std::vector<ActiveSignal> recentSignals(const std::vector<ActiveSignal>& found,

@@ -44,7 +44,12 @@ struct Status {
     QString symbol;
     enum class Tone { faint, amber, teal, dim } tone;
 };
-Status receptionStatus(bool listeningOrReplaying, bool reachable, int level, bool squelchOn);
+// `noSound`: why the listening or replay plays no sound (the engine's audio failure), if it does
+// not; it is shown as it stands, with the slashed speaker, before everything about the signal.
+Status receptionStatus(bool listeningOrReplaying, bool reachable, int level, bool squelchOn,
+                       const std::optional<QString>& noSound = std::nullopt);
+// What the engine does about an output without sound, and what is left to the user.
+QString noSoundHelp();
 
 // The helper's list: this band's confirmed, real, analogue found, latest first (stable).
 std::vector<ActiveSignal> recentSignals(const std::vector<ActiveSignal>& found,

@@ -18,10 +18,11 @@ ReceptionStatus::ReceptionStatus(RadioEngine& radio, QWidget* parent)
     m_symbol = new SymbolView(QStringLiteral("ear"), 11, QSizeF(iconBox(11), iconBox(11)),
                               TextRole::Dim, IconWeight::Regular, this);
     m_label = new ThemedLabel(QString(), designFont(11, QFont::Medium), TextRole::Dim, this);
+    m_label->setTextFormat(Qt::PlainText);
     row->addWidget(m_symbol);
     row->addWidget(m_label);
     for (auto signal : {&RadioEngine::activityChanged, &RadioEngine::frequencyChanged,
-                        &RadioEngine::squelchOnChanged}) {
+                        &RadioEngine::squelchOnChanged, &RadioEngine::audioFailureChanged}) {
         connect(&m_radio, signal, this, &ReceptionStatus::refresh);
     }
     connect(ThemeNotifier::instance(), &ThemeNotifier::changed, this, &ReceptionStatus::refresh);
@@ -47,9 +48,11 @@ QString ReceptionStatus::text() const {
 
 void ReceptionStatus::refresh() {
     const auto a = m_radio.activity();
-    const listen_text::Status s = listen_text::receptionStatus(
-        a == RadioEngine::Activity::listening || a == RadioEngine::Activity::replaying,
-        m_radio.frequencyReachable(), m_level, m_radio.squelchOn());
+    const bool running =
+        a == RadioEngine::Activity::listening || a == RadioEngine::Activity::replaying;
+    const listen_text::Status s =
+        listen_text::receptionStatus(running, m_radio.frequencyReachable(), m_level,
+                                     m_radio.squelchOn(), m_radio.audioFailure());
     const Theme& t = themeFor(this);
     QColor colour;
     switch (s.tone) {
@@ -69,6 +72,7 @@ void ReceptionStatus::refresh() {
     m_symbol->setSymbol(s.symbol);
     m_symbol->setColor(colour);
     m_label->setText(s.text);
+    setToolTip(running && m_radio.audioFailure() ? listen_text::noSoundHelp() : QString());
     QPalette palette = m_label->palette();
     palette.setColor(QPalette::WindowText, colour);
     m_label->setPalette(palette);

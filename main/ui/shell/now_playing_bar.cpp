@@ -122,7 +122,7 @@ NowPlayingBar::NowPlayingBar(const AppContext& context, std::function<Screen()> 
           &RadioEngine::scanHopChanged, &RadioEngine::aircraftChanged,
           &RadioEngine::aircraftMessagesChanged, &RadioEngine::recordingAudioChanged,
           &RadioEngine::recordingIQChanged, &RadioEngine::statsChanged, &RadioEngine::volumeChanged,
-          &RadioEngine::replayingChanged}) {
+          &RadioEngine::replayingChanged, &RadioEngine::audioFailureChanged}) {
         connect(&m_radio, signal, this, &NowPlayingBar::refresh);
     }
     rebuild();
@@ -177,8 +177,12 @@ void NowPlayingBar::addNotes() {
     dropped->setToolTip(QStringLiteral(
         "The computer couldn't keep up for a moment. Plugging the receiver in directly, not "
         "through a hub, helps."));
+    // Only a listening or replay can be without sound; the engine says why.
+    auto* noSound =
+        label(QStringLiteral("No sound"), TypeScale::captionStrong(), TextRole::Primary, m_row);
     row->addWidget(recording);
     row->addWidget(dropped);
+    row->addWidget(noSound);
     // Runs with every engine update: a palette set again, even unchanged, costs a palette
     // change event and a repaint.
     const auto tint = [](QLabel* label, const QColor& colour) {
@@ -189,7 +193,7 @@ void NowPlayingBar::addNotes() {
         p.setColor(QPalette::WindowText, colour);
         label->setPalette(p);
     };
-    m_refreshers.push_back([this, recording, dropped, tint] {
+    m_refreshers.push_back([this, recording, dropped, noSound, tint] {
         const Theme& t = themeFor(this);
         tint(recording, t.red);
         recording->setVisible(m_radio.recordingAudio() || m_radio.recordingIQ());
@@ -197,6 +201,13 @@ void NowPlayingBar::addNotes() {
         tint(dropped, t.amber);
         dropped->setText(now_playing::droppedText(lost));
         dropped->setVisible(m_radio.isRunning() && lost > 0);
+        const auto& failure = m_radio.audioFailure();
+        tint(noSound, t.amber);
+        const QString tip = now_playing::noSoundTip(failure.value_or(QString()));
+        if (noSound->toolTip() != tip) {
+            noSound->setToolTip(tip);
+        }
+        noSound->setVisible(m_radio.isRunning() && failure.has_value());
     });
 }
 

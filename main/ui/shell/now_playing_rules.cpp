@@ -2,6 +2,7 @@
 #include "ui/shell/now_playing_rules.h"
 
 #include "core/common/formatters.h"
+#include "ui/listen/listen_text_rules.h"
 
 namespace now_playing {
 
@@ -29,6 +30,10 @@ QString aircraftDetail(int aircraft, int messages) {
 
 QString droppedText(unsigned long long samples) {
     return QString::number(samples) + QStringLiteral(" samples dropped");
+}
+
+QString noSoundTip(const QString& why) {
+    return why + QLatin1Char('\n') + listen_text::noSoundHelp();
 }
 
 bool showsIdleStatus(const QString& status) {

@@ -14,6 +14,8 @@ QString scanningDetail(int found, int sweepsDone, double hopHz);
 QString aircraftDetail(int aircraft, int messages);
 // "5 samples dropped" (no singular form).
 QString droppedText(unsigned long long samples);
+// The "No sound" note's tooltip: why, from the engine, and what happens next.
+QString noSoundTip(const QString& why);
 // The idle row shows the engine's status only when it says more than the usual three words.
 bool showsIdleStatus(const QString& status);
 // The frequency: one decimal in wide FM, four otherwise.

@@ -193,7 +193,8 @@ Sidebar::Sidebar(const AppContext& context, QWidget* parent)
     if (RadioEngine* radio = m_context.radio) {
         for (auto signal : {&RadioEngine::activityChanged, &RadioEngine::frequencyChanged,
                             &RadioEngine::modeChanged, &RadioEngine::scanSignalsChanged,
-                            &RadioEngine::aircraftChanged, &RadioEngine::recordingAudioChanged}) {
+                            &RadioEngine::aircraftChanged, &RadioEngine::recordingAudioChanged,
+                            &RadioEngine::audioFailureChanged}) {
             connect(radio, signal, this, &Sidebar::scheduleRefresh);
         }
     }
@@ -321,7 +322,8 @@ void Sidebar::refreshTexts() {
                 break;
             case Kind::listen:
                 if (radio) {
-                    text = SidebarText::listen(activity, radio->frequency(), radio->mode());
+                    text = SidebarText::listen(activity, radio->frequency(), radio->mode(),
+                                               !radio->audioFailure().has_value());
                 }
                 break;
             case Kind::scanner:

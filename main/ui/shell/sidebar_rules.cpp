@@ -31,13 +31,14 @@ QString nearYou(const std::map<double, ChannelActivity>& channels, std::size_t s
                   : count(n) + QStringLiteral(" things to listen to");
 }
 
-QString listen(RadioEngine::Activity activity, double frequencyHz, DemodMode mode) {
+QString listen(RadioEngine::Activity activity, double frequencyHz, DemodMode mode, bool sound) {
     using Activity = RadioEngine::Activity;
+    const QString noSound = kDot + QStringLiteral("no sound");
     if (activity == Activity::listening) {
-        return frequency(frequencyHz, mode) + QStringLiteral(" \u00B7 playing");
+        return frequency(frequencyHz, mode) + (sound ? kDot + QStringLiteral("playing") : noSound);
     }
     if (activity == Activity::replaying) {
-        return QStringLiteral("Playing a recording");
+        return QStringLiteral("Playing a recording") + (sound ? QString() : noSound);
     }
     return frequency(frequencyHz, mode) + kDot + mode.friendlyName();
 }

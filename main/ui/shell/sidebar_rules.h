@@ -25,7 +25,9 @@ QString frequency(double hz, DemodMode mode);
 
 // "Near you": channels heard more than once plus named broadcast stations.
 QString nearYou(const std::map<double, ChannelActivity>& channels, std::size_t stations);
-QString listen(RadioEngine::Activity activity, double frequencyHz, DemodMode mode);
+// While listening or replaying without sound (`sound` false) the row says so instead of playing.
+QString listen(RadioEngine::Activity activity, double frequencyHz, DemodMode mode,
+               bool sound = true);
 // Counts the confirmed signals that are not interference.
 QString scanner(RadioEngine::Activity activity, const std::vector<ActiveSignal>& found);
 QString aircraft(RadioEngine::Activity activity, std::size_t aircraftCount);

@@ -147,6 +147,8 @@ RemoteListenPanel::RemoteListenPanel(StationStore* store, RemoteListener* listen
     if (m_listener) {
         connect(m_listener, &RemoteListener::stateChanged, this, &RemoteListenPanel::updateNotice);
         connect(m_listener, &RemoteListener::kbpsChanged, this, &RemoteListenPanel::updateNotice);
+        connect(m_listener, &RemoteListener::audioFailureChanged, this,
+                &RemoteListenPanel::updateNotice);
         connect(m_listener, &RemoteListener::statusChanged, this, [this] {
             updateNotice();
             updateReading();
@@ -437,13 +439,15 @@ void RemoteListenPanel::updateNotice() {
     if (!m_listener) {
         return;
     }
-    const ListenNotice notice =
-        listenNotice(m_listener->state(), m_listener->station().name,
-                     m_listener->status().listeners, StationStore::clientName());
+    const ListenNotice notice = listenNotice(
+        m_listener->state(), m_listener->station().name, m_listener->status().listeners,
+        StationStore::clientName(), m_listener->audioFailure());
     using Kind = ListenNotice::Kind;
     m_spinner->setVisible(notice.kind == Kind::progress);
     m_noticeSymbol->setVisible(notice.kind != Kind::progress);
+    const bool silent = notice.kind == Kind::listening && m_listener->audioFailure();
     m_noticeSymbol->setSymbol(notice.kind == Kind::ended ? QStringLiteral("exclamationmark.circle")
+                              : silent                   ? QStringLiteral("speaker.slash.fill")
                                                          : QStringLiteral("pause.circle"));
     m_noticeText->setText(notice.text);
     m_others->setText(notice.others);

@@ -18,7 +18,8 @@ QStringList otherListeners(const QStringList& listeners, const QString& clientNa
 }
 
 ListenNotice listenNotice(const RemoteListenerState& state, const QString& stationName,
-                          const QStringList& listeners, const QString& clientName) {
+                          const QStringList& listeners, const QString& clientName,
+                          const std::optional<QString>& noSound) {
     using Kind = RemoteListenerState::Kind;
     ListenNotice notice;
     switch (state.kind) {
@@ -39,10 +40,11 @@ ListenNotice listenNotice(const RemoteListenerState& state, const QString& stati
             break;
         case Kind::Listening: {
             notice.kind = ListenNotice::Kind::listening;
-            notice.text = QStringLiteral("Scanning on ") + stationName
-                          + QStringLiteral(
-                              " is paused while you listen. It picks up again a few seconds "
-                              "after you stop.");
+            notice.text = noSound ? QStringLiteral("No sound. ") + *noSound
+                                  : QStringLiteral("Scanning on ") + stationName
+                                        + QStringLiteral(
+                                            " is paused while you listen. It picks up again a "
+                                            "few seconds after you stop.");
             const QStringList others = otherListeners(listeners, clientName);
             if (!others.isEmpty()) {
                 notice.others =

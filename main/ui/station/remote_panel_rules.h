@@ -20,8 +20,11 @@ struct ListenNotice {
     QString text;
     QString others;  // "Also listening: …", only while listening with other listeners
 };
+// `noSound`: why the session plays no sound (the listener's audio failure); while listening it
+// takes the place of the note about the station's scan.
 ListenNotice listenNotice(const RemoteListenerState& state, const QString& stationName,
-                          const QStringList& listeners, const QString& clientName);
+                          const QStringList& listeners, const QString& clientName,
+                          const std::optional<QString>& noSound = std::nullopt);
 // The listeners other than this computer, in the station's order.
 QStringList otherListeners(const QStringList& listeners, const QString& clientName);
 

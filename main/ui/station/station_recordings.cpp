@@ -2,6 +2,7 @@
 #include "ui/station/station_recordings.h"
 
 #include <QHideEvent>
+#include <QLabel>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -43,6 +44,8 @@ StationRecordings::StationRecordings(StationStore* store, const PairedStation& s
     m_stack->addWidget(m_empty);
     m_scroll = listScroll(&m_list);
     m_stack->addWidget(m_scroll);
+    m_playProblem = problemLabel(this);
+    body->addWidget(m_playProblem);
     body->addWidget(m_stack, 1);
     outer->addWidget(card);
 
@@ -121,6 +124,9 @@ void StationRecordings::updateContent() {
 }
 
 void StationRecordings::updateRows() {
+    const QString& problem = m_player->problem();
+    m_playProblem->setText(problem.isEmpty() ? QString() : clipProblemText(problem));
+    m_playProblem->setVisible(!problem.isEmpty());
     std::vector<ClipRow::Model> models;
     if (m_clips) {
         models.reserve(m_clips->clips.size());

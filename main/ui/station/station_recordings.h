@@ -11,6 +11,7 @@
 #include "core/station/paired_station.h"
 #include "core/station/station_clips.h"
 
+class QLabel;
 class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
@@ -42,6 +43,8 @@ public:
     const std::vector<ClipRow*>& rows() const { return m_rows; }
     ClipPlayer& player() const { return *m_player; }
     EmptyState* emptyState() const { return m_empty; }
+    // Why the last recording started could not play; hidden while there is nothing to say.
+    QLabel* playProblem() const { return m_playProblem; }
     // Takes the search text as typed (the field reports every edit here).
     void setQuery(const QString& query);
 
@@ -62,6 +65,7 @@ private:
     QTimer m_pause;
     QPointer<QObject> m_request;  // the context of the request in flight
     ElidedLabel* m_subtitle = nullptr;
+    QLabel* m_playProblem = nullptr;
     SearchField* m_search = nullptr;
     QStackedWidget* m_stack = nullptr;
     QWidget* m_spinner = nullptr;

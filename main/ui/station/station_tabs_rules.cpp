@@ -77,6 +77,10 @@ EmptyTexts recordingsEmptyTexts(const QString& query) {
     return {QStringLiteral("Nothing matches"), QStringLiteral("Try another word or a frequency.")};
 }
 
+QString clipProblemText(const QString& why) {
+    return QStringLiteral("Couldn't play the recording. ") + why;
+}
+
 QString transcriptText(const StationClips::Clip& clip, bool* placeholder) {
     if (placeholder) {
         *placeholder = clip.text.isEmpty();

@@ -42,6 +42,8 @@ struct EmptyTexts {
     QString text;
 };
 EmptyTexts recordingsEmptyTexts(const QString& query);
+// Under the recordings' heading when the last one started could not play: the player's reason.
+QString clipProblemText(const QString& why);
 // The transcript, or what stands in for it.
 QString transcriptText(const StationClips::Clip& clip, bool* placeholder = nullptr);
 // The search waits this long after a keystroke; an empty search goes out at once.

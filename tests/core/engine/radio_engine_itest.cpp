@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -155,10 +156,47 @@ TEST_F(RadioEngineTest, SilentOutputStaysVisibleWhileListening) {
     engine->listen();
     ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
     EXPECT_EQ(engine->status(), QStringLiteral("Audio: No output device"));
+    EXPECT_EQ(engine->audioFailure(), QStringLiteral("No output device"));
     internals().pollNow();
     EXPECT_EQ(engine->status(), QStringLiteral("Audio: No output device"));
     // The next run with working sound says "Listening" again.
     engine->stop();
+}
+
+// The output going away mid-listen (the sound server was killed): the listening goes on and says
+// why it is silent; the engine tries the output again and plays once it starts.
+TEST_F(RadioEngineTest, OutputThatGoesAwayIsToldAndTriedAgain) {
+    listenToBroadcast();
+    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    ASSERT_EQ(engine->status(), QStringLiteral("Listening"));
+    ASSERT_FALSE(engine->audioFailure().has_value());
+
+    audio->setStartFailure(QStringLiteral("No audio output device is available."));
+    ASSERT_TRUE(audio->fail(QStringLiteral("The audio output stopped working.")));
+    ASSERT_TRUE(waitUntil([&] { return engine->audioFailure().has_value(); }));
+    EXPECT_EQ(*engine->audioFailure(), QStringLiteral("The audio output stopped working."));
+    EXPECT_EQ(engine->status(), QStringLiteral("Audio: The audio output stopped working."));
+    EXPECT_EQ(engine->activity(), RadioEngine::Activity::listening);
+
+    // A retry that fails keeps the first reason, which says what happened; the polls of a healthy
+    // receiver do not put "Listening" back.
+    const int attempts = audio->attempts();
+    ASSERT_TRUE(waitUntil([&] { return audio->attempts() > attempts; }, 15000));
+    internals().pollNow();
+    EXPECT_EQ(engine->status(), QStringLiteral("Audio: The audio output stopped working."));
+
+    audio->setStartFailure(QString());
+    ASSERT_TRUE(waitUntil([&] { return !engine->audioFailure().has_value(); }, 15000));
+    EXPECT_EQ(engine->status(), QStringLiteral("Listening"));
+    std::vector<float> out(4800);
+    EXPECT_TRUE(audio->pull(out.data(), out.size()));
+
+    // A stop ends it all; the next listen starts clean.
+    ASSERT_TRUE(audio->fail(QStringLiteral("The audio output stopped working.")));
+    engine->stop();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(engine->audioFailure().has_value());
+    EXPECT_EQ(engine->status(), QStringLiteral("Stopped"));
 }
 
 TEST_F(RadioEngineTest, TeardownWhileListeningEndsThreadsAndSaves) {

@@ -99,4 +99,24 @@ TEST_F(RadioEngineReplay, ReplayWithoutSoundSaysWhy) {
     EXPECT_EQ(engine->status(), QStringLiteral("Replay finished"));
 }
 
+// The output going away during a replay: the replay goes on without sound and says so, and takes
+// its own status back once the output plays again.
+TEST_F(RadioEngineReplay, ReplayWhoseOutputGoesAwaySaysSoUntilItIsBack) {
+    makeEngine();
+    QString meta =
+        writeSigmf(AppPaths::support(), QStringLiteral("lost"), 2'400'000.0, 100'000'000.0, 1.0);
+    engine->setReplayLoops(true);
+    ASSERT_EQ(engine->openIQFile(meta), std::nullopt);
+    ASSERT_EQ(engine->status(), QStringLiteral("Replaying lost"));
+    audio->setStartFailure(QStringLiteral("No audio output device is available."));
+    ASSERT_TRUE(audio->fail(QStringLiteral("The audio output stopped working.")));
+    ASSERT_TRUE(waitUntil([&] { return engine->audioFailure().has_value(); }));
+    EXPECT_EQ(engine->status(), QStringLiteral("Audio: The audio output stopped working."));
+    EXPECT_EQ(engine->activity(), RadioEngine::Activity::replaying);
+    audio->setStartFailure(QString());
+    ASSERT_TRUE(waitUntil([&] { return !engine->audioFailure().has_value(); }, 15000));
+    EXPECT_EQ(engine->status(), QStringLiteral("Replaying lost"));
+    engine->stop();
+}
+
 }  // namespace

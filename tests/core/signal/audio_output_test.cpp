@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "core/signal/audio_output.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -217,6 +219,36 @@ TEST(AudioOutput, FollowsClockDriftWithoutUnderruns) {
         EXPECT_GE(lowest, static_cast<uint64_t>(target / 2) - kProducerBlock - row.callbackFrames);
         EXPECT_LE(highest, static_cast<uint64_t>(2 * target) + kProducerBlock + row.callbackFrames);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The output stopping by itself (the sound server went away) is reported with the run it ended;
+// restarting while the producer still pushes drops what gathered in the meantime, so the sound
+// comes back live instead of seconds late.
+TEST(AudioOutput, LossIsReportedAndARestartDropsWhatGatheredMeanwhile) {
+    Fixture f;
+    std::vector<std::pair<uint64_t, QString>> lost;
+    f.output->setFailureHandler(
+        [&](uint64_t run, const QString& message) { lost.emplace_back(run, message); });
+    ASSERT_TRUE(f.output->start());
+    const uint64_t run = f.output->run();
+    ASSERT_TRUE(f.device->fail(QStringLiteral("The audio output stopped working.")));
+    ASSERT_EQ(lost.size(), 1u);
+    EXPECT_EQ(lost[0].first, run);
+    EXPECT_EQ(lost[0].second, QStringLiteral("The audio output stopped working."));
+    f.output->stop();
+
+    f.pushRamp(48'000);  // a second of sound nobody heard
+    ASSERT_TRUE(f.output->restart());
+    EXPECT_GT(f.output->run(), run);
+    const std::vector<float> first = f.pull(960);
+    EXPECT_EQ(*std::max_element(first.begin(), first.end()), 0.0f);
+    f.pushRamp(960);  // fresh sound: 48,000 onwards
+    const std::vector<float> next = f.pull(960);
+    EXPECT_EQ(*std::min_element(next.begin(), next.end()), 48'000.0f);
 }
 
 }  // namespace

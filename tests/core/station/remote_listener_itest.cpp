@@ -3,6 +3,7 @@
 // with its growing delay, time-outs, broken frames, tuning and I/Q recording.
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
@@ -188,6 +189,31 @@ TEST_F(Session, PlaybackKeepsTheCushionItWaitedFor) {
         stationtest::spin(20);
     }
     EXPECT_EQ(listener->output().underruns(), 0u);
+}
+
+// A session whose output cannot start, or goes away (the sound server was killed), says so and
+// tries the output again until it plays; the stream goes on meanwhile.
+TEST_F(Session, AnOutputWithoutSoundIsToldAndTriedAgain) {
+    listen();
+    ASSERT_TRUE(waitFor([&] { return listener->outputStarted(); }));
+    ASSERT_TRUE(audio);
+    EXPECT_FALSE(listener->audioFailure().has_value());
+    audio->setStartFailure(QStringLiteral("No audio output device is available."));
+    ASSERT_TRUE(audio->fail(QStringLiteral("The audio output stopped working.")));
+    ASSERT_TRUE(waitFor([&] { return listener->audioFailure().has_value(); }));
+    EXPECT_EQ(*listener->audioFailure(), QStringLiteral("The audio output stopped working."));
+    EXPECT_TRUE(listener->state().isListening());
+    // Retries that fail keep the first reason.
+    const int attempts = audio->attempts();
+    ASSERT_TRUE(waitFor([&] { return audio->attempts() > attempts + 1; }));
+    EXPECT_EQ(*listener->audioFailure(), QStringLiteral("The audio output stopped working."));
+    audio->setStartFailure(QString());
+    ASSERT_TRUE(waitFor([&] { return !listener->audioFailure().has_value(); }));
+    EXPECT_TRUE(listener->output().isRunning());
+    std::vector<float> block(960);
+    EXPECT_TRUE(audio->pull(block.data(), block.size()));
+    listener->stop();
+    EXPECT_FALSE(listener->audioFailure().has_value());
 }
 
 TEST_F(Session, RefusalsEndTheSessionBodilessErrorsRetry) {

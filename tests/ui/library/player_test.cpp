@@ -92,7 +92,7 @@ TEST_F(PlayerTest, EndOfTheFileStopsWithinATick) {
     m_player->toggle(m_r);
     render(48'000);
     // Rendering is done; only the tick is left to see it.
-    EXPECT_TRUE(waitUntil([&] { return !m_player->playing(); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return !m_player->playing(); }));
     EXPECT_EQ(m_player->time(), 0.0);
     EXPECT_FALSE(m_output->isRunning());
 }
@@ -129,7 +129,7 @@ TEST_F(PlayerTest, TwiceTheSpeedLastsHalfAsLong) {
         rendered += block.size();
     }
     EXPECT_NEAR(static_cast<double>(lastSound), 48'000.0, 48'000.0 * 0.05);
-    EXPECT_TRUE(waitUntil([&] { return !m_player->playing(); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return !m_player->playing(); }));
 }
 
 TEST_F(PlayerTest, MissingFileOnlyStopsTheOtherPlayback) {
@@ -186,6 +186,20 @@ TEST(PlayerOutput, FailingOutputMarksNothingPlayingAndKeepsItsMessage) {
     player.toggle(r);
     EXPECT_FALSE(player.playing());
     EXPECT_EQ(player.error(), QStringLiteral("No sound output device"));
+}
+
+// The output going away mid-playback (the sound server was killed) renders nothing more, so the
+// end never comes: the playback ends at once and says why; the next start clears it.
+TEST_F(PlayerTest, OutputThatGoesAwayEndsThePlaybackAndSaysWhy) {
+    m_player->toggle(m_s);
+    render(4'800);
+    ASSERT_TRUE(m_output->fail(QStringLiteral("The audio output stopped working.")));
+    EXPECT_TRUE(waitUntil([&] { return !m_player->playing(); }));
+    EXPECT_EQ(m_player->error(), QStringLiteral("The audio output stopped working."));
+    EXPECT_EQ(m_player->time(), 0.0);
+    m_player->toggle(m_r);
+    EXPECT_EQ(m_player->playing(), m_r.id);
+    EXPECT_TRUE(m_player->error().isEmpty());
 }
 
 }  // namespace

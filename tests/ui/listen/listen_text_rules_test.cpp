@@ -109,6 +109,15 @@ TEST(ListenText, ReceptionStatusOrder) {
               QStringLiteral("Quiet, waiting for someone to talk"));
     EXPECT_EQ(receptionStatus(true, true, 0, false).text,
               QStringLiteral("No signal on this channel right now"));
+    // Without sound the reason comes before everything about the signal, but only while the
+    // radio runs.
+    const QString why = QStringLiteral("The audio output stopped working.");
+    EXPECT_EQ(receptionStatus(false, true, 2, false, why).text, QStringLiteral("Not listening"));
+    for (int level : {0, 2}) {
+        const auto silent = receptionStatus(true, false, level, false, why);
+        EXPECT_EQ(silent.text, why);
+        EXPECT_EQ(silent.symbol, QStringLiteral("speaker.slash.fill"));
+    }
 }
 
 namespace {

@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: MIT
-// A station's recording played for real: a WAV the fake station serves goes through
-// QMediaPlayer into the sound server (the CI's PulseAudio null sink), and the row returns to
-// its play symbol at the end.
-#include <cmath>
-
+// A station's recording played for real: a WAV the fake station serves is fetched and decoded
+// by FFmpeg and played into the sound server (the CI's PulseAudio null sink), and the row returns
+// to its play symbol at the end.
 #include <QAudioDevice>
 #include <QMediaDevices>
 #include <QToolButton>
 
 #include "sound_server.h"
 #include "station_ui_fixture.h"
+#include "tone_wav.h"
 #include "ui/station/clip_player.h"
 #include "ui/station/clip_row.h"
 #include "ui/station/station_recordings.h"
@@ -17,26 +16,8 @@
 namespace {
 
 using fakestation::Scripted;
+using stationtest::toneWav;
 using stationtest::waitFor;
-
-// 0.4 s of a 440 Hz tone, 16-bit mono at 16 kHz.
-std::string toneWav() {
-    const int rate = 16000;
-    const int samples = rate * 4 / 10;
-    std::string data;
-    for (int i = 0; i < samples; ++i) {
-        const auto v = static_cast<int16_t>(8000 * std::sin(2 * M_PI * 440 * i / rate));
-        data.push_back(char(v & 0xff));
-        data.push_back(char((v >> 8) & 0xff));
-    }
-    auto le32 = [](uint32_t v) {
-        return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
-    };
-    auto le16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
-    return "RIFF" + le32(uint32_t(36 + data.size())) + "WAVEfmt " + le32(16) + le16(1) + le16(1)
-           + le32(rate) + le32(rate * 2) + le16(2) + le16(16) + "data" + le32(uint32_t(data.size()))
-           + data;
-}
 
 using ClipAudioTest = StationUiTest;
 

@@ -33,7 +33,7 @@ using stationtest::waitFor;
 
 class SilentPlayback : public ClipPlayback {
 public:
-    void play(const QUrl&, std::function<void()>) override {}
+    void play(const QUrl&, std::function<void()>, std::function<void(const QString&)>) override {}
     void stop() override {}
 };
 

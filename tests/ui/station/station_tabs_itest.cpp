@@ -25,7 +25,8 @@ using stationtest::waitFor;
 // Plays nothing; remembers what it was asked and ends a clip on request.
 class SilentPlayback : public ClipPlayback {
 public:
-    void play(const QUrl& url, std::function<void()> ended) override {
+    void play(const QUrl& url, std::function<void()> ended,
+              std::function<void(const QString&)> /*failed*/) override {
         played.push_back(url);
         m_ended = std::move(ended);
     }
