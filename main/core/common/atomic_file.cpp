@@ -132,16 +132,20 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     }
     const QByteArray targetName = QFile::encodeName(target);
     struct stat existing {};
-    const bool exists = ::stat(targetName.constData(), &existing) == 0;
+    constexpr mode_t kOwnerReadWrite = S_IRUSR | S_IWUSR;
+    // A mode that shuts out the owner is not copied: every later start would read nothing.
+    const bool keepMode = ::stat(targetName.constData(), &existing) == 0
+                          && S_ISREG(existing.st_mode)
+                          && (existing.st_mode & kOwnerReadWrite) == kOwnerReadWrite;
 
     QByteArray tempName;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
         tempName = QFile::encodeName(target + kTempMark + randomSuffix());
-        // Replacing a file: private until it has that file's permissions. A new file gets the
-        // usual ones (the umask applies).
+        // Replacing a file: private until it has that file's permissions. A new file, or one
+        // whose mode shut out its owner, gets the usual ones (the umask applies).
         fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                    exists ? 0600 : 0666);
+                    keepMode ? 0600 : 0666);
         if (fd < 0 && errno != EEXIST) {
             return fail(qt_error_string(errno));
         }
@@ -151,7 +155,7 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     }
     int err = 0;
     bool ok = true;
-    if (exists && ::fchmod(fd, existing.st_mode & 07777) != 0) {
+    if (keepMode && ::fchmod(fd, existing.st_mode & 07777) != 0) {
         err = errno;
         ok = false;
     }
@@ -211,14 +215,24 @@ QStringList removeStaleTemporaryFiles(const QStringList& storePaths) {
     return removed;
 }
 
-std::optional<QByteArray> readWholeFile(const QString& path) {
+std::optional<QByteArray> readWholeFile(const QString& path, QString* error) {
+    if (error) {
+        error->clear();
+    }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const auto unreadable = [&]() -> std::optional<QByteArray> {
+        const QFileInfo info(path);
+        if (error && info.exists()) {
+            *error = info.isDir() ? qt_error_string(EISDIR) : file.errorString();
+        }
         return std::nullopt;
+    };
+    if (!file.open(QIODevice::ReadOnly)) {
+        return unreadable();
     }
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        return std::nullopt;
+        return unreadable();
     }
     return bytes;
 }
