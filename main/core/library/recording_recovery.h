@@ -32,6 +32,10 @@ namespace RecordingRecovery {
 
 // The note a recovered entry carries.
 inline constexpr const char* kNote = "Recovered after Sondrelix stopped while recording.";
+// The note instead when library.json could not be read in full at that start: the file was most
+// likely listed in the part that was lost.
+inline constexpr const char* kRelistedNote =
+    "Listed again after the library file could not be read.";
 
 // What a recorder's file name says.
 struct OwnName {
