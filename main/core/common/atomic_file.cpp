@@ -38,19 +38,15 @@ QString randomSuffix() {
 }
 
 bool isTemporaryOf(const QString& entry, const QString& storeName) {
-    const qsizetype prefix = storeName.size() + kTempMark.size();
-    if (entry.size() != prefix + kTempRandom || !entry.startsWith(storeName)
-        || QStringView(entry).mid(storeName.size(), kTempMark.size()) != kTempMark) {
+    return !storeName.isEmpty() && temporaryTarget(entry) == storeName;
+}
+
+// Removes one leftover temporary file, saying so in the log.
+bool removeStale(const QString& path) {
+    if (!QFile::remove(path)) {
         return false;
     }
-    for (qsizetype i = prefix; i < entry.size(); ++i) {
-        const char16_t c = entry.at(i).unicode();
-        const bool letterOrDigit =
-            (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
-        if (!letterOrDigit) {
-            return false;
-        }
-    }
+    qCInfo(lcStoreFiles).noquote() << "removed" << path << "- left by a save that never finished";
     return true;
 }
 
@@ -108,6 +104,22 @@ bool takeInjectedFailure() {
 }
 
 }  // namespace
+
+QString temporaryTarget(const QString& fileName) {
+    const qsizetype nameLength = fileName.size() - kTempRandom - kTempMark.size();
+    if (nameLength <= 0 || QStringView(fileName).mid(nameLength, kTempMark.size()) != kTempMark) {
+        return QString();
+    }
+    for (qsizetype i = nameLength + kTempMark.size(); i < fileName.size(); ++i) {
+        const char16_t c = fileName.at(i).unicode();
+        const bool letterOrDigit =
+            (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
+        if (!letterOrDigit) {
+            return QString();
+        }
+    }
+    return fileName.left(nameLength);
+}
 
 namespace AtomicFileTesting {
 void failNextWrites(int count) {
@@ -203,13 +215,29 @@ QStringList removeStaleTemporaryFiles(const QStringList& storePaths) {
                     continue;
                 }
                 const QString stale = folder + QLatin1Char('/') + entry;
-                if (QFile::remove(stale)) {
-                    qCInfo(lcStoreFiles).noquote()
-                        << "removed" << stale << "- left by a save that never finished";
+                if (removeStale(stale)) {
                     removed.append(stale);
                 }
                 break;
             }
+        }
+    }
+    return removed;
+}
+
+QStringList removeStaleTemporaryFiles(const QString& folder,
+                                      const std::function<bool(const QString& name)>& isOurs,
+                                      const QDateTime& before) {
+    QStringList removed;
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::NoSort);
+    for (const QFileInfo& entry : entries) {
+        const QString target = temporaryTarget(entry.fileName());
+        if (target.isEmpty() || entry.lastModified() >= before || !isOurs(target)) {
+            continue;
+        }
+        if (removeStale(entry.filePath())) {
+            removed.append(entry.filePath());
         }
     }
     return removed;

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +29,18 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
 // alone. Lists each folder once and reads no file. Returns the paths removed. Call it before the
 // stores are opened, so that no write of this run is in flight.
 QStringList removeStaleTemporaryFiles(const QStringList& storePaths);
+
+// The same for a folder whose files are not known by name (recordings, thumbnails): removes the
+// regular files "<name>.saving-" + six letters or digits for which `isOurs(name)` holds and that
+// were last changed before `before`, so that a write still running in this run keeps its file.
+// Lists the folder once; call it off the main thread when the folder may be slow.
+QStringList removeStaleTemporaryFiles(const QString& folder,
+                                      const std::function<bool(const QString& name)>& isOurs,
+                                      const QDateTime& before);
+
+// The name of the file an atomic write was replacing when `fileName` is one of its temporary
+// names ("<name>.saving-XXXXXX"); empty for any other name.
+QString temporaryTarget(const QString& fileName);
 
 // The whole content of a file; none when it is missing or cannot be read. `error`, when given,
 // says why a file that is there could not be read (no permission, a folder in its place, a read

@@ -15,6 +15,7 @@
 #include "core/library/main_thread_mailbox.h"
 #include "core/library/recording_recovery.h"
 #include "core/library/thumbnail_queue.h"
+#include "core/library/thumbnailer.h"
 #include "core/platform/app_paths.h"
 
 Library::Library(QObject* parent) : Library(LibraryFile::defaultPath(), true, parent) {
@@ -225,6 +226,7 @@ void Library::recoverRecordings(const QString& folder) {
         }
         snapshot.clear();
         RecordingRecovery::Outcome outcome = RecordingRecovery::scan(where, listed, opened);
+        Thumbnailer::removeLeftovers(QString(), opened);
         mailbox->post([this, recovered = std::move(outcome.recovered)]() mutable {
             applyRecovery(std::move(recovered));
         });

@@ -71,7 +71,8 @@ public:
     // Looks, off the main thread, for recordings the recorders left in `folder` (the recordings
     // folder when empty) without an entry, and adds each with the length of the data actually
     // in its file and a note that it was recovered (RecordingRecovery says which files count).
-    // Files changed since this library was made belong to this run and are left alone.
+    // Files changed since this library was made belong to this run and are left alone. The
+    // temporary files of metadata and thumbnail writes that a kill cut off go too.
     // recoveryFinished() follows, also when nothing was found.
     void recoverRecordings(const QString& folder = QString());
 

@@ -340,4 +340,54 @@ TEST_F(LibraryTest, RecoversWhatACrashLeftOnce) {
     EXPECT_TRUE(QFileInfo::exists(trash() + QLatin1Char('/') + killed));
 }
 
+// What a kill cut off while our own writers saved a band recording's metadata or a thumbnail goes
+// at the next start; a person's files, however alike, and a write of this run stay.
+TEST_F(LibraryTest, LeftoverTemporariesOfOurWritersAreRemoved) {
+    const QString folder = recordings() + QLatin1Char('/');
+    const QString pictures = AppPaths::thumbnails() + QLatin1Char('/');
+    const QString band = QStringLiteral("2025-03-02 09.00.00 Band around 100.0 MHz");
+    const QString station = QStringLiteral("Roof 145.5000 MHz 2025-03-02 09.00.00 IQ");
+    for (const QString& data : {band, station}) {
+        writeFile(folder + data + QStringLiteral(".sigmf-data"), QByteArray(64, '\0'));
+    }
+    const QString uuid = QStringLiteral("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+    struct Row {
+        QString path;
+        bool removed;
+    };
+    const Row rows[] = {
+        {folder + band + QStringLiteral(".sigmf-meta.saving-Ab12Cd"),      true },
+        {folder + station + QStringLiteral(".sigmf-meta.saving-000000"),   true },
+        {pictures + uuid + QStringLiteral(".png.saving-qWeRtY"),           true },
+        {pictures + uuid.toLower() + QStringLiteral(".png.saving-qWeRtY"), false},
+        {folder + QStringLiteral("lonely.sigmf-meta.saving-Ab12Cd"),       false},
+        {folder + band + QStringLiteral(".sigmf-meta.saving-Ab12C"),       false},
+        {folder + band + QStringLiteral(".sigmf-meta.saving-Ab12Cd.txt"),  false},
+        {folder + band + QStringLiteral(".wav.saving-Ab12Cd"),             false},
+        {folder + QStringLiteral("notes.txt.saving-Ab12Cd"),               false},
+        {pictures + QStringLiteral("holiday.png.saving-qWeRtY"),           false},
+        {pictures + uuid + QStringLiteral(".png"),                         false},
+        {pictures + uuid + QStringLiteral(".jpg.saving-qWeRtY"),           false},
+    };
+    for (const Row& row : rows) {
+        writeFile(row.path, QByteArray("{"));
+        setModified(row.path, QDateTime::currentDateTime().addSecs(-60));
+    }
+    Library library(path(), false);
+    // A write of this run, under way while the clean-up looks.
+    const QString thisRun = pictures + uuid + QStringLiteral(".png.saving-Run123");
+    writeFile(thisRun, QByteArray("{"));
+    setModified(thisRun, QDateTime::currentDateTime().addSecs(60));
+    bool finished = false;
+    QObject::connect(&library, &Library::recoveryFinished, [&] { finished = true; });
+    library.recoverRecordings();
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path.toStdString());
+        EXPECT_EQ(QFileInfo::exists(row.path), !row.removed);
+    }
+    EXPECT_TRUE(QFileInfo::exists(thisRun));
+    EXPECT_TRUE(QFileInfo::exists(folder + band + QStringLiteral(".sigmf-data")));
+}
+
 }  // namespace
