@@ -38,19 +38,15 @@ QString randomSuffix() {
 }
 
 bool isTemporaryOf(const QString& entry, const QString& storeName) {
-    const qsizetype prefix = storeName.size() + kTempMark.size();
-    if (entry.size() != prefix + kTempRandom || !entry.startsWith(storeName)
-        || QStringView(entry).mid(storeName.size(), kTempMark.size()) != kTempMark) {
+    return !storeName.isEmpty() && temporaryTarget(entry) == storeName;
+}
+
+// Removes one leftover temporary file, saying so in the log.
+bool removeStale(const QString& path) {
+    if (!QFile::remove(path)) {
         return false;
     }
-    for (qsizetype i = prefix; i < entry.size(); ++i) {
-        const char16_t c = entry.at(i).unicode();
-        const bool letterOrDigit =
-            (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
-        if (!letterOrDigit) {
-            return false;
-        }
-    }
+    qCInfo(lcStoreFiles).noquote() << "removed" << path << "- left by a save that never finished";
     return true;
 }
 
@@ -109,6 +105,22 @@ bool takeInjectedFailure() {
 
 }  // namespace
 
+QString temporaryTarget(const QString& fileName) {
+    const qsizetype nameLength = fileName.size() - kTempRandom - kTempMark.size();
+    if (nameLength <= 0 || QStringView(fileName).mid(nameLength, kTempMark.size()) != kTempMark) {
+        return QString();
+    }
+    for (qsizetype i = nameLength + kTempMark.size(); i < fileName.size(); ++i) {
+        const char16_t c = fileName.at(i).unicode();
+        const bool letterOrDigit =
+            (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
+        if (!letterOrDigit) {
+            return QString();
+        }
+    }
+    return fileName.left(nameLength);
+}
+
 namespace AtomicFileTesting {
 void failNextWrites(int count) {
     g_failuresToInject.store(count);
@@ -132,16 +144,20 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     }
     const QByteArray targetName = QFile::encodeName(target);
     struct stat existing {};
-    const bool exists = ::stat(targetName.constData(), &existing) == 0;
+    constexpr mode_t kOwnerReadWrite = S_IRUSR | S_IWUSR;
+    // A mode that shuts out the owner is not copied: every later start would read nothing.
+    const bool keepMode = ::stat(targetName.constData(), &existing) == 0
+                          && S_ISREG(existing.st_mode)
+                          && (existing.st_mode & kOwnerReadWrite) == kOwnerReadWrite;
 
     QByteArray tempName;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
         tempName = QFile::encodeName(target + kTempMark + randomSuffix());
-        // Replacing a file: private until it has that file's permissions. A new file gets the
-        // usual ones (the umask applies).
+        // Replacing a file: private until it has that file's permissions. A new file, or one
+        // whose mode shut out its owner, gets the usual ones (the umask applies).
         fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                    exists ? 0600 : 0666);
+                    keepMode ? 0600 : 0666);
         if (fd < 0 && errno != EEXIST) {
             return fail(qt_error_string(errno));
         }
@@ -151,7 +167,7 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     }
     int err = 0;
     bool ok = true;
-    if (exists && ::fchmod(fd, existing.st_mode & 07777) != 0) {
+    if (keepMode && ::fchmod(fd, existing.st_mode & 07777) != 0) {
         err = errno;
         ok = false;
     }
@@ -199,9 +215,7 @@ QStringList removeStaleTemporaryFiles(const QStringList& storePaths) {
                     continue;
                 }
                 const QString stale = folder + QLatin1Char('/') + entry;
-                if (QFile::remove(stale)) {
-                    qCInfo(lcStoreFiles).noquote()
-                        << "removed" << stale << "- left by a save that never finished";
+                if (removeStale(stale)) {
                     removed.append(stale);
                 }
                 break;
@@ -211,14 +225,42 @@ QStringList removeStaleTemporaryFiles(const QStringList& storePaths) {
     return removed;
 }
 
-std::optional<QByteArray> readWholeFile(const QString& path) {
+QStringList removeStaleTemporaryFiles(const QString& folder,
+                                      const std::function<bool(const QString& name)>& isOurs,
+                                      const QDateTime& before) {
+    QStringList removed;
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::NoSort);
+    for (const QFileInfo& entry : entries) {
+        const QString target = temporaryTarget(entry.fileName());
+        if (target.isEmpty() || entry.lastModified() >= before || !isOurs(target)) {
+            continue;
+        }
+        if (removeStale(entry.filePath())) {
+            removed.append(entry.filePath());
+        }
+    }
+    return removed;
+}
+
+std::optional<QByteArray> readWholeFile(const QString& path, QString* error) {
+    if (error) {
+        error->clear();
+    }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const auto unreadable = [&]() -> std::optional<QByteArray> {
+        const QFileInfo info(path);
+        if (error && info.exists()) {
+            *error = info.isDir() ? qt_error_string(EISDIR) : file.errorString();
+        }
         return std::nullopt;
+    };
+    if (!file.open(QIODevice::ReadOnly)) {
+        return unreadable();
     }
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        return std::nullopt;
+        return unreadable();
     }
     return bytes;
 }

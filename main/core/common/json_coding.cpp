@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/common/json_coding.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace json_coding {
@@ -130,6 +131,71 @@ std::optional<Json> parse(const QByteArray& bytes) {
         return std::nullopt;
     }
     return value;
+}
+
+ArrayElements parseArrayElements(const QByteArray& bytes) {
+    ArrayElements result;
+    if (std::optional<Json> whole = parse(bytes)) {
+        if (whole->is_array()) {
+            result.elements.assign(whole->begin(), whole->end());
+            result.whole = true;
+        }
+        return result;
+    }
+    // Not valid JSON: split the top-level array by hand and parse each element on its own, so a
+    // cut-off end or one mangled element costs only that element. Strings are followed (with
+    // their escapes) so that brackets and commas inside them do not count.
+    const qsizetype n = bytes.size();
+    const auto skipSpace = [&](qsizetype i) {
+        while (i < n
+               && (bytes[i] == ' ' || bytes[i] == '\n' || bytes[i] == '\r' || bytes[i] == '\t')) {
+            ++i;
+        }
+        return i;
+    };
+    qsizetype i = skipSpace(0);
+    if (i >= n || bytes[i] != '[') {
+        return result;
+    }
+    ++i;
+    while (true) {
+        i = skipSpace(i);
+        if (i >= n || bytes[i] == ']') {
+            break;
+        }
+        const qsizetype start = i;
+        int depth = 0;
+        bool inString = false;
+        for (; i < n; ++i) {
+            const char c = bytes[i];
+            if (inString) {
+                if (c == '\\') {
+                    ++i;
+                } else if (c == '"') {
+                    inString = false;
+                }
+            } else if (c == '"') {
+                inString = true;
+            } else if (c == '{' || c == '[') {
+                ++depth;
+            } else if (c == '}' || c == ']') {
+                if (depth == 0) {
+                    break;
+                }
+                --depth;
+            } else if (c == ',' && depth == 0) {
+                break;
+            }
+        }
+        if (std::optional<Json> element = parse(bytes.mid(start, std::min(i, n) - start))) {
+            result.elements.push_back(std::move(*element));
+        }
+        if (i >= n || bytes[i] != ',') {
+            break;
+        }
+        ++i;
+    }
+    return result;
 }
 
 QByteArray dumpCompact(const Json& value) {

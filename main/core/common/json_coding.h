@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <QByteArray>
 #include <QDateTime>
@@ -44,6 +45,16 @@ Json string(const QString& text);
 
 // Parses bytes; none for anything that is not JSON (never throws).
 std::optional<Json> parse(const QByteArray& bytes);
+// The elements of what should be one JSON array, read as far as it can be: each element that
+// parses on its own, in order. `whole` is true only when the bytes are exactly that array; a
+// cut-off end or a mangled element costs only what it spoils, and bytes that do not start as an
+// array give no elements.
+struct ArrayElements {
+    std::vector<Json> elements;
+    bool whole = false;
+};
+ArrayElements parseArrayElements(const QByteArray& bytes);
+
 // Compact text, "." as decimal point whatever the locale; invalid UTF-8 is replaced, not thrown.
 QByteArray dumpCompact(const Json& value);
 QByteArray dumpPretty(const Json& value, int indent = 2);

@@ -13,7 +13,7 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcStores, "sondrelix.stores")
 
-static_assert(static_cast<std::size_t>(StoreProblems::Store::recordingMetadata) + 1
+static_assert(static_cast<std::size_t>(StoreProblems::Store::activity) + 1
               == StoreProblems::kStoreCount);
 
 std::size_t indexOf(StoreProblems::Store store) {
@@ -32,6 +32,10 @@ const char* nameOf(StoreProblems::Store store) {
             return "paired stations";
         case StoreProblems::Store::recordingMetadata:
             return "band recording metadata";
+        case StoreProblems::Store::library:
+            return "recordings library";
+        case StoreProblems::Store::activity:
+            return "activity log";
     }
     return "store";
 }
@@ -89,6 +93,16 @@ void StoreProblems::setAside(Store store, const QString& asidePath) {
     qCWarning(lcStores).noquote() << nameOf(store)
                                   << "could not be read in full; the damaged file was kept as"
                                   << asidePath;
+    announce(true, std::nullopt);
+}
+
+void StoreProblems::unreadable(Store store, const QString& asidePath, const QString& reason) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_pending.push_back(Report{Kind::unreadable, store, asidePath, reason});
+    }
+    qCWarning(lcStores).noquote() << nameOf(store) << "could not be read -" << reason
+                                  << "- the file was kept as" << asidePath;
     announce(true, std::nullopt);
 }
 

@@ -10,9 +10,11 @@
 #include <QString>
 
 // What a person needs to hear about the program's stores: a save that failed (the store keeps
-// what it holds and writes it whole again with its next change) and a file that could not be read
-// in full and was moved aside. The stores report here from any thread; the window's alert banner
-// takes the reports and shows them. Every report is also logged (category "sondrelix.stores").
+// what it holds and writes it whole again with its next change), a file that could not be read in
+// full and was moved aside, and a file that could not be opened at all (no permission, a folder
+// in its place) and was moved aside before anything replaced it. The stores report here from any
+// thread; the window's alert banner takes the reports and shows them. Every report is also logged
+// (category "sondrelix.stores").
 //
 // A failed save is reported once: more failures of the same store add nothing until one of its
 // saves succeeds, which withdraws the report if it is still waiting and lets the next failure be
@@ -21,18 +23,27 @@ class StoreProblems : public QObject {
     Q_OBJECT
 
 public:
-    enum class Store { settings, preferences, bookmarks, stations, recordingMetadata };
-    static constexpr std::size_t kStoreCount = 5;
-    enum class Kind { saveFailed, setAside };
+    enum class Store {
+        settings,
+        preferences,
+        bookmarks,
+        stations,
+        recordingMetadata,
+        library,
+        activity
+    };
+    static constexpr std::size_t kStoreCount = 7;
+    enum class Kind { saveFailed, setAside, unreadable };
     Q_ENUM(Store)
     Q_ENUM(Kind)
 
     struct Report {
         Kind kind = Kind::saveFailed;
         Store store = Store::settings;
-        // saveFailed: the file that could not be written; setAside: where the damaged copy is.
+        // saveFailed: the file that could not be written; setAside and unreadable: where the
+        // file now is.
         QString path;
-        QString reason;  // saveFailed: why, in the system's words
+        QString reason;  // saveFailed and unreadable: why, in the system's words
 
         friend bool operator==(const Report&, const Report&) = default;
     };
@@ -46,6 +57,7 @@ public:
     void saveFailed(Store store, const QString& path, const QString& reason);
     void saved(Store store);
     void setAside(Store store, const QString& asidePath);
+    void unreadable(Store store, const QString& asidePath, const QString& reason);
 
     // Whether the last save of `store` failed. Any thread.
     bool isFailing(Store store) const;

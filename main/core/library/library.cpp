@@ -9,11 +9,13 @@
 #include <pthread.h>
 
 #include "core/common/atomic_file.h"
+#include "core/common/store_problems.h"
 #include "core/library/library_file.h"
 #include "core/library/library_writer.h"
 #include "core/library/main_thread_mailbox.h"
 #include "core/library/recording_recovery.h"
 #include "core/library/thumbnail_queue.h"
+#include "core/library/thumbnailer.h"
 #include "core/platform/app_paths.h"
 
 Library::Library(QObject* parent) : Library(LibraryFile::defaultPath(), true, parent) {
@@ -40,27 +42,48 @@ Library::~Library() {
 }
 
 void Library::load() {
-    if (!QFileInfo::exists(m_path)) {
+    QString error;
+    const std::optional<QByteArray> bytes = readWholeFile(m_path, &error);
+    if (!bytes && error.isEmpty()) {
+        return;  // no library yet
+    }
+    LibraryFile::Decoded decoded = bytes ? LibraryFile::decode(*bytes) : LibraryFile::Decoded{};
+    m_items = std::move(decoded.items);
+    if (bytes && decoded.whole) {
         return;
     }
-    const std::optional<QByteArray> bytes = readWholeFile(m_path);
-    auto decoded = bytes ? LibraryFile::decode(*bytes) : std::nullopt;
-    if (!decoded) {
-        // Start empty, but keep the file until the first save has somewhere else to put it.
-        m_unreadable = true;
-        return;
+    // Part or all of the file could not be read. It goes aside as it is, and what was read is
+    // written back at once, so the next start finds those entries with their notes and stars.
+    m_readInPart = true;
+    m_unreadable = true;
+    m_unreadError = bytes ? QString() : error;
+    if (setAsideUnreadable() && !m_items.empty()) {
+        m_writer->submit(m_items);
     }
-    m_items = std::move(*decoded);
+}
+
+bool Library::setAsideUnreadable() {
+    const std::optional<QString> aside = LibraryFile::setAside(m_path);
+    if (!aside) {
+        return false;
+    }
+    m_setAsidePath = *aside;
+    m_unreadable = false;
+    if (m_unreadError.isEmpty()) {
+        StoreProblems::shared().setAside(StoreProblems::Store::library, *aside);
+    } else {
+        StoreProblems::shared().unreadable(StoreProblems::Store::library, *aside, m_unreadError);
+    }
+    return true;
 }
 
 void Library::save() {
-    if (m_unreadable) {
-        const auto aside = LibraryFile::setAside(m_path);
-        if (!aside) {
-            return;  // replacing it would lose it: keep the changes in memory only
-        }
-        m_setAsidePath = *aside;
-        m_unreadable = false;
+    if (m_unreadable && !setAsideUnreadable()) {
+        // Replacing it would lose it: the changes stay in memory, and the next change tries again.
+        StoreProblems::shared().saveFailed(
+            StoreProblems::Store::library, m_path,
+            QStringLiteral("the library file that could not be read could not be moved aside"));
+        return;
     }
     m_writer->submit(m_items);
 }
@@ -203,6 +226,7 @@ void Library::recoverRecordings(const QString& folder) {
         }
         snapshot.clear();
         RecordingRecovery::Outcome outcome = RecordingRecovery::scan(where, listed, opened);
+        Thumbnailer::removeLeftovers(QString(), opened);
         mailbox->post([this, recovered = std::move(outcome.recovered)]() mutable {
             applyRecovery(std::move(recovered));
         });
@@ -218,6 +242,11 @@ void Library::applyRecovery(std::vector<Recording> recovered) {
         });
         if (listed) {
             continue;
+        }
+        if (m_readInPart) {
+            // Most likely an entry of the part of the file that could not be read, not a
+            // recording cut off by a crash.
+            r.notes = QString::fromLatin1(RecordingRecovery::kRelistedNote);
         }
         // Among the others by its start, newest first.
         const auto at = std::find_if(m_items.begin(), m_items.end(),

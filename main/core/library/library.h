@@ -25,11 +25,14 @@ class MainThreadMailbox;
 // background threads, and whether each entry's file is still there is checked on a thread of its
 // own, so a dead network mount cannot freeze the window. An entry whose file is missing stays in
 // the list and in the file with its notes, star and transcript, flagged in missing() until the file
-// comes back. A library.json that cannot be read is set aside before the first save replaces
-// it. Deleting moves the program's own files to the Trash; files of other programs are never
-// touched. Recordings that a crash left in the recordings folder without an entry are found on a
-// thread of their own and added (see RecordingRecovery); the application's library looks once,
-// when it is made.
+// comes back. A library.json that cannot be read in full keeps every whole entry; the file itself
+// is set aside as it is (and reported to StoreProblems::shared()), and the entries read are
+// written back at once; one that cannot be opened at all is set aside the same way. A failed
+// save is reported there too. Deleting moves the program's own files to the Trash; files of other
+// programs are never touched. Recordings that a crash left in the recordings folder without an
+// entry are found on a thread of their own and added (see RecordingRecovery); the application's
+// library looks once, when it is made. When library.json could not be read in full, what that
+// finds is noted as listed again rather than as recovered from a crash.
 class Library : public QObject, public RecordingLibrary {
     Q_OBJECT
 
@@ -68,13 +71,14 @@ public:
     // Looks, off the main thread, for recordings the recorders left in `folder` (the recordings
     // folder when empty) without an entry, and adds each with the length of the data actually
     // in its file and a note that it was recovered (RecordingRecovery says which files count).
-    // Files changed since this library was made belong to this run and are left alone.
+    // Files changed since this library was made belong to this run and are left alone. The
+    // temporary files of metadata and thumbnail writes that a kill cut off go too.
     // recoveryFinished() follows, also when nothing was found.
     void recoverRecordings(const QString& folder = QString());
 
     // Blocks until every change so far is on disk.
     void flush();
-    // Where an unreadable library.json was moved to; empty when none was.
+    // Where a library.json that could not be read in full was moved to; empty when none was.
     QString setAsidePath() const { return m_setAsidePath; }
     QString path() const { return m_path; }
 
@@ -89,6 +93,9 @@ Q_SIGNALS:
 
 private:
     void load();
+    // Moves the file that could not be read out of the way and reports it; false when it could
+    // not be moved.
+    bool setAsideUnreadable();
     void save();
     void drawThumbnail(const Recording& recording);
     void startCheck();
@@ -102,6 +109,8 @@ private:
     std::optional<QUuid> m_selection;
     QSet<QUuid> m_missing;
     bool m_unreadable = false;  // the file on disk did not decode and has not been set aside
+    QString m_unreadError;      // why it could not be opened; empty when it did not decode
+    bool m_readInPart = false;  // library.json could not be read in full at this start
     QString m_setAsidePath;
     bool m_checkRunning = false;
     bool m_checkAgain = false;

@@ -24,21 +24,19 @@ QByteArray encode(const std::vector<Recording>& items) {
     return json_coding::dumpPretty(array);
 }
 
-std::optional<std::vector<Recording>> decode(const QByteArray& bytes) {
-    const auto json = json_coding::parse(bytes);
-    if (!json || !json->is_array()) {
-        return std::nullopt;
-    }
-    std::vector<Recording> items;
-    items.reserve(json->size());
-    try {
-        for (const auto& element : *json) {
-            items.push_back(recordingFromJson(element));
+Decoded decode(const QByteArray& bytes) {
+    json_coding::ArrayElements array = json_coding::parseArrayElements(bytes);
+    Decoded decoded;
+    decoded.whole = array.whole;
+    decoded.items.reserve(array.elements.size());
+    for (const json_coding::Json& element : array.elements) {
+        try {
+            decoded.items.push_back(recordingFromJson(element));
+        } catch (const json_coding::JsonDecodeError&) {
+            decoded.whole = false;
         }
-    } catch (const json_coding::JsonDecodeError&) {
-        return std::nullopt;
     }
-    return items;
+    return decoded;
 }
 
 std::optional<QString> setAside(const QString& path) {

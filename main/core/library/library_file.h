@@ -17,8 +17,14 @@ namespace LibraryFile {
 QString defaultPath();
 
 QByteArray encode(const std::vector<Recording>& items);
-// None when the bytes are not a JSON array of records; one bad record fails the whole file.
-std::optional<std::vector<Recording>> decode(const QByteArray& bytes);
+
+struct Decoded {
+    std::vector<Recording> items;  // every record that decodes, in the file's order
+    bool whole = false;            // nothing was left out: the bytes were that array exactly
+};
+// Every whole record of the file: a record that does not decode (a key missing, a value of the
+// wrong type), or the one a cut-off end spoils, is left out alone.
+Decoded decode(const QByteArray& bytes);
 
 // Moves an unreadable file to "<path>.unreadable-<UTC stamp>" (a counter added when that name
 // is taken), so that a save cannot replace it. Returns the new path, or none when it could not

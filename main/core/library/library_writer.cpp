@@ -4,6 +4,7 @@
 #include <pthread.h>
 
 #include "core/common/atomic_file.h"
+#include "core/common/store_problems.h"
 #include "core/library/library_file.h"
 
 LibraryWriter::LibraryWriter(QString path) : m_path(std::move(path)) {
@@ -32,11 +33,6 @@ void LibraryWriter::flush() {
     m_idle.wait(lock, [this] { return !m_pending && !m_writing; });
 }
 
-int LibraryWriter::failures() const {
-    std::lock_guard lock(m_mutex);
-    return m_failures;
-}
-
 void LibraryWriter::run() {
     pthread_setname_np(pthread_self(), "Library save");
     std::unique_lock lock(m_mutex);
@@ -49,13 +45,16 @@ void LibraryWriter::run() {
         m_pending.reset();
         m_writing = true;
         lock.unlock();
-        const bool written = writeFileAtomically(m_path, LibraryFile::encode(snapshot));
+        QString error;
+        const bool written = writeFileAtomically(m_path, LibraryFile::encode(snapshot), &error);
         snapshot.clear();
+        if (written) {
+            StoreProblems::shared().saved(StoreProblems::Store::library);
+        } else {
+            StoreProblems::shared().saveFailed(StoreProblems::Store::library, m_path, error);
+        }
         lock.lock();
         m_writing = false;
-        if (!written) {
-            ++m_failures;
-        }
         if (!m_pending) {
             m_idle.notify_all();
         }

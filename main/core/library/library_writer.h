@@ -14,7 +14,8 @@
 // Writes library.json off the main thread: the owner hands over a snapshot of the list after
 // each change, one worker encodes and writes it atomically. A snapshot that is still waiting
 // when a newer one arrives is dropped (the newer holds everything), so a burst of changes costs
-// one write. A failed write is dropped too: the next snapshot writes the whole list again.
+// one write. A failed write is reported to StoreProblems::shared() (once, until a write
+// succeeds) and dropped: the next snapshot writes the whole list again.
 class LibraryWriter {
 public:
     explicit LibraryWriter(QString path);
@@ -26,8 +27,6 @@ public:
     void submit(std::vector<Recording> snapshot);
     // Returns once every snapshot submitted so far is written (or its write has failed).
     void flush();
-    // Writes that failed so far (for diagnostics and tests).
-    int failures() const;
 
 private:
     void run();
@@ -39,6 +38,5 @@ private:
     std::optional<std::vector<Recording>> m_pending;
     bool m_writing = false;
     bool m_stopping = false;
-    int m_failures = 0;
     std::thread m_thread;
 };

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
 #include <fcntl.h>
@@ -302,6 +303,21 @@ std::optional<TitleFrequency> frequencyInTitle(const QString& title) {
 Outcome scan(const QString& folder, const QSet<QString>& listed, const QDateTime& before) {
     Outcome outcome;
     const QDir dir(folder);
+    // A metadata file whose write was cut off, beside the data file it describes (a band
+    // recording's or a station I/Q recording's); first, so the data file is still there to tell.
+    const QStringList temporaries = removeStaleTemporaryFiles(
+        folder,
+        [&dir](const QString& name) {
+            if (!name.endsWith(QLatin1String(".sigmf-meta"))) {
+                return false;
+            }
+            const QString data = name.chopped(4) + QStringLiteral("data");  // "meta" -> "data"
+            return QFileInfo(dir.filePath(data)).isFile();
+        },
+        before);
+    for (const QString& path : temporaries) {
+        outcome.removed << QFileInfo(path).fileName();
+    }
     QSet<QString> known;
     for (const QString& path : listed) {
         known.insert(QDir::cleanPath(path));

@@ -32,6 +32,10 @@ namespace RecordingRecovery {
 
 // The note a recovered entry carries.
 inline constexpr const char* kNote = "Recovered after Sondrelix stopped while recording.";
+// The note instead when library.json could not be read in full at that start: the file was most
+// likely listed in the part that was lost.
+inline constexpr const char* kRelistedNote =
+    "Listed again after the library file could not be read.";
 
 // What a recorder's file name says.
 struct OwnName {
@@ -51,14 +55,16 @@ std::optional<TitleFrequency> frequencyInTitle(const QString& title);
 
 struct Outcome {
     std::vector<Recording> recovered;  // newest first
-    QStringList removed;               // names of empty leftovers that were removed
+    QStringList removed;               // names of leftovers that were removed
 };
 
 // Scans `folder`. `listed` holds the absolute paths of the files the library lists already.
 // A clip's header is rewritten to tell the samples actually in the file (and a half sample at
 // the end is cut off), so other programs read it in full too. An audio clip without samples,
 // and a band recording's data file left empty without its metadata (a kill between creating the
-// one and writing the other), are removed; they hold nothing.
+// one and writing the other), are removed; they hold nothing. So is the temporary file of a
+// metadata write that a kill cut off ("X.sigmf-meta.saving-" and six letters or digits, beside
+// X.sigmf-data, changed before `before`).
 Outcome scan(const QString& folder, const QSet<QString>& listed, const QDateTime& before);
 
 }  // namespace RecordingRecovery

@@ -15,6 +15,7 @@
 #include "core/common/atomic_file.h"
 #include "core/library/clip_reader.h"
 #include "core/library/complex_dft.h"
+#include "core/platform/app_paths.h"
 #include "core/signal/waterfall_buffer.h"
 
 namespace Thumbnailer {
@@ -238,6 +239,28 @@ bool render(const Recording& recording) {
     }
     // Whole or not at all: the list never shows half a picture.
     return writeFileAtomically(recording.thumbnailURL(), png);
+}
+
+QStringList removeLeftovers(const QString& folder, const QDateTime& before) {
+    // Only a picture's own name: "<UUID>.png", the UUID in the 8-4-4-4-12 form with upper-case
+    // digits that thumbnailURL() gives.
+    const auto isPicture = [](const QString& name) {
+        constexpr qsizetype kUuidLength = 36;
+        if (name.size() != kUuidLength + 4 || !name.endsWith(QLatin1String(".png"))) {
+            return false;
+        }
+        for (qsizetype i = 0; i < kUuidLength; ++i) {
+            const char16_t c = name.at(i).unicode();
+            const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+            const bool hex = (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F');
+            if (dash ? c != u'-' : !hex) {
+                return false;
+            }
+        }
+        return true;
+    };
+    return removeStaleTemporaryFiles(folder.isEmpty() ? AppPaths::thumbnails() : folder, isPicture,
+                                     before);
 }
 
 }  // namespace Thumbnailer

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <vector>
 
+#include <QDateTime>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include "core/library/iq_format.h"
 #include "core/library/recording.h"
@@ -56,5 +58,10 @@ QImage image(const Columns& columns);
 // there. Returns false, writing nothing, when the file gives no columns or the PNG cannot be
 // made or written.
 bool render(const Recording& recording);
+
+// Removes what writing a picture left in `folder` (the thumbnails folder when empty) when the
+// program was killed: "<UUID>.png.saving-" and six letters or digits, last changed before
+// `before`. Nothing else in the folder is touched. Returns the paths removed.
+QStringList removeLeftovers(const QString& folder, const QDateTime& before);
 
 }  // namespace Thumbnailer

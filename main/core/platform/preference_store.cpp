@@ -86,20 +86,32 @@ void PreferenceStore::loadLocked() const {
     }
     m_loaded = true;
     m_damaged = false;
-    if (std::optional<Json> values = readFile(m_filePath)) {
-        m_values = std::move(*values);
-        return;
+    QString error;
+    const std::optional<QByteArray> bytes = readWholeFile(m_filePath, &error);
+    if (bytes) {
+        if (std::optional<Json> parsed = json_coding::parse(*bytes);
+            parsed && parsed->is_object()) {
+            m_values = std::move(*parsed);
+            return;
+        }
     }
     m_values = Json::object();
+    if (!bytes && error.isEmpty()) {
+        return;  // no file yet
+    }
     // Kept for the user to recover, and never overwritten; when it cannot be moved now, the first
     // change tries again.
-    m_damaged = QFileInfo::exists(m_filePath) && !setAsideDamagedLocked();
+    m_unreadError = bytes ? QString() : error;
+    m_damaged = !setAsideDamagedLocked();
 }
 
 bool PreferenceStore::setAsideDamagedLocked() const {
     const std::optional<QString> aside = setAsideDamaged(m_filePath);
-    if (aside) {
+    if (aside && m_unreadError.isEmpty()) {
         StoreProblems::shared().setAside(StoreProblems::Store::preferences, *aside);
+    } else if (aside) {
+        StoreProblems::shared().unreadable(StoreProblems::Store::preferences, *aside,
+                                           m_unreadError);
     }
     return aside.has_value();
 }
@@ -190,12 +202,26 @@ PreferenceStore::Json PreferenceStore::storedValues() const {
 }
 
 bool PreferenceStore::saveLocked() {
+    StoreProblems& problems = StoreProblems::shared();
+    constexpr auto kStore = StoreProblems::Store::preferences;
     if (m_damaged) {
-        setAsideDamagedLocked();
+        if (!setAsideDamagedLocked()) {
+            // Writing now would replace the file that could not be read.
+            problems.saveFailed(kStore, m_filePath,
+                                QStringLiteral("the file that could not be read could not be "
+                                               "moved aside"));
+            return false;
+        }
         m_damaged = false;
     }
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    return writeFileAtomically(m_filePath, json_coding::dumpPretty(m_values));
+    QString error;
+    if (!writeFileAtomically(m_filePath, json_coding::dumpPretty(m_values), &error)) {
+        problems.saveFailed(kStore, m_filePath, error);
+        return false;
+    }
+    problems.saved(kStore);
+    return true;
 }
 
 bool PreferenceStore::setValue(std::string_view key, Json value) {

@@ -17,8 +17,9 @@
 // and falls back to the registered default of that key (if that has the right type).
 //
 // Every change writes the whole file atomically; a failed write keeps the value in memory and
-// the previous file on disk, and the next change tries again. A file that cannot be read as a
-// JSON object is read as empty and moved aside when it is read (to "<file>.damaged", see
+// the previous file on disk, is reported to StoreProblems::shared() (once, until a write
+// succeeds), and the next change tries again. A file that cannot be opened or read as a JSON
+// object is read as empty and moved aside when it is read (to "<file>.damaged", see
 // setAsideDamaged; reported to StoreProblems::shared()) instead of ever being overwritten. Not a
 // QObject: usable from any thread and any subsystem (one internal lock).
 class PreferenceStore {
@@ -80,7 +81,8 @@ private:
     QString m_filePath;
     mutable std::mutex m_mutex;
     mutable bool m_loaded = false;
-    mutable bool m_damaged = false;
+    mutable bool m_damaged = false;  // a file that could not be read is still in place
+    mutable QString m_unreadError;   // why it could not be opened; empty when it did not decode
     mutable Json m_values = Json::object();
     Json m_defaults = Json::object();
 };

@@ -73,9 +73,18 @@ BookmarkStore::BookmarkStore(QString filePath, QObject* parent)
 }
 
 void BookmarkStore::load() {
-    const std::optional<QByteArray> bytes = readWholeFile(m_filePath);
+    QString error;
+    const std::optional<QByteArray> bytes = readWholeFile(m_filePath, &error);
     if (!bytes) {
-        return;  // missing or unreadable: an empty list, and the file (if any) is left alone
+        // Missing: an empty list. Unreadable: an empty list too, but the file goes aside first,
+        // or the first new bookmark would replace every one in it.
+        if (!error.isEmpty()) {
+            if (const std::optional<QString> aside = setAsideDamaged(m_filePath)) {
+                m_setAsidePath = *aside;
+                StoreProblems::shared().unreadable(StoreProblems::Store::bookmarks, *aside, error);
+            }
+        }
+        return;
     }
     const std::optional<Json> parsed = parse(*bytes);
     QList<Bookmark> items;

@@ -34,8 +34,9 @@ Bookmark bookmarkFromJson(const json_coding::Json& object);
 // Reading keeps every entry that decodes. A file that is not a JSON array, or that holds an entry
 // that does not decode, is first moved aside to "bookmarks.json.damaged" (see setAsideDamaged) and
 // the good entries are written back, so one bad entry never costs the others and nothing the
-// user had is destroyed. The set-aside file and failed saves are reported to
-// StoreProblems::shared(); a failed save is tried again, whole, with the next change.
+// user had is destroyed. A file that cannot be read at all (no permission, a folder in its place)
+// is moved aside the same way, and the list starts empty. The set-aside file and failed saves are
+// reported to StoreProblems::shared(); a failed save is tried again, whole, with the next change.
 class BookmarkStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(QList<Bookmark> items READ items WRITE setItems NOTIFY itemsChanged)
@@ -59,7 +60,7 @@ public:
     // AppPaths::support() + "/bookmarks.json".
     static QString defaultFilePath();
     QString filePath() const { return m_filePath; }
-    // Where a damaged file was moved at load; empty when none was.
+    // Where a damaged or unreadable file was moved at load; empty when none was.
     QString setAsidePath() const { return m_setAsidePath; }
 
 Q_SIGNALS:

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "core/radio/radio_settings.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "core/common/atomic_file.h"
 #include "core/common/store_problems.h"
@@ -122,8 +124,15 @@ std::optional<Settings> Settings::load() {
 }
 
 std::optional<Settings> Settings::load(const QString& path) {
-    const std::optional<QByteArray> bytes = readWholeFile(path);
+    QString error;
+    const std::optional<QByteArray> bytes = readWholeFile(path, &error);
     if (!bytes) {
+        // Unreadable (not missing): out of the way before a save replaces the calibration in it.
+        if (!error.isEmpty()) {
+            if (const std::optional<QString> aside = setAsideDamaged(path)) {
+                StoreProblems::shared().unreadable(StoreProblems::Store::settings, *aside, error);
+            }
+        }
         return std::nullopt;
     }
     const std::optional<Json> parsed = parse(*bytes);
@@ -150,16 +159,23 @@ bool Settings::save() const {
 }
 
 bool Settings::save(const QString& path) const {
+    StoreProblems& problems = StoreProblems::shared();
+    constexpr auto kStore = StoreProblems::Store::settings;
     const double numbers[] = {frequency, bandwidth, gain, ppm, volume, squelch, sampleRate};
-    for (double value : numbers) {
-        if (!std::isfinite(value)) {
-            return false;
-        }
-    }
-    if (calibration
-        && (!std::isfinite(calibration->ppm) || !std::isfinite(calibration->frequency)
-            || !calibration->date.isValid())) {
+    const bool finite = std::all_of(std::begin(numbers), std::end(numbers),
+                                    [](double value) { return std::isfinite(value); });
+    if (!finite
+        || (calibration
+            && (!std::isfinite(calibration->ppm) || !std::isfinite(calibration->frequency)
+                || !calibration->date.isValid()))) {
+        problems.saveFailed(kStore, path, QStringLiteral("a setting is not a number"));
         return false;
     }
-    return writeFileAtomically(path, dumpCompact(toJson(*this)));
+    QString error;
+    if (!writeFileAtomically(path, dumpCompact(toJson(*this)), &error)) {
+        problems.saveFailed(kStore, path, error);
+        return false;
+    }
+    problems.saved(kStore);
+    return true;
 }

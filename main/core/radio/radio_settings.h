@@ -41,7 +41,9 @@ struct Settings {
     // AppPaths::support() + "/settings.json".
     static QString filePath();
 
-    // None when the file is missing or unreadable (a first run). A file that is not a JSON
+    // None when the file is missing (a first run) or cannot be read; one that is there but
+    // cannot be read (no permission, a folder in its place) is moved aside like a damaged one, so
+    // the next save starts a new file instead of replacing it. A file that is not a JSON
     // object, or in which a key is missing or does not decode, is moved aside to
     // "settings.json.damaged" (see setAsideDamaged) so that no later save destroys it; every key
     // that does decode is still used, the others take the member defaults, and the settings so
@@ -52,7 +54,8 @@ struct Settings {
 
     // Replaces the file atomically. Returns false, leaving the previous file as it was, when the
     // write fails or a field is not a finite number (JSON has no form for it, and a file that
-    // does not decode would lose every setting at the next start).
+    // does not decode would lose every setting at the next start). A failure is reported to
+    // StoreProblems::shared() once, until a save succeeds; the engine's next save tries again.
     bool save() const;
     bool save(const QString& path) const;
 };

@@ -8,18 +8,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QPointer>
 
 #include "core/common/atomic_file.h"
 #include "core/common/formatters.h"
+#include "core/common/store_problems.h"
 #include "core/platform/app_paths.h"
 #include "core/platform/notifier.h"
 #include "core/radio/presets.h"
 #include "core/scanner/activity_file.h"
 #include "core/scanner/week_hour.h"
-
-Q_LOGGING_CATEGORY(lcActivity, "sondrelix.activity")
 
 namespace {
 
@@ -83,13 +81,16 @@ QString ActivityLog::defaultPath() {
 }
 
 void ActivityLog::load() {
-    const std::optional<QByteArray> bytes = m_path.isEmpty() ? std::nullopt : readWholeFile(m_path);
-    if (!bytes) {
-        return;  // missing or unreadable: an empty log
+    QString error;
+    const std::optional<QByteArray> bytes =
+        m_path.isEmpty() ? std::nullopt : readWholeFile(m_path, &error);
+    if (!bytes && error.isEmpty()) {
+        return;  // missing: an empty log
     }
-    auto stored = decodeActivity(*bytes);
+    std::optional<ActivityStored> stored = bytes ? decodeActivity(*bytes) : std::nullopt;
     if (!stored) {
-        // Keep the undecodable file: the first save would otherwise replace it for good.
+        // Keep the file that could not be read: the first save would otherwise replace it for
+        // good.
         const QString stamp = QString::fromStdString(toIso8601(m_env.clock()))
                                   .remove(QLatin1Char(':'))
                                   .remove(QLatin1Char('-'));
@@ -100,6 +101,11 @@ void ActivityLog::load() {
         }
         if (QFile::rename(m_path, aside)) {
             m_setAsidePath = aside;
+            if (bytes) {
+                StoreProblems::shared().setAside(StoreProblems::Store::activity, aside);
+            } else {
+                StoreProblems::shared().unreadable(StoreProblems::Store::activity, aside, error);
+            }
         }
         return;
     }
@@ -114,21 +120,24 @@ bool ActivityLog::save() {
     if (!m_dirty) {
         return true;
     }
+    StoreProblems& problems = StoreProblems::shared();
+    constexpr auto kStore = StoreProblems::Store::activity;
     m_lastSave = m_env.clock();
     ActivityStored stored{m_channels, m_bands, m_stations, m_lastSweep, m_transmitters};
-    // A refused save stays unsaved and leaves the old file untouched; it is always logged, since
-    // every later save would be refused the same way and the run's changes lost at exit.
+    // A refused save stays unsaved and leaves the old file untouched; it is always reported,
+    // since every later save would be refused the same way and the run's changes lost at exit.
     const auto bytes = encodeActivity(stored);
     if (!bytes) {
-        qCWarning(lcActivity).noquote()
-            << "activity log not saved to" << m_path << "- it holds a value that is not a number";
+        problems.saveFailed(kStore, m_path,
+                            QStringLiteral("it holds a value that is not a number"));
         return false;
     }
     QString error;
     if (!writeFileAtomically(m_path, *bytes, &error)) {
-        qCWarning(lcActivity).noquote() << "activity log not saved to" << m_path << "-" << error;
+        problems.saveFailed(kStore, m_path, error);
         return false;  // the next save writes the whole state again
     }
+    problems.saved(kStore);
     m_dirty = false;
     return true;
 }

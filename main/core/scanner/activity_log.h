@@ -53,9 +53,10 @@ public:
         friend bool operator==(const HourValue&, const HourValue&) = default;
     };
 
-    // Loads the file at path (see defaultPath). A file that cannot be decoded is moved aside to
-    // "<path>.unreadable-<UTC stamp>" so the next save cannot destroy it, and the log starts
-    // empty. notifier: where alerts are posted (a desktop Notifier when not given).
+    // Loads the file at path (see defaultPath). A file that cannot be opened (no permission, a
+    // folder in its place) or decoded is moved aside to "<path>.unreadable-<UTC stamp>" so the
+    // next save cannot destroy it, and reported to StoreProblems::shared(); the log starts empty.
+    // notifier: where alerts are posted (a desktop Notifier when not given).
     explicit ActivityLog(const QString& path, Environment env = {},
                          std::unique_ptr<Notifier> notifier = nullptr, QObject* parent = nullptr);
     ~ActivityLog() override;
@@ -80,8 +81,9 @@ public:
     // Folds one finished sweep into the log.
     void record(const SweepReport& report);
 
-    // Writes the log when it has unsaved changes; a failed write keeps them marked unsaved.
-    // Returns false when a write was needed and failed.
+    // Writes the log when it has unsaved changes; a failed write keeps them marked unsaved and
+    // is reported to StoreProblems::shared() (once, until a save succeeds). Returns false when a
+    // write was needed and failed.
     bool save();
 
     // Queries.

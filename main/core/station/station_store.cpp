@@ -104,9 +104,17 @@ std::optional<PairedStation> StationStore::station(const QString& id) const {
 }
 
 void StationStore::load() {
-    const auto bytes = readWholeFile(m_file);
+    QString error;
+    const auto bytes = readWholeFile(m_file, &error);
     if (!bytes) {
-        return;  // no file yet: nothing paired, no alert markers either
+        // No file yet: nothing paired, no alert markers either. A file that is there but cannot
+        // be read goes aside first, so that pairing a station does not replace it.
+        if (!error.isEmpty()) {
+            if (const std::optional<QString> aside = setAsideDamaged(m_file)) {
+                StoreProblems::shared().unreadable(StoreProblems::Store::stations, *aside, error);
+            }
+        }
+        return;
     }
     QList<PairedStation> decoded;
     bool damaged = false;

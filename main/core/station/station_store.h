@@ -34,9 +34,9 @@ class TokenVault;
 // The paired remote stations and their state: the list kept in stations.json (tokens in the
 // keyring), the stations seen on the local network, each station's last live state, whether it
 // answered its last poll, its alerts, and the one live listening session. Polls every paired
-// station every 3 s once started; turns new alerts into desktop notifications. A damaged
-// stations.json that is set aside, and a save that fails (tried again, whole, with the next
-// change), are reported to StoreProblems::shared().
+// station every 3 s once started; turns new alerts into desktop notifications. A damaged or
+// unreadable stations.json that is set aside, and a save that fails (tried again, whole, with the
+// next change), are reported to StoreProblems::shared().
 //
 // Main thread only. Operations that a view waits for take a context object and a callback that
 // runs on the main thread (not at all once the context is gone).

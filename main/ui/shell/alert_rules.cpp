@@ -80,31 +80,61 @@ QString bandName(const QString& presetID) {
 
 QString problemHeadline(const StoreProblems::Report& report) {
     using Store = StoreProblems::Store;
-    if (report.kind == StoreProblems::Kind::saveFailed) {
-        switch (report.store) {
-            case Store::settings:
-                return QStringLiteral("Couldn't save your radio settings");
-            case Store::preferences:
-                return QStringLiteral("Couldn't save your preferences");
-            case Store::bookmarks:
-                return QStringLiteral("Couldn't save your bookmarks");
-            case Store::stations:
-                return QStringLiteral("Couldn't save your paired stations");
-            case Store::recordingMetadata:
-                return QStringLiteral("Couldn't save a band recording's metadata");
-        }
-    }
-    switch (report.store) {
-        case Store::settings:
-            return QStringLiteral("Your radio settings file was damaged");
-        case Store::preferences:
-            return QStringLiteral("Your preferences file was damaged");
-        case Store::bookmarks:
-            return QStringLiteral("Your bookmarks file was damaged");
-        case Store::stations:
-            return QStringLiteral("Your paired stations file was damaged");
-        case Store::recordingMetadata:
-            return QStringLiteral("A band recording's metadata was damaged");
+    switch (report.kind) {
+        case StoreProblems::Kind::saveFailed:
+            switch (report.store) {
+                case Store::settings:
+                    return QStringLiteral("Couldn't save your radio settings");
+                case Store::preferences:
+                    return QStringLiteral("Couldn't save your preferences");
+                case Store::bookmarks:
+                    return QStringLiteral("Couldn't save your bookmarks");
+                case Store::stations:
+                    return QStringLiteral("Couldn't save your paired stations");
+                case Store::recordingMetadata:
+                    return QStringLiteral("Couldn't save a band recording's metadata");
+                case Store::library:
+                    return QStringLiteral("Couldn't save your recordings library");
+                case Store::activity:
+                    return QStringLiteral("Couldn't save your activity log");
+            }
+            break;
+        case StoreProblems::Kind::setAside:
+            switch (report.store) {
+                case Store::settings:
+                    return QStringLiteral("Your radio settings file was damaged");
+                case Store::preferences:
+                    return QStringLiteral("Your preferences file was damaged");
+                case Store::bookmarks:
+                    return QStringLiteral("Your bookmarks file was damaged");
+                case Store::stations:
+                    return QStringLiteral("Your paired stations file was damaged");
+                case Store::recordingMetadata:
+                    return QStringLiteral("A band recording's metadata was damaged");
+                case Store::library:
+                    return QStringLiteral("Your recordings library file was damaged");
+                case Store::activity:
+                    return QStringLiteral("Your activity log file was damaged");
+            }
+            break;
+        case StoreProblems::Kind::unreadable:
+            switch (report.store) {
+                case Store::settings:
+                    return QStringLiteral("Couldn't read your radio settings file");
+                case Store::preferences:
+                    return QStringLiteral("Couldn't read your preferences file");
+                case Store::bookmarks:
+                    return QStringLiteral("Couldn't read your bookmarks file");
+                case Store::stations:
+                    return QStringLiteral("Couldn't read your paired stations file");
+                case Store::recordingMetadata:
+                    return QStringLiteral("Couldn't read a band recording's metadata");
+                case Store::library:
+                    return QStringLiteral("Couldn't read your recordings library file");
+                case Store::activity:
+                    return QStringLiteral("Couldn't read your activity log file");
+            }
+            break;
     }
     return QString();
 }
@@ -121,6 +151,10 @@ QString problemDetail(const StoreProblems::Report& report) {
             reason += QLatin1Char('.');
         }
         reason += QLatin1Char(' ');
+    }
+    if (report.kind == StoreProblems::Kind::unreadable) {
+        return reason + QStringLiteral("Sondrelix kept it as ") + report.path
+               + QStringLiteral(" and starts a new one.");
     }
     if (report.store == StoreProblems::Store::recordingMetadata) {
         return reason + QStringLiteral("The samples are kept; ") + report.path

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/common/atomic_file.h"
 
+#include <cerrno>
 #include <csignal>
 
 #include <QDir>
@@ -32,12 +33,34 @@ TEST(AtomicFile, FailedWriteLeavesPreviousFile) {
     EXPECT_EQ(readWholeFile(path), QByteArray("third"));
 }
 
+// Reading tells a file that is not there (a first start) from one that is there but cannot be
+// read, which no store may take for a first start.
 TEST(AtomicFile, MissingFolderFailsAndMissingFileReadsAsNone) {
     testsupport::TempDir dir;
     const QString path = QString::fromStdString(dir.file("no/such/folder/store.json"));
     EXPECT_FALSE(writeFileAtomically(path, QByteArray("x")));
-    EXPECT_EQ(readWholeFile(path), std::nullopt);
-    EXPECT_EQ(readWholeFile(QString::fromStdString(dir.path())), std::nullopt);  // a folder
+    QString error = QStringLiteral("stale");
+    EXPECT_EQ(readWholeFile(path, &error), std::nullopt);
+    EXPECT_EQ(error, QString());
+    EXPECT_EQ(readWholeFile(QString::fromStdString(dir.path()), &error), std::nullopt);
+    EXPECT_EQ(error, qt_error_string(EISDIR));
+}
+
+// A store left with a mode that shuts its owner out (000) is not written back that way: the new
+// file gets the usual permissions, so the next start reads what was saved.
+TEST(AtomicFile, AModeThatShutsOutTheOwnerIsNotKept) {
+    testsupport::TempDir dir;
+    const QString path = QString::fromStdString(dir.file("store.json"));
+    ASSERT_TRUE(writeFileAtomically(path, QByteArray("old")));
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
+    const mode_t umask = ::umask(022);
+    ::umask(umask);
+
+    ASSERT_TRUE(writeFileAtomically(path, QByteArray("new")));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0666 & ~umask);
+    EXPECT_EQ(readWholeFile(path), QByteArray("new"));
 }
 
 TEST(AtomicFile, DamagedStoresAreSetAsideWithoutReplacingEarlierOnes) {

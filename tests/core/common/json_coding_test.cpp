@@ -3,6 +3,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <vector>
 
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -60,4 +61,41 @@ TEST(JsonCoding, ReferenceDateSeconds) {
     EXPECT_EQ(dateFromReferenceSeconds(reread.get<double>()), later);
     EXPECT_EQ(dateFromReferenceSeconds(std::nan("")), std::nullopt);
     EXPECT_EQ(dateFromReferenceSeconds(1e300), std::nullopt);
+}
+
+// An array read as far as it goes: what a cut-off end or a mangled element spoils is lost, and
+// only that. Brackets, commas and escaped quotes inside texts are not structure.
+TEST(JsonCoding, ArrayElementsOfADamagedArray) {
+    struct Row {
+        const char* name;
+        const char* bytes;
+        std::vector<Json> elements;
+        bool whole;
+    };
+    const Json a = {
+        {"a", "x],{\"y"}
+    };
+    const Json b = {
+        {"b", Json::array({1, 2})}
+    };
+    const Row rows[] = {
+        {"whole",                           R"([{"a":"x],{\"y"}, {"b":[1,2]}])",          {a, b}, true },
+        {"empty",                           "[]",                                         {},     true },
+        {"cut off inside the last element", R"([{"a":"x],{\"y"}, {"b":[1,)",              {a},    false},
+        {"cut off inside a text",           R"([{"a":"x],{\"y"}, {"b":"cut)",             {a},    false},
+        {"cut off after the last element",
+         "[{\"a\":\"x],{\\\"y\"}, {\"b\":[1,2]}\n",                                       {a, b},
+         false                                                                                         },
+        {"one element mangled",             R"([{"a":"x],{\"y"}, {"b" 1}, {"b":[1,2]}])", {a, b}, false},
+        {"a number among the elements",     "[1, {\"b\":[1,2]}",                          {1, b}, false},
+        {"an object, not an array",         R"({"a":"x"})",                               {},     false},
+        {"not JSON",                        "\x89PNG",                                    {},     false},
+        {"nothing",                         "",                                           {},     false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ArrayElements read = parseArrayElements(QByteArray(row.bytes));
+        EXPECT_EQ(read.elements, row.elements);
+        EXPECT_EQ(read.whole, row.whole);
+    }
 }

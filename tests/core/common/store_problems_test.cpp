@@ -19,10 +19,13 @@
 
 #include "core/common/atomic_file.h"
 #include "core/library/iq_writer.h"
+#include "core/library/library.h"
 #include "core/library/sigmf_writer.h"
+#include "core/platform/notifier.h"
 #include "core/platform/preference_store.h"
 #include "core/radio/bookmark_store.h"
 #include "core/radio/radio_settings.h"
+#include "core/scanner/activity_log.h"
 #include "core/station/file_token_vault.h"
 #include "core/station/station_store.h"
 #include "file_size_limit.h"
@@ -86,6 +89,12 @@ std::unique_ptr<StationStore> openStations(const QString& folder, PreferenceStor
     return std::make_unique<StationStore>(std::move(setup));
 }
 
+class QuietNotifier : public Notifier {
+public:
+    void requestPermission() override {}
+    void post(const QString&, const QString&, double) override {}
+};
+
 const char* const kOneStation =
     R"([{"added":"2024-05-01T10:20:30Z","host":"10.0.0.7","id":"a","name":"Roof","port":8457}])";
 
@@ -101,18 +110,25 @@ TEST_F(StoreReports, DamagedFilesAreReportedWithTheirCopy) {
         const char* file;
         QByteArray damaged;
         std::function<void(const QString& path)> open;
+        const char* asideMark;  // what follows the file's name in the copy's
     };
     const Row rows[] = {
         {"settings with a key of the wrong type",   Store::settings,    "settings.json",
-         R"({"frequency":"fast"})",                                              [](const QString& path) { Settings::load(path); }                   },
-        {"preferences cut short",                   Store::preferences, "preferences.json",
-         "{\"half\": ",                                                          [](const QString& path) { PreferenceStore(path).boolValue("half"); }},
+         R"({"frequency":"fast"})",                                                                                         [](const QString& path) { Settings::load(path); },         ".damaged"    },
+        {"preferences cut short",                   Store::preferences, "preferences.json", "{\"half\": ",
+         [](const QString& path) { PreferenceStore(path).boolValue("half"); },                                                                                                         ".damaged"    },
         {"bookmarks with an entry missing keys",    Store::bookmarks,   "bookmarks.json",
-         R"([{"id":"x"}])",                                                      [](const QString& path) { BookmarkStore store(path); }              },
+         R"([{"id":"x"}])",                                                                                                 [](const QString& path) { BookmarkStore store(path); },    ".damaged"    },
         {"stations with a record missing its port", Store::stations,    "stations.json",
-         R"([{"added":"2024-05-01T10:20:30Z","host":"h","id":"a","name":"n"}])", [&](const QString& path) {
+         R"([{"added":"2024-05-01T10:20:30Z","host":"h","id":"a","name":"n"}])",                                            [&](const QString& path) {
              openStations(QFileInfo(path).absolutePath(), stationPreferences);
-         }                                                           },
+         },                                                                                            ".damaged"    },
+        {"library cut off in its first record",     Store::library,     "library.json",
+         R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","kind":)",                                                        [](const QString& path) { Library library(path, false); }, ".unreadable-"},
+        {"activity log cut off",                    Store::activity,    "activity.json",    R"({"version":1,"channels":[)",
+         [](const QString& path) {
+             ActivityLog log(path, ActivityEnvironment{}, std::make_unique<QuietNotifier>());
+         },                                                                                                                                                                            ".unreadable-"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -120,12 +136,13 @@ TEST_F(StoreReports, DamagedFilesAreReportedWithTheirCopy) {
         ASSERT_TRUE(writeFileAtomically(path, row.damaged));
         row.open(path);
 
-        const QString copy = path + QStringLiteral(".damaged");
+        const std::vector<StoreProblems::Report> reports = StoreProblems::shared().takePending();
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].kind, Kind::setAside);
+        EXPECT_EQ(reports[0].store, row.store);
+        const QString copy = reports[0].path;
+        EXPECT_TRUE(copy.startsWith(path + QLatin1String(row.asideMark))) << copy.toStdString();
         EXPECT_EQ(readWholeFile(copy), row.damaged);
-        EXPECT_EQ(StoreProblems::shared().takePending(),
-                  (std::vector<StoreProblems::Report>{
-                      {Kind::setAside, row.store, copy, {}}
-        }));
         ASSERT_EQ(warnings().size(), 1);
         EXPECT_TRUE(warnings().constFirst().contains(copy));
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/library/library.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 
@@ -10,6 +11,7 @@
 
 #include "clip_test_files.h"
 #include "core/common/json_coding.h"
+#include "core/common/store_problems.h"
 #include "core/library/library_file.h"
 #include "core/library/recording_recovery.h"
 #include "core/library/wav_writer.h"
@@ -48,9 +50,7 @@ protected:
     QString trash() const {
         return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash/files");
     }
-    std::vector<Recording> stored() const {
-        return LibraryFile::decode(readFile(path())).value_or(std::vector<Recording>{});
-    }
+    std::vector<Recording> stored() const { return LibraryFile::decode(readFile(path())).items; }
     // An own clip with its file present.
     Recording ownClip(const QString& name, std::int64_t bytes = 1'000) {
         writeFile(recordings() + QLatin1Char('/') + name, QByteArray("RIFF"));
@@ -63,26 +63,87 @@ protected:
     testsupport::TempDir m_dir;
 };
 
-TEST_F(LibraryTest, RecordLackingNotesStartsEmptyAndIsSetAsideBeforeTheFirstSave) {
-    json_coding::Json array = json_coding::Json::array();
-    array.push_back(toJson(ownClip(QStringLiteral("a.wav"))));
-    json_coding::Json broken = toJson(ownClip(QStringLiteral("b.wav")));
-    broken.erase("notes");
-    array.push_back(broken);
-    const QByteArray original = json_coding::dumpPretty(array);
-    writeFile(path(), original);
+// A clip the writer left behind when it was killed: the header still tells 0 samples.
+QByteArray killedClip(std::uint32_t samples) {
+    const auto header = WAVWriter::header(0, 48'000);
+    return QByteArray(reinterpret_cast<const char*>(header.data()), 44)
+           + QByteArray(static_cast<qsizetype>(samples) * 2, '\x05');
+}
 
-    Library library(path(), false);
-    EXPECT_TRUE(library.items().empty());
-    EXPECT_EQ(readFile(path()), original) << "loading never writes";
+void setModified(const QString& path, const QDateTime& when) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime));
+}
 
-    library.add(ownClip(QStringLiteral("c.wav")));
-    library.flush();
-    ASSERT_FALSE(library.setAsidePath().isEmpty());
-    EXPECT_TRUE(library.setAsidePath().startsWith(path() + QStringLiteral(".unreadable-")));
-    EXPECT_EQ(readFile(library.setAsidePath()), original);
-    ASSERT_EQ(stored().size(), 1u);
-    EXPECT_EQ(stored()[0].fileName, QStringLiteral("c.wav"));
+// A damaged library.json costs only what is damaged: every whole entry stays with its notes and
+// star (one whose file is gone stays too, flagged), the file as it was is kept aside and
+// reported, the entries read are written back at once, and the recording of the entry that was
+// lost is listed again with a note that says why.
+TEST_F(LibraryTest, ADamagedFileKeepsEveryWholeEntry) {
+    Recording kept = ownClip(QStringLiteral("kept.wav"));
+    kept.notes = QStringLiteral("the pilot repeats the squawk");
+    kept.starred = true;
+    Recording gone = clip(QStringLiteral("gone.wav"));
+    gone.notes = QStringLiteral("tower handover");
+    const QString lostName = QStringLiteral("2025-03-02 09.00.00 Broadcast FM 104.9 MHz.wav");
+    const QString lostFile = recordings() + QLatin1Char('/') + lostName;
+    Recording lost = clip(lostName);
+    json_coding::Json lostWithoutNotes = toJson(lost);
+    lostWithoutNotes.erase("notes");
+    json_coding::Json array = json_coding::Json::array({toJson(kept), toJson(gone)});
+    const QByteArray whole = LibraryFile::encode({kept, gone, lost});
+    struct Row {
+        const char* name;
+        QByteArray file;
+        std::vector<Recording> items;
+    };
+    json_coding::Json withBadRecord = array;
+    withBadRecord.push_back(lostWithoutNotes);
+    const Row rows[] = {
+        {"the last record lacks its notes", json_coding::dumpPretty(withBadRecord), {kept, gone}      },
+        {"cut off inside the last record",  whole.chopped(40),                      {kept, gone}      },
+        {"cut off after the last record",   whole.left(whole.lastIndexOf(']')),     {kept, gone, lost}},
+        {"not JSON at all",                 QByteArray("\x89PNG\r\n"),              {}                },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(path());
+        writeFile(lostFile, killedClip(4'800));
+        setModified(lostFile, QDateTime::currentDateTime().addSecs(-60));
+        writeFile(path(), row.file);
+        StoreProblems::shared().takePending();
+
+        Library library(path(), false);
+        EXPECT_EQ(library.items(), row.items);
+        ASSERT_FALSE(library.setAsidePath().isEmpty());
+        EXPECT_EQ(readFile(library.setAsidePath()), row.file);
+        EXPECT_EQ(StoreProblems::shared().takePending(), (std::vector<StoreProblems::Report>{
+                                                             {StoreProblems::Kind::setAside,
+                                                              StoreProblems::Store::library,
+                                                              library.setAsidePath(),
+                                                              {}}
+        }));
+        library.flush();
+        EXPECT_EQ(stored(), row.items);
+        if (row.items.size() >= 2) {
+            EXPECT_TRUE(waitUntil([&] { return library.isMissing(gone.id); }));
+        }
+
+        int added = -1;
+        QObject::connect(&library, &Library::recoveryFinished, [&](int count) { added = count; });
+        library.recoverRecordings();
+        ASSERT_TRUE(waitUntil([&] { return added >= 0; }));
+        const bool lostListed = row.items.size() == 3;
+        EXPECT_EQ(added, lostListed ? 0 : 1);
+        const auto relisted =
+            std::find_if(library.items().begin(), library.items().end(),
+                         [&](const Recording& r) { return r.fileName == lostName; });
+        ASSERT_NE(relisted, library.items().end());
+        EXPECT_EQ(relisted->notes,
+                  lostListed ? lost.notes : QString::fromLatin1(RecordingRecovery::kRelistedNote));
+        QFile::remove(library.setAsidePath());
+    }
 }
 
 TEST_F(LibraryTest, MissingFileIsKeptFlaggedAndStaysInTheFile) {
@@ -221,19 +282,6 @@ TEST_F(LibraryTest, ManyChangesEndWithTheNewestList) {
     EXPECT_EQ(onDisk, library.items());
 }
 
-// A clip the writer left behind when it was killed: the header still tells 0 samples.
-QByteArray killedClip(std::uint32_t samples) {
-    const auto header = WAVWriter::header(0, 48'000);
-    return QByteArray(reinterpret_cast<const char*>(header.data()), 44)
-           + QByteArray(static_cast<qsizetype>(samples) * 2, '\x05');
-}
-
-void setModified(const QString& path, const QDateTime& when) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime));
-}
-
 // What a crash left in the recordings folder is listed at the next start, once, between the
 // entries by its start time; what this run writes, and what the user then sends to the Trash,
 // stay out.
@@ -290,6 +338,56 @@ TEST_F(LibraryTest, RecoversWhatACrashLeftOnce) {
     library.flush();
     EXPECT_EQ(restart(), (std::pair<int, std::size_t>(0, 3u)));
     EXPECT_TRUE(QFileInfo::exists(trash() + QLatin1Char('/') + killed));
+}
+
+// What a kill cut off while our own writers saved a band recording's metadata or a thumbnail goes
+// at the next start; a person's files, however alike, and a write of this run stay.
+TEST_F(LibraryTest, LeftoverTemporariesOfOurWritersAreRemoved) {
+    const QString folder = recordings() + QLatin1Char('/');
+    const QString pictures = AppPaths::thumbnails() + QLatin1Char('/');
+    const QString band = QStringLiteral("2025-03-02 09.00.00 Band around 100.0 MHz");
+    const QString station = QStringLiteral("Roof 145.5000 MHz 2025-03-02 09.00.00 IQ");
+    for (const QString& data : {band, station}) {
+        writeFile(folder + data + QStringLiteral(".sigmf-data"), QByteArray(64, '\0'));
+    }
+    const QString uuid = QStringLiteral("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+    struct Row {
+        QString path;
+        bool removed;
+    };
+    const Row rows[] = {
+        {folder + band + QStringLiteral(".sigmf-meta.saving-Ab12Cd"),      true },
+        {folder + station + QStringLiteral(".sigmf-meta.saving-000000"),   true },
+        {pictures + uuid + QStringLiteral(".png.saving-qWeRtY"),           true },
+        {pictures + uuid.toLower() + QStringLiteral(".png.saving-qWeRtY"), false},
+        {folder + QStringLiteral("lonely.sigmf-meta.saving-Ab12Cd"),       false},
+        {folder + band + QStringLiteral(".sigmf-meta.saving-Ab12C"),       false},
+        {folder + band + QStringLiteral(".sigmf-meta.saving-Ab12Cd.txt"),  false},
+        {folder + band + QStringLiteral(".wav.saving-Ab12Cd"),             false},
+        {folder + QStringLiteral("notes.txt.saving-Ab12Cd"),               false},
+        {pictures + QStringLiteral("holiday.png.saving-qWeRtY"),           false},
+        {pictures + uuid + QStringLiteral(".png"),                         false},
+        {pictures + uuid + QStringLiteral(".jpg.saving-qWeRtY"),           false},
+    };
+    for (const Row& row : rows) {
+        writeFile(row.path, QByteArray("{"));
+        setModified(row.path, QDateTime::currentDateTime().addSecs(-60));
+    }
+    Library library(path(), false);
+    // A write of this run, under way while the clean-up looks.
+    const QString thisRun = pictures + uuid + QStringLiteral(".png.saving-Run123");
+    writeFile(thisRun, QByteArray("{"));
+    setModified(thisRun, QDateTime::currentDateTime().addSecs(60));
+    bool finished = false;
+    QObject::connect(&library, &Library::recoveryFinished, [&] { finished = true; });
+    library.recoverRecordings();
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path.toStdString());
+        EXPECT_EQ(QFileInfo::exists(row.path), !row.removed);
+    }
+    EXPECT_TRUE(QFileInfo::exists(thisRun));
+    EXPECT_TRUE(QFileInfo::exists(folder + band + QStringLiteral(".sigmf-data")));
 }
 
 }  // namespace

@@ -56,23 +56,32 @@ TEST(AlertTimeline, StoreProblemsWaitBehindAlertsAndStayUntilClosed) {
 
 TEST(AlertText, StoreProblems) {
     struct Row {
-        Report report;
+        Kind kind;
+        Store store;
+        const char* path;
+        const char* reason;
         const char* headline;
         const char* detail;
     };
     const Row rows[] = {
-        {{Kind::setAside, Store::bookmarks, QStringLiteral("/h/bookmarks.json.damaged-2"), {}},
-         "Your bookmarks file was damaged",           "Sondrelix kept the damaged file as /h/bookmarks.json.damaged-2."         },
-        {{Kind::saveFailed, Store::stations, QStringLiteral("/h/stations.json"),
-          QStringLiteral("no space left on device")},
-         "Couldn't save your paired stations",        "No space left on device. Sondrelix will try again with your next change."},
-        {{Kind::saveFailed, Store::recordingMetadata, QStringLiteral("/m/a.sigmf-meta"),
-          QStringLiteral("File too large.")},
-         "Couldn't save a band recording's metadata", "File too large. The samples are kept; /m/a.sigmf-meta is missing."       },
+        {Kind::setAside,   Store::bookmarks,         "/h/bookmarks.json.damaged-2",                  "",
+         "Your bookmarks file was damaged",           "Sondrelix kept the damaged file as /h/bookmarks.json.damaged-2."                       },
+        {Kind::saveFailed, Store::stations,          "/h/stations.json",                             "no space left on device",
+         "Couldn't save your paired stations",        "No space left on device. Sondrelix will try again with your next change."              },
+        {Kind::saveFailed, Store::recordingMetadata, "/m/a.sigmf-meta",                              "File too large.",
+         "Couldn't save a band recording's metadata", "File too large. The samples are kept; /m/a.sigmf-meta is missing."                     },
+        {Kind::saveFailed, Store::library,           "/h/library.json",                              "No space left on device",
+         "Couldn't save your recordings library",     "No space left on device. Sondrelix will try again with your next change."              },
+        {Kind::setAside,   Store::activity,          "/h/activity.json.unreadable-20260302T100000Z", "",
+         "Your activity log file was damaged",        "Sondrelix kept the damaged file as /h/activity.json.unreadable-20260302T100000Z."      },
+        {Kind::unreadable, Store::settings,          "/h/settings.json.damaged",                     "Permission denied",
+         "Couldn't read your radio settings file",    "Permission denied. Sondrelix kept it as /h/settings.json.damaged and starts a new one."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.headline);
-        EXPECT_EQ(AlertText::problemHeadline(row.report), QString::fromUtf8(row.headline));
-        EXPECT_EQ(AlertText::problemDetail(row.report), QString::fromUtf8(row.detail));
+        const Report report{row.kind, row.store, QString::fromUtf8(row.path),
+                            QString::fromUtf8(row.reason)};
+        EXPECT_EQ(AlertText::problemHeadline(report), QString::fromUtf8(row.headline));
+        EXPECT_EQ(AlertText::problemDetail(report), QString::fromUtf8(row.detail));
     }
 }

@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: MIT
+// Every store on a real filesystem full to the last page (a small tmpfs of the test's own, made
+// by testing/conditions/small-fs.sh): what becomes of a change that cannot be saved.
+#include <cerrno>
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include "conditions.h"
+#include "core/common/atomic_file.h"
+#include "every_store.h"
+#include "scoped_env.h"
+
+namespace {
+
+using Kind = StoreProblems::Kind;
+
+// A change the disk has no room for is reported once, with the store's file and the system's
+// reason, and the file keeps the last change that was saved; once there is room again, the next
+// change saves everything the store holds and withdraws the report.
+TEST(StoresOnAFullDisk, AFailedSaveIsReportedOnceAndLosesNothing) {
+    storetest::app();
+    const std::optional<std::string> small = testsupport::smallFilesystem();
+    SONDRELIX_REQUIRE_CONDITION(small.has_value(),
+                                "needs a small filesystem of its own (small-fs.sh)");
+    const testsupport::ScopedEnv station("SONDRELIX_DEBUG_STATION", "127.0.0.1:9");
+    StoreProblems& problems = StoreProblems::shared();
+    for (const storetest::StoreKind& kind : storetest::everyStore(true)) {
+        SCOPED_TRACE(kind.name);
+        const QString folder = QString::fromStdString(*small) + QLatin1Char('/')
+                               + QLatin1String(kind.fileName) + QStringLiteral(".d");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = folder + QLatin1Char('/') + QLatin1String(kind.fileName);
+        problems.takePending();
+        {
+            const std::unique_ptr<storetest::OpenStore> store = kind.open(path);
+            store->change(0);
+            const std::optional<QByteArray> saved = readWholeFile(path);
+            ASSERT_TRUE(saved.has_value());
+            ASSERT_TRUE(testsupport::fillFilesystem(folder.toStdString(), 0).has_value());
+
+            store->change(1);
+            store->change(2);
+            const std::vector<StoreProblems::Report> reports = problems.takePending();
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_EQ(reports[0].kind, Kind::saveFailed);
+            EXPECT_EQ(reports[0].store, kind.store);
+            EXPECT_EQ(reports[0].path, path);
+            EXPECT_EQ(reports[0].reason, qt_error_string(ENOSPC));
+            EXPECT_TRUE(problems.isFailing(kind.store));
+            EXPECT_EQ(readWholeFile(path), saved);
+            EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("*.saving-*")}).isEmpty());
+
+            ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/filler")));
+            store->change(3);
+            EXPECT_FALSE(problems.isFailing(kind.store));
+            EXPECT_TRUE(problems.takePending().empty());
+        }
+        EXPECT_EQ(kind.open(path)->last(), 3);
+        EXPECT_TRUE(QDir(folder).removeRecursively());
+    }
+}
+
+}  // namespace
