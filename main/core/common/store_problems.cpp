@@ -13,7 +13,7 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcStores, "sondrelix.stores")
 
-static_assert(static_cast<std::size_t>(StoreProblems::Store::recordingMetadata) + 1
+static_assert(static_cast<std::size_t>(StoreProblems::Store::recordings) + 1
               == StoreProblems::kStoreCount);
 
 std::size_t indexOf(StoreProblems::Store store) {
@@ -32,6 +32,8 @@ const char* nameOf(StoreProblems::Store store) {
             return "paired stations";
         case StoreProblems::Store::recordingMetadata:
             return "band recording metadata";
+        case StoreProblems::Store::recordings:
+            return "recordings";
     }
     return "store";
 }
@@ -89,6 +91,15 @@ void StoreProblems::setAside(Store store, const QString& asidePath) {
     qCWarning(lcStores).noquote() << nameOf(store)
                                   << "could not be read in full; the damaged file was kept as"
                                   << asidePath;
+    announce(true, std::nullopt);
+}
+
+void StoreProblems::recordingStopped(const QString& folder, const QString& text) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_pending.push_back(Report{Kind::saveFailed, Store::recordings, folder, text});
+    }
+    qCWarning(lcStores).noquote() << "a recording stopped:" << text;
     announce(true, std::nullopt);
 }
 

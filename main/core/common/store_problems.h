@@ -10,8 +10,9 @@
 #include <QString>
 
 // What a person needs to hear about the program's stores: a save that failed (the store keeps
-// what it holds and writes it whole again with its next change) and a file that could not be read
-// in full and was moved aside. The stores report here from any thread; the window's alert banner
+// what it holds and writes it whole again with its next change), a file that could not be read
+// in full and was moved aside, and a recording that stopped because its file could not be
+// written. The stores report here from any thread; the window's alert banner
 // takes the reports and shows them. Every report is also logged (category "sondrelix.stores").
 //
 // A failed save is reported once: more failures of the same store add nothing until one of its
@@ -21,8 +22,8 @@ class StoreProblems : public QObject {
     Q_OBJECT
 
 public:
-    enum class Store { settings, preferences, bookmarks, stations, recordingMetadata };
-    static constexpr std::size_t kStoreCount = 5;
+    enum class Store { settings, preferences, bookmarks, stations, recordingMetadata, recordings };
+    static constexpr std::size_t kStoreCount = 6;
     enum class Kind { saveFailed, setAside };
     Q_ENUM(Store)
     Q_ENUM(Kind)
@@ -30,9 +31,11 @@ public:
     struct Report {
         Kind kind = Kind::saveFailed;
         Store store = Store::settings;
-        // saveFailed: the file that could not be written; setAside: where the damaged copy is.
+        // saveFailed: the file that could not be written (recordings: their folder); setAside:
+        // where the damaged copy is.
         QString path;
-        QString reason;  // saveFailed: why, in the system's words
+        // saveFailed: why, in the system's words (recordings: the whole text a person reads).
+        QString reason;
 
         friend bool operator==(const Report&, const Report&) = default;
     };
@@ -46,6 +49,10 @@ public:
     void saveFailed(Store store, const QString& path, const QString& reason);
     void saved(Store store);
     void setAside(Store store, const QString& asidePath);
+    // A recording stopped because a file of it could not be written, into `folder`; `text` says
+    // why and what was kept. Nothing tries it again, so every one is reported (as a saveFailed
+    // of Store::recordings) and none is withdrawn.
+    void recordingStopped(const QString& folder, const QString& text);
 
     // Whether the last save of `store` failed. Any thread.
     bool isFailing(Store store) const;

@@ -28,7 +28,8 @@ void AlertTimeline::dismiss() {
 
 void AlertTimeline::post(const StoreProblems::Report& report) {
     using Kind = StoreProblems::Kind;
-    if (report.kind == Kind::saveFailed) {
+    // Each stopped recording is its own: a later one must not hide what the first one kept.
+    if (report.kind == Kind::saveFailed && report.store != StoreProblems::Store::recordings) {
         for (StoreProblems::Report& waiting : m_problems) {
             if (waiting.kind == Kind::saveFailed && waiting.store == report.store) {
                 waiting = report;
@@ -92,6 +93,8 @@ QString problemHeadline(const StoreProblems::Report& report) {
                 return QStringLiteral("Couldn't save your paired stations");
             case Store::recordingMetadata:
                 return QStringLiteral("Couldn't save a band recording's metadata");
+            case Store::recordings:
+                return QStringLiteral("Recording stopped");
         }
     }
     switch (report.store) {
@@ -105,6 +108,8 @@ QString problemHeadline(const StoreProblems::Report& report) {
             return QStringLiteral("Your paired stations file was damaged");
         case Store::recordingMetadata:
             return QStringLiteral("A band recording's metadata was damaged");
+        case Store::recordings:
+            return QStringLiteral("A recording was damaged");
     }
     return QString();
 }
@@ -113,6 +118,9 @@ QString problemDetail(const StoreProblems::Report& report) {
     if (report.kind == StoreProblems::Kind::setAside) {
         return QStringLiteral("Sondrelix kept the damaged file as ") + report.path
                + QLatin1Char('.');
+    }
+    if (report.store == StoreProblems::Store::recordings) {
+        return report.reason;  // the recorder's own words: why it stopped and what was kept
     }
     QString reason = report.reason.trimmed();
     if (!reason.isEmpty()) {

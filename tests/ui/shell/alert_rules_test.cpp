@@ -54,6 +54,21 @@ TEST(AlertTimeline, StoreProblemsWaitBehindAlertsAndStayUntilClosed) {
     EXPECT_EQ(shownPath(timeline), QStringLiteral("<none>"));
 }
 
+// Two recordings that stopped (audio and band on the same full disk) are two notices: the second
+// must not hide what the first one kept.
+TEST(AlertTimeline, EveryStoppedRecordingIsSaid) {
+    const Report audio{Kind::saveFailed, Store::recordings, QStringLiteral("/m"),
+                       QStringLiteral("Kept.")};
+    const Report band{Kind::saveFailed, Store::recordings, QStringLiteral("/m"),
+                      QStringLiteral("Nothing.")};
+    AlertTimeline timeline;
+    timeline.post(audio);
+    timeline.post(band);
+    EXPECT_EQ(shownPath(timeline), QStringLiteral("/m Kept."));
+    timeline.dismiss();
+    EXPECT_EQ(shownPath(timeline), QStringLiteral("/m Nothing."));
+}
+
 TEST(AlertText, StoreProblems) {
     struct Row {
         Report report;
@@ -69,6 +84,9 @@ TEST(AlertText, StoreProblems) {
         {{Kind::saveFailed, Store::recordingMetadata, QStringLiteral("/m/a.sigmf-meta"),
           QStringLiteral("File too large.")},
          "Couldn't save a band recording's metadata", "File too large. The samples are kept; /m/a.sigmf-meta is missing."       },
+        {{Kind::saveFailed, Store::recordings, QStringLiteral("/m"),
+          QStringLiteral("The disk holding /m is full. Nothing was recorded.")},
+         "Recording stopped",                         "The disk holding /m is full. Nothing was recorded."                      },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.headline);
