@@ -13,7 +13,7 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcStores, "sondrelix.stores")
 
-static_assert(static_cast<std::size_t>(StoreProblems::Store::activity) + 1
+static_assert(static_cast<std::size_t>(StoreProblems::Store::recordings) + 1
               == StoreProblems::kStoreCount);
 
 std::size_t indexOf(StoreProblems::Store store) {
@@ -36,6 +36,8 @@ const char* nameOf(StoreProblems::Store store) {
             return "recordings library";
         case StoreProblems::Store::activity:
             return "activity log";
+        case StoreProblems::Store::recordings:
+            return "recordings";
     }
     return "store";
 }
@@ -103,6 +105,15 @@ void StoreProblems::unreadable(Store store, const QString& asidePath, const QStr
     }
     qCWarning(lcStores).noquote() << nameOf(store) << "could not be read -" << reason
                                   << "- the file was kept as" << asidePath;
+    announce(true, std::nullopt);
+}
+
+void StoreProblems::recordingStopped(const QString& folder, const QString& text) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_pending.push_back(Report{Kind::saveFailed, Store::recordings, folder, text});
+    }
+    qCWarning(lcStores).noquote() << "a recording stopped:" << text;
     announce(true, std::nullopt);
 }
 

@@ -11,10 +11,11 @@
 
 // What a person needs to hear about the program's stores: a save that failed (the store keeps
 // what it holds and writes it whole again with its next change), a file that could not be read in
-// full and was moved aside, and a file that could not be opened at all (no permission, a folder
-// in its place) and was moved aside before anything replaced it. The stores report here from any
-// thread; the window's alert banner takes the reports and shows them. Every report is also logged
-// (category "sondrelix.stores").
+// full and was moved aside, a file that could not be opened at all (no permission, a folder
+// in its place) and was moved aside before anything replaced it, and a recording that stopped
+// because its file could not be written. The stores report here from any thread; the window's
+// alert banner takes the reports and shows them. Every report is also logged (category
+// "sondrelix.stores").
 //
 // A failed save is reported once: more failures of the same store add nothing until one of its
 // saves succeeds, which withdraws the report if it is still waiting and lets the next failure be
@@ -30,9 +31,10 @@ public:
         stations,
         recordingMetadata,
         library,
-        activity
+        activity,
+        recordings
     };
-    static constexpr std::size_t kStoreCount = 7;
+    static constexpr std::size_t kStoreCount = 8;
     enum class Kind { saveFailed, setAside, unreadable };
     Q_ENUM(Store)
     Q_ENUM(Kind)
@@ -40,10 +42,12 @@ public:
     struct Report {
         Kind kind = Kind::saveFailed;
         Store store = Store::settings;
-        // saveFailed: the file that could not be written; setAside and unreadable: where the
-        // file now is.
+        // saveFailed: the file that could not be written (recordings: their folder); setAside and
+        // unreadable: where the file now is.
         QString path;
-        QString reason;  // saveFailed and unreadable: why, in the system's words
+        // saveFailed and unreadable: why, in the system's words (recordings: the whole text a
+        // person reads).
+        QString reason;
 
         friend bool operator==(const Report&, const Report&) = default;
     };
@@ -58,6 +62,10 @@ public:
     void saved(Store store);
     void setAside(Store store, const QString& asidePath);
     void unreadable(Store store, const QString& asidePath, const QString& reason);
+    // A recording stopped because a file of it could not be written, into `folder`; `text` says
+    // why and what was kept. Nothing tries it again, so every one is reported (as a saveFailed
+    // of Store::recordings) and none is withdrawn.
+    void recordingStopped(const QString& folder, const QString& text);
 
     // Whether the last save of `store` failed. Any thread.
     bool isFailing(Store store) const;

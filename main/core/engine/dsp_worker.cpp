@@ -163,9 +163,11 @@ std::optional<PilotMeter::Result> DSPWorker::pilotResult() const {
 }
 
 bool DSPWorker::startBandRecording(const QString& baseName, double sampleRate, double center,
+                                   RecordingFailureHandler onFailure,
                                    BandRecorder::Environment environment) {
     // Creating the file may take a while; the DSP thread keeps running meanwhile.
-    auto recorder = BandRecorder::create(baseName, sampleRate, center, std::move(environment));
+    auto recorder = BandRecorder::create(baseName, sampleRate, center, std::move(onFailure),
+                                         std::move(environment));
     if (!recorder) {
         return false;
     }
@@ -199,11 +201,15 @@ bool DSPWorker::isBandRecording() const {
     return m_shared->bandRecorder != nullptr;
 }
 
-void DSPWorker::startAudioRecording(AudioRecorder::Mode mode, const QString& baseName,
+bool DSPWorker::startAudioRecording(AudioRecorder::Mode mode, const QString& baseName,
                                     AudioRecorder::ClipHandler onClip,
+                                    RecordingFailureHandler onFailure,
                                     AudioRecorder::Environment environment) {
-    auto recorder =
-        std::make_unique<AudioRecorder>(mode, baseName, std::move(onClip), std::move(environment));
+    auto recorder = std::make_unique<AudioRecorder>(mode, baseName, std::move(onClip),
+                                                    std::move(onFailure), std::move(environment));
+    if (recorder->hasFailed()) {
+        return false;  // a continuous recording's clip could not be made
+    }
     std::unique_ptr<AudioRecorder> old;
     {
         std::lock_guard guard(m_lock);
@@ -212,6 +218,7 @@ void DSPWorker::startAudioRecording(AudioRecorder::Mode mode, const QString& bas
     if (old) {
         old->finish();
     }
+    return true;
 }
 
 void DSPWorker::stopAudioRecording() {

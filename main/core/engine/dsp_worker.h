@@ -118,18 +118,26 @@ public:
     RDSDecoder& rds() const { return *m_rds; }
 
     // Starts writing the I/Q stream to a new SigMF recording. False (nothing else changes) when
-    // the recording cannot be made. A recording already running is finished and replaced.
+    // the recording cannot be made (onFailure has been called then). A recording already running
+    // is finished and replaced. A write that fails stops the recording and calls onFailure on
+    // the DSP thread; the recorder stays installed, writing nothing, until stopBandRecording.
     bool startBandRecording(const QString& baseName, double sampleRate, double center,
+                            RecordingFailureHandler onFailure = {},
                             BandRecorder::Environment environment = {});
-    // The finished recording; none when no band recording ran.
+    // The finished recording; none when no band recording ran, or a failure stopped it before
+    // anything reached its file.
     std::optional<FinishedClip> stopBandRecording();
     bool isBandRecording() const;
 
     // Starts recording the demodulated audio; finished clips reach onClip (on the DSP thread
     // while recording, on the caller's thread from stopAudioRecording). A recording already
-    // running is finished and replaced.
-    void startAudioRecording(AudioRecorder::Mode mode, const QString& baseName,
+    // running is finished and replaced. A clip that cannot be created or written stops the
+    // recording and calls onFailure (on the thread that met it); the recorder stays installed,
+    // writing nothing, until stopAudioRecording. False (nothing installed) when the first clip
+    // could not be created.
+    bool startAudioRecording(AudioRecorder::Mode mode, const QString& baseName,
                              AudioRecorder::ClipHandler onClip,
+                             RecordingFailureHandler onFailure = {},
                              AudioRecorder::Environment environment = {});
     // Finishes the recording (its last clip reaches onClip) and drops the recorder; nothing when
     // none runs.

@@ -43,6 +43,7 @@ class DSPWorker;
 class FileFeeder;
 class Scanner;
 struct FinishedClip;
+struct RecordingFailure;
 
 // The application's radio: owns the sample ring, the DSP worker, the audio output and the
 // waterfall for its whole life, holds the receiver only while listening, scanning or watching
@@ -326,6 +327,12 @@ private:
     void pullAircraft(AircraftTracker& tracker);
     void handleClip(const FinishedClip& clip, DemodMode mode, double frequency,
                     std::optional<QString> presetID, QString title, RecordMode recordMode);
+    // A recording whose file could not be written stops (if it is still the one running) and the
+    // person is told why, where and what was kept. Listening goes on.
+    void handleAudioRecordingFailure(quint64 run, const RecordingFailure& failure);
+    void handleBandRecordingFailure(quint64 run, const RecordingFailure& failure);
+    // Stops the band recording and lists what it holds; false when nothing was kept.
+    bool finishBandRecording();
     void updatePilotCalibration();
     // Drops the measurement under way, if any; the next poll while listening starts a new one.
     void endPilotMeasurement();
@@ -393,6 +400,9 @@ private:
     bool m_replayLoops = false;
     RecordMode m_recordMode = RecordMode::transmissions;
     int m_clipsThisSession = 0;
+    // Move on at every start, so a failure reported late never stops a later recording.
+    quint64 m_audioRecordingRun = 0;
+    quint64 m_bandRecordingRun = 0;
     RecordingLibrary* m_library = nullptr;
     ActivityLog* m_activityLog = nullptr;
     ClipTranscriber* m_transcriber = nullptr;

@@ -8,10 +8,12 @@
 
 #include "core/common/formatters.h"
 #include "core/common/queued_call.h"
+#include "core/common/store_problems.h"
 #include "core/engine/dsp_worker.h"
 #include "core/engine/radio_engine.h"
 #include "core/library/audio_recorder.h"
 #include "core/library/finished_clip.h"
+#include "core/library/recording_failure.h"
 
 namespace {
 
@@ -51,7 +53,8 @@ void RadioEngine::toggleAudioRecording() {
     }
     setClipsThisSession(0);
     QPointer<RadioEngine> self(this);
-    auto onClip = [self, mode, frequency, presetID, title, recordMode](const FinishedClip& clip) {
+    AudioRecorder::ClipHandler onClip = [self, mode, frequency, presetID, title,
+                                         recordMode](const FinishedClip& clip) {
         QObject* context = self.data();
         if (context == nullptr) {
             return;
@@ -62,11 +65,35 @@ void RadioEngine::toggleAudioRecording() {
             }
         });
     };
-    m_dsp->startAudioRecording(recordMode == RecordMode::transmissions
-                                   ? AudioRecorder::Mode::transmissions
-                                   : AudioRecorder::Mode::continuous,
-                               title, onClip);
-    setRecordingAudio(true);
+    // Queued behind the clip the failure cut short, so that clip is listed first.
+    const quint64 run = ++m_audioRecordingRun;
+    auto onFailure = [self, run](const RecordingFailure& failure) {
+        QObject* context = self.data();
+        if (context == nullptr) {
+            return;
+        }
+        queuedCall(context, [self, run, failure] {
+            if (self) {
+                self->handleAudioRecordingFailure(run, failure);
+            }
+        });
+    };
+    if (m_dsp->startAudioRecording(recordMode == RecordMode::transmissions
+                                       ? AudioRecorder::Mode::transmissions
+                                       : AudioRecorder::Mode::continuous,
+                                   title, std::move(onClip), std::move(onFailure))) {
+        setRecordingAudio(true);
+    }
+}
+
+void RadioEngine::handleAudioRecordingFailure(quint64 run, const RecordingFailure& failure) {
+    // A recording the person has stopped, or replaced with a new one, is not stopped again; what
+    // became of it is said all the same.
+    if (run == m_audioRecordingRun && m_recordingAudio) {
+        m_dsp->stopAudioRecording();
+        setRecordingAudio(false);
+    }
+    StoreProblems::shared().recordingStopped(failure.folder, recordingStoppedText(failure));
 }
 
 void RadioEngine::handleClip(const FinishedClip& clip, DemodMode mode, double frequency,
@@ -96,37 +123,63 @@ void RadioEngine::handleClip(const FinishedClip& clip, DemodMode mode, double fr
     }
 }
 
+bool RadioEngine::finishBandRecording() {
+    std::optional<FinishedClip> clip = m_dsp->stopBandRecording();
+    if (clip && m_library) {
+        Recording recording;
+        recording.kind = Recording::Kind::band;
+        recording.trigger = Recording::Trigger::manual;
+        recording.title = QStringLiteral("Band around ") + formatMHz(m_centerFrequency, 1);
+        recording.frequency = m_centerFrequency;
+        recording.mode = m_mode;
+        if (const ListenPreset* band = Presets::preset(m_frequency)) {
+            recording.presetID = band->id;
+        }
+        recording.fileName = clip->fileName;
+        recording.started = clip->started;
+        recording.duration = clip->duration;
+        recording.bytes = clip->bytes;
+        recording.sampleRate = captureRate(m_viewWidth);
+        recording.iqFormat = IQFormat::ci16;
+        m_library->add(recording);
+    }
+    setRecordingIQ(false);
+    return clip.has_value();
+}
+
 void RadioEngine::toggleBandRecording() {
     if (m_recordingIQ) {
-        std::optional<FinishedClip> clip = m_dsp->stopBandRecording();
-        if (clip && m_library) {
-            Recording recording;
-            recording.kind = Recording::Kind::band;
-            recording.trigger = Recording::Trigger::manual;
-            recording.title = QStringLiteral("Band around ") + formatMHz(m_centerFrequency, 1);
-            recording.frequency = m_centerFrequency;
-            recording.mode = m_mode;
-            if (const ListenPreset* band = Presets::preset(m_frequency)) {
-                recording.presetID = band->id;
-            }
-            recording.fileName = clip->fileName;
-            recording.started = clip->started;
-            recording.duration = clip->duration;
-            recording.bytes = clip->bytes;
-            recording.sampleRate = captureRate(m_viewWidth);
-            recording.iqFormat = IQFormat::ci16;
-            m_library->add(recording);
-        }
-        setRecordingIQ(false);
+        finishBandRecording();
         return;
     }
     if (m_activity != Activity::listening) {
         return;
     }
+    QPointer<RadioEngine> self(this);
+    const quint64 run = ++m_bandRecordingRun;
+    auto onFailure = [self, run](const RecordingFailure& failure) {
+        QObject* context = self.data();
+        if (context == nullptr) {
+            return;
+        }
+        queuedCall(context, [self, run, failure] {
+            if (self) {
+                self->handleBandRecordingFailure(run, failure);
+            }
+        });
+    };
     if (m_dsp->startBandRecording(QStringLiteral("Band ") + formatMHz(m_centerFrequency, 1),
-                                  captureRate(m_viewWidth), m_centerFrequency)) {
+                                  captureRate(m_viewWidth), m_centerFrequency, onFailure)) {
         setRecordingIQ(true);
     }
+}
+
+void RadioEngine::handleBandRecordingFailure(quint64 run, const RecordingFailure& failure) {
+    // The recording stops as if the person had stopped it: what reached the file is listed.
+    if (run == m_bandRecordingRun && m_recordingIQ) {
+        finishBandRecording();
+    }
+    StoreProblems::shared().recordingStopped(failure.folder, recordingStoppedText(failure));
 }
 
 void RadioEngine::updatePilotCalibration() {

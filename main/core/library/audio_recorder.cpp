@@ -2,6 +2,7 @@
 #include "core/library/audio_recorder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 #include <QDir>
@@ -12,13 +13,18 @@
 #include "core/platform/app_paths.h"
 
 AudioRecorder::AudioRecorder(Mode mode, const QString& baseName, ClipHandler onClip)
-    : AudioRecorder(mode, baseName, std::move(onClip), Environment{}) {}
+    : AudioRecorder(mode, baseName, std::move(onClip), FailureHandler{}, Environment{}) {}
 
 AudioRecorder::AudioRecorder(Mode mode, const QString& baseName, ClipHandler onClip,
                              Environment environment)
+    : AudioRecorder(mode, baseName, std::move(onClip), FailureHandler{}, std::move(environment)) {}
+
+AudioRecorder::AudioRecorder(Mode mode, const QString& baseName, ClipHandler onClip,
+                             FailureHandler onFailure, Environment environment)
     : m_mode(mode),
       m_baseName(sanitizeFileName(baseName)),
       m_onClip(std::move(onClip)),
+      m_onFailure(std::move(onFailure)),
       m_env(std::move(environment)) {
     if (m_env.folder.isEmpty()) {
         m_env.folder = AppPaths::recordings();
@@ -42,9 +48,10 @@ void AudioRecorder::openClip() {
         stem += QStringLiteral(" #") + QString::number(m_clipIndex);
     }
     std::unique_ptr<WAVWriter> writer;
+    int error = 0;
     const std::optional<QString> name = Recordings::createUniqueFile(
         m_env.folder, stem, {QStringLiteral(".wav")}, [&](const QString& path) {
-            writer = WAVWriter::create(path, kRate, m_env.maxClipFrames);
+            writer = WAVWriter::create(path, kRate, m_env.maxClipFrames, &error);
             return writer != nullptr;
         });
     m_fileName = name.value_or(QString());
@@ -52,16 +59,32 @@ void AudioRecorder::openClip() {
     m_clipStart = start;
     m_frames = 0;
     m_peak = 0.0f;
+    if (!m_writer) {
+        // Names that kept clashing leave no error of their own.
+        fail(error != 0 ? error : EEXIST, QString());
+    }
 }
 
-void AudioRecorder::closeClip() {
+void AudioRecorder::fail(int error, const QString& fileName) {
+    if (m_failed) {
+        return;
+    }
+    m_failed = true;
+    m_preRoll.clear();
+    if (m_onFailure) {
+        m_onFailure(RecordingFailure{m_env.folder, fileName, error, m_reportedClip});
+    }
+}
+
+void AudioRecorder::closeClip(bool cutOff) {
     if (!m_writer) {
         return;
     }
     m_writer->close();
     const QString path = m_writer->path();
     m_writer.reset();
-    if (m_mode == Mode::transmissions && m_frames < kMinFrames) {
+    // A clip cut off before any of it reached the disk holds nothing to list.
+    if ((cutOff && m_frames == 0) || (m_mode == Mode::transmissions && m_frames < kMinFrames)) {
         QFile::remove(path);
         return;
     }
@@ -72,6 +95,7 @@ void AudioRecorder::closeClip() {
     clip.duration = static_cast<double>(m_frames) / kRate;
     clip.bytes = info.exists() ? info.size() : 0;
     clip.peakDB = 20.0f * std::log10(std::max(m_peak, 0.000001f));
+    m_reportedClip = true;
     if (m_onClip) {
         m_onClip(clip);
     }
@@ -81,12 +105,20 @@ void AudioRecorder::append(const float* samples, std::size_t count) {
     while (count > 0 && m_writer) {
         const std::uint32_t before = m_writer->frames();
         const std::size_t taken = m_writer->write(samples, count);
-        for (std::size_t i = 0; i < taken; ++i) {
+        // Only what reached the file counts.
+        const std::uint32_t reached = m_writer->frames() - before;
+        for (std::size_t i = 0; i < reached; ++i) {
             // NaN compares false and never becomes the peak (it is written as silence).
             m_peak = std::max(m_peak, std::fabs(samples[i]));
         }
-        // Only what reached the file counts (a failed write on a full disk drops its block).
-        m_frames += static_cast<std::int64_t>(m_writer->frames() - before);
+        m_frames += static_cast<std::int64_t>(reached);
+        if (const int error = m_writer->error(); error != 0) {
+            // The clip ends where the disk stopped taking it; nothing after it is recorded.
+            const QString fileName = m_fileName;
+            closeClip(true);
+            fail(error, fileName);
+            return;
+        }
         samples += taken;
         count -= taken;
         if (count > 0) {
@@ -101,7 +133,7 @@ void AudioRecorder::append(const float* samples, std::size_t count) {
 }
 
 void AudioRecorder::write(const float* samples, std::size_t count, bool open) {
-    if (count == 0) {
+    if (count == 0 || m_failed) {
         return;
     }
     if (m_mode == Mode::continuous) {

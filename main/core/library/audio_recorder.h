@@ -11,6 +11,7 @@
 #include <QString>
 
 #include "core/library/finished_clip.h"
+#include "core/library/recording_failure.h"
 #include "core/library/wav_writer.h"
 
 // Writes the demodulated 48 kHz audio into WAV clips in the recordings folder: one continuous
@@ -24,10 +25,16 @@
 // gets a " (2)", " (3)" ... suffix so that no earlier recording is overwritten (each clip is
 // created exclusively, so neither is one made in the same second elsewhere). A clip that
 // reaches the WAV size limit is closed and reported, and the recording goes on in a new clip.
+//
+// A clip that cannot be created, or a block that does not reach the file whole (a full disk),
+// stops the recording: the clip in progress is closed with a true header and reported when it
+// holds samples (removed when it holds none), onFailure is called once, on the same thread, and
+// every later block is dropped. The owner still calls finish().
 class AudioRecorder {
 public:
     enum class Mode { continuous, transmissions };
     using ClipHandler = std::function<void(const FinishedClip&)>;
+    using FailureHandler = RecordingFailureHandler;
 
     static constexpr int kRate = 48'000;                // samples per second
     static constexpr int kHang = 72'000;                // 1.5 s recorded after the squelch closes
@@ -43,6 +50,8 @@ public:
 
     AudioRecorder(Mode mode, const QString& baseName, ClipHandler onClip);
     AudioRecorder(Mode mode, const QString& baseName, ClipHandler onClip, Environment environment);
+    AudioRecorder(Mode mode, const QString& baseName, ClipHandler onClip, FailureHandler onFailure,
+                  Environment environment);
 
     // One block of demodulated audio; `open` tells whether the squelch was open for it (true when
     // there is no squelch). An empty block does nothing.
@@ -55,13 +64,18 @@ public:
     void finish();
 
     Mode mode() const { return m_mode; }
+    // Whether a failure stopped the recording.
+    bool hasFailed() const { return m_failed; }
     bool isClipOpen() const { return m_writer != nullptr; }
     int clipIndex() const { return m_clipIndex; }
     std::size_t preRollSize() const { return m_preRoll.size(); }
 
 private:
     void openClip();
-    void closeClip();
+    // `cutOff`: a failed write ended the clip (one that then holds nothing is removed).
+    void closeClip(bool cutOff = false);
+    // Stops the recording for good after `error` on `fileName` (empty: no file was made).
+    void fail(int error, const QString& fileName);
     // Appends to the open clip, rolling over to a new clip at the size limit.
     void append(const float* samples, std::size_t count);
     QDateTime now() const;
@@ -69,7 +83,10 @@ private:
     Mode m_mode;
     QString m_baseName;
     ClipHandler m_onClip;
+    FailureHandler m_onFailure;
     Environment m_env;
+    bool m_failed = false;
+    bool m_reportedClip = false;  // a clip of this recording reached onClip
 
     std::unique_ptr<WAVWriter> m_writer;
     QString m_fileName;

@@ -90,4 +90,14 @@ bool writeMeta(const QString& dataPath, const Description& description) {
     return true;
 }
 
+bool tryWriteMeta(const QString& dataPath, double sampleRate, double centerHz,
+                  const QDateTime& started) {
+    const QByteArray document = metaDocument(sampleRate, centerHz, started);
+    if (document.isEmpty() || !writeFileAtomically(metaPath(dataPath), document)) {
+        return false;
+    }
+    StoreProblems::shared().saved(StoreProblems::Store::recordingMetadata);
+    return true;
+}
+
 }  // namespace SigMF

@@ -37,6 +37,11 @@ bool writeMeta(const QString& dataPath, double sampleRate, double centerHz,
                const QDateTime& started);
 bool writeMeta(const QString& dataPath, const Description& description);
 
+// As writeMeta, but a failure is only returned, not reported: for a first attempt that the caller
+// makes again (and then reports) when it is still needed.
+bool tryWriteMeta(const QString& dataPath, double sampleRate, double centerHz,
+                  const QDateTime& started);
+
 // The metadata path belonging to a data path.
 QString metaPath(const QString& dataPath);
 

@@ -4,12 +4,17 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 
+#include <QFile>
+#include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/library/pcm16.h"
+#include "core/library/recording_failure.h"
 
 static_assert(std::endian::native == std::endian::little,
               "the writers store host-order 16-bit samples as little-endian");
@@ -48,25 +53,35 @@ std::array<std::uint8_t, 44> WAVWriter::header(std::uint32_t frames, int sampleR
 }
 
 WAVWriter::WAVWriter(const QString& path, int sampleRate, std::uint32_t maxFrames)
-    : m_file(path), m_sampleRate(sampleRate), m_maxFrames(std::min(maxFrames, kMaxFrames)) {}
+    : m_path(path), m_sampleRate(sampleRate), m_maxFrames(std::min(maxFrames, kMaxFrames)) {}
 
 std::unique_ptr<WAVWriter> WAVWriter::create(const QString& path, int sampleRate,
-                                             std::uint32_t maxFrames) {
-    if (sampleRate <= 0) {
+                                             std::uint32_t maxFrames, int* error) {
+    const auto fail = [error](int number) {
+        if (error != nullptr) {
+            *error = number;
+        }
         return nullptr;
+    };
+    if (sampleRate <= 0) {
+        return fail(EINVAL);
     }
     std::unique_ptr<WAVWriter> writer(new WAVWriter(path, sampleRate, maxFrames));
-    // Unbuffered, so that each write reports what reached the file rather than what reached a
-    // buffer; the writes are whole audio blocks, so this costs no extra system calls.
-    if (!writer->m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
-        return nullptr;
+    // Exclusive: neither an existing file nor a link in the file's place is ever written through.
+    // Plain descriptor writes report what reached the file, and why not all of it did.
+    const QByteArray name = QFile::encodeName(path);
+    writer->m_fd.reset(::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (!writer->m_fd.isOpen()) {
+        return fail(errno);
     }
-    if (!writer->writeHeader()) {
-        writer->m_file.close();
-        writer->m_file.remove();  // ours: it was created just now
-        return nullptr;
+    const auto h = header(0, sampleRate);
+    const WriteResult written = writeFully(writer->m_fd.get(), h.data(), h.size());
+    if (written.error != 0) {
+        writer->m_fd.reset();
+        ::unlink(name.constData());  // ours: it was created just now
+        return fail(written.error);
     }
-    const int fd = writer->m_file.handle();
+    const int fd = writer->m_fd.get();
     // Advisory: it only tells the start-up scan that this file is being recorded. A file system
     // without locks changes nothing else.
     ::flock(fd, LOCK_EX | LOCK_NB);
@@ -79,23 +94,21 @@ WAVWriter::~WAVWriter() {
 }
 
 bool WAVWriter::writeHeader() {
+    // pwrite leaves the file position at the end of the data, where the next block goes. The
+    // header only ever names samples that are already in the file.
     const auto h = header(m_frames, m_sampleRate);
-    return m_file.write(reinterpret_cast<const char*>(h.data()), static_cast<qint64>(h.size()))
-           == static_cast<qint64>(h.size());
+    return ::pwrite(m_fd.get(), h.data(), h.size(), 0) == static_cast<ssize_t>(h.size());
 }
 
 void WAVWriter::checkpoint() {
-    // pwrite leaves the file position at the end of the data, where the next block goes. The
-    // header only ever names samples that are already in the file. A failed rewrite is tried
-    // again a second later, not on every block.
-    const auto h = header(m_frames, m_sampleRate);
-    [[maybe_unused]] const ssize_t written = ::pwrite(m_file.handle(), h.data(), h.size(), 0);
+    // A failed rewrite is tried again a second later, not on every block.
+    writeHeader();
     m_checkpointFrames = m_frames;
     FileSyncer::shared().request(m_sync);
 }
 
 std::size_t WAVWriter::write(const float* samples, std::size_t count) {
-    if (!m_file.isOpen() || count == 0) {
+    if (!m_fd.isOpen() || count == 0) {
         return 0;
     }
     const std::size_t taken = std::min<std::size_t>(count, framesLeft());
@@ -103,12 +116,15 @@ std::size_t WAVWriter::write(const float* samples, std::size_t count) {
         m_scratch.resize(taken);
     }
     toPcm16(samples, taken, m_scratch.data());
-    const qint64 wanted = static_cast<qint64>(taken * sizeof(std::int16_t));
-    const qint64 written = m_file.write(reinterpret_cast<const char*>(m_scratch.data()), wanted);
-    m_frames += static_cast<std::uint32_t>(std::max<qint64>(written, 0) / 2);
-    if (written != wanted) {
+    const WriteResult written =
+        writeFully(m_fd.get(), m_scratch.data(), taken * sizeof(std::int16_t));
+    m_frames += static_cast<std::uint32_t>(written.written / sizeof(std::int16_t));
+    if (written.error != 0) {
+        if (m_error == 0) {
+            m_error = written.error;
+        }
         // A short write may end inside a sample: go back to the end of the last whole one.
-        m_file.seek(kHeaderBytes + qint64{m_frames} * 2);
+        ::lseek(m_fd.get(), kHeaderBytes + off_t{m_frames} * 2, SEEK_SET);
     }
     if (m_frames - m_checkpointFrames >= static_cast<std::uint32_t>(m_sampleRate)) {
         checkpoint();  // a second of audio since the header last told the truth
@@ -117,18 +133,18 @@ std::size_t WAVWriter::write(const float* samples, std::size_t count) {
 }
 
 void WAVWriter::close() {
-    if (!m_file.isOpen()) {
+    if (!m_fd.isOpen()) {
         return;
     }
     // Drop half a sample or more left by a failed write, so the data ends where the header says.
-    const qint64 length = kHeaderBytes + qint64{m_frames} * 2;
-    if (m_file.size() != length) {
-        m_file.resize(length);
+    // Shrinking and rewriting the header's bytes need no new room on a full disk.
+    const off_t length = kHeaderBytes + off_t{m_frames} * 2;
+    struct stat info {};
+    if (::fstat(m_fd.get(), &info) == 0 && info.st_size != length) {
+        [[maybe_unused]] const int cut = ::ftruncate(m_fd.get(), length);
     }
-    if (m_file.seek(0)) {
-        writeHeader();
-    }
+    writeHeader();
     FileSyncer::shared().request(m_sync);
     m_sync.reset();
-    m_file.close();
+    m_fd.reset();
 }

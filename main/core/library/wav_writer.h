@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include <QFile>
 #include <QString>
 
+#include "core/common/unique_fd.h"
 #include "core/library/file_syncer.h"
 
 // Writes a 16-bit mono PCM WAV file (an audio clip). The 44-byte header is written with 0
@@ -27,7 +27,7 @@
 // The file is created exclusively: an existing file is never opened, let alone emptied. Only
 // samples that reached the file are counted in the header; after a failed or short write (a full
 // disk) the next write starts again right after the last whole sample, so the header always
-// describes the file.
+// describes the file, and error() tells why the write failed.
 class WAVWriter {
 public:
     static constexpr std::uint32_t kMaxFrames = 2'147'483'629;  // (2^32 - 37) / 2
@@ -37,22 +37,27 @@ public:
     static std::array<std::uint8_t, 44> header(std::uint32_t frames, int sampleRate);
 
     // Creates a new file and writes the header; nullptr when the file already exists or cannot
-    // be created, or the header cannot be written (then nothing is left behind).
+    // be created, or the header cannot be written (then nothing is left behind, and `error`, when
+    // given, gets the system's error number: EEXIST for a name that is taken).
     static std::unique_ptr<WAVWriter> create(const QString& path, int sampleRate,
-                                             std::uint32_t maxFrames = kMaxFrames);
+                                             std::uint32_t maxFrames = kMaxFrames,
+                                             int* error = nullptr);
     ~WAVWriter();  // closes the file if close() was not called
     WAVWriter(const WAVWriter&) = delete;
     WAVWriter& operator=(const WAVWriter&) = delete;
 
     // Appends up to `count` samples, converted as toPcm16 does; returns how many were taken
-    // (fewer only when the file is full). A write error is not reported, but samples that did
-    // not reach the file are not counted in frames().
+    // (fewer only when the file is full). Samples that did not reach the file are taken but not
+    // counted in frames(), and error() says why.
     std::size_t write(const float* samples, std::size_t count);
     std::size_t write(const std::vector<float>& samples) {
         return write(samples.data(), samples.size());
     }
     // Room left before the size limit (counted in samples that reached the file).
     std::uint32_t framesLeft() const { return m_maxFrames - m_frames; }
+    // The system's error number of the first write that did not reach the file (ENOSPC: the disk
+    // is full); 0 while every one did.
+    int error() const { return m_error; }
 
     // Rewrites the header with the final frame count, asks for a flush and closes the file;
     // errors are ignored. Further calls do nothing.
@@ -60,16 +65,19 @@ public:
 
     int sampleRate() const { return m_sampleRate; }
     std::uint32_t frames() const { return m_frames; }
-    QString path() const { return m_file.fileName(); }
+    QString path() const { return m_path; }
 
 private:
     WAVWriter(const QString& path, int sampleRate, std::uint32_t maxFrames);
+    // Writes the header telling the frames written so far over the start of the file.
     bool writeHeader();
     // Makes the header tell the frames written so far and asks for a flush.
     void checkpoint();
 
-    QFile m_file;
+    QString m_path;
+    UniqueFd m_fd;
     int m_sampleRate;
+    int m_error = 0;
     std::uint32_t m_frames = 0;
     std::uint32_t m_maxFrames;
     std::uint32_t m_checkpointFrames = 0;  // frames the header told at the last checkpoint

@@ -28,7 +28,8 @@ void AlertTimeline::dismiss() {
 
 void AlertTimeline::post(const StoreProblems::Report& report) {
     using Kind = StoreProblems::Kind;
-    if (report.kind == Kind::saveFailed) {
+    // Each stopped recording is its own: a later one must not hide what the first one kept.
+    if (report.kind == Kind::saveFailed && report.store != StoreProblems::Store::recordings) {
         for (StoreProblems::Report& waiting : m_problems) {
             if (waiting.kind == Kind::saveFailed && waiting.store == report.store) {
                 waiting = report;
@@ -97,6 +98,8 @@ QString problemHeadline(const StoreProblems::Report& report) {
                     return QStringLiteral("Couldn't save your recordings library");
                 case Store::activity:
                     return QStringLiteral("Couldn't save your activity log");
+                case Store::recordings:
+                    return QStringLiteral("Recording stopped");
             }
             break;
         case StoreProblems::Kind::setAside:
@@ -115,6 +118,8 @@ QString problemHeadline(const StoreProblems::Report& report) {
                     return QStringLiteral("Your recordings library file was damaged");
                 case Store::activity:
                     return QStringLiteral("Your activity log file was damaged");
+                case Store::recordings:
+                    return QStringLiteral("A recording was damaged");
             }
             break;
         case StoreProblems::Kind::unreadable:
@@ -133,6 +138,8 @@ QString problemHeadline(const StoreProblems::Report& report) {
                     return QStringLiteral("Couldn't read your recordings library file");
                 case Store::activity:
                     return QStringLiteral("Couldn't read your activity log file");
+                case Store::recordings:
+                    return QStringLiteral("Couldn't read a recording");
             }
             break;
     }
@@ -143,6 +150,9 @@ QString problemDetail(const StoreProblems::Report& report) {
     if (report.kind == StoreProblems::Kind::setAside) {
         return QStringLiteral("Sondrelix kept the damaged file as ") + report.path
                + QLatin1Char('.');
+    }
+    if (report.store == StoreProblems::Store::recordings) {
+        return report.reason;  // the recorder's own words: why it stopped and what was kept
     }
     QString reason = report.reason.trimmed();
     if (!reason.isEmpty()) {

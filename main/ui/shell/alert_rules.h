@@ -30,7 +30,8 @@ public:
     // "Listen" or the close button: the channel alert if one is shown, else the store problem.
     void dismiss();
 
-    // A new store problem. Another failed save of the same store still waiting is replaced.
+    // A new store problem. Another failed save of the same store still waiting is replaced (a
+    // stopped recording never replaces another).
     void post(const StoreProblems::Report& report);
     // The store saved again: its failed save, if still waiting or shown, is no longer true.
     void withdraw(StoreProblems::Store store);

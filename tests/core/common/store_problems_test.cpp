@@ -179,7 +179,7 @@ TEST_F(StoreReports, AFailedSaveIsReportedOnceUntilASaveSucceeds) {
          [&] { bookmarks = std::make_unique<BookmarkStore>(bookmarksFile); },
          [&](int i) {
              bookmarks->add(QStringLiteral("B%1").arg(i), 100e6 + i, DemodMode::nfm, 12.5e3);
-         },                                                                                  [&](int n) {
+         },            [&](int n) {
              // The list the failed saves did not get to the disk is there in full.
              EXPECT_EQ(BookmarkStore(bookmarksFile).items().size(), n);
          }           },
@@ -190,19 +190,24 @@ TEST_F(StoreReports, AFailedSaveIsReportedOnceUntilASaveSucceeds) {
              stations = openStations(folder(), stationPreferences);
          },                                                                                                       [&](int i) {
              stations->rename(stations->stations().constFirst(), QStringLiteral("Mast %1").arg(i));
-         },                                                                       [&](int n) {
+         }, [&](int n) {
              EXPECT_EQ(openStations(folder(), stationPreferences)->stations().constFirst().name,
                        QStringLiteral("Mast %1").arg(n - 1));
          }},
         {"band recording metadata", Store::recordingMetadata, SigMF::metaPath(recording(0)),               [] {},
-         [&](int i) { recordings.push_back(IQWriter::create(recording(i), 2.4e6, 100e6)); },
-         [&](int n) {
-             // A recording whose metadata failed gets it when it is closed.
+         [&](int i) {
+             // A short recording, made whole: its metadata is tried when it starts and, beside
+             // samples, once more when it is closed; only that last failure is reported.
+             recordings.push_back(IQWriter::create(recording(i), 2.4e6, 100e6));
+             const float pair[2] = {0.5f, -0.5f};
+             recordings.back()->write(pair, 2);
+             recordings.back()->close();
+         },            [&](int n) {
+             // The two made while nothing fitted say so by their missing metadata.
              for (int i = 0; i < n; ++i) {
-                 recordings[std::size_t(i)]->close();
-                 EXPECT_TRUE(QFile::exists(SigMF::metaPath(recording(i)))) << i;
+                 EXPECT_EQ(QFile::exists(SigMF::metaPath(recording(i))), i >= 2) << i;
              }
-         }                      },
+         }           },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

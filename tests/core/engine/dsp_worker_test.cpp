@@ -365,7 +365,7 @@ TEST_F(BroadcastThroughWorker, ClipsHoldTheAudioBeforeTheSoundSettings) {
     env.folder = folder.path();
     f.worker->startAudioRecording(
         AudioRecorder::Mode::continuous, QStringLiteral("low tone"),
-        [&clips](const FinishedClip& clip) { clips.push_back(clip); }, env);
+        [&clips](const FinishedClip& clip) { clips.push_back(clip); }, {}, env);
     EXPECT_TRUE(f.worker->isAudioRecording());
     f.worker->start(output.get());
     play(f, program);
@@ -440,7 +440,7 @@ TEST(DSPWorker, BandRecordingWritesEveryPairOnce) {
 
     BandRecorder::Environment env;
     env.folder = folder.path();
-    ASSERT_TRUE(f.worker->startBandRecording(QStringLiteral("band"), kRate, 98e6, env));
+    ASSERT_TRUE(f.worker->startBandRecording(QStringLiteral("band"), kRate, 98e6, {}, env));
     EXPECT_TRUE(f.worker->isBandRecording());
     f.write(std::vector<float>(100'001, 0.25f));
     auto now = DSPWorker::Clock::time_point{} + 1h;
@@ -456,7 +456,7 @@ TEST(DSPWorker, BandRecordingWritesEveryPairOnce) {
     // A folder that cannot hold files: refused, nothing installed.
     BandRecorder::Environment bad;
     bad.folder = folder.filePath(clip->fileName) + QStringLiteral("/inside-a-file");
-    EXPECT_FALSE(f.worker->startBandRecording(QStringLiteral("band"), kRate, 98e6, bad));
+    EXPECT_FALSE(f.worker->startBandRecording(QStringLiteral("band"), kRate, 98e6, {}, bad));
     EXPECT_FALSE(f.worker->isBandRecording());
 }
 

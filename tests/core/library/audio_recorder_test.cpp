@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/library/audio_recorder.h"
 
+#include <cerrno>
 #include <clocale>
 #include <cmath>
 
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "core/common/number_text.h"
+#include "file_size_limit.h"
 #include "scoped_env.h"
 #include "wav_check.h"
 
@@ -270,20 +272,53 @@ TEST_F(AudioRecorderTest, PeakAndSilence) {
     EXPECT_EQ(wav->samples[10], 0);
 }
 
-TEST_F(AudioRecorderTest, UncreatableClipsUseUpNumbersAndReportNothing) {
+// A clip that cannot be made once tried again with every open block, in silence, while the
+// window said "Recording". Now the first failure stops the recording and says why, once.
+TEST_F(AudioRecorderTest, UncreatableClipStopsTheRecordingAndSaysWhy) {
     AudioRecorder::Environment env = environment();
     env.folder = folder() + QStringLiteral("/missing");
+    std::vector<RecordingFailure> failures;
     AudioRecorder recorder(
         AudioRecorder::Mode::transmissions, QStringLiteral("x"),
-        [this](const FinishedClip& clip) { m_clips.push_back(clip); }, env);
+        [this](const FinishedClip& clip) { m_clips.push_back(clip); },
+        [&failures](const RecordingFailure& failure) { failures.push_back(failure); }, env);
     for (int i = 0; i < 3; ++i) {
         recorder.write(std::vector<float>(4'800, 0.1f), true);
         EXPECT_FALSE(recorder.isClipOpen());
     }
-    recorder.write(std::vector<float>(4'800, 0.1f), false);  // goes to the pre-roll
+    recorder.write(std::vector<float>(4'800, 0.1f), false);
     recorder.finish();
-    EXPECT_EQ(recorder.clipIndex(), 3);
+    EXPECT_TRUE(recorder.hasFailed());
+    EXPECT_EQ(recorder.clipIndex(), 1);  // no clip tried after the first
+    EXPECT_EQ(recorder.preRollSize(), 0u);
     EXPECT_TRUE(m_clips.empty());
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0], (RecordingFailure{env.folder, QString(), ENOENT, false}));
+}
+
+// A file size limit (a FAT disk's 4 GiB, or one set on the process) is not a full disk: the
+// recording stops all the same, and its own reason is given.
+TEST_F(AudioRecorderTest, TooLargeAFileStopsWithItsOwnReason) {
+    std::vector<RecordingFailure> failures;
+    AudioRecorder recorder(
+        AudioRecorder::Mode::continuous, QStringLiteral("x"),
+        [this](const FinishedClip& clip) { m_clips.push_back(clip); },
+        [&failures](const RecordingFailure& failure) { failures.push_back(failure); },
+        environment());
+    {
+        testsupport::FileSizeLimit limit(44 + 2 * 10'000);
+        ASSERT_TRUE(limit.isActive());
+        for (int i = 0; i < 5; ++i) {
+            recorder.write(std::vector<float>(4'800, 0.1f), true);
+        }
+    }
+    recorder.finish();
+    ASSERT_EQ(m_clips.size(), 1u);
+    EXPECT_DOUBLE_EQ(m_clips[0].duration, 10'000.0 / AudioRecorder::kRate);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].error, EFBIG);
+    EXPECT_TRUE(failures[0].kept);
+    EXPECT_FALSE(recordingStoppedText(failures[0]).contains(QStringLiteral("full")));
 }
 
 // A link left at the chosen name (pointing nowhere) once made the clip be written wherever it

@@ -38,7 +38,7 @@ TEST_F(BandRecorderTest, OneSecondAtTheViewRate) {
         recorder->write(block.data(), n);
         floats += static_cast<std::int64_t>(n);
     }
-    const FinishedClip clip = recorder->finish();
+    const FinishedClip clip = recorder->finish().value();
     EXPECT_EQ(clip.fileName, QStringLiteral("2024-05-01 14.03.07 FM band.sigmf-data"));
     EXPECT_EQ(clip.started, m_start);
     EXPECT_DOUBLE_EQ(clip.duration, 1.0);
@@ -57,7 +57,7 @@ TEST_F(BandRecorderTest, OddCountsNeverSplitAPair) {
     EXPECT_EQ(recorder->pairs(), 1);
     recorder->write(b, 3);
     EXPECT_EQ(recorder->pairs(), 3);
-    const FinishedClip clip = recorder->finish();
+    const FinishedClip clip = recorder->finish().value();
     const auto bytes = readWholeFile(folder() + QLatin1Char('/') + clip.fileName);
     ASSERT_TRUE(bytes);
     ASSERT_EQ(bytes->size(), 12);
@@ -99,7 +99,7 @@ TEST_F(BandRecorderTest, PairsLostToAFullDiskAreNotCounted) {
         recorder->write(block.data(), block.size());
     }
     EXPECT_EQ(recorder->pairs(), 30);
-    const FinishedClip clip = recorder->finish();
+    const FinishedClip clip = recorder->finish().value();
     EXPECT_EQ(clip.bytes, 4 * 30);
     EXPECT_DOUBLE_EQ(clip.duration, 0.03);
 }

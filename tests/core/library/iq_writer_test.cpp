@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/library/iq_writer.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -11,7 +12,9 @@
 
 #include "core/common/atomic_file.h"
 #include "core/common/json_coding.h"
+#include "core/common/store_problems.h"
 #include "core/library/file_syncer.h"
+#include "core/library/sigmf_writer.h"
 #include "file_size_limit.h"
 #include "scoped_env.h"
 
@@ -73,6 +76,7 @@ TEST(IQWriter, ShortWritesKeepPairsAligned) {
         EXPECT_EQ(writer->write(block, block.size()), 20u);
         EXPECT_EQ(writer->write(block, block.size()), 0u);
     }
+    EXPECT_EQ(writer->error(), EFBIG);  // the reason of the first write that fell short
     const float pair[2] = {0.25f, -0.25f};
     EXPECT_EQ(writer->write(pair, 2), 2u);
     writer->close();
@@ -83,6 +87,27 @@ TEST(IQWriter, ShortWritesKeepPairsAligned) {
     std::memcpy(last, bytes->constData() + 40, sizeof last);
     EXPECT_EQ(last[0], 8192);
     EXPECT_EQ(last[1], -8192);
+}
+
+// Metadata that did not fit when the recording began is written when it ends, beside the samples,
+// and nothing is said of it: it was never missing from a finished recording.
+TEST(IQWriter, MetadataThatDidNotFitAtTheStartIsWrittenAtTheEnd) {
+    testsupport::TempDir dir;
+    const QString data = QString::fromStdString(dir.file("band.sigmf-data"));
+    StoreProblems::shared().takePending();
+    std::unique_ptr<IQWriter> writer;
+    {
+        testsupport::FileSizeLimit full(16);
+        ASSERT_TRUE(full.isActive());
+        writer = IQWriter::create(data, 2.4e6, 1e8);
+    }
+    ASSERT_TRUE(writer);
+    EXPECT_FALSE(QFileInfo::exists(SigMF::metaPath(data)));
+    const float pair[2] = {0.25f, -0.25f};
+    writer->write(pair, 2);
+    writer->close();
+    EXPECT_TRUE(QFileInfo::exists(SigMF::metaPath(data)));
+    EXPECT_TRUE(StoreProblems::shared().takePending().empty());
 }
 
 // A power cut loses at most about a second: a flush is asked for after every second of signal

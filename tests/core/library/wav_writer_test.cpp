@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/library/wav_writer.h"
 
+#include <cerrno>
 #include <cmath>
 #include <limits>
 
@@ -192,6 +193,7 @@ TEST_F(WAVWriterTest, FailedWritesAreNotCounted) {
             EXPECT_EQ(writer->write(block), block.size());
         }
         EXPECT_EQ(writer->frames(), row.frames);
+        EXPECT_EQ(writer->error(), EFBIG);
         // Once there is room again, writing carries on right after the last whole sample.
         block.assign(10, -0.5f);
         writer->write(block);

@@ -54,6 +54,21 @@ TEST(AlertTimeline, StoreProblemsWaitBehindAlertsAndStayUntilClosed) {
     EXPECT_EQ(shownPath(timeline), QStringLiteral("<none>"));
 }
 
+// Two recordings that stopped (audio and band on the same full disk) are two notices: the second
+// must not hide what the first one kept.
+TEST(AlertTimeline, EveryStoppedRecordingIsSaid) {
+    const Report audio{Kind::saveFailed, Store::recordings, QStringLiteral("/m"),
+                       QStringLiteral("Kept.")};
+    const Report band{Kind::saveFailed, Store::recordings, QStringLiteral("/m"),
+                      QStringLiteral("Nothing.")};
+    AlertTimeline timeline;
+    timeline.post(audio);
+    timeline.post(band);
+    EXPECT_EQ(shownPath(timeline), QStringLiteral("/m Kept."));
+    timeline.dismiss();
+    EXPECT_EQ(shownPath(timeline), QStringLiteral("/m Nothing."));
+}
+
 TEST(AlertText, StoreProblems) {
     struct Row {
         Kind kind;
@@ -65,17 +80,20 @@ TEST(AlertText, StoreProblems) {
     };
     const Row rows[] = {
         {Kind::setAside,   Store::bookmarks,         "/h/bookmarks.json.damaged-2",                  "",
-         "Your bookmarks file was damaged",           "Sondrelix kept the damaged file as /h/bookmarks.json.damaged-2."                       },
+         "Your bookmarks file was damaged",                                                                                                          "Sondrelix kept the damaged file as /h/bookmarks.json.damaged-2."                       },
         {Kind::saveFailed, Store::stations,          "/h/stations.json",                             "no space left on device",
-         "Couldn't save your paired stations",        "No space left on device. Sondrelix will try again with your next change."              },
+         "Couldn't save your paired stations",                                                                                                       "No space left on device. Sondrelix will try again with your next change."              },
         {Kind::saveFailed, Store::recordingMetadata, "/m/a.sigmf-meta",                              "File too large.",
-         "Couldn't save a band recording's metadata", "File too large. The samples are kept; /m/a.sigmf-meta is missing."                     },
+         "Couldn't save a band recording's metadata",                                                                                                "File too large. The samples are kept; /m/a.sigmf-meta is missing."                     },
         {Kind::saveFailed, Store::library,           "/h/library.json",                              "No space left on device",
-         "Couldn't save your recordings library",     "No space left on device. Sondrelix will try again with your next change."              },
+         "Couldn't save your recordings library",                                                                                                    "No space left on device. Sondrelix will try again with your next change."              },
         {Kind::setAside,   Store::activity,          "/h/activity.json.unreadable-20260302T100000Z", "",
-         "Your activity log file was damaged",        "Sondrelix kept the damaged file as /h/activity.json.unreadable-20260302T100000Z."      },
+         "Your activity log file was damaged",                                                                                                       "Sondrelix kept the damaged file as /h/activity.json.unreadable-20260302T100000Z."      },
         {Kind::unreadable, Store::settings,          "/h/settings.json.damaged",                     "Permission denied",
-         "Couldn't read your radio settings file",    "Permission denied. Sondrelix kept it as /h/settings.json.damaged and starts a new one."},
+         "Couldn't read your radio settings file",                                                                                                   "Permission denied. Sondrelix kept it as /h/settings.json.damaged and starts a new one."},
+        {Kind::saveFailed, Store::recordings,        "/m",
+         "The disk holding /m is full. Nothing was recorded.",                                                                  "Recording stopped",
+         "The disk holding /m is full. Nothing was recorded."                                                                                                                                                                                },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.headline);
