@@ -15,6 +15,7 @@
 #include "ui/design/labels.h"
 #include "ui/design/screen_header.h"
 #include "ui/design/scroll_catcher.h"
+#include "ui/station/add_station_sheet.h"
 #include "ui/station/address_sheet.h"
 #include "ui/station/panorama_strip.h"
 #include "ui/station/remote_frequency.h"
@@ -160,6 +161,49 @@ TEST_F(StationScreenTest, OfflineCardWhenTheStationStopsAnswering) {
 
     station.start();
     ASSERT_TRUE(waitFor([&] { return screen.body() == StationBody::overview; }, 10000));
+}
+
+// The station no longer knows the key this computer holds: the screen says so (never "Can't
+// reach"), and Pair Again… opens pairing at the station's address, which mends it.
+TEST_F(StationScreenTest, ARefusedKeyIsSaidAndPairingAgainMendsIt) {
+    makeStore();
+    const PairedStation paired = pairedFake();
+    store.reset();
+    keys->set(paired.id, QStringLiteral("a key the station forgot"));
+    makeStore().start();
+    StationScreen screen(store.get(), paired.id);
+    screen.show();
+    std::vector<StationBody> bodies;
+    QObject::connect(store.get(), &StationStore::reachableChanged, &screen,
+                     [&] { bodies.push_back(*screen.body()); });
+    ASSERT_TRUE(waitFor([&] { return screen.body() == StationBody::keyRefused; }, 10000));
+    EXPECT_EQ(subtitle(screen), QStringLiteral("Not paired with this computer"));
+    EXPECT_FALSE(listenEnabled(screen));
+    auto* empty = screen.bodyWidget()->findChild<EmptyState*>();
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->titleLabel()->text(),
+              QStringLiteral("Roof/East doesn't know this computer's key"));
+    EXPECT_TRUE(empty->textLabel()->text().contains(QStringLiteral("\"Not paired\"")));
+    EXPECT_EQ(empty->textLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(screen.bodyWidget()->findChild<PillButton*>(QStringLiteral("tryKeyAgain")), nullptr);
+
+    auto* pairAgain = screen.bodyWidget()->findChild<PillButton*>(QStringLiteral("pairAgain"));
+    ASSERT_NE(pairAgain, nullptr);
+    pairAgain->click();
+    auto* sheet = screen.window()->findChild<AddStationSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isPairStep());
+    EXPECT_EQ(sheet->addressField()->text(), QStringLiteral("127.0.0.1:%1").arg(station.port()));
+    sheet->codeField()->setText(QString::fromStdString(station.identity().code));
+    sheet->pair();
+    ASSERT_TRUE(waitFor([&] { return screen.body() == StationBody::overview; }, 10000));
+    EXPECT_EQ(store->refusals().count(paired.id), 0u);
+    EXPECT_EQ(keys->item(paired.id), QString::fromStdString(station.identity().token));
+    // Never shown as a station that does not answer.
+    for (const StationBody body : bodies) {
+        EXPECT_NE(body, StationBody::offline);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(StationScreenTest, OfflineCardOffersTheAddressSeenOnTheNetwork) {

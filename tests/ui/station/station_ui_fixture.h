@@ -35,7 +35,10 @@ protected:
         StationStore::Setup setup;
         setup.preferences = &preferences;
         setup.supportFolder = folder();
-        setup.tokens = std::make_unique<stationtest::MemoryVault>();
+        setup.tokens = std::make_unique<stationtest::MemoryVault>(keys);
+        if (fileKeys) {
+            setup.fileTokens = std::make_unique<stationtest::MemoryVault>(fileKeys);
+        }
         setup.notifier = &notifier;
         setup.discovery = false;
         setup.listener.timing = StationTiming().scaled(0.1);
@@ -66,6 +69,11 @@ protected:
     }
 
     testsupport::TempDir dir;
+    // The keyring, shared by every store the test makes.
+    std::shared_ptr<stationtest::MemoryVaultState> keys =
+        std::make_shared<stationtest::MemoryVaultState>();
+    // The owner-only file for keys the keyring refuses; the real one in the folder when null.
+    std::shared_ptr<stationtest::MemoryVaultState> fileKeys;
     PreferenceStore preferences{QString::fromStdString(dir.file("preferences.json"))};
     stationtest::RecordingNotifier notifier;
     QObject context;
