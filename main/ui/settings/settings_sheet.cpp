@@ -2,7 +2,6 @@
 #include "ui/settings/settings_sheet.h"
 
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -10,7 +9,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "core/diagnostics/crash_reporter.h"
@@ -20,6 +18,7 @@
 #include "core/platform/preference_store.h"
 #include "msi2500.h"
 #include "ui/design/card.h"
+#include "ui/design/folder_opener.h"
 #include "ui/design/labels.h"
 #include "ui/design/theme.h"
 #include "ui/design/tokens.h"
@@ -231,7 +230,7 @@ void SettingsSheet::showReports() {
     if (m_env.openFolder) {
         m_env.openFolder(folder);
     } else {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+        openFolderOrSay(this, folder);
     }
 }
 
