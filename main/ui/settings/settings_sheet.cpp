@@ -167,19 +167,21 @@ QWidget* SettingsSheet::crashCard() {
     QWidget* card = nullptr;
     QVBoxLayout* v = cardColumn(this, card, Space::xs);
     v->addWidget(new MicroLabel(QStringLiteral("Crash reports"), card));
-    m_crashToggle = new QCheckBox(QStringLiteral("Send crash reports automatically"), card);
-    m_crashToggle->setFont(TypeScale::body());
-    m_crashToggle->setChecked(CrashReporter::alwaysSend(store()));
-    connect(m_crashToggle, &QCheckBox::toggled, this,
-            [this](bool on) { CrashReporter::setAlwaysSend(store(), on); });
-    v->addWidget(m_crashToggle);
+    // A build without a crash server never sends anything: a switch for sending would store a
+    // choice that changes nothing.
+    const bool canSend = m_env.crashEndpoint.has_value();
+    if (canSend) {
+        m_crashToggle = new QCheckBox(QStringLiteral("Send crash reports automatically"), card);
+        m_crashToggle->setFont(TypeScale::body());
+        m_crashToggle->setChecked(CrashReporter::alwaysSend(store()));
+        connect(m_crashToggle, &QCheckBox::toggled, this,
+                [this](bool on) { CrashReporter::setAlwaysSend(store(), on); });
+        v->addWidget(m_crashToggle);
+    }
 
     auto* row = new QHBoxLayout;
-    row->addWidget(note(QStringLiteral("If Sondrelix quits unexpectedly it asks before sending "
-                                       "anything. Reports never include recordings, frequencies, "
-                                       "location or your name."),
-                        card),
-                   1);
+    m_crashNote = note(SettingsSheetRules::crashNote(canSend), card);
+    row->addWidget(m_crashNote, 1);
     m_showReports = new QPushButton(QStringLiteral("Show Reports"), card);
     m_showReports->setAutoDefault(false);
     connect(m_showReports, &QPushButton::clicked, this, &SettingsSheet::showReports);
