@@ -65,7 +65,15 @@ void StationStore::poll(const PairedStation& station, bool alertsDue) {
     StationAPI::get<StationLive>(station.base(), QStringLiteral("/api/live"), station.token,
                                  static_cast<int>(timing().liveTimeout.count()), this,
                                  [this, station, alertsDue](StationResult<StationLive> result) {
-                                     const bool listed = this->station(station.id).has_value();
+                                     const auto listed = this->station(station.id);
+                                     // Paired again while this poll was out: its answer was to the
+                                     // old key and says nothing of the new one (a refusal would
+                                     // read as a station that stopped answering). The station is
+                                     // asked again at once, with the key it has now.
+                                     if (listed && listed->token != station.token) {
+                                         poll(*listed, alertsDue);  // still counted as in flight
+                                         return;
+                                     }
                                      const bool ok = result.ok();
                                      noteRefusal(station, result);
                                      if (listed) {
@@ -94,8 +102,7 @@ void StationStore::poll(const PairedStation& station, bool alertsDue) {
 void StationStore::noteRefusal(const PairedStation& asked,
                                const StationResult<StationLive>& result) {
     const auto listed = station(asked.id);
-    // An answer to a key that has been replaced since (paired again) says nothing of the new one.
-    if (!listed || listed->token != asked.token) {
+    if (!listed) {
         return;
     }
     const int status = result.ok() ? 0 : result.failure().status;
