@@ -35,7 +35,7 @@ protected:
 
     QString folder() const { return QString::fromStdString(dir.path()); }
 
-    StationStore& makeStore(StationTiming timing = StationTiming().scaled(0.1)) {
+    StationStore& makeStore(StationTiming timing = stationtest::quickTiming()) {
         StationStore::Setup setup;
         setup.preferences = &preferences;
         setup.supportFolder = folder();

@@ -44,16 +44,19 @@ protected:
 
 TEST_F(StationScreenTest, ListenWaitsForTheFirstPollThenOpensOneStreamOnLive) {
     makeStore();
-    // The first live answer comes late, so the screen sees the station before any poll ends.
-    station.once("GET /api/live", Scripted(200, fakestation::FakeStation::defaultLive(),
-                                           "application/json", {}, std::chrono::milliseconds(300)));
-    const PairedStation paired = pairedFake(false);
+    const PairedStation paired = pairedFake();
+    // The next run, before its first poll: the station is listed and its key read, but the
+    // store has not started, so nothing has been asked yet however long anything took.
+    makeStore().readKeys();
+    ASSERT_TRUE(
+        waitFor([&] { return store->keyState(paired.id) == StationStore::KeyState::ready; }));
     StationScreen screen(store.get(), paired.id);
     screen.resize(1100, 720);
     EXPECT_EQ(subtitle(screen), QStringLiteral("Connecting…"));
     EXPECT_FALSE(listenEnabled(screen));
     EXPECT_EQ(screen.body(), StationBody::overview);
 
+    store->start();
     ASSERT_TRUE(waitFor([&] { return listenEnabled(screen); }));
     EXPECT_EQ(subtitle(screen), QStringLiteral("Fake RSP1 · scanning · 1 on air now"));
     auto* overview = qobject_cast<StationOverview*>(screen.bodyWidget());

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // A station store against the fake station on 127.0.0.1, for the station screens' widget tests:
-// private preferences and folder, keys in memory, no discovery, a tenfold faster clock.
+// private preferences and folder, keys in memory, no discovery, polls and reconnections ten times
+// faster (stationtest::quickTiming).
 
 #include <memory>
 
@@ -41,7 +42,7 @@ protected:
         }
         setup.notifier = &notifier;
         setup.discovery = false;
-        setup.listener.timing = StationTiming().scaled(0.1);
+        setup.listener.timing = stationtest::quickTiming();
         setup.listener.audioBackend = [] { return std::make_unique<NullAudioBackend>(); };
         setup.listener.recordingsFolder = folder();
         setup.listener.preferences = &preferences;
