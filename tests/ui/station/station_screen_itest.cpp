@@ -201,7 +201,10 @@ TEST_F(StationScreenTest, ARefusedKeyIsSaidAndPairingAgainMendsIt) {
     sheet->pair();
     ASSERT_TRUE(waitFor([&] { return screen.body() == StationBody::overview; }, 10000));
     EXPECT_EQ(store->refusals().count(paired.id), 0u);
-    EXPECT_EQ(keys->item(paired.id), QString::fromStdString(station.identity().token));
+    // The station is polled while the keyring takes the new key, on its own thread.
+    EXPECT_TRUE(waitFor([&] {
+        return keys->item(paired.id) == QString::fromStdString(station.identity().token);
+    }, 10000));
     // Never shown as a station that does not answer.
     for (const StationBody body : bodies) {
         EXPECT_NE(body, StationBody::offline);
