@@ -202,9 +202,9 @@ TEST_F(StationScreenTest, ARefusedKeyIsSaidAndPairingAgainMendsIt) {
     ASSERT_TRUE(waitFor([&] { return screen.body() == StationBody::overview; }, 10000));
     EXPECT_EQ(store->refusals().count(paired.id), 0u);
     // The station is polled while the keyring takes the new key, on its own thread.
-    EXPECT_TRUE(waitFor([&] {
-        return keys->item(paired.id) == QString::fromStdString(station.identity().token);
-    }, 10000));
+    EXPECT_TRUE(waitFor(
+        [&] { return keys->item(paired.id) == QString::fromStdString(station.identity().token); },
+        10000));
     // Never shown as a station that does not answer.
     for (const StationBody body : bodies) {
         EXPECT_NE(body, StationBody::offline);
