@@ -32,6 +32,11 @@ public:
     void deliverFrameNow(std::vector<float> spectrum, float channelPower) const {
         m_engine.handleFrame(m_engine.m_dsp->generation(), std::move(spectrum), channelPower);
     }
+    // Handles a frame made by run `run` (DSPWorker::generation), as the engine's own hand-over
+    // from the DSP thread does once the frame reaches the main thread.
+    void deliverFrameOf(quint64 run, std::vector<float> spectrum, float channelPower) const {
+        m_engine.handleFrame(run, std::move(spectrum), channelPower);
+    }
 
 private:
     RadioEngine& m_engine;

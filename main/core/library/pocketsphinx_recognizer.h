@@ -16,6 +16,7 @@ public:
 
     bool load() override;
     bool begin() override;
+    bool study(std::span<const std::int16_t> samples) override;
     bool feed(std::span<const std::int16_t> samples) override;
     std::optional<QString> finish() override;
 
@@ -25,5 +26,10 @@ private:
     struct Decoder;
     QString m_folder;
     std::unique_ptr<Decoder> m_decoder;
-    bool m_inUtterance = false;
+    // Decodes from here on with the mean study() measured (the model's own without one).
+    bool startUtterance();
+
+    bool m_inClip = false;       // between begin() and finish()
+    bool m_inUtterance = false;  // the decoder's utterance has started
+    bool m_studying = false;
 };

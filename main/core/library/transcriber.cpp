@@ -267,6 +267,28 @@ Transcriber::Outcome Transcriber::recognise(const QString& path, double seconds,
     }
     std::array<float, kChunk> samples;
     std::array<std::int16_t, kChunk> pcm;
+    // The recogniser hears the whole clip once before it decodes it, to set itself to this
+    // recording alone.
+    for (std::uint64_t at = 0; at < reader->frames();) {
+        if (cancel.load() || m_stop.load()) {
+            m_recognizer->finish();
+            return {std::nullopt, State::failed, true};
+        }
+        if (Clock::now() > deadline) {
+            m_recognizer->finish();
+            return {std::nullopt, State::failed, false};
+        }
+        const std::size_t got = reader->read(at, kChunk, samples.data());
+        if (got == 0) {
+            break;
+        }
+        toPcm16(samples.data(), got, pcm.data());
+        if (!m_recognizer->study({pcm.data(), got})) {
+            m_recognizer->finish();
+            return {std::nullopt, State::noSpeech, false};
+        }
+        at += got;
+    }
     for (std::uint64_t at = 0; at < reader->frames();) {
         if (cancel.load() || m_stop.load()) {
             m_recognizer->finish();

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// Showing a file in the desktop's file manager.
+// Showing a file, or opening a folder, in the desktop's file manager.
 //
 // revealInFileManager() asks the file manager over the session D-Bus
 // (org.freedesktop.FileManager1.ShowItems with the file's URI) to open its folder with the file
@@ -32,3 +32,8 @@ struct RevealOptions {
 inline constexpr int kRevealTimeoutMs = 5000;  // long enough to start a file manager
 
 void revealInFileManager(const QString& path, RevealOptions options = {});
+
+// Opens the folder `path` in the file manager: org.freedesktop.FileManager1.ShowFolders, else the
+// desktop's handler for folders (options.openFolder), as revealInFileManager does. `failed` when
+// neither took it: the caller says so, with the path.
+void openFolderInFileManager(const QString& path, RevealOptions options = {});

@@ -34,6 +34,7 @@ std::map<QString, QString> FileTokenVault::load() const {
 
 bool FileTokenVault::save(const std::map<QString, QString>& tokens) {
     if (!QDir().mkpath(m_folder)) {
+        m_lastError = QStringLiteral("the folder %1 could not be made").arg(m_folder);
         return false;
     }
     const QByteArray folder = QFile::encodeName(m_folder);
@@ -49,8 +50,10 @@ bool FileTokenVault::save(const std::map<QString, QString>& tokens) {
     for (const auto& [id, token] : tokens) {
         object[id.toStdString()] = token.toStdString();
     }
-    const bool written = writeFileAtomically(m_file, json_coding::dumpPretty(object));
+    QString error;
+    const bool written = writeFileAtomically(m_file, json_coding::dumpPretty(object), &error);
     ::chmod(file.constData(), 0600);
+    m_lastError = written ? QString() : error;
     return written;
 }
 

@@ -17,6 +17,7 @@ public:
     bool write(const QString& stationId, const QString& token) override;
     void remove(const QString& stationId) override;
     QString kind() const override { return QStringLiteral("file"); }
+    QString lastError() const override { return m_lastError; }
 
     QString filePath() const { return m_file; }
 
@@ -26,4 +27,5 @@ private:
 
     QString m_folder;
     QString m_file;
+    QString m_lastError;
 };

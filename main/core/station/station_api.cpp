@@ -124,7 +124,8 @@ std::optional<StationFailure> check(std::optional<int> httpStatus, const QByteAr
     return StationFailure{
         StationFailure::Kind::Answer,
         errorText(body).value_or(QStringLiteral("The station answered with an error (")
-                                 + QString::number(*httpStatus) + QStringLiteral(")."))};
+                                 + QString::number(*httpStatus) + QStringLiteral(").")),
+        *httpStatus};
 }
 
 void send(QNetworkAccessManager& manager, const Request& request, int timeoutMs, QObject* context,

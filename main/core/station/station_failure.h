@@ -16,6 +16,7 @@ struct StationFailure {
     };
     Kind kind = Kind::Transport;
     QString message;
+    int status = 0;  // the HTTP status of an answer that was not a success; 0 otherwise
 
     friend bool operator==(const StationFailure&, const StationFailure&) = default;
 };

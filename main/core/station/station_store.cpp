@@ -13,7 +13,9 @@
 #include "core/platform/notifier.h"
 #include "core/platform/preference_store.h"
 #include "core/station/file_token_vault.h"
+#include "core/station/keyring_token_vault.h"
 #include "core/station/station_address.h"
+#include "core/station/token_keeper.h"
 #include "core/station/token_vault.h"
 
 namespace {
@@ -31,7 +33,23 @@ StationStore::StationStore(Setup setup, QObject* parent)
     const QString folder =
         m_setup.supportFolder.isEmpty() ? AppPaths::support() : m_setup.supportFolder;
     m_file = storeFiles(folder).front();
-    m_tokens = m_setup.tokens ? std::move(m_setup.tokens) : makeDefaultTokenVault(folder);
+    std::unique_ptr<TokenVault> fileTokens = std::move(m_setup.fileTokens);
+    TokenKeeper::Made makeKeyring;
+    if (!fileTokens && !(m_setup.tokens && m_setup.tokens->kind() == QLatin1String("file"))) {
+        fileTokens = std::make_unique<FileTokenVault>(folder);
+    }
+    if (!m_setup.tokens) {
+        // Asking the session bus whether it has a keyring is a call that can wait: the keeper
+        // makes it on its own thread.
+        makeKeyring = []() -> std::unique_ptr<TokenVault> {
+            if (!secretServiceAvailable()) {
+                return nullptr;
+            }
+            return std::make_unique<KeyringTokenVault>();
+        };
+    }
+    m_keeper = std::make_unique<TokenKeeper>(this, std::move(m_setup.tokens), std::move(fileTokens),
+                                             std::move(makeKeyring));
     m_notifier = m_setup.notifier ? m_setup.notifier : new Notifier(this);
     m_notify = preferences().boolValue(kNotifyKey).value_or(true);
     m_poller.setInterval(timing().poll);
@@ -52,6 +70,7 @@ StationStore::StationStore(Setup setup, QObject* parent)
             const QDateTime now = QDateTime::currentDateTimeUtc();
             debug.added = now.addMSecs(-now.time().msec());
             m_stations = {debug};
+            m_keys[debug.id] = KeyState::ready;
         }
     }
 }
@@ -149,15 +168,12 @@ void StationStore::load() {
     }
     for (PairedStation& station : decoded) {
         if (const auto it = legacy.find(station.id); it != legacy.end()) {
+            // The file's value wins over the keyring's; it stays in the file until it is kept.
             station.token = it->second;
-            if (m_tokens->write(station.id, station.token)) {
-                m_vaulted[station.id] = station.token;
-            } else {
-                m_legacyTokens[station.id] = station.token;
-            }
-        } else if (const auto stored = m_tokens->read(station.id)) {
-            station.token = *stored;
-            m_vaulted[station.id] = *stored;
+            m_legacyTokens[station.id] = station.token;
+            m_keys[station.id] = KeyState::ready;
+        } else {
+            m_keys[station.id] = KeyState::waiting;  // read once the store starts
         }
     }
     m_stations = std::move(decoded);
@@ -183,22 +199,18 @@ void StationStore::load() {
 
 void StationStore::save() {
     for (const PairedStation& station : m_stations) {
-        if (station.token.isEmpty()) {
-            continue;
-        }
-        const auto vaulted = m_vaulted.find(station.id);
-        if (vaulted != m_vaulted.end() && vaulted->second == station.token) {
-            continue;
-        }
-        if (m_tokens->write(station.id, station.token)) {
-            m_vaulted[station.id] = station.token;
-            m_legacyTokens.erase(station.id);
+        if (!station.token.isEmpty()) {
+            keepKey(station.id, station.token);
         }
     }
+    writeStationsFile();
+}
+
+void StationStore::writeStationsFile() {
     json_coding::Json records = json_coding::Json::array();
     for (const PairedStation& station : m_stations) {
         json_coding::Json record = stationRecordToJson(station);
-        // A token from an older file leaves the file only once the vault has confirmed it.
+        // A token from an older file leaves the file only once it is kept elsewhere.
         const auto legacy = m_legacyTokens.find(station.id);
         if (legacy != m_legacyTokens.end() && legacy->second == station.token) {
             record["token"] = json_coding::string(station.token);
@@ -213,4 +225,144 @@ void StationStore::save() {
         StoreProblems::shared().saveFailed(StoreProblems::Store::stations, m_file, error);
     }
     ::chmod(QFile::encodeName(m_file).constData(), 0600);
+}
+
+void StationStore::keepKey(const QString& id, const QString& token,
+                           std::function<void(bool kept)> then) {
+    if (!then) {
+        const auto vaulted = m_vaulted.find(id);
+        const auto writing = m_writing.find(id);
+        if ((vaulted != m_vaulted.end() && vaulted->second == token)
+            || (writing != m_writing.end() && writing->second == token)) {
+            return;
+        }
+    }
+    m_writing[id] = token;
+    m_keeper->write(id, token, [this, id, token, then](const TokenKeeper::Kept& kept) {
+        if (const auto writing = m_writing.find(id);
+            writing != m_writing.end() && writing->second == token) {
+            m_writing.erase(writing);
+        }
+        const auto listed = station(id);
+        const bool current = listed && listed->token == token;
+        const bool isKept = kept.place != TokenKeeper::Place::none;
+        if (isKept) {
+            // The keeper runs writes in order, so the last one confirmed is what it holds.
+            m_vaulted[id] = token;
+            if (current) {
+                setKeyState(id, KeyState::ready);
+            }
+            if (const auto legacy = m_legacyTokens.find(id);
+                legacy != m_legacyTokens.end() && legacy->second == token) {
+                m_legacyTokens.erase(legacy);
+                writeStationsFile();
+            }
+        } else if (current) {
+            // Tried again with the next save.
+            setKeyState(id, KeyState::notKept, kept.reason);
+        }
+        if (then) {
+            then(isKept);
+        }
+    });
+}
+
+StationStore::KeyState StationStore::keyState(const QString& stationId) const {
+    const auto it = m_keys.find(stationId);
+    return it == m_keys.end() ? KeyState::ready : it->second;
+}
+
+QString StationStore::keyProblem(const QString& stationId) const {
+    const auto it = m_keyProblems.find(stationId);
+    return it == m_keyProblems.end() ? QString() : it->second;
+}
+
+void StationStore::setKeyState(const QString& id, KeyState state, const QString& problem) {
+    const bool changed = keyState(id) != state || keyProblem(id) != problem;
+    m_keys[id] = state;
+    if (problem.isEmpty()) {
+        m_keyProblems.erase(id);
+    } else {
+        m_keyProblems[id] = problem;
+    }
+    if (changed) {
+        Q_EMIT keysChanged();
+    }
+}
+
+void StationStore::readKeys() {
+    if (m_keysAsked) {
+        return;
+    }
+    m_keysAsked = true;
+    QStringList ids;
+    for (const PairedStation& station : m_stations) {
+        if (keyState(station.id) == KeyState::waiting) {
+            ids << station.id;
+        }
+    }
+    askKeys(ids);
+}
+
+void StationStore::retryKey(const QString& stationId) {
+    const KeyState state = keyState(stationId);
+    if (!station(stationId) || (state != KeyState::missing && state != KeyState::locked)) {
+        return;
+    }
+    setKeyState(stationId, KeyState::waiting);
+    askKeys({stationId});
+}
+
+void StationStore::askKeys(const QStringList& ids) {
+    if (ids.isEmpty()) {
+        return;
+    }
+    m_keeper->read(ids,
+                   [this](const std::map<QString, TokenKeeper::Found>& found) { takeKeys(found); });
+}
+
+void StationStore::takeKeys(const std::map<QString, TokenKeeper::Found>& found) {
+    bool tokens = false;
+    bool states = false;
+    for (const auto& [id, key] : found) {
+        // A station paired again or forgotten meanwhile keeps what it has now.
+        if (keyState(id) != KeyState::waiting) {
+            continue;
+        }
+        PairedStation* listed = nullptr;
+        for (PairedStation& s : m_stations) {
+            if (s.id == id) {
+                listed = &s;
+                break;
+            }
+        }
+        if (!listed) {
+            continue;
+        }
+        switch (key.status) {
+            case TokenKeeper::Found::Status::found:
+                listed->token = key.token;
+                m_vaulted[id] = key.token;
+                m_keys[id] = KeyState::ready;
+                tokens = true;
+                break;
+            case TokenKeeper::Found::Status::absent:
+                m_keys[id] = KeyState::missing;
+                break;
+            case TokenKeeper::Found::Status::locked:
+                m_keys[id] = KeyState::locked;
+                break;
+        }
+        states = true;
+    }
+    if (tokens) {
+        Q_EMIT stationsChanged();
+    }
+    if (states) {
+        Q_EMIT keysChanged();
+    }
+    // Stations that waited for their key are polled now; the others are not asked twice.
+    if (m_started) {
+        refresh();
+    }
 }

@@ -25,18 +25,25 @@
 #include "core/station/station_history.h"
 #include "core/station/station_live.h"
 #include "core/station/station_timing.h"
+#include "core/station/token_keeper.h"
 
 class Notifier;
 class PreferenceStore;
 class StationBrowser;
+class TokenKeeper;
 class TokenVault;
 
-// The paired remote stations and their state: the list kept in stations.json (tokens in the
-// keyring), the stations seen on the local network, each station's last live state, whether it
-// answered its last poll, its alerts, and the one live listening session. Polls every paired
-// station every 3 s once started; turns new alerts into desktop notifications. A damaged or
-// unreadable stations.json that is set aside, and a save that fails (tried again, whole, with the
-// next change), are reported to StoreProblems::shared().
+// The paired remote stations and their state: the list kept in stations.json (keys in the
+// keyring, or in an owner-only file when the keyring refuses them), the stations seen on the local
+// network, each station's last live state, whether it answered its last poll, whether it refused
+// the key it was sent, its alerts, and the one live listening session. Polls every paired station
+// every 3 s once started; turns new alerts into desktop notifications. A damaged or unreadable
+// stations.json that is set aside, and a save that fails (tried again, whole, with the next change), are
+// reported to StoreProblems::shared().
+//
+// The keys are read when the store starts (the window is on screen by then: a locked keyring asks
+// its owner to unlock it) and every key goes through TokenKeeper, so the main thread never waits
+// for the keyring. A station is polled once its key is known.
 //
 // Main thread only. Operations that a view waits for take a context object and a callback that
 // runs on the main thread (not at all once the context is gone).
@@ -64,13 +71,26 @@ public:
         friend bool operator==(const Suggestion&, const Suggestion&) = default;
     };
 
+    // What this computer knows of a station's key.
+    enum class KeyState {
+        ready,    // known: kept in the keyring or the file (or given for this run)
+        waiting,  // being read; the keyring may be asking its owner to unlock it
+        missing,  // neither the keyring nor the file holds one
+        locked,   // the keyring holds one but stayed locked, or did not answer
+        notKept,  // known for this run, but neither the keyring nor the file took it
+    };
+
     struct Setup {
         PreferenceStore* preferences = nullptr;  // null: PreferenceStore::shared()
         QString supportFolder;                   // empty: AppPaths::support()
-        std::unique_ptr<TokenVault> tokens;      // null: keyring, else an owner-only file
-        Notifier* notifier = nullptr;            // null: a desktop notifier of its own
-        bool discovery = true;                   // browse the local network once started
-        RemoteListener::Setup listener;          // also gives the timing of the store
+        // Where keys go first. Null: the desktop keyring when the session has one.
+        std::unique_ptr<TokenVault> tokens;
+        // Where keys go when the first place refuses them. Null: the owner-only file in the
+        // support folder (none when `tokens` is that file already).
+        std::unique_ptr<TokenVault> fileTokens;
+        Notifier* notifier = nullptr;    // null: a desktop notifier of its own
+        bool discovery = true;           // browse the local network once started
+        RemoteListener::Setup listener;  // also gives the timing of the store
     };
 
     explicit StationStore(QObject* parent = nullptr);
@@ -89,6 +109,13 @@ public:
     const std::map<QString, std::vector<StationAlert>>& alerts() const { return m_alerts; }
     RemoteListener* listener() const { return m_listener; }
     const std::map<QString, Suggestion>& suggestedAddresses() const { return m_suggestions; }
+    // Ready for a station the store does not know.
+    KeyState keyState(const QString& stationId) const;
+    // Why a key was not kept (KeyState::notKept), in the system's words; may be empty.
+    QString keyProblem(const QString& stationId) const;
+    // The station's own words, for each station whose last poll it refused (HTTP 401 or 403):
+    // it does not take the key this computer sent.
+    const std::map<QString, QString>& refusals() const { return m_refusals; }
     bool notify() const { return m_notify; }
     // Stored in "stations.notify" on every assignment.
     void setNotify(bool notify);
@@ -102,12 +129,18 @@ public:
     // The found stations not paired yet (a found station without a TXT id is always listed).
     QList<Found> unpaired() const;
 
-    // Starts discovery, the 3 s poll and the debug listen; only the first call acts.
+    // Reads the keys, starts discovery, the 3 s poll and the debug listen; only the first call
+    // acts.
     void start();
+    // Reads the keys of the listed stations (start() does it); only the first call acts.
+    void readKeys();
+    // Reads the station's key again, when it was missing or the keyring stayed locked.
+    void retryKey(const QString& stationId);
     // Polls every station that has no poll in flight (and fetches alerts when due).
     void refresh();
 
-    // Pairs with the station at host:port using the code it shows.
+    // Pairs with the station at host:port using the code it shows. `done` runs once the key has
+    // been kept (or could not be: see keyState()).
     void pair(const QString& host, std::int64_t port, const QString& code, QObject* context,
               std::function<void(StationResult<PairedStation>)> done);
     // Removes the station here and tells it in the background.
@@ -136,9 +169,8 @@ public:
     void stopListening();
 
     const StationTiming& timing() const { return m_setup.listener.timing; }
-    // Where the stations are kept, and the token store in use.
+    // Where the stations are kept.
     QString filePath() const { return m_file; }
-    TokenVault& tokenVault() { return *m_tokens; }
 
 Q_SIGNALS:
     void stationsChanged();
@@ -149,6 +181,8 @@ Q_SIGNALS:
     void listenerChanged();
     void notifyChanged();
     void suggestedAddressesChanged();
+    void keysChanged();
+    void refusalsChanged();
     // A poll of the station ended (tests and diagnostics).
     void polled(const QString& stationId, bool reachable);
 
@@ -156,6 +190,14 @@ private:
     friend class StationStoreTestAccess;  // tests feed discovery results
     void load();
     void save();
+    void writeStationsFile();
+    // Hands the key to the keeper unless it holds that key already; `then` (when given) runs once
+    // it was kept or refused, and always asks the keeper.
+    void keepKey(const QString& id, const QString& token, std::function<void(bool kept)> then = {});
+    void askKeys(const QStringList& ids);
+    void takeKeys(const std::map<QString, TokenKeeper::Found>& found);
+    void setKeyState(const QString& id, KeyState state, const QString& problem = {});
+    void noteRefusal(const PairedStation& asked, const StationResult<StationLive>& result);
     void poll(const PairedStation& station, bool alertsDue);
     void takeAlerts(const PairedStation& station, std::vector<StationAlert> alerts);
     void notifyAlerts(const PairedStation& station, const std::vector<StationAlert>& fresh);
@@ -172,7 +214,7 @@ private:
 
     Setup m_setup;
     QString m_file;
-    std::unique_ptr<TokenVault> m_tokens;
+    std::unique_ptr<TokenKeeper> m_keeper;
     Notifier* m_notifier = nullptr;
 
     QList<PairedStation> m_stations;
@@ -196,9 +238,14 @@ private:
     std::map<QString, double> m_alertsSeen;
     std::set<QString> m_refreshing;
     std::optional<std::chrono::steady_clock::time_point> m_lastAlertPoll;
-    // Tokens the vault has confirmed, and tokens of an older file still waiting to get there
-    // (those stay in stations.json until then).
+    // Tokens the keeper has confirmed, tokens on their way there, and tokens of an older file
+    // still waiting to get there (those stay in stations.json until then).
     std::map<QString, QString> m_vaulted;
+    std::map<QString, QString> m_writing;
     std::map<QString, QString> m_legacyTokens;
+    std::map<QString, KeyState> m_keys;
+    std::map<QString, QString> m_keyProblems;
+    std::map<QString, QString> m_refusals;
+    bool m_keysAsked = false;
     std::set<QString> m_checkingSuggestion;
 };

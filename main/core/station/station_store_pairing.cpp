@@ -98,10 +98,18 @@ void StationStore::pair(const QString& host, std::int64_t port, const QString& c
                     m_stations.removeIf([&](const PairedStation& s) { return s.id == station.id; });
                     m_stations.append(station);
                     m_suggestions.erase(station.id);
+                    m_legacyTokens.erase(station.id);
+                    setKeyState(station.id, KeyState::ready);
+                    if (m_refusals.erase(station.id) > 0) {
+                        Q_EMIT refusalsChanged();
+                    }
+                    // The pairing ends once the key is kept, so the sheet can say when it was
+                    // not; the station is listed and polled meanwhile.
+                    keepKey(station.id, station.token,
+                            [finish, station](bool) { finish(station); });
                     save();
                     Q_EMIT stationsChanged();
                     refresh();
-                    finish(station);
                 });
         });
 }
@@ -121,9 +129,15 @@ void StationStore::forget(const PairedStation& station) {
     if (m_suggestions.erase(station.id) > 0) {
         Q_EMIT suggestedAddressesChanged();
     }
-    m_tokens->remove(station.id);
+    m_keeper->remove(station.id);
     m_vaulted.erase(station.id);
+    m_writing.erase(station.id);
     m_legacyTokens.erase(station.id);
+    m_keys.erase(station.id);
+    m_keyProblems.erase(station.id);
+    if (m_refusals.erase(station.id) > 0) {
+        Q_EMIT refusalsChanged();
+    }
     save();
     Q_EMIT stationsChanged();
 }

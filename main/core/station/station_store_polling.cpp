@@ -22,6 +22,7 @@ void StationStore::start() {
         return;
     }
     m_started = true;
+    readKeys();
     browse();
     m_poller.start();
     refresh();
@@ -52,6 +53,9 @@ void StationStore::refresh() {
         if (m_refreshing.count(station.id) > 0) {
             continue;  // its previous poll is still under way
         }
+        if (keyState(station.id) == KeyState::waiting) {
+            continue;  // polled once its key is known: without it the station would refuse
+        }
         m_refreshing.insert(station.id);
         poll(station, alertsDue);
     }
@@ -61,8 +65,17 @@ void StationStore::poll(const PairedStation& station, bool alertsDue) {
     StationAPI::get<StationLive>(station.base(), QStringLiteral("/api/live"), station.token,
                                  static_cast<int>(timing().liveTimeout.count()), this,
                                  [this, station, alertsDue](StationResult<StationLive> result) {
-                                     const bool listed = this->station(station.id).has_value();
+                                     const auto listed = this->station(station.id);
+                                     // Paired again while this poll was out: its answer was to the
+                                     // old key and says nothing of the new one (a refusal would
+                                     // read as a station that stopped answering). The station is
+                                     // asked again at once, with the key it has now.
+                                     if (listed && listed->token != station.token) {
+                                         poll(*listed, alertsDue);  // still counted as in flight
+                                         return;
+                                     }
                                      const bool ok = result.ok();
+                                     noteRefusal(station, result);
                                      if (listed) {
                                          if (ok) {
                                              m_live[station.id] = std::move(result.value());
@@ -84,6 +97,31 @@ void StationStore::poll(const PairedStation& station, bool alertsDue) {
                                          finished();
                                      }
                                  });
+}
+
+void StationStore::noteRefusal(const PairedStation& asked,
+                               const StationResult<StationLive>& result) {
+    const auto listed = station(asked.id);
+    if (!listed) {
+        return;
+    }
+    const int status = result.ok() ? 0 : result.failure().status;
+    const bool refused = status == 401 || status == 403;
+    const auto it = m_refusals.find(asked.id);
+    if (refused) {
+        if (it != m_refusals.end() && it->second == result.failure().message) {
+            return;
+        }
+        m_refusals[asked.id] = result.failure().message;
+    } else {
+        // A transport failure says nothing about the key either way.
+        if (it == m_refusals.end()
+            || (!result.ok() && result.failure().kind == StationFailure::Kind::Transport)) {
+            return;
+        }
+        m_refusals.erase(it);
+    }
+    Q_EMIT refusalsChanged();
 }
 
 void StationStore::loadAlerts(const PairedStation& station, std::function<void()> done) {

@@ -2,7 +2,6 @@
 #include "ui/library/library_screen.h"
 
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QListView>
@@ -11,19 +10,18 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "core/library/library.h"
 #include "core/library/transcriber.h"
 #include "core/platform/app_paths.h"
 #include "core/platform/audio_backend.h"
-#include "core/platform/file_manager.h"
 #include "ui/design/audit_frame.h"
 #include "ui/design/buttons.h"
 #include "ui/design/card.h"
 #include "ui/design/confirmation.h"
 #include "ui/design/empty_state.h"
+#include "ui/design/folder_opener.h"
 #include "ui/design/labels.h"
 #include "ui/design/layouts.h"
 #include "ui/design/scroll.h"
@@ -63,12 +61,10 @@ LibraryScreen::LibraryScreen(const AppContext& context, QWidget* parent)
 LibraryScreen::LibraryScreen(Services services, QWidget* parent)
     : QWidget(parent), m_services(std::move(services)) {
     if (!m_services.reveal) {
-        m_services.reveal = [](const QString& path) { revealInFileManager(path); };
+        m_services.reveal = [this](const QString& path) { revealOrSay(this, path); };
     }
     if (!m_services.openFolder) {
-        m_services.openFolder = [](const QString& path) {
-            QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-        };
+        m_services.openFolder = [this](const QString& path) { openFolderOrSay(this, path); };
     }
     m_player = new Player(std::move(m_services.audio), this);
     const QString folder = AppPaths::thumbnails();

@@ -16,7 +16,7 @@
 #include "core/common/queued_call.h"
 #include "core/engine/radio_engine.h"
 #include "core/platform/app_paths.h"
-#include "core/platform/file_manager.h"
+#include "ui/design/folder_opener.h"
 #include "ui/design/labels.h"
 #include "ui/design/paint_util.h"
 #include "ui/design/popover.h"
@@ -127,7 +127,8 @@ void SnapshotButton::showPopover(const QString& path, const QImage& image) {
         QGuiApplication::clipboard()->setImage(image);
         copy->setText(QStringLiteral("Copied"));
     });
-    connect(show, &QAbstractButton::clicked, show, [path] { revealInFileManager(path); });
+    connect(show, &QAbstractButton::clicked, show,
+            [show, path] { revealOrSay(show->window(), path); });
     m_popover->setContent(content);
     m_popover->open();
 }

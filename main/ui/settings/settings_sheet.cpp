@@ -2,7 +2,6 @@
 #include "ui/settings/settings_sheet.h"
 
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -10,7 +9,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "core/diagnostics/crash_reporter.h"
@@ -20,6 +18,7 @@
 #include "core/platform/preference_store.h"
 #include "msi2500.h"
 #include "ui/design/card.h"
+#include "ui/design/folder_opener.h"
 #include "ui/design/labels.h"
 #include "ui/design/theme.h"
 #include "ui/design/tokens.h"
@@ -168,19 +167,21 @@ QWidget* SettingsSheet::crashCard() {
     QWidget* card = nullptr;
     QVBoxLayout* v = cardColumn(this, card, Space::xs);
     v->addWidget(new MicroLabel(QStringLiteral("Crash reports"), card));
-    m_crashToggle = new QCheckBox(QStringLiteral("Send crash reports automatically"), card);
-    m_crashToggle->setFont(TypeScale::body());
-    m_crashToggle->setChecked(CrashReporter::alwaysSend(store()));
-    connect(m_crashToggle, &QCheckBox::toggled, this,
-            [this](bool on) { CrashReporter::setAlwaysSend(store(), on); });
-    v->addWidget(m_crashToggle);
+    // A build without a crash server never sends anything: a switch for sending would store a
+    // choice that changes nothing.
+    const bool canSend = m_env.crashEndpoint.has_value();
+    if (canSend) {
+        m_crashToggle = new QCheckBox(QStringLiteral("Send crash reports automatically"), card);
+        m_crashToggle->setFont(TypeScale::body());
+        m_crashToggle->setChecked(CrashReporter::alwaysSend(store()));
+        connect(m_crashToggle, &QCheckBox::toggled, this,
+                [this](bool on) { CrashReporter::setAlwaysSend(store(), on); });
+        v->addWidget(m_crashToggle);
+    }
 
     auto* row = new QHBoxLayout;
-    row->addWidget(note(QStringLiteral("If Sondrelix quits unexpectedly it asks before sending "
-                                       "anything. Reports never include recordings, frequencies, "
-                                       "location or your name."),
-                        card),
-                   1);
+    m_crashNote = note(SettingsSheetRules::crashNote(canSend), card);
+    row->addWidget(m_crashNote, 1);
     m_showReports = new QPushButton(QStringLiteral("Show Reports"), card);
     m_showReports->setAutoDefault(false);
     connect(m_showReports, &QPushButton::clicked, this, &SettingsSheet::showReports);
@@ -231,7 +232,7 @@ void SettingsSheet::showReports() {
     if (m_env.openFolder) {
         m_env.openFolder(folder);
     } else {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+        openFolderOrSay(this, folder);
     }
 }
 

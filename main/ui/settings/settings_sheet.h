@@ -2,9 +2,13 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QDialog>
 #include <QString>
+#include <QUrl>
+
+#include "core/diagnostics/crash_reporter.h"
 
 class PreferenceStore;
 class QCheckBox;
@@ -20,11 +24,15 @@ struct SettingsSheetEnvironment {
     PreferenceStore* store = nullptr;  // the shared store when null
     // Opens the crash-report folder; the desktop's file manager when empty.
     std::function<void(const QString& folder)> openFolder;
+    // Where crash reports would be sent: the build's crash server. Without one nothing is ever
+    // sent, so the sheet offers no switch for sending and says what happens instead.
+    std::optional<QUrl> crashEndpoint = CrashReporter::buildEndpoint();
 };
 
 // The settings that belong to no screen: the receiver's clock correction (typed or stepped)
 // with the last automatic measurement, the spectrum smoothing, sending crash reports
-// automatically with the folder of saved reports, a note on lawful listening, and the versions.
+// automatically (in a build with a crash server) with the folder of saved reports, a note on
+// lawful listening, and the versions.
 // Every control takes effect at once on the engine or the preference; the sheet keeps nothing.
 // "Done" (Return) commits the typed correction and closes; Escape closes.
 class SettingsSheet : public QDialog {
@@ -45,7 +53,9 @@ public:
     Stepper* correctionStepper() const { return m_stepper; }
     QLabel* calibrationLabel() const { return m_calibration; }
     QSlider* smoothingSlider() const { return m_smoothing; }
+    // Null in a build without a crash server.
     QCheckBox* crashToggle() const { return m_crashToggle; }
+    QLabel* crashNote() const { return m_crashNote; }
     QPushButton* showReportsButton() const { return m_showReports; }
     QLabel* footerLabel() const { return m_footer; }
     QPushButton* doneButton() const { return m_done; }
@@ -71,6 +81,7 @@ private:
     QLabel* m_calibration = nullptr;
     QSlider* m_smoothing = nullptr;
     QCheckBox* m_crashToggle = nullptr;
+    QLabel* m_crashNote = nullptr;
     QPushButton* m_showReports = nullptr;
     QLabel* m_footer = nullptr;
     QPushButton* m_done = nullptr;

@@ -28,6 +28,20 @@ double smoothingFactor(int tick) {
     return std::clamp(tick, 0, kSmoothingTicks) / 1000.0;
 }
 
+QString crashNote(bool canSend) {
+    const QString never =
+        QStringLiteral(" Reports never include recordings, frequencies, location or your name.");
+    if (canSend) {
+        return QStringLiteral("If Sondrelix quits unexpectedly it asks before sending anything.")
+               + never;
+    }
+    return QStringLiteral(
+               "This copy of Sondrelix has no crash-report server, so it never sends anything. If "
+               "it quits unexpectedly, it saves a report on this computer and offers to show you "
+               "where.")
+           + never;
+}
+
 QString footerText(const QString& appVersion, const QString& driverVersion) {
     return QStringLiteral("Sondrelix ") + appVersion + QStringLiteral(" · driver ") + driverVersion;
 }

@@ -17,6 +17,10 @@ inline constexpr int kSmoothingTicks = 950;
 int smoothingTick(double factor);
 double smoothingFactor(int tick);
 
+// The note under the crash reports: what happens after a crash, in a build that can send
+// reports (`canSend`: it has a crash server) or one that never sends anything.
+QString crashNote(bool canSend);
+
 // "Sondrelix <version> · driver <driver version>".
 QString footerText(const QString& appVersion, const QString& driverVersion);
 

@@ -91,7 +91,8 @@ SidebarStations::SidebarStations(StationStore* store, QWidget* parent)
             scheduleRefresh();
         });
         for (auto signal : {&StationStore::liveChanged, &StationStore::reachableChanged,
-                            &StationStore::listenerChanged, &StationStore::foundChanged}) {
+                            &StationStore::listenerChanged, &StationStore::foundChanged,
+                            &StationStore::refusalsChanged, &StationStore::keysChanged}) {
             connect(m_store, signal, this, &SidebarStations::scheduleRefresh);
         }
     }
@@ -162,8 +163,19 @@ void SidebarStations::refreshTexts() {
         const std::optional<bool> reachable =
             reach == m_store->reachable().end() ? std::nullopt : std::optional<bool>(reach->second);
         const auto live = m_store->live().find(station.id);
-        row->setSubtitle(SidebarText::station(
-            heard, reachable, live == m_store->live().end() ? nullptr : &live->second));
+        // A station that refuses this computer's key answers: it is not offline. One whose key
+        // the keyring has not given yet is not being asked.
+        const StationStore::KeyState key = m_store->keyState(station.id);
+        if (!listening && key == StationStore::KeyState::waiting) {
+            row->setSubtitle(QStringLiteral("Waiting for the keyring…"));
+        } else if (!listening && m_store->refusals().count(station.id) > 0) {
+            row->setSubtitle(key == StationStore::KeyState::locked
+                                 ? QStringLiteral("Keyring locked")
+                                 : QStringLiteral("Not paired"));
+        } else {
+            row->setSubtitle(SidebarText::station(
+                heard, reachable, live == m_store->live().end() ? nullptr : &live->second));
+        }
         row->setHighlighted(m_screen == Screen::station(station.id));
         row->setLive(listening);
         row->setOffline(reachable == false);

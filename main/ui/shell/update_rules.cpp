@@ -74,9 +74,11 @@ std::optional<QUrl> feedAddress(const QString& text) {
 }
 
 QString noFeedMessage() {
+    // Nothing the person can reach names a feed: say where new versions do come from.
     return QStringLiteral(
-        "There is no update feed to check against. Add the address of one in the "
-        "preferences (\"updates.feedURL\").");
+        "This copy of Sondrelix doesn't look for new versions itself. Updates come the way it was "
+        "installed: through your distribution's software updates, or from where you downloaded "
+        "it.");
 }
 
 QString newerMessage(const Release& release, const QString& current) {

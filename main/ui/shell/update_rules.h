@@ -33,7 +33,8 @@ bool isNewer(const QString& candidate, const QString& current);
 // The feed address from the preference: only http and https, with a host.
 std::optional<QUrl> feedAddress(const QString& text);
 
-// The messages the check ends with.
+// The messages the check ends with. Without a feed (none is set up for an ordinary
+// installation) the check says where updates come from instead.
 QString noFeedMessage();
 QString newerMessage(const Release& release, const QString& current);
 QString upToDateMessage(const QString& current);

@@ -86,6 +86,7 @@ void Updater::check(QWidget* window) {
     checkNow([owner](const Outcome& outcome) {
         auto* box = new QMessageBox(
             outcome.result == Result::newer || outcome.result == Result::upToDate
+                    || outcome.result == Result::noFeed
                 ? QMessageBox::Information
                 : QMessageBox::Warning,
             QStringLiteral("Check for Updates"), outcome.message, QMessageBox::Ok, owner.data());

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -43,6 +44,28 @@ ThemedLabel* wrapping(const QString& text, QWidget* parent) {
 }
 
 }  // namespace
+
+QMessageBox* tellKeyNotKept(QWidget* parent, const PairedStation& station, const QString& problem) {
+    QString why = QStringLiteral(
+        "Neither the desktop keyring nor Sondrelix's private key file "
+        "took it");
+    if (!problem.isEmpty()) {
+        why += QStringLiteral(" (") + problem + QLatin1Char(')');
+    }
+    // One plain text: the reason is the system's own words, never markup.
+    auto* box = new QMessageBox(
+        QMessageBox::Warning, QStringLiteral("Key Not Kept"),
+        QStringLiteral("Sondrelix couldn't keep the key for ") + station.name
+            + QStringLiteral(".\n\n") + why
+            + QStringLiteral(". You can listen through the station until Sondrelix quits; after "
+                             "that, pair again."),
+        QMessageBox::Ok, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setObjectName(QStringLiteral("keyNotKept"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+    return box;
+}
 
 AddStationSheet::AddStationSheet(StationStore* store, Opened opened, QWidget* parent)
     : QDialog(parent), m_store(store), m_opened(std::move(opened)) {
@@ -279,15 +302,21 @@ void AddStationSheet::pair() {
     // The store is the request's context: closing the sheet does not stop a pairing, and the
     // opener hears of the new station either way.
     QPointer<AddStationSheet> self(this);
+    QPointer<QWidget> owner(parentWidget());
     Opened opened = m_opened;
+    StationStore* store = m_store;
     m_store->pair(host, port, m_code->text(), m_store,
-                  [self, opened](StationResult<PairedStation> result) {
+                  [self, owner, opened, store](StationResult<PairedStation> result) {
                       if (result.ok()) {
+                          const PairedStation paired = result.value();
                           if (self) {
                               self->accept();
                           }
                           if (opened) {
-                              opened(result.value().id);
+                              opened(paired.id);
+                          }
+                          if (store->keyState(paired.id) == StationStore::KeyState::notKept) {
+                              tellKeyNotKept(owner, paired, store->keyProblem(paired.id));
                           }
                           return;
                       }

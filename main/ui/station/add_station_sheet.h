@@ -10,6 +10,7 @@
 #include "core/station/station_store.h"
 
 class QLabel;
+class QMessageBox;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
@@ -17,6 +18,10 @@ class QVBoxLayout;
 class BusySpinner;
 class FoundRow;
 class ThemedLabel;
+
+// Says that pairing with `station` worked but its key could not be kept anywhere, with `problem`
+// (the system's words, may be empty). Window-modal over `parent`; deletes itself when closed.
+QMessageBox* tellKeyNotKept(QWidget* parent, const PairedStation& station, const QString& problem);
 
 // Adds a station: pick one found on the network (or type its address), enter the six-digit code
 // its dashboard shows, Pair. A pairing runs on after Cancel: the station is stored and `opened`

@@ -16,12 +16,12 @@
 
 #include "core/common/formatters.h"
 #include "core/common/number_text.h"
-#include "core/platform/file_manager.h"
 #include "core/station/remote_listener.h"
 #include "core/station/station_store.h"
 #include "ui/design/buttons.h"
 #include "ui/design/card.h"
 #include "ui/design/dock_controls.h"
+#include "ui/design/folder_opener.h"
 #include "ui/design/icons.h"
 #include "ui/design/labels.h"
 #include "ui/design/layouts.h"
@@ -509,6 +509,6 @@ void RemoteListenPanel::updateIQ() {
 
 void RemoteListenPanel::revealSaved() {
     if (m_listener && m_listener->iqSaved()) {
-        revealInFileManager(*m_listener->iqSaved());
+        revealOrSay(this, *m_listener->iqSaved());
     }
 }

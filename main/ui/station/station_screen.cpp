@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ui/station/station_screen.h"
 
+#include <QHBoxLayout>
+#include <QLineEdit>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -15,6 +17,7 @@
 #include "ui/design/tokens.h"
 #include "ui/design/type_scale.h"
 #include "ui/shell/app_context.h"
+#include "ui/station/add_station_sheet.h"
 #include "ui/station/address_sheet.h"
 #include "ui/station/remote_listen_panel.h"
 #include "ui/station/station_activity.h"
@@ -51,7 +54,8 @@ StationScreen::StationScreen(StationStore* store, const QString& stationID, QWid
     if (m_store) {
         for (auto signal : {&StationStore::stationsChanged, &StationStore::liveChanged,
                             &StationStore::reachableChanged, &StationStore::listenerChanged,
-                            &StationStore::suggestedAddressesChanged}) {
+                            &StationStore::suggestedAddressesChanged, &StationStore::keysChanged,
+                            &StationStore::refusalsChanged}) {
             connect(m_store, signal, this, &StationScreen::refresh);
         }
     }
@@ -130,6 +134,18 @@ void StationScreen::editAddress() {
     sheet->open();
 }
 
+void StationScreen::pairAgain() {
+    const auto station = m_store ? m_store->station(m_id) : std::nullopt;
+    if (!station) {
+        return;
+    }
+    auto* sheet = new AddStationSheet(m_store, {}, window());
+    sheet->enterAddress();
+    sheet->addressField()->setText(stationAddressText(station->host, station->port));
+    sheet->open();
+    sheet->codeField()->setFocus(Qt::OtherFocusReason);
+}
+
 void StationScreen::showRemoved() {
     if (m_removed) {
         return;
@@ -158,6 +174,10 @@ void StationScreen::refresh() {
     }
     RemoteListener* listener = m_store->listener();
     snap.listeningHere = listener && listener->station().id == m_id;
+    snap.key = m_store->keyState(m_id);
+    if (const auto it = m_store->refusals().find(m_id); it != m_store->refusals().end()) {
+        snap.refusal = it->second;
+    }
 
     m_header->titleLabel()->setText(station->name);
     m_header->setSubtitle(stationStatusLine(*station, snap));
@@ -188,7 +208,8 @@ void StationScreen::refresh() {
         m_stack->setCurrentWidget(m_bodyWidget);
     }
     if (previous && *previous != body
-        && (*previous == StationBody::offline || *previous == StationBody::listenPanel)) {
+        && (*previous == StationBody::offline || *previous == StationBody::listenPanel
+            || *previous == StationBody::keyRefused || *previous == StationBody::waitingForKey)) {
         dropBody(*previous);
     }
 }
@@ -220,6 +241,16 @@ QString StationScreen::bodyKey(StationBody body, const PairedStation& station) c
             }
             return key;
         }
+        case StationBody::keyRefused: {
+            QString key = station.name + QLatin1Char('|')
+                          + QString::number(int(m_store->keyState(m_id))) + QLatin1Char('|');
+            if (const auto it = m_store->refusals().find(m_id); it != m_store->refusals().end()) {
+                key += it->second;
+            }
+            return key;
+        }
+        case StationBody::waitingForKey:
+            return station.name;
         default:
             // A tab asks the station at its address: a new address starts it again.
             return stationAddressText(station.host, station.port);
@@ -240,8 +271,57 @@ QWidget* StationScreen::makeBody(StationBody body, const PairedStation& station)
             return new StationRecordings(m_store, station);
         case StationBody::alerts:
             return new StationAlertsTab(m_store, station);
+        case StationBody::waitingForKey: {
+            auto* card = new Card(Card::kDefaultPadding, true);
+            card->setContent(new EmptyState(QStringLiteral("clock"), waitingForKeyTitle(),
+                                            waitingForKeyText(station)));
+            return card;
+        }
+        case StationBody::keyRefused: {
+            const auto refusal = m_store->refusals().find(m_id);
+            return makeKeyRefusedCard(
+                station, m_store->keyState(m_id),
+                refusal == m_store->refusals().end() ? QString() : refusal->second);
+        }
     }
     return new QWidget;
+}
+
+QWidget* StationScreen::makeKeyRefusedCard(const PairedStation& station, StationStore::KeyState key,
+                                           const QString& refusal) {
+    auto* card = new Card(Card::kDefaultPadding, true);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(int(Space::s));
+    auto* empty =
+        new EmptyState(QStringLiteral("exclamationmark.triangle"), keyRefusedTitle(station, key),
+                       keyRefusedText(key, refusal), content);
+    empty->setObjectName(QStringLiteral("keyRefused"));
+    column->addWidget(empty);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(int(Space::s));
+    buttons->addStretch(1);
+    if (key == StationStore::KeyState::locked) {
+        auto* retry =
+            new PillButton(QStringLiteral("Try Again"), QStringLiteral("arrow.clockwise"), content);
+        retry->setObjectName(QStringLiteral("tryKeyAgain"));
+        connect(retry, &PillButton::clicked, this, [this] {
+            if (m_store) {
+                m_store->retryKey(m_id);
+            }
+        });
+        buttons->addWidget(retry);
+    }
+    auto* pair =
+        new PillButton(QStringLiteral("Pair Again…"), QStringLiteral("plus.circle"), content);
+    pair->setObjectName(QStringLiteral("pairAgain"));
+    connect(pair, &PillButton::clicked, this, &StationScreen::pairAgain);
+    buttons->addWidget(pair);
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+    card->setContent(content);
+    return card;
 }
 
 QWidget* StationScreen::makeOfflineCard(const PairedStation& station) {

@@ -20,9 +20,11 @@ class StationOverview;
 struct AppContext;
 
 // The screen of one paired station: its name, a status line, Listen / Stop listening and the
-// tabs (Live, Activity, Recordings, Alerts); an offline card while the station does not answer;
-// "Station removed" once it is no longer paired. Everything shown follows the store's signals
-// and is updated in place; only a change of what the tab area shows builds a new view there.
+// tabs (Live, Activity, Recordings, Alerts); an offline card while the station does not answer,
+// a card that says so (with Pair Again…) when it refuses this computer's key, and a waiting card
+// while the keyring has not given the key yet; "Station removed" once it is no longer paired.
+// Everything shown follows the store's signals and is updated in place; only a change of what the
+// tab area shows builds a new view there.
 class StationScreen : public QWidget {
     Q_OBJECT
 
@@ -43,6 +45,9 @@ public:
     void toggleListening();
     // Opens the address sheet (the offline card's "Change address…").
     void editAddress();
+    // Opens the add-station sheet at the pairing step for this station's address (the refused
+    // key card's "Pair Again…").
+    void pairAgain();
 
 private:
     void build();
@@ -50,6 +55,8 @@ private:
     void showRemoved();
     QWidget* makeBody(StationBody body, const PairedStation& station);
     QWidget* makeOfflineCard(const PairedStation& station);
+    QWidget* makeKeyRefusedCard(const PairedStation& station, StationStore::KeyState key,
+                                const QString& refusal);
     QString bodyKey(StationBody body, const PairedStation& station) const;
     // Drops the view kept for `body` (deleted later: the change may come from a click in it).
     void dropBody(StationBody body);
@@ -70,6 +77,6 @@ private:
         QString key;
         QPointer<QWidget> widget;
     };
-    std::array<Built, 6> m_built;
+    std::array<Built, 8> m_built;
     QPointer<RemoteListener> m_panelListener;
 };

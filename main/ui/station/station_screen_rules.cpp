@@ -46,6 +46,12 @@ StationTab initialStationTab(const std::optional<QString>& variable) {
 
 QString stationStatusLine(const PairedStation& station, const StationSnapshot& snapshot) {
     if (!snapshot.listeningHere) {
+        if (snapshot.key == StationStore::KeyState::waiting) {
+            return QStringLiteral("Waiting for the keyring…");
+        }
+        if (snapshot.refusal) {
+            return stationKeyTrouble(snapshot.key);
+        }
         if (!snapshot.reachable) {
             return QStringLiteral("Connecting…");
         }
@@ -86,8 +92,16 @@ bool stationListenDisabled(const StationSnapshot& snapshot) {
 }
 
 StationBody stationBody(StationTab tab, const StationSnapshot& snapshot, bool hasListener) {
-    if (snapshot.reachable == false && !snapshot.listeningHere) {
-        return StationBody::offline;
+    if (!snapshot.listeningHere) {
+        if (snapshot.key == StationStore::KeyState::waiting) {
+            return StationBody::waitingForKey;
+        }
+        if (snapshot.refusal) {
+            return StationBody::keyRefused;
+        }
+        if (snapshot.reachable == false) {
+            return StationBody::offline;
+        }
     }
     switch (tab) {
         case StationTab::live:
@@ -113,6 +127,66 @@ QString offlineText(const PairedStation& station) {
            + QStringLiteral(
                ". Check the station is on and on this network. Away from home, connect both to "
                "Tailscale and use the station's Tailscale name.");
+}
+
+namespace {
+
+const QString kPairAgain = QStringLiteral(
+    "Pair again with a new code from the station's dashboard (Settings ▸ Remote access).");
+
+}  // namespace
+
+QString stationKeyTrouble(StationStore::KeyState key) {
+    switch (key) {
+        case StationStore::KeyState::missing:
+            return QStringLiteral("No key on this computer");
+        case StationStore::KeyState::locked:
+            return QStringLiteral("Keyring locked");
+        default:
+            return QStringLiteral("Not paired with this computer");
+    }
+}
+
+QString keyRefusedTitle(const PairedStation& station, StationStore::KeyState key) {
+    switch (key) {
+        case StationStore::KeyState::missing:
+            return QStringLiteral("No key for ") + station.name
+                   + QStringLiteral(" on this computer");
+        case StationStore::KeyState::locked:
+            return QStringLiteral("The keyring holding ") + station.name
+                   + QStringLiteral("'s key is locked");
+        default:
+            return station.name + QStringLiteral(" doesn't know this computer's key");
+    }
+}
+
+QString keyRefusedText(StationStore::KeyState key, const QString& refusal) {
+    switch (key) {
+        case StationStore::KeyState::missing:
+            return QStringLiteral(
+                       "Sondrelix keeps each station's key in the desktop keyring, or in a private "
+                       "file when the keyring won't take it. Neither holds this station's key, so "
+                       "it answered \"")
+                   + refusal + QStringLiteral("\". ") + kPairAgain;
+        case StationStore::KeyState::locked:
+            return QStringLiteral(
+                "Its key is in the desktop keyring, which stayed locked. Choose Try Again and "
+                "unlock the keyring when it asks, or pair again.");
+        default:
+            return QStringLiteral("The station answered \"") + refusal
+                   + QStringLiteral("\" to the key this computer holds. ") + kPairAgain;
+    }
+}
+
+QString waitingForKeyTitle() {
+    return QStringLiteral("Waiting for the keyring");
+}
+
+QString waitingForKeyText(const PairedStation& station) {
+    return QStringLiteral("Sondrelix keeps ") + station.name
+           + QStringLiteral(
+               "'s key in the desktop keyring. If the keyring asks for its password, unlock it "
+               "to connect.");
 }
 
 QString suggestedAddressText(const QString& host, std::int64_t port) {

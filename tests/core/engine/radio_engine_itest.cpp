@@ -4,9 +4,12 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <libusb.h>
 
+#include "core/common/queued_call.h"
 #include "core/engine/dsp_worker.h"
 #include "core/engine/engine_capture.h"
 #include "core/engine/radio_engine.h"
@@ -213,16 +217,78 @@ TEST_F(RadioEngineTest, TeardownWhileListeningEndsThreadsAndSaves) {
 TEST_F(RadioEngineTest, FramesOfAnEarlierRunAreNotApplied) {
     listenToBroadcast();
     ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
-    // The DSP thread queues about seven frames in 300 ms while the main thread is busy; a restart
-    // follows before any of them runs. Only frames of the new run may reach the waterfall, and
-    // that run has had a few milliseconds to make at most one.
-    QThread::msleep(300);
+    // Every frame is stamped (the stamp stands in for its channel power) and noted with the run
+    // that made it, then reaches the main thread as the engine's own hand-over does.
+    struct Posted {
+        quint64 run;
+        float stamp;
+    };
+    std::mutex lock;
+    std::vector<Posted> posted;
+    RadioEngine* radio = engine.get();
+    const RadioEngineTestAccess access = internals();
+    internals().dsp().setOnFrame([&lock, &posted, radio, access](const DSPWorker::Frame& frame) {
+        float stamp = 0;
+        {
+            std::lock_guard guard(lock);
+            stamp = float(posted.size() + 1);
+            posted.push_back({frame.generation, stamp});
+        }
+        queuedCall(radio,
+                   [access, run = frame.generation, spectrum = frame.spectrum, stamp]() mutable {
+                       access.deliverFrameOf(run, std::move(spectrum), stamp);
+                   });
+    });
+    // Each frame applied, with the run current when it was.
+    std::vector<std::pair<float, quint64>> applied;
+    QObject context;
+    // Declared last, so it runs first on every way out: the DSP thread ends before what it
+    // writes into goes.
+    const std::unique_ptr<RadioEngine, void (*)(RadioEngine*)> stopAtEnd(
+        radio, [](RadioEngine* e) { e->stop(); });
+    QObject::connect(radio, &RadioEngine::signalDBChanged, &context, [&] {
+        if (radio->signalDB() >= 1.0f) {
+            applied.emplace_back(radio->signalDB(), internals().dsp().generation());
+        }
+    });
+    auto postedOf = [&](quint64 run) {
+        std::lock_guard guard(lock);
+        return std::count_if(posted.begin(), posted.end(),
+                             [run](const Posted& p) { return p.run == run; });
+    };
+
+    // The main thread is busy while the DSP thread queues frames; a restart follows before any
+    // of them runs.
+    const quint64 first = internals().dsp().generation();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (postedOf(first) < 3 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_GE(postedOf(first), 3);
     engine->stop();
     engine->listen();
     ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
-    quint64 revision = engine->waterfallRevision();
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    EXPECT_LE(engine->waterfallRevision(), revision + 1);
+    const quint64 second = internals().dsp().generation();
+    ASSERT_NE(second, first);
+    // The earlier run's frames are handled first (they were queued first), then the new run's.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return std::any_of(applied.begin(), applied.end(),
+                               [&](const auto& a) { return a.second == second; });
+        },
+        30'000));
+
+    engine->stop();
+    std::lock_guard guard(lock);
+    for (const auto& [stamp, current] : applied) {
+        const Posted& frame = posted.at(size_t(stamp) - 1);
+        EXPECT_EQ(frame.run, current)
+            << "frame " << stamp << " of run " << frame.run << " applied during run " << current;
+    }
+    // The earlier run's frames were there to drop.
+    EXPECT_GE(std::count_if(posted.begin(), posted.end(),
+                            [&](const Posted& p) { return p.run == first; }),
+              3);
 }
 
 TEST_F(RadioEngineTest, SettingsAreRestoredAtConstruction) {
@@ -572,11 +638,27 @@ TEST_F(RadioEngineTest, ContinuousAudioRecordingListsOneClip) {
     engine->setLibrary(&library);
     engine->setTranscriber(&transcriber);
     engine->setRecordMode(RecordMode::continuous);
+    const QStringList before =
+        QDir(AppPaths::recordings()).entryList({QStringLiteral("*.wav")}, QDir::Files);
     engine->toggleAudioRecording();
     ASSERT_TRUE(engine->recordingAudio());
     EXPECT_FALSE(engine->squelchOn());
     QString title = engine->currentTitle();
-    waitUntil([] { return false; }, 600);  // let 0.6 s of audio through
+    // Recording goes on until the clip holds more than a tenth of a second, however slowly a
+    // busy machine makes it: 48,000 bytes of 16-bit audio on the disk (the file's own buffer
+    // keeps back at most 16 KiB) are at least a third of a second.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const QFileInfo& file :
+                 QDir(AppPaths::recordings())
+                     .entryInfoList({QStringLiteral("*.wav")}, QDir::Files)) {
+                if (!before.contains(file.fileName()) && file.size() > 48'000) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        30'000));
     engine->toggleAudioRecording();
     EXPECT_FALSE(engine->recordingAudio());
     ASSERT_TRUE(waitUntil([&] { return library.items.size() == 1; }));
@@ -717,14 +799,17 @@ TEST_F(RadioEngineTest, ReplaySeeksPausesAndResumes) {
     EXPECT_EQ(engine->replayPosition(), 1.2);
     ASSERT_TRUE(waitUntil([&] { return engine->replayPosition() > 1.25; }));
 
-    // Paused: once the reports already on their way have landed, the position holds and the
-    // replay does not run out.
+    // Paused: the position holds and the replay does not run out. The reports already queued
+    // land at once; after them a paused feeder sends at most the report of the turn it was in
+    // when the pause came (a running one reports every 0.2 s), however long anything takes.
     engine->toggleReplayPause();
     EXPECT_TRUE(engine->replayPaused());
-    waitUntil([] { return false; }, 400);
-    const double held = engine->replayPosition();
-    waitUntil([] { return false; }, 600);
-    EXPECT_EQ(engine->replayPosition(), held);
+    QCoreApplication::sendPostedEvents(engine.get());
+    int moves = 0;
+    QObject moved;
+    QObject::connect(engine.get(), &RadioEngine::replayPositionChanged, &moved, [&] { ++moves; });
+    waitUntil([] { return false; }, 1200);
+    EXPECT_LE(moves, 1);
     EXPECT_EQ(engine->activity(), RadioEngine::Activity::replaying);
 
     // A seek while paused takes effect on resuming, which continues from there.

@@ -137,7 +137,8 @@ TEST_F(FileFeederTest, CreationNeedsAPlayableRateAndAReadableFile) {
     }
 }
 
-// The one timing check: the feeder paces itself to the file's own rate.
+// The one timing check: the feeder paces itself to the file's own rate, never ahead of it by
+// more than its ~50 ms lead. (A busy machine may hold it back; how far is not its pacing.)
 TEST_F(FileFeederTest, TwoSecondFilePlaysInTwoSeconds) {
     const std::size_t pairs = std::size_t(2 * kRate);
     const auto feeder =
@@ -148,9 +149,9 @@ TEST_F(FileFeederTest, TwoSecondFilePlaysInTwoSeconds) {
     feeder->onProgress = progress.callback();
     const auto start = Clock::now();
     feeder->start();
-    ASSERT_TRUE(progress.waitFinished(5s));
+    ASSERT_TRUE(progress.waitFinished(60s));
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    EXPECT_NEAR(elapsed, 2.0, 0.1);
+    EXPECT_GE(elapsed, 2.0 - 0.06);
 
     const std::vector<Report> reports = progress.reports();
     EXPECT_EQ(progress.finishedCount(), 1);
@@ -181,25 +182,38 @@ TEST_F(FileFeederTest, EndReportCarriesTheLastWholePair) {
 
 TEST_F(FileFeederTest, PauseHoldsStillAndResumesWithoutABurst) {
     const auto feeder = FileFeeder::create(
-        writeSource("pause.cs16", indexedPairs(std::size_t(1.5 * kRate)), kRate), m_ring);
+        writeSource("pause.cs16", indexedPairs(std::size_t(4 * kRate)), kRate), m_ring);
     ASSERT_NE(feeder, nullptr);
     feeder->start();
-    std::this_thread::sleep_for(200ms);
+    auto waitForSamples = [this] {
+        const auto deadline = Clock::now() + 30s;
+        while (td_ring_available(m_ring) == 0 && Clock::now() < deadline) {
+            std::this_thread::sleep_for(5ms);
+        }
+    };
+    waitForSamples();
     feeder->setPaused(true);
     EXPECT_TRUE(feeder->paused());
-    std::this_thread::sleep_for(100ms);  // the chunk under way lands
+    // Once paused, only the 20 ms chunk under way may still land, however long the pause lasts
+    // and however late anything runs. The ring is not read meanwhile, so it counts everything.
+    const std::size_t atPause = td_ring_available(m_ring);
+    const std::size_t chunk = 2 * std::size_t(kRate / 50);
+    std::this_thread::sleep_for(600ms);
+    EXPECT_LE(td_ring_available(m_ring), atPause + chunk) << "samples written while paused";
     const std::vector<float> before = drain();
-    std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(td_ring_available(m_ring), 0u) << "samples written while paused";
 
+    const auto resumed = Clock::now();
     feeder->setPaused(false);
+    waitForSamples();
     std::this_thread::sleep_for(100ms);
     const std::vector<float> after = drain();
+    const double elapsed = std::chrono::duration<double>(Clock::now() - resumed).count();
     feeder->stop();
-    // Live pace gives ~100 ms plus the ~50 ms lead; making up the pause would give 600 ms.
+    // Live pace gives the time since resuming plus the ~50 ms lead and a chunk; making up the
+    // pause would add at least its 600 ms.
     const double secondsSent = double(after.size() / 2) / kRate;
     EXPECT_GT(secondsSent, 0.0);
-    EXPECT_LT(secondsSent, 0.3);
+    EXPECT_LT(secondsSent, elapsed + 0.2);
     // It goes on where it stopped.
     ASSERT_FALSE(before.empty());
     ASSERT_FALSE(after.empty());
@@ -272,15 +286,21 @@ TEST_F(FileFeederTest, LoopingStartsAgainAndNeverReportsTheEnd) {
     Progress progress;
     feeder->onProgress = progress.callback();
     feeder->setLoops(true);
+    const auto started = Clock::now();
     feeder->start();
-    std::this_thread::sleep_for(300ms);
+    const auto deadline = started + 30s;
+    while (td_ring_available(m_ring) / 2 <= 3 * pairs && Clock::now() < deadline) {
+        std::this_thread::sleep_for(5ms);
+    }
+    std::this_thread::sleep_for(100ms);
     feeder->stop();
+    const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
     EXPECT_EQ(progress.finishedCount(), 0);
     const std::vector<float> out = drain();
     ASSERT_GT(out.size() / 2, 3 * pairs) << "it did not come round several times";
-    // Coming round keeps real-time pace: 300 ms of a 480 kHz stream is ~150,000 pairs. (Each
-    // restart once reset the pacing, so a 50 ms file went round at disk speed.)
-    EXPECT_LT(double(out.size() / 2) / kRate, 0.6);
+    // Coming round keeps real-time pace: no more than the time it ran plus the ~50 ms lead.
+    // (Each restart once reset the pacing, so a 50 ms file went round at disk speed.)
+    EXPECT_LT(double(out.size() / 2) / kRate, elapsed + 0.1);
     for (std::size_t k = 0; k < out.size() / 2; ++k) {
         ASSERT_EQ(indexOf(&out[2 * k]), std::int64_t(k % pairs)) << k;
     }

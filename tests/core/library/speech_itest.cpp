@@ -276,6 +276,28 @@ TEST_F(SpeechTest, NarrowFmSpeechAt30dBIsHeardNoWorseThanBefore) {
     EXPECT_LE(s.errors, 79);
 }
 
+// One recogniser hears many clips. What it heard in one must not change what it hears in the
+// next: the same clip gives the same text, whatever came before it.
+TEST_F(SpeechTest, TheSameClipGivesTheSameTextEveryTime) {
+    std::vector<Utterance> readings = librivoxReadings();
+    ASSERT_GE(readings.size(), 2u);
+    Utterance over = readings[0];
+    over.name = QStringLiteral("nfm-") + over.name;
+    over.samples = overNarrowFm(over.samples, 20.0, 7);
+    std::vector<Utterance> clips;
+    for (const Utterance* u : {&readings[0], &over, &readings[1], &readings[0], &over}) {
+        clips.push_back(*u);
+        clips.back().name = QString::number(clips.size()) + QLatin1Char('-') + u->name;
+    }
+    const auto heard = transcribe(clips);
+    ASSERT_EQ(heard.size(), clips.size());
+    EXPECT_FALSE(heard[0].isEmpty());
+    EXPECT_EQ(heard[3].join(QLatin1Char(' ')).toStdString(),
+              heard[0].join(QLatin1Char(' ')).toStdString());
+    EXPECT_EQ(heard[4].join(QLatin1Char(' ')).toStdString(),
+              heard[1].join(QLatin1Char(' ')).toStdString());
+}
+
 TEST_F(SpeechTest, NoiseOnlyIsNoSpeech) {
     Transcriber transcriber;
     transcriber.setLibrary(m_library.get());

@@ -99,6 +99,48 @@ TEST_F(RevealInFileManager, FallsBackToTheFolderWhenTheFileManagerCannot) {
     }
 }
 
+// A folder is opened through the file manager's ShowFolders, and by the desktop's handler when the
+// file manager cannot; `failed` only when neither could, so the caller can say so.
+TEST_F(RevealInFileManager, OpensAFolderAndSaysWhenNothingCould) {
+    const QString folder = QStringLiteral("/tmp/Sondrelix Recordings");
+    struct Row {
+        const char* name;
+        bool serviceRunning;
+        bool serviceRefuses;
+        bool openSucceeds;
+        RevealOutcome outcome;
+    };
+    const Row rows[] = {
+        {"file_manager",         true,  false, false, RevealOutcome::shownInFileManager},
+        {"handler",              false, false, true,  RevealOutcome::folderOpened      },
+        {"refused_then_handler", true,  true,  true,  RevealOutcome::folderOpened      },
+        {"nothing_opens_it",     false, false, false, RevealOutcome::failed            },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::optional<FakeFileManagerService> fm;
+        if (row.serviceRunning) {
+            fm.emplace();
+            fm->fake().refuses = row.serviceRefuses;
+        }
+        Recorder rec;
+        rec.openSucceeds = row.openSucceeds;
+        openFolderInFileManager(folder, rec.options());
+        ASSERT_TRUE(spinUntil([&] { return rec.outcome.has_value(); }));
+        EXPECT_EQ(*rec.outcome, row.outcome);
+        if (fm) {
+            ASSERT_EQ(fm->fake().folderCalls().size(), 1u);
+            EXPECT_EQ(fm->fake().folderCalls()[0],
+                      QStringList{QStringLiteral("file:///tmp/Sondrelix%20Recordings")});
+            EXPECT_TRUE(fm->fake().calls().empty());
+        }
+        if (row.outcome != RevealOutcome::shownInFileManager) {
+            ASSERT_EQ(rec.opened.size(), 1u);
+            EXPECT_EQ(rec.opened[0].toLocalFile(), folder);
+        }
+    }
+}
+
 TEST_F(RevealInFileManager, EmptyPathFailsWithoutAskingAnyone) {
     FakeFileManagerService fm;
     Recorder rec;

@@ -68,9 +68,7 @@ protected:
         StationStore::Setup setup;
         setup.preferences = &preferences;
         setup.supportFolder = QString::fromStdString(dir.path());
-        auto vault = std::make_unique<stationtest::MemoryVault>();
-        vault->items = keys;
-        setup.tokens = std::move(vault);
+        setup.tokens = std::make_unique<stationtest::MemoryVault>(keys);
         setup.notifier = &notifier;
         setup.discovery = true;
         setup.listener.timing = StationTiming().scaled(0.1);  // resolutions end after 800 ms
@@ -89,8 +87,8 @@ protected:
 
     testsupport::TempDir dir;
     PreferenceStore preferences{QString::fromStdString(dir.file("preferences.json"))};
-    std::shared_ptr<std::map<QString, QString>> keys =
-        std::make_shared<std::map<QString, QString>>();
+    std::shared_ptr<stationtest::MemoryVaultState> keys =
+        std::make_shared<stationtest::MemoryVaultState>();
     stationtest::RecordingNotifier notifier;
     std::unique_ptr<StationStore> store;
 };
@@ -127,7 +125,7 @@ TEST_F(Discovery, AMovedStationIsSuggestedNeverMoved) {
     ASSERT_TRUE(writeFileAtomically(QString::fromStdString(dir.file("stations.json")),
                                     R"([{"added":"2024-05-01T10:20:30Z","host":"127.0.0.1",
                                         "id":"station-7","name":"Roof","port":1}])"));
-    (*keys)[QStringLiteral("station-7")] = QString::fromStdString(station.identity().token);
+    keys->set(QStringLiteral("station-7"), QString::fromStdString(station.identity().token));
     Published claim(QStringLiteral("Also station-7"), impostor.port(),
                     {QStringLiteral("id=station-7")});
     Published real(QStringLiteral("Roof Station"), station.port(),

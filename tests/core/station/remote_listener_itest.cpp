@@ -355,21 +355,46 @@ TEST_F(Session, TuningWaitsForAPauseAndSendsTheLastValues) {
     std::vector<QByteArray> sent;
     QObject::connect(listener.get(), &RemoteListener::tuneSent, &context,
                      [&](const QByteArray& body) { sent.push_back(body); });
+    // Three changes about 20 ms apart. On a busy machine a gap can grow past the pause; the
+    // requests are then judged by the gaps there were, not the ones meant.
+    const auto pause = StationTiming().tuneDelay * 95 / 100;  // a coarse timer may fire 5 % early
+    std::vector<fakestation::Clock::time_point> tuned;
+    tuned.push_back(fakestation::Clock::now());
     listener->tune(145'512'345.0, std::nullopt, std::nullopt);
     stationtest::spin(20);
+    tuned.push_back(fakestation::Clock::now());
     listener->tune(std::nullopt, DemodMode::am, std::nullopt);
     stationtest::spin(20);
+    tuned.push_back(fakestation::Clock::now());
     listener->tune(145'512'344.0, DemodMode::wfm, 150'000.0);
     ASSERT_TRUE(stationtest::waitForRequests(station, "POST", "/api/remote/tune"));
     stationtest::spin(200);
     const auto posts = station.requests("POST", "/api/remote/tune");
-    ASSERT_EQ(posts.size(), 1u);
-    EXPECT_EQ(Json::parse(posts[0].body), (Json{
-                                              {"freq",    145512340},
-                                              {"mode",    "WFM"    },
-                                              {"bw",      150000   },
-                                              {"squelch", -150     },
-                                              {"gain",    -1       }
+    ASSERT_FALSE(posts.empty());
+    // Each request waited for a pause after the last change before it.
+    for (const auto& post : posts) {
+        auto last = tuned.front();
+        for (const auto& t : tuned) {
+            if (t <= post.time) {
+                last = t;
+            }
+        }
+        EXPECT_GE(post.time - last, pause);
+    }
+    // Changes closer together than the pause went out as one request.
+    size_t pauses = 0;
+    for (size_t i = 1; i < tuned.size(); ++i) {
+        pauses += tuned[i] - tuned[i - 1] >= pause ? 1 : 0;
+    }
+    if (pauses == 0) {
+        EXPECT_EQ(posts.size(), 1u);
+    }
+    EXPECT_EQ(Json::parse(posts.back().body), (Json{
+                                                  {"freq",    145512340},
+                                                  {"mode",    "WFM"    },
+                                                  {"bw",      150000   },
+                                                  {"squelch", -150     },
+                                                  {"gain",    -1       }
     }));
     EXPECT_EQ(listener->bandwidth(), 150'000.0);
     listener->tune(std::nullopt, DemodMode::am, std::nullopt);

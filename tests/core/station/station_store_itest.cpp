@@ -10,6 +10,7 @@
 #include "core/common/atomic_file.h"
 #include "core/platform/null_audio_backend.h"
 #include "core/platform/preference_store.h"
+#include "core/station/file_token_vault.h"
 #include "core/station/station_store.h"
 #include "scoped_env.h"
 #include "station_fake_helpers.h"
@@ -34,13 +35,14 @@ protected:
 
     QString folder() const { return QString::fromStdString(dir.path()); }
 
-    StationStore& makeStore(StationTiming timing = StationTiming().scaled(0.1)) {
+    StationStore& makeStore(StationTiming timing = stationtest::quickTiming()) {
         StationStore::Setup setup;
         setup.preferences = &preferences;
         setup.supportFolder = folder();
-        auto memory = std::make_unique<stationtest::MemoryVault>();
-        memory->items = vaultItems;
-        setup.tokens = std::move(memory);
+        setup.tokens = std::make_unique<stationtest::MemoryVault>(vault);
+        if (fileVault) {
+            setup.fileTokens = std::make_unique<stationtest::MemoryVault>(fileVault);
+        }
         setup.notifier = &notifier;
         setup.discovery = false;
         setup.listener.timing = timing;
@@ -69,8 +71,10 @@ protected:
 
     testsupport::TempDir dir;
     PreferenceStore preferences{QString::fromStdString(dir.file("preferences.json"))};
-    std::shared_ptr<std::map<QString, QString>> vaultItems =
-        std::make_shared<std::map<QString, QString>>();
+    std::shared_ptr<stationtest::MemoryVaultState> vault =
+        std::make_shared<stationtest::MemoryVaultState>();
+    // The owner-only file when null.
+    std::shared_ptr<stationtest::MemoryVaultState> fileVault;
     stationtest::RecordingNotifier notifier;
     QObject context;
     FakeStation station;
@@ -98,7 +102,7 @@ TEST_F(StoreAgainstFake, PairingSendsTheDigitsAndKeepsTheKeyOutOfTheFile) {
     EXPECT_EQ(body["name"], StationStore::clientName().toStdString());
     EXPECT_FALSE(sent[0].hasHeader("Authorization"));
 
-    EXPECT_EQ((*vaultItems)[QStringLiteral("station-7")], paired.token);
+    EXPECT_EQ(vault->item(QStringLiteral("station-7")), paired.token);
     const QByteArray file = readWholeFile(store->filePath()).value();
     EXPECT_FALSE(file.contains(paired.token.toUtf8()));
     // Polled at once, with the key.
@@ -144,7 +148,7 @@ TEST_F(StoreAgainstFake, PairingFailuresChangeNothing) {
         ASSERT_FALSE(result.ok());
         EXPECT_EQ(result.failure().message, row.message);
         EXPECT_TRUE(store->stations().isEmpty());
-        EXPECT_TRUE(vaultItems->empty());
+        EXPECT_EQ(vault->writeCount(), 0);
         EXPECT_FALSE(QFile::exists(store->filePath()));
     }
     const auto unusable = await<PairedStation>([&](auto done) {
@@ -168,6 +172,83 @@ TEST_F(StoreAgainstFake, PairingAgainReplacesTheEntryAtTheEnd) {
     EXPECT_EQ(store->stations()[0].id, QStringLiteral("other"));
     EXPECT_EQ(store->stations()[1].id, first.id);
     EXPECT_EQ(store->stations()[1].name, QStringLiteral("Roof/East"));  // the rename is gone
+}
+
+// The station listed from an earlier run, with whatever key this computer still has for it.
+void writeStationsFile(const QString& path, int port) {
+    ASSERT_TRUE(writeFileAtomically(
+        path, QStringLiteral(R"([{"added":"2024-05-01T10:20:30Z","host":"127.0.0.1",)"
+                             R"("id":"station-7","name":"Roof/East","port":%1}])")
+                  .arg(port)
+                  .toUtf8()));
+}
+
+TEST_F(StoreAgainstFake, AStationThatRefusesTheKeySaysSoNotTheNetwork) {
+    struct Row {
+        const char* name;
+        std::optional<const char*> key;  // what this computer holds for it
+        StationStore::KeyState state;
+    };
+    const Row rows[] = {
+        {"a key it no longer knows", "stale-key",  StationStore::KeyState::ready  },
+        {"no key at all",            std::nullopt, StationStore::KeyState::missing},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        vault = std::make_shared<stationtest::MemoryVaultState>();
+        if (row.key) {
+            vault->set(QStringLiteral("station-7"), QString::fromUtf8(*row.key));
+        }
+        store.reset();
+        writeStationsFile(folder() + QStringLiteral("/stations.json"), station.port());
+        station.clearLog();
+        makeStore().start();
+        ASSERT_TRUE(waitFor([&] { return store->refusals().count(QStringLiteral("station-7")); }));
+        EXPECT_EQ(store->refusals().at(QStringLiteral("station-7")), QStringLiteral("Not paired"));
+        EXPECT_FALSE(store->reachable().at(QStringLiteral("station-7")));
+        EXPECT_EQ(store->keyState(QStringLiteral("station-7")), row.state);
+        // Asked only once the key was known, and with what is held (nothing: an empty key).
+        const auto polls = station.requests("GET", "/api/live");
+        ASSERT_FALSE(polls.empty());
+        // An empty key is "Bearer " and nothing after it (the fake's server trims what it logs).
+        EXPECT_EQ(polls.front().header("Authorization"),
+                  row.key ? "Bearer " + std::string(*row.key) : std::string("Bearer"));
+
+        // Pairing again mends it.
+        const PairedStation paired = pairedFake();
+        EXPECT_EQ(store->refusals().count(paired.id), 0u);
+        ASSERT_TRUE(waitFor([&] { return store->reachable().at(paired.id); }));
+        EXPECT_EQ(store->refusals().count(paired.id), 0u);
+    }
+}
+
+TEST_F(StoreAgainstFake, AKeyTheKeyringRefusesIsKeptInTheFileForTheNextRun) {
+    vault->refuseWrites = true;  // a keyring whose "new keyring password" prompt was cancelled
+    makeStore();
+    const PairedStation paired = pairedFake();
+    EXPECT_EQ(store->keyState(paired.id), StationStore::KeyState::ready);
+    EXPECT_EQ(FileTokenVault(folder()).read(paired.id), paired.token);
+    EXPECT_FALSE(readWholeFile(store->filePath())->contains(paired.token.toUtf8()));
+
+    // The next run reads it from there and the station takes it.
+    makeStore().start();
+    ASSERT_TRUE(waitFor([&] { return store->reachable().count(paired.id) > 0; }));
+    EXPECT_TRUE(store->reachable().at(paired.id));
+    EXPECT_EQ(store->stations()[0].token, paired.token);
+    EXPECT_EQ(store->refusals().count(paired.id), 0u);
+}
+
+TEST_F(StoreAgainstFake, PairingSaysWhenTheKeyCouldNotBeKeptAnywhere) {
+    vault->refuseWrites = true;
+    fileVault = std::make_shared<stationtest::MemoryVaultState>();
+    fileVault->refuseWrites = true;
+    makeStore();
+    const PairedStation paired = pairedFake();
+    // Paired and listening works for this run; the sheet learns it was not kept.
+    EXPECT_EQ(store->keyState(paired.id), StationStore::KeyState::notKept);
+    EXPECT_EQ(store->keyProblem(paired.id), QStringLiteral("refused by the test"));
+    ASSERT_TRUE(waitFor([&] { return store->reachable().count(paired.id) > 0; }));
+    EXPECT_TRUE(store->reachable().at(paired.id));
 }
 
 TEST_F(StoreAgainstFake, PollsMarkStationsAndKeepTheLastGoodState) {
@@ -435,7 +516,7 @@ TEST_F(StoreAgainstFake, ListenPicksFrequencyAndModeAndReplacesEndedSessions) {
                   "Bearer " + station.identity().token);
         EXPECT_EQ(store->live().count(paired.id), 0u);
         EXPECT_EQ(store->reachable().count(paired.id), 1u);  // kept, as are its alerts
-        EXPECT_EQ(vaultItems->count(paired.id), 0u);
+        EXPECT_TRUE(waitFor([&] { return !vault->item(paired.id).has_value(); }));
     }
 }
 

@@ -2,8 +2,12 @@
 // stations.json and the keys: what loads, what is written, and what is never lost.
 #include "core/station/station_store.h"
 
+#include <condition_variable>
+#include <mutex>
+
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -17,6 +21,8 @@ namespace {
 
 using json_coding::Json;
 using stationtest::MemoryVault;
+using stationtest::MemoryVaultState;
+using KeyState = StationStore::KeyState;
 
 const char* const kTwo = R"([
   {"added":"2024-05-01T10:20:30Z","host":"10.0.0.7","id":"a","name":"Roof","port":8457},
@@ -37,26 +43,40 @@ protected:
     }
     Json readStations() const { return Json::parse(readWholeFile(file()).value().toStdString()); }
 
-    std::unique_ptr<StationStore> makeStore() {
+    // The keyring and the owner-only file are both in memory here. What the store asked of them
+    // has been done once the store is gone.
+    std::unique_ptr<StationStore> makeStore(std::unique_ptr<TokenVault> tokens = nullptr) {
         StationStore::Setup setup;
         setup.preferences = &preferences;
         setup.supportFolder = folder();
-        auto memory = std::make_unique<MemoryVault>();
-        memory->items = items;
-        memory->refuseWrites = refuseWrites;
-        vault = memory.get();
-        setup.tokens = std::move(memory);
+        setup.tokens = tokens ? std::move(tokens) : std::make_unique<MemoryVault>(keyring);
+        setup.fileTokens = std::make_unique<MemoryVault>(fileKeys);
         setup.notifier = &notifier;
         setup.discovery = false;
         return std::make_unique<StationStore>(std::move(setup));
     }
 
+    // Reads the keys, as the store does when it starts, and waits until none is still read.
+    static bool keysRead(StationStore& store) {
+        store.readKeys();
+        return stationtest::waitFor(
+            [&] {
+                for (const PairedStation& s : store.stations()) {
+                    if (store.keyState(s.id) == KeyState::waiting) {
+                        return false;
+                    }
+                }
+                return true;
+            },
+            10'000);
+    }
+
+    bool fileHoldsTokens() const { return readWholeFile(file()).value().contains("token"); }
+
     testsupport::TempDir dir;
     PreferenceStore preferences{QString::fromStdString(dir.file("preferences.json"))};
-    std::shared_ptr<std::map<QString, QString>> items =
-        std::make_shared<std::map<QString, QString>>();
-    bool refuseWrites = false;
-    MemoryVault* vault = nullptr;
+    std::shared_ptr<MemoryVaultState> keyring = std::make_shared<MemoryVaultState>();
+    std::shared_ptr<MemoryVaultState> fileKeys = std::make_shared<MemoryVaultState>();
     stationtest::RecordingNotifier notifier;
 };
 
@@ -101,45 +121,171 @@ TEST_F(StationFile, TokensOfAnOlderFileMoveToTheVault) {
       {"added":"2024-05-01T10:20:30Z","host":"10.0.0.7","id":"a","name":"Roof","port":8457,"token":"ka"},
       {"added":"2024-05-02T10:20:30Z","host":"::1","id":"b","name":"Shed","port":9000,"token":"kb"}
     ])");
-    (*items)[QStringLiteral("a")] = QStringLiteral("stale");
+    keyring->set(QStringLiteral("a"), QStringLiteral("stale"));
     auto store = makeStore();
     ASSERT_EQ(store->stations().size(), 2);
     EXPECT_EQ(store->stations()[0].token, QStringLiteral("ka"));  // the file's value wins
     EXPECT_EQ(store->stations()[1].token, QStringLiteral("kb"));
-    EXPECT_EQ((*items)[QStringLiteral("a")], QStringLiteral("ka"));
-    EXPECT_EQ((*items)[QStringLiteral("b")], QStringLiteral("kb"));
+    // The file loses its tokens once the keyring has confirmed them.
+    ASSERT_TRUE(stationtest::waitFor([&] { return !fileHoldsTokens(); }, 10'000));
+    EXPECT_EQ(keyring->item(QStringLiteral("a")), QStringLiteral("ka"));
+    EXPECT_EQ(keyring->item(QStringLiteral("b")), QStringLiteral("kb"));
     EXPECT_EQ(readStations(), Json::parse(kTwo));  // same stations, same order, no token
 }
 
-TEST_F(StationFile, AnOlderTokenStaysInTheFileUntilTheVaultTakesIt) {
+TEST_F(StationFile, AnOlderTokenStaysInTheFileUntilAVaultTakesIt) {
     writeStations(R"([
       {"added":"2024-05-01T10:20:30Z","host":"10.0.0.7","id":"a","name":"Roof","port":8457,"token":"ka"}
     ])");
-    refuseWrites = true;
+    keyring->refuseWrites = true;
+    fileKeys->refuseWrites = true;
     {
         auto store = makeStore();
         EXPECT_EQ(store->stations()[0].token, QStringLiteral("ka"));
         store->rename(store->stations()[0], QStringLiteral("Roof 2"));
-        const Json saved = readStations();
-        EXPECT_EQ(saved[0]["token"], "ka");
-        EXPECT_EQ(saved[0]["name"], "Roof 2");
+        EXPECT_EQ(readStations()[0]["name"], "Roof 2");
+        // Refused by both: it stays where it is, and says it could not be kept.
+        ASSERT_TRUE(stationtest::waitFor(
+            [&] { return store->keyState(QStringLiteral("a")) == KeyState::notKept; }));
+        EXPECT_EQ(store->keyProblem(QStringLiteral("a")), QStringLiteral("refused by the test"));
+        EXPECT_EQ(readStations()[0]["token"], "ka");
     }
-    refuseWrites = false;
+    EXPECT_EQ(readStations()[0]["token"], "ka");
+    EXPECT_GE(keyring->writeCount(), 1);
+    EXPECT_GE(fileKeys->writeCount(), 1);
+
+    // The keyring still refuses, the owner-only file takes it: out of stations.json it goes.
+    fileKeys->refuseWrites = false;
     auto store = makeStore();
-    EXPECT_EQ((*items)[QStringLiteral("a")], QStringLiteral("ka"));
-    EXPECT_FALSE(readStations()[0].contains("token"));
+    ASSERT_TRUE(stationtest::waitFor([&] { return !fileHoldsTokens(); }, 10'000));
+    EXPECT_EQ(fileKeys->item(QStringLiteral("a")), QStringLiteral("ka"));
+    EXPECT_EQ(store->keyState(QStringLiteral("a")), KeyState::ready);
 }
 
 TEST_F(StationFile, KeysComeFromTheVaultAndEmptyOnesStayOut) {
     writeStations(kTwo);
-    (*items)[QStringLiteral("a")] = QStringLiteral("ka");
+    keyring->set(QStringLiteral("a"), QStringLiteral("ka"));
     auto store = makeStore();
+    ASSERT_TRUE(keysRead(*store));
     EXPECT_EQ(store->stations()[0].token, QStringLiteral("ka"));
+    EXPECT_EQ(store->keyState(QStringLiteral("a")), KeyState::ready);
     EXPECT_EQ(store->stations()[1].token, QString());
-    vault->writes = 0;
+    EXPECT_EQ(store->keyState(QStringLiteral("b")), KeyState::missing);
     store->rename(store->stations()[1], QStringLiteral("Shed 2"));
-    EXPECT_EQ(vault->writes, 0);  // "ka" is there already; "b" has no key to store
-    EXPECT_EQ(items->count(QStringLiteral("b")), 0u);
+    store.reset();
+    // "ka" is there already; "b" has no key to store.
+    EXPECT_EQ(keyring->writeCount(), 0);
+    EXPECT_EQ(fileKeys->writeCount(), 0);
+    EXPECT_FALSE(keyring->item(QStringLiteral("b")).has_value());
+}
+
+// A keyring that keeps its caller waiting until the test lets it answer, as one does while it
+// asks its owner for the unlock password.
+class GatedVault : public MemoryVault {
+public:
+    using MemoryVault::MemoryVault;
+    std::optional<QString> read(const QString& id) override {
+        std::unique_lock lock(m_gate);
+        m_opened.wait_for(lock, std::chrono::seconds(20), [this] { return m_open; });
+        return MemoryVault::read(id);
+    }
+    void open() {
+        {
+            std::lock_guard lock(m_gate);
+            m_open = true;
+        }
+        m_opened.notify_all();
+    }
+
+private:
+    std::mutex m_gate;
+    std::condition_variable m_opened;
+    bool m_open = false;
+};
+
+TEST_F(StationFile, KeysAreReadOnceStartedAndNeverWithTheMainThreadWaiting) {
+    writeStations(kTwo);
+    keyring->set(QStringLiteral("a"), QStringLiteral("ka"));
+    auto gated = std::make_unique<GatedVault>(keyring);
+    GatedVault* gate = gated.get();
+    auto store = makeStore(std::move(gated));
+    // Built without asking the keyring anything: the window comes first.
+    stationtest::spin(100);
+    {
+        std::lock_guard lock(keyring->lock);
+        EXPECT_EQ(keyring->reads, 0);
+    }
+    EXPECT_EQ(store->keyState(QStringLiteral("a")), KeyState::waiting);
+
+    // While the keyring keeps its caller waiting, the main thread runs on.
+    store->readKeys();
+    bool ticked = false;
+    QTimer::singleShot(0, [&] { ticked = true; });
+    EXPECT_TRUE(stationtest::waitFor([&] { return ticked; }));
+    EXPECT_EQ(store->keyState(QStringLiteral("a")), KeyState::waiting);
+    EXPECT_EQ(store->stations()[0].token, QString());
+
+    gate->open();
+    ASSERT_TRUE(keysRead(*store));
+    EXPECT_EQ(store->stations()[0].token, QStringLiteral("ka"));
+    EXPECT_EQ(store->keyState(QStringLiteral("b")), KeyState::missing);
+}
+
+TEST_F(StationFile, WhereAKeyIsLookedFor) {
+    struct Row {
+        const char* name;
+        bool inKeyring;
+        bool keyringLocked;
+        bool inFile;
+        KeyState state;
+        const char* token;
+        bool keyringAsked;
+    };
+    const Row rows[] = {
+        {"in the keyring",               true,  false, false, KeyState::ready,   "k-ring", true },
+        {"in the file: keyring unasked", true,  true,  true,  KeyState::ready,   "k-file", false},
+        {"locked keyring",               true,  true,  false, KeyState::locked,  "",       true },
+        {"nowhere",                      false, false, false, KeyState::missing, "",       true },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeStations(kTwo);
+        keyring = std::make_shared<MemoryVaultState>();
+        fileKeys = std::make_shared<MemoryVaultState>();
+        if (row.inKeyring) {
+            keyring->set(QStringLiteral("a"), QStringLiteral("k-ring"));
+        }
+        keyring->locked = row.keyringLocked;
+        if (row.inFile) {
+            fileKeys->set(QStringLiteral("a"), QStringLiteral("k-file"));
+        }
+        auto store = makeStore();
+        ASSERT_TRUE(keysRead(*store));
+        EXPECT_EQ(store->keyState(QStringLiteral("a")), row.state);
+        EXPECT_EQ(store->stations()[0].token, QString::fromUtf8(row.token));
+        store.reset();
+        std::lock_guard lock(keyring->lock);
+        // "b" is looked for in both places in every row.
+        EXPECT_EQ(keyring->reads, row.keyringAsked ? 2 : 1);
+    }
+}
+
+TEST_F(StationFile, ALockedKeyIsReadAgainWhenAsked) {
+    writeStations(kTwo);
+    keyring->set(QStringLiteral("a"), QStringLiteral("ka"));
+    keyring->locked = true;
+    auto store = makeStore();
+    ASSERT_TRUE(keysRead(*store));
+    ASSERT_EQ(store->keyState(QStringLiteral("a")), KeyState::locked);
+    {
+        std::lock_guard lock(keyring->lock);
+        keyring->locked = false;  // its owner unlocked it this time
+    }
+    store->retryKey(QStringLiteral("a"));
+    EXPECT_EQ(store->keyState(QStringLiteral("a")), KeyState::waiting);
+    ASSERT_TRUE(keysRead(*store));
+    EXPECT_EQ(store->keyState(QStringLiteral("a")), KeyState::ready);
+    EXPECT_EQ(store->stations()[0].token, QStringLiteral("ka"));
 }
 
 TEST_F(StationFile, SavedOwnerOnlyWhateverItWasBefore) {
@@ -187,6 +333,7 @@ TEST_F(StationFile, DebugStationOnlyWhenNothingIsPaired) {
     {
         testsupport::ScopedEnv address("SONDRELIX_DEBUG_STATION", std::string("10.9.9.9"));
         auto store = makeStore();
+        ASSERT_TRUE(keysRead(*store));
         ASSERT_EQ(store->stations().size(), 1);
         EXPECT_EQ(store->stations()[0].name, QStringLiteral("Bench"));
         EXPECT_EQ(store->stations()[0].host, QStringLiteral("::1"));

@@ -11,6 +11,7 @@
 
 #include "core/station/paired_station.h"
 #include "core/station/station_failure.h"
+#include "core/station/station_timing.h"
 
 namespace stationtest {
 
@@ -21,6 +22,18 @@ inline QCoreApplication& app() {
     static QCoreApplication* instance =
         QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
     return instance ? *instance : *QCoreApplication::instance();
+}
+
+// The client's intervals ten times shorter, so polls and reconnections take milliseconds, but its
+// request time-outs as they are: on a busy machine an answer can take longer than a tenth of
+// them, and a slow answer must not pass for a station that does not answer.
+inline StationTiming quickTiming() {
+    StationTiming timing = StationTiming().scaled(0.1);
+    const StationTiming real;
+    timing.liveTimeout = real.liveTimeout;
+    timing.requestTimeout = real.requestTimeout;
+    timing.longTimeout = real.longTimeout;
+    return timing;
 }
 
 // Runs the event loop until `pred` holds or `ms` pass; returns the last value of `pred`.

@@ -29,6 +29,22 @@ void FakeFileManager::ShowItems(const QStringList& uris, const QString& startupI
     }
 }
 
+void FakeFileManager::ShowFolders(const QStringList& uris, const QString& startupId) {
+    Q_UNUSED(startupId);
+    {
+        std::lock_guard lock(m_mutex);
+        m_folderCalls.push_back(uris);
+    }
+    if (refuses) {
+        sendErrorReply(QDBusError::Failed, QStringLiteral("cannot show that"));
+    }
+}
+
+std::vector<QStringList> FakeFileManager::folderCalls() {
+    std::lock_guard lock(m_mutex);
+    return m_folderCalls;
+}
+
 FakeFileManagerService::FakeFileManagerService() {
     m_thread.start();
     m_fake->moveToThread(&m_thread);

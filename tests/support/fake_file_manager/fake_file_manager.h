@@ -12,7 +12,8 @@
 #include <QStringList>
 #include <QThread>
 
-// The file manager's ShowItems call, recorded; it answers with an error while `refuses`.
+// The file manager's ShowItems and ShowFolders calls, recorded; it answers with an error while
+// `refuses`.
 class FakeFileManager : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
@@ -21,13 +22,16 @@ public:
     std::atomic<bool> refuses{false};
 
     std::vector<QStringList> calls();
+    std::vector<QStringList> folderCalls();
 
 public Q_SLOTS:
     void ShowItems(const QStringList& uris, const QString& startupId);
+    void ShowFolders(const QStringList& uris, const QString& startupId);
 
 private:
     std::mutex m_mutex;
     std::vector<QStringList> m_calls;
+    std::vector<QStringList> m_folderCalls;
 };
 
 // Serves a FakeFileManager as org.freedesktop.FileManager1 on the session bus from its own

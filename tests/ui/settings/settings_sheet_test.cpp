@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QToolButton>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include "../design/ui_test_app.h"
@@ -32,10 +33,12 @@ protected:
         store = std::make_unique<PreferenceStore>(QString::fromStdString(dir.file("prefs.json")));
     }
 
-    std::unique_ptr<SettingsSheet> openSheet() {
+    std::unique_ptr<SettingsSheet> openSheet(
+        std::optional<QUrl> crashEndpoint = QUrl(QStringLiteral("https://crash.example/report"))) {
         SettingsSheet::Environment env;
         env.store = store.get();
         env.openFolder = [this](const QString& folder) { opened.push_back(folder); };
+        env.crashEndpoint = crashEndpoint;
         auto sheet = std::make_unique<SettingsSheet>(*radio, env);
         sheet->show();
         return sheet;
@@ -146,6 +149,26 @@ TEST_F(SettingsSheetTest, CrashToggleStoresTheChoiceAndShowsItNextTime) {
     EXPECT_EQ(store->boolValue(CrashReporter::kAlwaysSendKey), false);
     auto again = openSheet();
     EXPECT_FALSE(again->crashToggle()->isChecked());
+}
+
+// A build without a crash server never sends a report: no switch for sending, and a note that
+// says what happens instead. The build's own setting decides by default.
+TEST_F(SettingsSheetTest, WithoutACrashServerThereIsNothingToSwitchOn) {
+    auto sheet = openSheet(std::nullopt);
+    EXPECT_EQ(sheet->crashToggle(), nullptr);
+    EXPECT_EQ(sheet->findChildren<QCheckBox*>().size(), 0);
+    EXPECT_TRUE(sheet->crashNote()->text().startsWith(
+        QStringLiteral("This copy of Sondrelix has no crash-report server, so it never sends "
+                       "anything.")));
+    EXPECT_FALSE(sheet->crashNote()->text().contains(QStringLiteral("asks before sending")));
+    EXPECT_TRUE(sheet->showReportsButton()->isVisible());
+
+    auto withServer = openSheet();
+    ASSERT_NE(withServer->crashToggle(), nullptr);
+    EXPECT_TRUE(withServer->crashNote()->text().startsWith(
+        QStringLiteral("If Sondrelix quits unexpectedly it asks before sending anything.")));
+
+    EXPECT_EQ(SettingsSheetEnvironment().crashEndpoint, CrashReporter::buildEndpoint());
 }
 
 TEST_F(SettingsSheetTest, ShowReportsCreatesAndOpensTheFolder) {

@@ -100,18 +100,18 @@ TEST(Updater, ChecksTheFeed) {
     };
     const Row rows[] = {
         {"newer",             server.url("/newer"),                                       Result::newer,
-         "Sondrelix 1.10.0 is available. You have 1.2.0."                                                                                },
-        {"same",              server.url("/same"),                                        Result::upToDate,    "1.2.0 is the newest"     },
-        {"older",             server.url("/older"),                                       Result::upToDate,    "newest"                  },
-        {"redirect",          server.url("/moved"),                                       Result::newer,       "https://example.org/1.10"},
-        {"malformed",         server.url("/garbage"),                                     Result::malformed,   "does not name a version" },
-        {"no version",        server.url("/no-version"),                                  Result::malformed,   "does not name a version" },
-        {"server error",      server.url("/gone"),                                        Result::unreachable, "could not be reached"    },
+         "Sondrelix 1.10.0 is available. You have 1.2.0."                                                                                             },
+        {"same",              server.url("/same"),                                        Result::upToDate,    "1.2.0 is the newest"                  },
+        {"older",             server.url("/older"),                                       Result::upToDate,    "newest"                               },
+        {"redirect",          server.url("/moved"),                                       Result::newer,       "https://example.org/1.10"             },
+        {"malformed",         server.url("/garbage"),                                     Result::malformed,   "does not name a version"              },
+        {"no version",        server.url("/no-version"),                                  Result::malformed,   "does not name a version"              },
+        {"server error",      server.url("/gone"),                                        Result::unreachable, "could not be reached"                 },
         {"unreachable",       QStringLiteral("http://127.0.0.1:%1/feed").arg(closedPort),
-         Result::unreachable,                                                                                  "could not be reached"    },
-        {"no feed",           QString(),                                                  Result::noFeed,      "no update feed"          },
+         Result::unreachable,                                                                                  "could not be reached"                 },
+        {"no feed",           QString(),                                                  Result::noFeed,      "Updates come the way it was installed"},
         {"not a web address", QStringLiteral("file:///etc/passwd"),                       Result::noFeed,
-         "no update feed"                                                                                                                },
+         "Updates come the way it was installed"                                                                                                      },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -123,6 +123,14 @@ TEST(Updater, ChecksTheFeed) {
             << outcome.message.toStdString();
         std::fprintf(stderr, "%s: %lld ms\n", row.name, clock.elapsed());
     }
+}
+
+// Without a feed the check names something a person can act on, not a setting no window offers.
+TEST(UpdateRules, WithoutAFeedItSaysWhereUpdatesComeFrom) {
+    const QString text = UpdateRules::noFeedMessage();
+    EXPECT_FALSE(text.contains(QStringLiteral("feedURL"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("preferences"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("distribution's software updates")));
 }
 
 TEST(Updater, NotStartedCannotCheck) {

@@ -17,6 +17,7 @@
 #include "ui/design/screen_header.h"
 #include "ui/design/scroll_catcher.h"
 #include "ui/design/signal_meter.h"
+#include "ui/station/add_station_sheet.h"
 #include "ui/station/address_sheet.h"
 #include "ui/station/panorama_strip.h"
 #include "ui/station/remote_frequency.h"
@@ -46,16 +47,19 @@ protected:
 
 TEST_F(StationScreenTest, ListenWaitsForTheFirstPollThenOpensOneStreamOnLive) {
     makeStore();
-    // The first live answer comes late, so the screen sees the station before any poll ends.
-    station.once("GET /api/live", Scripted(200, fakestation::FakeStation::defaultLive(),
-                                           "application/json", {}, std::chrono::milliseconds(300)));
-    const PairedStation paired = pairedFake(false);
+    const PairedStation paired = pairedFake();
+    // The next run, before its first poll: the station is listed and its key read, but the
+    // store has not started, so nothing has been asked yet however long anything took.
+    makeStore().readKeys();
+    ASSERT_TRUE(
+        waitFor([&] { return store->keyState(paired.id) == StationStore::KeyState::ready; }));
     StationScreen screen(store.get(), paired.id);
     screen.resize(1100, 720);
     EXPECT_EQ(subtitle(screen), QStringLiteral("Connecting…"));
     EXPECT_FALSE(listenEnabled(screen));
     EXPECT_EQ(screen.body(), StationBody::overview);
 
+    store->start();
     ASSERT_TRUE(waitFor([&] { return listenEnabled(screen); }));
     EXPECT_EQ(subtitle(screen), QStringLiteral("Fake RSP1 · scanning · 1 on air now"));
     auto* overview = qobject_cast<StationOverview*>(screen.bodyWidget());
@@ -211,6 +215,52 @@ TEST_F(StationScreenTest, OfflineCardWhenTheStationStopsAnswering) {
 
     station.start();
     ASSERT_TRUE(waitFor([&] { return screen.body() == StationBody::overview; }, 10000));
+}
+
+// The station no longer knows the key this computer holds: the screen says so (never "Can't
+// reach"), and Pair Again… opens pairing at the station's address, which mends it.
+TEST_F(StationScreenTest, ARefusedKeyIsSaidAndPairingAgainMendsIt) {
+    makeStore();
+    const PairedStation paired = pairedFake();
+    store.reset();
+    keys->set(paired.id, QStringLiteral("a key the station forgot"));
+    makeStore().start();
+    StationScreen screen(store.get(), paired.id);
+    screen.show();
+    std::vector<StationBody> bodies;
+    QObject::connect(store.get(), &StationStore::reachableChanged, &screen,
+                     [&] { bodies.push_back(*screen.body()); });
+    ASSERT_TRUE(waitFor([&] { return screen.body() == StationBody::keyRefused; }, 10000));
+    EXPECT_EQ(subtitle(screen), QStringLiteral("Not paired with this computer"));
+    EXPECT_FALSE(listenEnabled(screen));
+    auto* empty = screen.bodyWidget()->findChild<EmptyState*>();
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->titleLabel()->text(),
+              QStringLiteral("Roof/East doesn't know this computer's key"));
+    EXPECT_TRUE(empty->textLabel()->text().contains(QStringLiteral("\"Not paired\"")));
+    EXPECT_EQ(empty->textLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(screen.bodyWidget()->findChild<PillButton*>(QStringLiteral("tryKeyAgain")), nullptr);
+
+    auto* pairAgain = screen.bodyWidget()->findChild<PillButton*>(QStringLiteral("pairAgain"));
+    ASSERT_NE(pairAgain, nullptr);
+    pairAgain->click();
+    auto* sheet = screen.window()->findChild<AddStationSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isPairStep());
+    EXPECT_EQ(sheet->addressField()->text(), QStringLiteral("127.0.0.1:%1").arg(station.port()));
+    sheet->codeField()->setText(QString::fromStdString(station.identity().code));
+    sheet->pair();
+    ASSERT_TRUE(waitFor([&] { return screen.body() == StationBody::overview; }, 10000));
+    EXPECT_EQ(store->refusals().count(paired.id), 0u);
+    // The station is polled while the keyring takes the new key, on its own thread.
+    EXPECT_TRUE(waitFor(
+        [&] { return keys->item(paired.id) == QString::fromStdString(station.identity().token); },
+        10000));
+    // Never shown as a station that does not answer.
+    for (const StationBody body : bodies) {
+        EXPECT_NE(body, StationBody::offline);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(StationScreenTest, OfflineCardOffersTheAddressSeenOnTheNetwork) {

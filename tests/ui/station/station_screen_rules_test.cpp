@@ -120,6 +120,75 @@ TEST(StationScreenRules, ListenAndBodyFollowReachability) {
     EXPECT_EQ(stationBody(StationTab::alerts, downListening, true), StationBody::alerts);
 }
 
+// A station that refused this computer's key answered: it is not offline, and is not asked
+// anything while its key is still being read.
+TEST(StationScreenRules, KeyTroubleIsSaidAsSuchNotAsTheNetwork) {
+    using Key = StationStore::KeyState;
+    const struct {
+        const char* name;
+        StationSnapshot snap;
+        StationBody body;
+        QString line;
+    } rows[] = {
+        {"refused",
+         {false, false, nullptr, Key::ready, QStringLiteral("Not paired")},
+         StationBody::keyRefused,
+         QStringLiteral("Not paired with this computer")},
+        {"refused, no key here",
+         {false, false, nullptr, Key::missing, QStringLiteral("Not paired")},
+         StationBody::keyRefused,
+         QStringLiteral("No key on this computer")      },
+        {"refused, keyring locked",
+         {false, false, nullptr, Key::locked, QStringLiteral("Not paired")},
+         StationBody::keyRefused,
+         QStringLiteral("Keyring locked")               },
+        {"key being read",
+         {std::nullopt, false, nullptr, Key::waiting, std::nullopt},
+         StationBody::waitingForKey,
+         QStringLiteral("Waiting for the keyring…")   },
+        {"key read again after a refusal",
+         {false, false, nullptr, Key::waiting, QStringLiteral("Not paired")},
+         StationBody::waitingForKey,
+         QStringLiteral("Waiting for the keyring…")   },
+        {"key read, not polled yet",
+         {std::nullopt, false, nullptr, Key::ready, std::nullopt},
+         StationBody::overview,
+         QStringLiteral("Connecting…")                },
+        {"no key, station unreachable",
+         {false, false, nullptr, Key::missing, std::nullopt},
+         StationBody::offline,
+         QStringLiteral("Not reachable at roof.local")  },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(stationBody(StationTab::live, row.snap, false), row.body);
+        EXPECT_EQ(stationStatusLine(roof(), row.snap), row.line);
+        EXPECT_TRUE(stationListenDisabled(row.snap));
+    }
+    // Listening here goes on whatever the last poll said.
+    const StationSnapshot listening{false, true, nullptr, Key::ready, QStringLiteral("Not paired")};
+    EXPECT_EQ(stationBody(StationTab::live, listening, true), StationBody::listenPanel);
+}
+
+TEST(StationScreenRules, KeyCardsSayWhatToDo) {
+    using Key = StationStore::KeyState;
+    const PairedStation s = roof();
+    EXPECT_EQ(keyRefusedTitle(s, Key::ready),
+              QStringLiteral("Roof doesn't know this computer's key"));
+    EXPECT_EQ(keyRefusedTitle(s, Key::missing), QStringLiteral("No key for Roof on this computer"));
+    EXPECT_EQ(keyRefusedTitle(s, Key::locked),
+              QStringLiteral("The keyring holding Roof's key is locked"));
+    for (const Key key : {Key::ready, Key::missing, Key::notKept}) {
+        const QString text = keyRefusedText(key, QStringLiteral("Not paired"));
+        EXPECT_TRUE(text.contains(QStringLiteral("\"Not paired\""))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Pair again"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("network"))) << text.toStdString();
+    }
+    EXPECT_TRUE(keyRefusedText(Key::locked, QStringLiteral("Not paired"))
+                    .contains(QStringLiteral("Try Again")));
+    EXPECT_TRUE(waitingForKeyText(s).contains(QStringLiteral("unlock it")));
+}
+
 TEST(StationScreenRules, OfflineCardNamesTheStoredAddress) {
     PairedStation s = roof();
     s.host = QStringLiteral("fd00::12");

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 
@@ -46,6 +47,51 @@ TEST_F(SheetsTest, PairingByAddressStoresTheStationAndHandsBackItsId) {
     EXPECT_EQ(*opened, QStringLiteral("station-7"));
     EXPECT_TRUE(store->station(QStringLiteral("station-7")).has_value());
     EXPECT_TRUE(waitFor([&] { return sheet.isNull(); }));
+}
+
+QMessageBox* keyNotKeptBox() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("keyNotKept") && widget->isVisible()) {
+            return qobject_cast<QMessageBox*>(widget);
+        }
+    }
+    return nullptr;
+}
+
+// Paired, but neither the keyring nor the private file took the key: the pairing says so, and
+// what to expect, instead of leaving the surprise for the next start.
+TEST_F(SheetsTest, AKeyKeptNowhereIsSaidAtPairing) {
+    keys->refuseWrites = true;
+    fileKeys = std::make_shared<stationtest::MemoryVaultState>();
+    fileKeys->refuseWrites = true;
+    makeStore();
+    std::optional<QString> opened;
+    QPointer<AddStationSheet> sheet = typedSheet(QStringLiteral("123456"), &opened);
+    sheet->pair();
+    ASSERT_TRUE(waitFor([&] { return opened.has_value(); }));
+    EXPECT_TRUE(waitFor([&] { return sheet.isNull(); }));
+    QMessageBox* box = keyNotKeptBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(
+        box->text().startsWith(QStringLiteral("Sondrelix couldn't keep the key for Roof/East.")))
+        << box->text().toStdString();
+    EXPECT_TRUE(box->text().contains(QStringLiteral("refused by the test")));
+    EXPECT_TRUE(box->text().contains(QStringLiteral("pair again")));
+    box->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // Kept in the file this time: nothing to say.
+    {
+        std::lock_guard lock(fileKeys->lock);
+        fileKeys->refuseWrites = false;
+    }
+    opened.reset();
+    sheet = typedSheet(QStringLiteral("123456"), &opened);
+    sheet->pair();
+    ASSERT_TRUE(waitFor([&] { return opened.has_value(); }));
+    stationtest::spin(50);
+    EXPECT_EQ(keyNotKeptBox(), nullptr);
 }
 
 TEST_F(SheetsTest, FoundStationsListAndPairThePickedOne) {

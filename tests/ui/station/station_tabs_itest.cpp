@@ -16,6 +16,7 @@
 #include "ui/station/station_alerts_tab.h"
 #include "ui/station/station_recordings.h"
 #include "ui/station/station_row.h"
+#include "ui/station/station_tabs_rules.h"
 
 namespace {
 
@@ -114,13 +115,15 @@ TEST_F(StationTabsTest, TypingSearchesOnceAfterThePause) {
     EXPECT_EQ(requestCount("GET", "/api/clips"), 1u);
     EXPECT_EQ(recordings.emptyState()->titleLabel()->text(), QStringLiteral("No recordings yet"));
 
+    const auto typing = fakestation::Clock::now();
     typeText(recordings.searchField(), QStringLiteral("a&b"));
-    stationtest::spin(150);
-    EXPECT_EQ(requestCount("GET", "/api/clips"), 1u);  // still within the pause
     ASSERT_TRUE(waitFor([&] { return requestCount("GET", "/api/clips") == 2; }));
     stationtest::spin(400);
     const auto clips = station.requests("GET", "/api/clips");
     ASSERT_EQ(clips.size(), 2u);
+    // Asked once the typing had paused, however busy the machine: never sooner (a coarse timer
+    // may fire 5 % early).
+    EXPECT_GE(clips[1].time - typing, std::chrono::milliseconds(kSearchPauseMs * 95 / 100));
     const QUrlQuery query(QString::fromStdString(clips[1].query));
     EXPECT_EQ(query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded), QStringLiteral("a&b"));
     ASSERT_TRUE(waitFor([&] {

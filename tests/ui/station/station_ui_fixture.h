@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // A station store against the fake station on 127.0.0.1, for the station screens' widget tests:
-// private preferences and folder, keys in memory, no discovery, a tenfold faster clock.
+// private preferences and folder, keys in memory, no discovery, polls and reconnections ten times
+// faster (stationtest::quickTiming).
 
 #include <memory>
 
@@ -35,10 +36,13 @@ protected:
         StationStore::Setup setup;
         setup.preferences = &preferences;
         setup.supportFolder = folder();
-        setup.tokens = std::make_unique<stationtest::MemoryVault>();
+        setup.tokens = std::make_unique<stationtest::MemoryVault>(keys);
+        if (fileKeys) {
+            setup.fileTokens = std::make_unique<stationtest::MemoryVault>(fileKeys);
+        }
         setup.notifier = &notifier;
         setup.discovery = false;
-        setup.listener.timing = StationTiming().scaled(0.1);
+        setup.listener.timing = stationtest::quickTiming();
         setup.listener.audioBackend = [] { return std::make_unique<NullAudioBackend>(); };
         setup.listener.recordingsFolder = folder();
         setup.listener.preferences = &preferences;
@@ -66,6 +70,11 @@ protected:
     }
 
     testsupport::TempDir dir;
+    // The keyring, shared by every store the test makes.
+    std::shared_ptr<stationtest::MemoryVaultState> keys =
+        std::make_shared<stationtest::MemoryVaultState>();
+    // The owner-only file for keys the keyring refuses; the real one in the folder when null.
+    std::shared_ptr<stationtest::MemoryVaultState> fileKeys;
     PreferenceStore preferences{QString::fromStdString(dir.file("preferences.json"))};
     stationtest::RecordingNotifier notifier;
     QObject context;

@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: MIT
+// "Show Reports" and the recordings screen's "Show in file manager" on a desktop where nothing
+// opens folders (run through testing/conditions/no-file-manager.sh: no file manager on the
+// session bus, no launcher on the PATH). The person is told so, with the folder's path to open by
+// hand, instead of a line in the log.
+#include <QAbstractButton>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "../design/ui_test_app.h"
+#include "conditions.h"
+#include "core/diagnostics/crash_reporter.h"
+#include "core/library/library.h"
+#include "core/platform/app_paths.h"
+#include "core/platform/null_audio_backend.h"
+#include "core/platform/preference_store.h"
+#include "scoped_env.h"
+#include "settings_test_engine.h"
+#include "ui/design/buttons.h"
+#include "ui/library/library_screen.h"
+#include "ui/settings/settings_sheet.h"
+
+namespace {
+
+// Started through CTest or by hand, the test writes only into a home of its own.
+const testsupport::ScopedHome kHome;
+
+bool nothingOpensFolders() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    return qEnvironmentVariableIsSet("SONDRELIX_NO_FILE_MANAGER") && bus.isConnected()
+           && !bus.interface()
+                   ->isServiceRegistered(QStringLiteral("org.freedesktop.FileManager1"))
+                   .value()
+           && QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty();
+}
+
+// The message, once it is on screen.
+QMessageBox* message(int limitMs = 10'000) {
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QLatin1String("noFileManager") && widget->isVisible()) {
+                return qobject_cast<QMessageBox*>(widget);
+            }
+        }
+        if (clock.elapsed() > limitMs) {
+            return nullptr;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
+void expectSays(QMessageBox* box, const QString& folder) {
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(box->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_TRUE(box->text().startsWith(QStringLiteral("Nothing on this computer opens folders")))
+        << box->text().toStdString();
+    EXPECT_TRUE(box->text().endsWith(QStringLiteral("\n") + folder)) << box->text().toStdString();
+    box->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+class NoFileManager : public ::testing::Test {
+protected:
+    void SetUp() override {
+        uiTestApp();
+        SONDRELIX_REQUIRE_CONDITION(nothingOpensFolders(),
+                                    "needs no-file-manager.sh: a desktop where nothing opens "
+                                    "folders");
+    }
+};
+
+TEST_F(NoFileManager, ShowReportsSaysWhereTheReportsAre) {
+    testsupport::TempDir dir;
+    PreferenceStore store(QString::fromStdString(dir.file("prefs.json")));
+    SettingsSheet::Environment env;
+    env.store = &store;  // the desktop's file manager, as the program has it
+    SettingsSheet sheet(testEngine(), env);
+    sheet.show();
+    sheet.showReportsButton()->click();
+    expectSays(message(), CrashReporter::folder());
+    EXPECT_TRUE(QDir(CrashReporter::folder()).exists());
+}
+
+TEST_F(NoFileManager, TheRecordingsScreenSaysWhereTheRecordingsAre) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    Library library(folder.filePath(QStringLiteral("library.json")), false);
+    LibraryScreen::Services services;
+    services.radio = &testEngine();
+    services.library = &library;
+    services.audio = std::make_unique<NullAudioBackend>();
+    LibraryScreen screen(std::move(services));
+    screen.resize(1100, 720);
+    screen.show();
+    QAbstractButton* show = nullptr;
+    for (PillButton* button : screen.findChildren<PillButton*>()) {
+        if (button->accessibleName() == QStringLiteral("Show in file manager")) {
+            show = button;
+        }
+    }
+    ASSERT_NE(show, nullptr);
+    show->click();
+    expectSays(message(), AppPaths::recordings());
+}
+
+}  // namespace
