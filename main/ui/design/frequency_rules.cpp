@@ -6,6 +6,7 @@
 #include <cmath>
 #include <utility>
 
+#include "core/common/formatters.h"
 #include "core/common/number_text.h"
 
 int DigitGroup::placeAt(int index) const {
@@ -38,7 +39,7 @@ double digitStepHz(int place, double amount) {
 }
 
 QString frequencyEditText(double frequencyHz) {
-    return formatFixed(frequencyHz / 1'000'000.0, 4);
+    return formatMHzNumber(frequencyHz, 4);
 }
 
 namespace {

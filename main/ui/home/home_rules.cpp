@@ -118,7 +118,7 @@ QString channelCardHistory(const ChannelActivity& channel, Timestamp now) {
 }
 
 QString channelCardFrequency(double hz) {
-    return QString::number(hz / 1e6, 'f', 4);
+    return formatMHzNumber(hz, 4);
 }
 
 QString channelCardBandName(const QString& presetID) {
@@ -142,12 +142,11 @@ QString liveCardDetail(const ActiveSignal& signal) {
 }
 
 StationTexts stationTexts(const ActivityStation& station) {
-    const double mhz = station.frequency / 1e6;
     if (station.name && !station.name->isEmpty()) {
-        return {*station.name, QString::number(mhz, 'f', 1) + QStringLiteral(" MHz")};
+        return {*station.name, formatMHz(station.frequency, 1)};
     }
     const QString snr = snrText(station.snrDB);
-    return {QString::number(mhz, 'f', 1) + QStringLiteral(" FM"),
+    return {formatMHzNumber(station.frequency, 1) + QStringLiteral(" FM"),
             QStringLiteral("Signal ") + snr
                 + (std::isfinite(station.snrDB) ? QStringLiteral(" dB") : QString())};
 }

@@ -109,6 +109,19 @@ TEST(StationTile, PlayingWithinFiftyKilohertzInWideFM) {
     EXPECT_EQ(stationTexts(s).detail, QStringLiteral("104.9 MHz"));
 }
 
+// Home writes a frequency as every other screen does: 446.03125 MHz is an exact tie at four
+// decimals, and printf's rounding, not halves up, decides it.
+TEST(HomeCards, FrequenciesReadAsOnEveryOtherScreen) {
+    EXPECT_EQ(channelCardFrequency(446'031'250), QStringLiteral("446.0312"));
+    EXPECT_EQ(channelCardFrequency(156'812'500), QStringLiteral("156.8125"));
+    ActivityStation s;
+    s.frequency = 98'250'000;
+    s.snrDB = 20;
+    EXPECT_EQ(stationTexts(s).title, QStringLiteral("98.2 FM"));
+    s.name = QStringLiteral("RADIO");
+    EXPECT_EQ(stationTexts(s).detail, QStringLiteral("98.2 MHz"));
+}
+
 TEST(SignalBars, LevelsAndSnrText) {
     const struct {
         double snr;
