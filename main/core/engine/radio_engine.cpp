@@ -419,6 +419,7 @@ void RadioEngine::stop() {
             closeDevice();
             m_audioFailure.reset();
             setActivity(Activity::idle);
+            clearLiveReadings();
             setStatus(QStringLiteral("Stopped"));
             save();
             return;
@@ -428,8 +429,11 @@ void RadioEngine::stop() {
 // ---- the poll ----
 
 void RadioEngine::poll() {
+    // Only the DSP chain decodes RDS, and it runs only while listening or replaying: the decoder
+    // still holds the last station of a run while a scan or an aircraft watch polls.
     RDSInfo info;
-    if (m_mode == DemodMode::wfm && m_activity != Activity::idle) {
+    if (m_mode == DemodMode::wfm
+        && (m_activity == Activity::listening || m_activity == Activity::replaying)) {
         info = m_dsp->rds().current();
     }
     if (info != m_rds) {
@@ -486,6 +490,14 @@ void RadioEngine::poll() {
                 setStatus(listeningStatus());
             }
             break;
+    }
+}
+
+void RadioEngine::clearLiveReadings() {
+    m_signalDB = kNoSignalDb;
+    Q_EMIT signalDBChanged();
+    if (m_rds != RDSInfo{}) {
+        setRds(RDSInfo{});
     }
 }
 

@@ -295,6 +295,7 @@ void RadioEngine::stopReplay() {
     ++m_replayRun;
     m_audioFailure.reset();
     setActivity(Activity::idle);
+    clearLiveReadings();
     setReplaying(std::nullopt);
     // A file recorded beyond the tuner's range held the channel there; bring it back within
     // reach before anything tunes the receiver to it.

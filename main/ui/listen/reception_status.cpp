@@ -47,9 +47,15 @@ QString ReceptionStatus::text() const {
 
 void ReceptionStatus::refresh() {
     const auto a = m_radio.activity();
+    const bool running =
+        a == RadioEngine::Activity::listening || a == RadioEngine::Activity::replaying;
+    if (!running) {
+        // The level climbs one step per reading: a level left from the last run would call an
+        // empty channel, whose reading stays at 0, weak or busy at the start of the next one.
+        m_level = 0;
+    }
     const listen_text::Status s = listen_text::receptionStatus(
-        a == RadioEngine::Activity::listening || a == RadioEngine::Activity::replaying,
-        m_radio.frequencyReachable(), m_level, m_radio.squelchOn());
+        running, m_radio.frequencyReachable(), m_level, m_radio.squelchOn());
     const Theme& t = themeFor(this);
     QColor colour;
     switch (s.tone) {

@@ -134,6 +134,28 @@ TEST_F(RadioEngineTest, ReadsTheStationNameFromRds) {
     EXPECT_EQ(engine->currentTitle(), QStringLiteral("CITY FM 104.9 MHz"));
 }
 
+// Once listening stops nothing reads as live: the channel has no level and no station is on air,
+// also when a scan polls the engine next (the RDS decoder still holds the last station).
+TEST_F(RadioEngineTest, StoppedRunLeavesNoLevelAndNoStationOnAir) {
+    if (kBelowRealTime) {
+        GTEST_SKIP() << "needs the signal chain at real-time speed";
+    }
+    listenToBroadcast("CITY FM");
+    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    ASSERT_TRUE(waitUntil(
+        [&] { return engine->rds().stationName.has_value() && engine->channelSNR() > 12; }));
+    engine->stop();
+    EXPECT_TRUE(engine->rds() == RDSInfo{});
+    EXPECT_EQ(engine->channelSNR(), 0.0f);
+
+    engine->startScan();
+    ASSERT_EQ(engine->activity(), RadioEngine::Activity::scanning);
+    internals().pollNow();
+    EXPECT_TRUE(engine->rds() == RDSInfo{});
+    EXPECT_EQ(engine->channelSNR(), 0.0f);
+    engine->stop();
+}
+
 TEST_F(RadioEngineTest, UnpluggedReceiverStopsListeningAndLeavesTheList) {
     int id = listenToBroadcast();
     ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
