@@ -50,7 +50,14 @@ QString homeTally(qsizetype heard, qsizetype stations, double scannedSeconds, bo
     if (heard == 0 && stations == 0) {
         return scanning ? QStringLiteral("Scanning…") : QStringLiteral("Nothing found yet");
     }
-    const double hours = std::isfinite(scannedSeconds) ? std::max(0.0, scannedSeconds / 3600) : 0;
+    const QString counts = plural(heard, QStringLiteral("channel")) + QStringLiteral(" · ")
+                           + plural(stations, QStringLiteral("FM station"));
+    // Stations named while listening reach the log before any scan: nothing was scanned, and the
+    // tally does not say "a minute".
+    if (!(scannedSeconds > 0)) {
+        return counts;
+    }
+    const double hours = std::isfinite(scannedSeconds) ? scannedSeconds / 3600 : 0;
     QString scanned;
     if (hours < 1) {
         const auto minutes = static_cast<int>(hours * 60);
@@ -59,9 +66,7 @@ QString homeTally(qsizetype heard, qsizetype stations, double scannedSeconds, bo
     } else {
         scanned = QString::number(hours, 'f', 1) + QStringLiteral(" hours");
     }
-    return plural(heard, QStringLiteral("channel")) + QStringLiteral(" · ")
-           + plural(stations, QStringLiteral("FM station")) + QStringLiteral(" · ") + scanned
-           + QStringLiteral(" scanned");
+    return counts + QStringLiteral(" · ") + scanned + QStringLiteral(" scanned");
 }
 
 QString homeActionCaption(bool scanning, double scannedSeconds) {

@@ -622,6 +622,34 @@ TEST_F(RadioEngineTest, RdsStationNameReachesTheActivityLog) {
     engine->stop();
 }
 
+// Listening before any scan: the log has no station yet, and takes this one in under the name it
+// sends, on its broadcast channel, at the level it is heard.
+TEST_F(RadioEngineTest, RdsNameOfAStationNotYetLoggedIsKept) {
+    if (kBelowRealTime) {
+        GTEST_SKIP() << "needs the signal chain at real-time speed";
+    }
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ActivityLog log(folder.filePath(QStringLiteral("activity.json")), {},
+                    std::make_unique<QuietNotifier>());
+    listenToBroadcast("CITY FM");
+    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    engine->setActivityLog(&log);
+    struct Detach {
+        RadioEngine* engine;
+        ~Detach() { engine->setActivityLog(nullptr); }
+    } detach{engine.get()};
+
+    ASSERT_TRUE(waitUntil([&] { return !log.stations().empty(); }));
+    ASSERT_EQ(log.stations().size(), 1u);
+    const ActivityStation& station = log.stations().begin()->second;
+    EXPECT_EQ(station.frequency, 104'900'000.0);
+    EXPECT_EQ(station.name, QStringLiteral("CITY FM"));
+    EXPECT_GT(station.snrDB, 12.0f);
+    EXPECT_TRUE(log.hasUnsavedChanges());
+    engine->stop();
+}
+
 TEST_F(RadioEngineTest, ListenToAnEntryStopsTheScanAndTakesItsSettings) {
     int id = addReceiver();
     makeEngine();

@@ -66,6 +66,8 @@ TEST(LiveNow, OfNineTheTopSixStably) {
     }
 }
 
+// Stations named while listening come before any scan: with nothing scanned the tally names no
+// scan time.
 TEST(HomeTally, CountsAndScanTime) {
     const struct {
         qsizetype heard, stations;
@@ -76,7 +78,8 @@ TEST(HomeTally, CountsAndScanTime) {
         {0,  0, 0,       true,  "Scanning…"                                      },
         {0,  0, 5000,    false, "Nothing found yet"                                },
         {1,  1, 90,      false, "1 channel · 1 FM station · a minute scanned"    },
-        {1,  0, 0,       false, "1 channel · 0 FM stations · a minute scanned"   },
+        {1,  0, 1,       false, "1 channel · 0 FM stations · a minute scanned"   },
+        {0,  2, 0,       false, "0 channels · 2 FM stations"                      },
         {0,  2, 45 * 60, false, "0 channels · 2 FM stations · 45 minutes scanned"},
         {12, 3, 5400,    false, "12 channels · 3 FM stations · 1.5 hours scanned"},
         {2,  2, 3600,    false, "2 channels · 2 FM stations · 1.0 hours scanned" },
