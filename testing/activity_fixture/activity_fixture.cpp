@@ -167,7 +167,8 @@ std::unique_ptr<FixtureLog> feedActivityFixture(const QString& path, const Optio
         if (!named) {
             for (int s = 0; s < 12; ++s) {
                 log.nameStation(88'300'000.0 + s * 1'600'000.0,
-                                QString::fromLatin1(kStationNames[s]));
+                                QString::fromLatin1(kStationNames[s]),
+                                static_cast<float>(14 + s * 2.5));
             }
             for (const Channel& ch : channels) {
                 if (ch.watched && log.channels().count(ch.frequency)) {

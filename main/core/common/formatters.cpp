@@ -18,8 +18,11 @@ QString twoDigits(int64_t value) {
 }  // namespace
 
 QString formatMHz(double hz, int decimals) {
-    decimals = std::clamp(decimals, 0, 9);
-    return formatFixed(hz / 1'000'000.0, decimals) + QStringLiteral(" MHz");
+    return formatMHzNumber(hz, decimals) + QStringLiteral(" MHz");
+}
+
+QString formatMHzNumber(double hz, int decimals) {
+    return formatFixed(hz / 1'000'000.0, std::clamp(decimals, 0, 9));
 }
 
 QString formatBW(double hz) {

@@ -9,8 +9,12 @@
 // long form of relativeTime() follows the locale. Pure: safe on any thread.
 
 // "98.500 MHz" with the default three decimals; "%.<decimals>f MHz" in general. Negative
-// decimals count as 0 and more than 9 as 9.
+// decimals count as 0 and more than 9 as 9. The digits are printf's, which rounds the binary
+// value: 446.03125 MHz, an exact tie, reads "446.0312" at four decimals.
 QString formatMHz(double hz, int decimals = 3);
+// The same digits without the unit, for a text that sets the unit apart or names another one
+// ("446.0312", "104.9").
+QString formatMHzNumber(double hz, int decimals = 3);
 
 // The largest fitting unit, chosen on the unrounded value: "2.4 MHz" (two significant digits,
 // so 150 MHz reads "1.5e+02 MHz"), "12.5 kHz", "500 Hz". NaN falls through to the hertz rule.

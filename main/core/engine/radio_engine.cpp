@@ -465,6 +465,7 @@ void RadioEngine::stop() {
             closeDevice();
             setActivity(Activity::idle);
             setAudioFailure(std::nullopt);
+            clearLiveReadings();
             setStatus(QStringLiteral("Stopped"));
             save();
             return;
@@ -474,14 +475,17 @@ void RadioEngine::stop() {
 // ---- the poll ----
 
 void RadioEngine::poll() {
+    // Only the DSP chain decodes RDS, and it runs only while listening or replaying: the decoder
+    // still holds the last station of a run while a scan or an aircraft watch polls.
     RDSInfo info;
-    if (m_mode == DemodMode::wfm && m_activity != Activity::idle) {
+    if (m_mode == DemodMode::wfm
+        && (m_activity == Activity::listening || m_activity == Activity::replaying)) {
         info = m_dsp->rds().current();
     }
     if (info != m_rds) {
         setRds(info);
         if (info.stationName && m_activity == Activity::listening && m_activityLog) {
-            m_activityLog->nameStation(m_frequency, *info.stationName);
+            m_activityLog->nameStation(m_frequency, *info.stationName, channelSNR());
         }
     }
     retryAudio();
@@ -533,6 +537,14 @@ void RadioEngine::poll() {
                 setStatus(listeningStatus());
             }
             break;
+    }
+}
+
+void RadioEngine::clearLiveReadings() {
+    m_signalDB = kNoSignalDb;
+    Q_EMIT signalDBChanged();
+    if (m_rds != RDSInfo{}) {
+        setRds(RDSInfo{});
     }
 }
 

@@ -172,8 +172,12 @@ public:
     std::span<const float> viewSlice(std::span<const float> spectrum) const;
     QString currentTitle() const;
     float squelchDB() const;
-    // The tuned channel's signal above its noise, in dB (0 or more).
+    // The tuned channel's signal above its noise, in dB (0 or more); 0 while neither listening
+    // nor replaying, when nothing measures the channel.
     float channelSNR() const {
+        if (m_activity != Activity::listening && m_activity != Activity::replaying) {
+            return 0.0f;
+        }
         return ::channelSNR(m_signalDB, m_floorEstimate.floorDb, m_bandwidth, sampleRate());
     }
 
@@ -322,6 +326,9 @@ private:
     void handleAudioLoss(uint64_t run, const QString& message);
     // Tries the output again when it has been without sound for kAudioRetryMs.
     void retryAudio();
+    // At the end of a listening run or a replay: the channel level goes back to its resting value
+    // and the station's RDS data are dropped, so nothing idle reads as live or on air.
+    void clearLiveReadings();
     void stopReplay();
     void pullScanResults(Scanner& scanner);
     void pullAircraft(AircraftTracker& tracker);
@@ -347,7 +354,9 @@ private:
     std::vector<msi_device_info_t> m_devices;
     std::vector<float> m_spectrum;
     quint64 m_waterfallRevision = 0;
-    float m_signalDB = -120.0f;
+    // The channel power before the first frame and after a run: far below any noise floor.
+    static constexpr float kNoSignalDb = -120.0f;
+    float m_signalDB = kNoSignalDb;
     // The published noise floor is its floorDb.
     noise_floor::Estimate m_floorEstimate;
     msi_stats_t m_stats{};

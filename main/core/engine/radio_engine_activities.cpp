@@ -296,6 +296,7 @@ void RadioEngine::stopReplay() {
     ++m_replayRun;
     setActivity(Activity::idle);
     setAudioFailure(std::nullopt);
+    clearLiveReadings();
     setReplaying(std::nullopt);
     // A file recorded beyond the tuner's range held the channel there; bring it back within
     // reach before anything tunes the receiver to it.

@@ -396,8 +396,8 @@ std::vector<ChannelActivity> ActivityLog::suggestions(int limit) const {
     return out;
 }
 
-void ActivityLog::nameStation(double frequency, const QString& name) {
-    if (m_stations.empty() || !isFiniteNumber(frequency)) {
+void ActivityLog::nameStation(double frequency, const QString& name, float snrDB) {
+    if (!isFiniteNumber(frequency)) {
         return;
     }
     auto nearest = m_stations.end();
@@ -409,10 +409,21 @@ void ActivityLog::nameStation(double frequency, const QString& name) {
             nearest = it;
         }
     }
-    if (!(best < kNamingRadiusHz) || nearest->second.name == name) {
-        return;
+    if (best < kNamingRadiusHz) {
+        if (nearest->second.name == name) {
+            return;
+        }
+        nearest->second.name = name;
+    } else {
+        // The scanner files a station under the broadcast band's channel nearest its signal; a
+        // sweep that hears this one later then finds it under the same key. Half a channel step
+        // is less than the naming radius, so that key is never another station's.
+        const ListenPreset* band = Presets::preset(frequency);
+        const double key =
+            band != nullptr && band->id == QStringLiteral("fm") ? band->snap(frequency) : frequency;
+        m_stations.emplace(
+            key, ActivityStation{key, isFiniteNumber(snrDB) ? snrDB : 0.0f, m_env.clock(), name});
     }
-    nearest->second.name = name;
     m_dirty = true;
     Q_EMIT stationsChanged();
 }

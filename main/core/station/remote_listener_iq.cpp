@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "core/common/file_name.h"
-#include "core/common/number_text.h"
+#include "core/common/formatters.h"
 #include "core/common/unique_fd.h"
 #include "core/platform/app_paths.h"
 #include "core/station/remote_listener.h"
@@ -24,7 +24,7 @@ void RemoteListener::recordIQ(IQKind kind) {
     // The station's name is outside text: it never names a folder or hides the file.
     const QString stem =
         sanitizeFileName(QString(m_station.name).replace(QLatin1Char('/'), QLatin1Char('-')))
-        + QLatin1Char(' ') + formatFixed(m_tuning.frequency / 1e6, 4) + QStringLiteral(" MHz ")
+        + QLatin1Char(' ') + formatMHz(m_tuning.frequency, 4) + QLatin1Char(' ')
         + Recordings::stamp(now) + QStringLiteral(" IQ");
     // An earlier recording of the same second keeps its file: the new one gets " (2)".
     const QString name = Recordings::uniqueFileName(

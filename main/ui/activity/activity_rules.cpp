@@ -15,7 +15,6 @@ namespace {
 
 constexpr double kOnAirS = 6;
 constexpr double kDayS = 86400;
-constexpr double kMinCountedS = 2;
 
 QString plural(qint64 n, const QString& word) {
     return QString::number(n) + QLatin1Char(' ') + word
@@ -211,10 +210,26 @@ QString last24Caption(const std::vector<Transmission>& transmissions) {
     if (transmissions.empty()) {
         return QStringLiteral("nothing heard");
     }
+    // The time something was on air: where the channels of a band transmit at once, that time
+    // counts once, so ten minutes never hold more than ten minutes on air. A transmission heard
+    // in a single sweep has no measured length and adds none.
+    std::vector<Transmission> spans = transmissions;
+    std::sort(spans.begin(), spans.end(),
+              [](const Transmission& a, const Transmission& b) { return a.start < b.start; });
     double total = 0;
-    for (const Transmission& t : transmissions) {
-        total += std::max(kMinCountedS, t.duration());
+    Timestamp runStart = spans.front().start;
+    Timestamp runEnd = spans.front().start;
+    for (const Transmission& t : spans) {
+        const Timestamp end = std::max(t.start, t.end);
+        if (t.start > runEnd) {
+            total += secondsBetween(runStart, runEnd);
+            runStart = t.start;
+            runEnd = end;
+        } else {
+            runEnd = std::max(runEnd, end);
+        }
     }
+    total += secondsBetween(runStart, runEnd);
     return plural(static_cast<qint64>(transmissions.size()), QStringLiteral("transmission"))
            + QStringLiteral(" · ") + formatDuration(total) + QStringLiteral(" on air");
 }

@@ -65,7 +65,8 @@ std::vector<Transmission> timelineTransmissions(const std::map<double, ChannelAc
                                                 const ChannelActivity* selected,
                                                 const std::optional<QString>& band, Timestamp now);
 
-// "nothing heard", or "2 transmissions · 2:05 on air" (each counting at least 2 s).
+// "nothing heard", or "3 transmissions · 2:05 on air": how many, and for how long something was
+// on air (time when several transmit at once counts once).
 QString last24Caption(const std::vector<Transmission>& transmissions);
 
 // ---- channel row ----

@@ -56,6 +56,13 @@ void AircraftList::mousePressEvent(QMouseEvent* event) {
     QListView::mousePressEvent(event);
 }
 
+bool AircraftList::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
+        m_model->holdOrder(event->type() == QEvent::Enter);
+    }
+    return QListView::viewportEvent(event);
+}
+
 void AircraftList::mouseReleaseEvent(QMouseEvent* event) {
     const std::optional<Press> press =
         event->button() == Qt::LeftButton ? std::exchange(m_press, std::nullopt) : std::nullopt;

@@ -39,7 +39,7 @@ double digitStepHz(int place, double amount) {
 }
 
 QString frequencyEditText(double frequencyHz) {
-    return formatFixed(frequencyHz / 1'000'000.0, 4);
+    return formatMHzNumber(frequencyHz, 4);
 }
 
 namespace {

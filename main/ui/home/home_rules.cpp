@@ -50,7 +50,14 @@ QString homeTally(qsizetype heard, qsizetype stations, double scannedSeconds, bo
     if (heard == 0 && stations == 0) {
         return scanning ? QStringLiteral("Scanning…") : QStringLiteral("Nothing found yet");
     }
-    const double hours = std::isfinite(scannedSeconds) ? std::max(0.0, scannedSeconds / 3600) : 0;
+    const QString counts = plural(heard, QStringLiteral("channel")) + QStringLiteral(" · ")
+                           + plural(stations, QStringLiteral("FM station"));
+    // Stations named while listening reach the log before any scan: nothing was scanned, and the
+    // tally does not say "a minute".
+    if (!(scannedSeconds > 0)) {
+        return counts;
+    }
+    const double hours = std::isfinite(scannedSeconds) ? scannedSeconds / 3600 : 0;
     QString scanned;
     if (hours < 1) {
         const auto minutes = static_cast<int>(hours * 60);
@@ -59,9 +66,7 @@ QString homeTally(qsizetype heard, qsizetype stations, double scannedSeconds, bo
     } else {
         scanned = QString::number(hours, 'f', 1) + QStringLiteral(" hours");
     }
-    return plural(heard, QStringLiteral("channel")) + QStringLiteral(" · ")
-           + plural(stations, QStringLiteral("FM station")) + QStringLiteral(" · ") + scanned
-           + QStringLiteral(" scanned");
+    return counts + QStringLiteral(" · ") + scanned + QStringLiteral(" scanned");
 }
 
 QString homeActionCaption(bool scanning, double scannedSeconds) {
@@ -118,7 +123,7 @@ QString channelCardHistory(const ChannelActivity& channel, Timestamp now) {
 }
 
 QString channelCardFrequency(double hz) {
-    return QString::number(hz / 1e6, 'f', 4);
+    return formatMHzNumber(hz, 4);
 }
 
 QString channelCardBandName(const QString& presetID) {
@@ -142,12 +147,11 @@ QString liveCardDetail(const ActiveSignal& signal) {
 }
 
 StationTexts stationTexts(const ActivityStation& station) {
-    const double mhz = station.frequency / 1e6;
     if (station.name && !station.name->isEmpty()) {
-        return {*station.name, QString::number(mhz, 'f', 1) + QStringLiteral(" MHz")};
+        return {*station.name, formatMHz(station.frequency, 1)};
     }
     const QString snr = snrText(station.snrDB);
-    return {QString::number(mhz, 'f', 1) + QStringLiteral(" FM"),
+    return {formatMHzNumber(station.frequency, 1) + QStringLiteral(" FM"),
             QStringLiteral("Signal ") + snr
                 + (std::isfinite(station.snrDB) ? QStringLiteral(" dB") : QString())};
 }

@@ -28,7 +28,8 @@ inline constexpr int kBusyChannels = 12;
 // Channels heard at least twice.
 qsizetype heardChannelCount(const std::map<double, ChannelActivity>& channels);
 
-// "12 channels · 3 FM stations · 1.5 hours scanned", or "Scanning…"/"Nothing found yet".
+// "12 channels · 3 FM stations · 1.5 hours scanned", or "Scanning…"/"Nothing found yet"; without
+// the scan time while nothing has been scanned.
 QString homeTally(qsizetype heard, qsizetype stations, double scannedSeconds, bool scanning);
 // "Pause scan", "Start scanning" (under 72 s scanned) or "Scan again".
 QString homeActionCaption(bool scanning, double scannedSeconds);

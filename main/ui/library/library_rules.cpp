@@ -3,10 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include <QStringList>
 
+#include "core/common/formatters.h"
 #include "core/radio/presets.h"
 
 namespace LibraryRules {
@@ -54,12 +54,10 @@ bool keeps(Filter filter, const Recording& recording) {
 
 namespace {
 
-// "%.3f" of the frequency in MHz with a point, whatever the locale; a frequency that is not a
-// number prints as printf prints it ("nan"), which no digit query matches.
+// The frequency in MHz with three decimals, as the screens write it (a point whatever the
+// locale); a frequency that is not a number reads "nan", which no digit query matches.
 QString frequencyText(double hz) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.3f", hz / 1'000'000.0);
-    return QString::fromLatin1(text);
+    return formatMHzNumber(hz, 3);
 }
 
 bool contains(const QString& field, const QString& lowered) {

@@ -2,7 +2,6 @@
 #include "ui/library/recording_rules.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "core/common/formatters.h"
 #include "core/radio/presets.h"
@@ -29,10 +28,8 @@ QString subtitle(const Recording& recording, const QLocale& locale) {
             break;
     }
     if (recording.kind == Recording::Kind::band) {
-        char width[64];
-        std::snprintf(width, sizeof width, "%.1f", recording.sampleRate / 1'000'000.0);
-        return time + QStringLiteral(" \u00B7 whole band, ") + QString::fromLatin1(width)
-               + QStringLiteral(" MHz wide");
+        return time + QStringLiteral(" \u00B7 whole band, ") + formatMHz(recording.sampleRate, 1)
+               + QStringLiteral(" wide");
     }
     return time + kDot + recording.mode.friendlyName();
 }

@@ -22,7 +22,7 @@ ListenScreen::ListenScreen(const AppContext& context, QWidget* parent)
     m_column = new ListenColumnLayout(this);
     m_banner = new ReplayBanner(radio, this);
     m_hero = new ListenHero(radio, this);
-    m_helper = new QuietBandHelper(radio, this);
+    m_helper = new QuietBandHelper(radio, context.activityLog, this);
     m_card = new SpectrumCard(radio, context.activityLog, this);
     m_dock = new ListenDock(radio, context.bookmarks, this);
     m_column->addSection(QStringLiteral("banner"), m_banner);

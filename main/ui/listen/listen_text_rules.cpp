@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <set>
 
 #include "core/common/formatters.h"
 #include "core/common/number_text.h"
 #include "core/radio/band_conventions.h"
+#include "core/scanner/activity_log.h"
 
 namespace listen_text {
 
@@ -149,6 +151,27 @@ std::vector<ActiveSignal> recentSignals(const std::vector<ActiveSignal>& found,
     return list;
 }
 
+std::vector<RecentChannel> recentChannels(const std::vector<ActiveSignal>& found,
+                                          const std::map<double, ChannelActivity>& logged,
+                                          const QString& presetID, Timestamp now) {
+    std::vector<RecentChannel> list;
+    std::set<double> held;
+    for (const ActiveSignal& s : recentSignals(found, presetID)) {
+        list.push_back({s.frequency, s.mode, s.lastSeen, s.hits});
+        held.insert(s.frequency);
+    }
+    const Timestamp since = addSeconds(now, -ActivityLog::kKeepTransmissionsS);
+    for (const auto& [frequency, c] : logged) {
+        if (c.presetID == presetID && c.lastHeard >= since && held.count(frequency) == 0) {
+            list.push_back({frequency, c.mode, c.lastHeard, c.count});
+        }
+    }
+    std::stable_sort(list.begin(), list.end(), [](const RecentChannel& a, const RecentChannel& b) {
+        return a.lastHeard > b.lastHeard;
+    });
+    return list;
+}
+
 double checkOnFMFrequency(const std::vector<ActiveSignal>& found) {
     const ActiveSignal* best = nullptr;
     for (const ActiveSignal& s : found) {
@@ -166,7 +189,7 @@ bool seenJustNow(Timestamp lastSeen, Timestamp now) {
     return now - lastSeen < std::chrono::seconds(5);
 }
 
-QString pillTooltip(const QString& relative, int hits) {
+QString pillTooltip(const QString& relative, std::int64_t hits) {
     return QStringLiteral("Last heard ") + relative + QStringLiteral(", ") + QString::number(hits)
            + QStringLiteral(" times");
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <vector>
@@ -54,12 +55,26 @@ QString noSoundHelp();
 // The helper's list: this band's confirmed, real, analogue found, latest first (stable).
 std::vector<ActiveSignal> recentSignals(const std::vector<ActiveSignal>& found,
                                         const QString& presetID);
+
+// A channel the quiet-band helper offers, from the scanner's table or from the activity log.
+struct RecentChannel {
+    double frequency = 0;
+    DemodMode mode;
+    Timestamp lastHeard{};
+    std::int64_t times = 0;  // the scanner's sweeps with it, or the log's transmissions
+};
+// The scanner's signals of recentSignals(), then the channels of this band that the activity log
+// heard within its week of transmissions and the scanner does not hold (after a restart it holds
+// none): latest first, the scanner's first among equals.
+std::vector<RecentChannel> recentChannels(const std::vector<ActiveSignal>& found,
+                                          const std::map<double, ChannelActivity>& logged,
+                                          const QString& presetID, Timestamp now);
 // The frequency "Check on FM radio" tunes: the strongest confirmed FM signal (the first of equals),
 // else 104.9 MHz.
 double checkOnFMFrequency(const std::vector<ActiveSignal>& found);
 // A pill carries the waves symbol while the signal was seen less than 5 s ago.
 bool seenJustNow(Timestamp lastSeen, Timestamp now);
-QString pillTooltip(const QString& relative, int hits);
+QString pillTooltip(const QString& relative, std::int64_t hits);
 
 // The quick start's stations: highest SNR first (stable), at most five.
 std::vector<ActivityStation> topStations(const std::map<double, ActivityStation>& stations);

@@ -7,6 +7,7 @@
 
 #include "core/common/formatters.h"
 #include "core/engine/radio_engine.h"
+#include "core/scanner/activity_log.h"
 #include "ui/design/buttons.h"
 #include "ui/design/icons.h"
 #include "ui/design/labels.h"
@@ -16,8 +17,8 @@
 #include "ui/design/type_scale.h"
 #include "ui/listen/listen_text_rules.h"
 
-QuietBandHelper::QuietBandHelper(RadioEngine& radio, QWidget* parent, Clock now)
-    : QWidget(parent), m_radio(radio), m_now(std::move(now)) {
+QuietBandHelper::QuietBandHelper(RadioEngine& radio, ActivityLog* log, QWidget* parent, Clock now)
+    : QWidget(parent), m_radio(radio), m_log(log), m_now(std::move(now)) {
     if (!m_now) {
         m_now = [] { return QDateTime::currentDateTime(); };
     }
@@ -40,6 +41,9 @@ QuietBandHelper::QuietBandHelper(RadioEngine& radio, QWidget* parent, Clock now)
     for (auto signal : {&RadioEngine::scanSignalsChanged, &RadioEngine::frequencyChanged}) {
         connect(&m_radio, signal, this, &QuietBandHelper::rebuild);
     }
+    if (m_log != nullptr) {
+        connect(m_log, &ActivityLog::channelsChanged, this, &QuietBandHelper::rebuild);
+    }
     rebuild();
 }
 
@@ -54,7 +58,11 @@ void QuietBandHelper::rebuild() {
         return;  // not shown outside the bands; the screen hides it
     }
     m_presetID = preset->id;
-    const auto recent = listen_text::recentSignals(m_radio.scanSignals(), m_presetID);
+    const QDateTime nowDate = m_now();
+    const Timestamp now(std::chrono::milliseconds(nowDate.toMSecsSinceEpoch()));
+    static const std::map<double, ChannelActivity> kNoLog;
+    const auto recent = listen_text::recentChannels(
+        m_radio.scanSignals(), m_log != nullptr ? m_log->channels() : kNoLog, m_presetID, now);
     delete m_buttons;
     m_buttons = new QWidget(this);
     auto* row = new QHBoxLayout(m_buttons);
@@ -87,19 +95,17 @@ void QuietBandHelper::rebuild() {
         m_title->setText(QStringLiteral("Recently active on this band"));
         m_text->setText(
             QStringLiteral("Click a channel to tune to it, then wait for the next call."));
-        const QDateTime nowDate = m_now();
-        const Timestamp now(std::chrono::milliseconds(nowDate.toMSecsSinceEpoch()));
         for (size_t i = 0; i < std::min<size_t>(4, recent.size()); ++i) {
-            const ActiveSignal& s = recent[i];
+            const listen_text::RecentChannel& s = recent[i];
             std::optional<QString> symbol;
-            if (listen_text::seenJustNow(s.lastSeen, now)) {
+            if (listen_text::seenJustNow(s.lastHeard, now)) {
                 symbol = QStringLiteral("dot.radiowaves.left.and.right");
             }
             auto* pill = new PillButton(formatMHz(s.frequency), symbol, m_buttons);
             const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                s.lastSeen.time_since_epoch());
+                s.lastHeard.time_since_epoch());
             pill->setToolTip(listen_text::pillTooltip(
-                relativeTime(QDateTime::fromMSecsSinceEpoch(ms.count()), nowDate), s.hits));
+                relativeTime(QDateTime::fromMSecsSinceEpoch(ms.count()), nowDate), s.times));
             const DemodMode mode = s.mode;
             const double f = s.frequency;
             connect(pill, &QAbstractButton::clicked, this, [this, mode, f] {

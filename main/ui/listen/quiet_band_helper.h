@@ -5,19 +5,22 @@
 
 #include <QWidget>
 
+class ActivityLog;
 class QHBoxLayout;
 class RadioEngine;
 class ThemedLabel;
 
-// The tip over the spectrum on bands where silence is normal: the channels the last scan found
-// on this band, or a scan of it and a jump to FM radio. Rebuilt when the scan results or the band
-// change.
+// The tip over the spectrum on bands where silence is normal: the channels of this band that the
+// scanner holds or the activity log heard in the last week, or a scan of it and a jump to FM
+// radio. Rebuilt when the scan results, the log's channels or the band change.
 class QuietBandHelper : public QWidget {
     Q_OBJECT
 
 public:
     using Clock = std::function<QDateTime()>;
-    explicit QuietBandHelper(RadioEngine& radio, QWidget* parent = nullptr, Clock now = {});
+    // `log` may be null (a build without the activity log): the scanner's table alone counts.
+    QuietBandHelper(RadioEngine& radio, ActivityLog* log, QWidget* parent = nullptr,
+                    Clock now = {});
     ThemedLabel* titleLabel() const { return m_title; }
     QList<QWidget*> buttons() const;
 
@@ -28,6 +31,7 @@ private:
     void rebuild();
 
     RadioEngine& m_radio;
+    ActivityLog* m_log;
     Clock m_now;
     ThemedLabel* m_title;
     ThemedLabel* m_text;

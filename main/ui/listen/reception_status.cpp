@@ -50,6 +50,11 @@ void ReceptionStatus::refresh() {
     const auto a = m_radio.activity();
     const bool running =
         a == RadioEngine::Activity::listening || a == RadioEngine::Activity::replaying;
+    if (!running) {
+        // The level climbs one step per reading: a level left from the last run would call an
+        // empty channel, whose reading stays at 0, weak or busy at the start of the next one.
+        m_level = 0;
+    }
     const listen_text::Status s =
         listen_text::receptionStatus(running, m_radio.frequencyReachable(), m_level,
                                      m_radio.squelchOn(), m_radio.audioFailure());

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/common/number_text.h"
+#include "core/common/formatters.h"
 #include "core/radio/presets.h"
 
 namespace spectrum_rules {
@@ -66,7 +66,7 @@ std::vector<GridLine> frequencyGrid(double viewStart, double viewSpan, double wi
     // Index by multiples so rounding never skips or repeats a line.
     for (double k = std::ceil(viewStart / step); k * step < end && lines.size() < 64; k += 1) {
         const double f = k * step;
-        lines.push_back({xOf(f, viewStart, viewSpan, width), formatFixed(f / 1e6, decimals)});
+        lines.push_back({xOf(f, viewStart, viewSpan, width), formatMHzNumber(f, decimals)});
     }
     return lines;
 }
@@ -151,7 +151,7 @@ QString hoverText(double frequency) {
     if (const ListenPreset* p = Presets::preset(frequency)) {
         text = p->name + QStringLiteral(" · ");
     }
-    return text + formatFixed(frequency / 1e6, 4) + QStringLiteral(" MHz");
+    return text + formatMHz(frequency, 4);
 }
 
 QString zoomFactorText(double zoom) {

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
@@ -14,10 +15,17 @@
 // setRows() updates the rows in place: rows whose key left are removed, new keys are inserted,
 // and the rest move into the new order through a layout change, so the current row, the
 // selection and the scroll position follow their item instead of being reset on every refresh.
+//
+// While the order is held (the pointer rests on the list), a refresh leaves every row where it
+// stands: values change in place, rows that left go, and newcomers join at the end, so the row
+// the user is aiming at is still there when the button goes down. Releasing the hold puts the
+// rows in the order last given.
 template <typename T, typename Key>
 class KeyedListModel : public QAbstractListModel {
 public:
     using KeyOf = Key (*)(const T&);
+    // A refresh follows a held order; a choice the user made (another sort) reorders at once.
+    enum class Reorder { unlessHeld, now };
 
     explicit KeyedListModel(KeyOf keyOf, QObject* parent = nullptr)
         : QAbstractListModel(parent), m_keyOf(keyOf) {}
@@ -37,9 +45,22 @@ public:
         return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
     }
 
+    bool orderHeld() const { return m_held; }
+    void holdOrder(bool held) {
+        if (held == m_held) {
+            return;
+        }
+        m_held = held;
+        if (!held && m_wanted) {
+            std::vector<T> wanted = std::move(*m_wanted);
+            m_wanted.reset();
+            setRows(std::move(wanted));
+        }
+    }
+
     // The rows to show, in display order. Of two rows with one key the first stays; keys that
     // are not numbers (NaN equals nothing) are left out.
-    void setRows(std::vector<T> rows) {
+    void setRows(std::vector<T> rows, Reorder reorder = Reorder::unlessHeld) {
         std::unordered_set<Key> seen;
         std::erase_if(rows, [&](const T& item) {
             const Key key = m_keyOf(item);
@@ -86,7 +107,24 @@ public:
             endInsertRows();
         }
 
-        // 3. The same keys now: move them into the new order and take the new values.
+        // 3. The same keys now. Held: each row takes its new value where it stands.
+        if (m_held && reorder == Reorder::unlessHeld) {
+            std::unordered_map<Key, size_t> given;
+            given.reserve(rows.size());
+            for (size_t i = 0; i < rows.size(); ++i) {
+                given.emplace(m_keyOf(rows[i]), i);
+            }
+            for (T& row : m_rows) {
+                row = rows[given.at(m_keyOf(row))];
+            }
+            m_wanted = std::move(rows);
+            if (!m_rows.empty()) {
+                Q_EMIT dataChanged(index(0), index(static_cast<int>(m_rows.size()) - 1));
+            }
+            return;
+        }
+        m_wanted.reset();
+        // Otherwise they move into the new order and take the new values.
         bool sameOrder = true;
         for (size_t i = 0; i < rows.size() && sameOrder; ++i) {
             sameOrder = m_keyOf(m_rows[i]) == m_keyOf(rows[i]);
@@ -119,4 +157,6 @@ public:
 private:
     KeyOf m_keyOf;
     std::vector<T> m_rows;
+    bool m_held = false;
+    std::optional<std::vector<T>> m_wanted;  // the order given while held
 };

@@ -2,6 +2,7 @@
 #include "ui/scanner/scanner_screen.h"
 
 #include <cmath>
+#include <utility>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -192,6 +193,7 @@ void ScannerScreen::refreshNow() {
 void ScannerScreen::representLast() {
     if (m_last) {
         const State last = *m_last;
+        m_viewChosen = true;
         present(last);
     }
 }
@@ -222,7 +224,7 @@ void ScannerScreen::present(const State& state) {
     for (size_t i : listed) {
         rows.push_back(state.found[i]);
     }
-    m_list->setRows(std::move(rows));
+    m_list->setRows(std::move(rows), std::exchange(m_viewChosen, false));
     m_listEmpty->textLabel()->setText(state.scanning ? scanrules::kEmptyListScanning
                                                      : scanrules::kEmptyListIdle);
     m_listStack->setCurrentWidget(listed.empty() ? static_cast<QWidget*>(m_listEmpty) : m_list);

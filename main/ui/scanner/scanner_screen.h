@@ -83,6 +83,9 @@ private:
     bool m_showInterference = false;
     CoalescedCall* m_refresh;
     bool m_writingSlider = false;
+    // The next present() shows a sort or filter the user just chose: the list reorders at once,
+    // even under the pointer.
+    bool m_viewChosen = false;
     // The last state shown; its lists belong to the engine (or the caller of present()).
     std::optional<State> m_last;
 

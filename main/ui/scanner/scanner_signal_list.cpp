@@ -31,8 +31,9 @@ ScannerSignalList::ScannerSignalList(std::function<Timestamp()> clock, QWidget* 
     setStyleSheet(QString());
 }
 
-void ScannerSignalList::setRows(std::vector<ActiveSignal> rows) {
-    m_model->setRows(std::move(rows));
+void ScannerSignalList::setRows(std::vector<ActiveSignal> rows, bool reorderNow) {
+    m_model->setRows(std::move(rows), reorderNow ? ScannerSignalModel::Reorder::now
+                                                 : ScannerSignalModel::Reorder::unlessHeld);
 }
 
 QRectF ScannerSignalList::listenButtonRect(int row) const {
@@ -100,6 +101,9 @@ void ScannerSignalList::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 bool ScannerSignalList::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
+        m_model->holdOrder(event->type() == QEvent::Enter);
+    }
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const QModelIndex index = indexAt(help->pos());

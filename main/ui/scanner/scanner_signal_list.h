@@ -13,9 +13,9 @@ class ScannerSignalModel;
 
 // The scanner's list of signals found: a painted, virtualised list. Arrow keys move through the
 // rows, Return or a double click listens to the current row, and a click on a row's Listen
-// button listens to that row. The list re-sorts several times a second while scanning, so a
-// click acts on the row that was under the pointer when the button went down, wherever the rows
-// have moved by the time it comes up.
+// button listens to that row. The list re-sorts several times a second while scanning: while the
+// pointer is over it the rows keep their places, and a click acts on the row that was under the
+// pointer when the button went down, wherever the rows have moved by the time it comes up.
 class ScannerSignalList : public QListView {
     Q_OBJECT
 
@@ -24,7 +24,9 @@ public:
 
     ScannerSignalModel* signalModel() const { return m_model; }
     ScannerSignalDelegate* signalDelegate() const { return m_delegate; }
-    void setRows(std::vector<ActiveSignal> rows);
+    // A refresh keeps the rows in place while the pointer is over the list; `now` reorders at
+    // once (the user chose another sort).
+    void setRows(std::vector<ActiveSignal> rows, bool reorderNow = false);
     // The Listen button's rectangle of a row, in viewport coordinates (for tests).
     QRectF listenButtonRect(int row) const;
 

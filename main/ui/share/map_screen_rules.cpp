@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "ui/share/map_screen_rules.h"
 
+#include <algorithm>
+
 #include "core/radio/presets.h"
+#include "core/scanner/activity_log.h"
 #include "core/share/share_status.h"
 
 namespace MapScreenRules {
@@ -44,7 +47,12 @@ Facts facts(const SpectrumSummary& summary) {
     for (const SpectrumSummary::Channel& channel : summary.channels) {
         profiles += static_cast<qsizetype>(channel.transmitters.size());
     }
-    return Facts{QString::number(summary.channels.size()), QString::number(summary.bands.size()),
+    // The summary carries the all-bands entry beside the bands themselves; the tile counts bands,
+    // as the scanner's own count of the bands it sweeps does.
+    const auto bands = std::count_if(
+        summary.bands.begin(), summary.bands.end(),
+        [](const SpectrumSummary::Band& b) { return b.id != ActivityLog::kAllBands; });
+    return Facts{QString::number(summary.channels.size()), QString::number(bands),
                  QString::number(profiles), hoursScannedText(summary.period.scannedSeconds),
                  summary.period.from + QStringLiteral(" to ") + summary.period.to};
 }

@@ -37,7 +37,7 @@ QString contributorText(const QString& contributor);
 
 struct Facts {
     QString channels;  // busy channels
-    QString bands;
+    QString bands;     // the bands swept; the all-bands entry "*" is not one of them
     QString profiles;  // transmitter profiles over every channel
     QString hours;     // hours scanned
     QString period;    // "<from> to <to>"

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ui/shell/menu_rules.h"
 
+#include "core/common/formatters.h"
+
 namespace MenuText {
 
 QString listenItem(RadioEngine::Activity activity) {
@@ -18,7 +20,7 @@ QString recordItem(bool recordingAudio) {
 }
 
 QString bookmarkName(double frequencyHz) {
-    return QString::asprintf("%.3f MHz", frequencyHz / 1'000'000.0);
+    return formatMHz(frequencyHz);
 }
 
 }  // namespace MenuText

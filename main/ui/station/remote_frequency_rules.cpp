@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "core/common/formatters.h"
-#include "core/common/number_text.h"
 #include "ui/design/frequency_rules.h"
 #include "ui/station/station_overview_rules.h"
 
@@ -44,7 +43,7 @@ double steppedFrequency(double hz, int place, bool up) {
 }
 
 QString frequencyEntryText(double hz) {
-    return formatFixed(hz / 1'000'000, 4);
+    return formatMHzNumber(hz, 4);
 }
 
 std::optional<double> typedFrequency(const QString& text) {

@@ -22,6 +22,12 @@ const NumberRow kMHzRows[] = {
     {"one_decimal",            98'500'000.0,    1, "98.5 MHz"     },
     {"four_decimals",          1'090'000'000.0, 4, "1090.0000 MHz"},
     {"no_decimals",            100'000'000.0,   0, "100 MHz"      },
+ // printf rounds the binary value: an exact tie goes to the even digit, and a value stored
+  // just below or above a half goes down or up.
+    {"pmr_tie_to_even",        446'031'250.0,   4, "446.0312 MHz" },
+    {"marine_tie_to_even",     156'812'500.0,   3, "156.812 MHz"  },
+    {"stored_above_the_half",  446'006'250.0,   4, "446.0063 MHz" },
+    {"stored_below_the_half",  104'850'000.0,   1, "104.8 MHz"    },
 };
 
 const NumberRow kBWRows[] = {
@@ -58,6 +64,14 @@ TEST(Formatters, MHz) {
         EXPECT_EQ(formatMHz(row.value, row.decimals).toStdString(), row.text);
     }
     EXPECT_EQ(formatMHz(104'900'000.0).toStdString(), "104.900 MHz");
+}
+
+// The digits alone are the same digits.
+TEST(Formatters, MHzNumber) {
+    for (const NumberRow& row : kMHzRows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(formatMHzNumber(row.value, row.decimals).toStdString() + " MHz", row.text);
+    }
 }
 
 TEST(Formatters, Bandwidth) {

@@ -139,6 +139,28 @@ TEST_F(RadioEngineTest, ReadsTheStationNameFromRds) {
     EXPECT_EQ(engine->currentTitle(), QStringLiteral("CITY FM 104.9 MHz"));
 }
 
+// Once listening stops nothing reads as live: the channel has no level and no station is on air,
+// also when a scan polls the engine next (the RDS decoder still holds the last station).
+TEST_F(RadioEngineTest, StoppedRunLeavesNoLevelAndNoStationOnAir) {
+    if (kBelowRealTime) {
+        GTEST_SKIP() << "needs the signal chain at real-time speed";
+    }
+    listenToBroadcast("CITY FM");
+    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    ASSERT_TRUE(waitUntil(
+        [&] { return engine->rds().stationName.has_value() && engine->channelSNR() > 12; }));
+    engine->stop();
+    EXPECT_TRUE(engine->rds() == RDSInfo{});
+    EXPECT_EQ(engine->channelSNR(), 0.0f);
+
+    engine->startScan();
+    ASSERT_EQ(engine->activity(), RadioEngine::Activity::scanning);
+    internals().pollNow();
+    EXPECT_TRUE(engine->rds() == RDSInfo{});
+    EXPECT_EQ(engine->channelSNR(), 0.0f);
+    engine->stop();
+}
+
 TEST_F(RadioEngineTest, UnpluggedReceiverStopsListeningAndLeavesTheList) {
     int id = listenToBroadcast();
     ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
@@ -716,6 +738,34 @@ TEST_F(RadioEngineTest, RdsStationNameReachesTheActivityLog) {
     ASSERT_TRUE(waitUntil([&] { return log.stations().at(104'900'000.0).name.has_value(); }));
     EXPECT_EQ(*log.stations().at(104'900'000.0).name, QStringLiteral("CITY FM"));
     EXPECT_FALSE(log.stations().at(105'300'000.0).name.has_value());
+    EXPECT_TRUE(log.hasUnsavedChanges());
+    engine->stop();
+}
+
+// Listening before any scan: the log has no station yet, and takes this one in under the name it
+// sends, on its broadcast channel, at the level it is heard.
+TEST_F(RadioEngineTest, RdsNameOfAStationNotYetLoggedIsKept) {
+    if (kBelowRealTime) {
+        GTEST_SKIP() << "needs the signal chain at real-time speed";
+    }
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ActivityLog log(folder.filePath(QStringLiteral("activity.json")), {},
+                    std::make_unique<QuietNotifier>());
+    listenToBroadcast("CITY FM");
+    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    engine->setActivityLog(&log);
+    struct Detach {
+        RadioEngine* engine;
+        ~Detach() { engine->setActivityLog(nullptr); }
+    } detach{engine.get()};
+
+    ASSERT_TRUE(waitUntil([&] { return !log.stations().empty(); }));
+    ASSERT_EQ(log.stations().size(), 1u);
+    const ActivityStation& station = log.stations().begin()->second;
+    EXPECT_EQ(station.frequency, 104'900'000.0);
+    EXPECT_EQ(station.name, QStringLiteral("CITY FM"));
+    EXPECT_GT(station.snrDB, 12.0f);
     EXPECT_TRUE(log.hasUnsavedChanges());
     engine->stop();
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Replays on the real DSP chain and file feeder: recordings made outside the tuner's range,
-// reports of an earlier replay arriving late, and a replay without sound.
+// reports of an earlier replay arriving late, a replay without sound, and the end of a replay.
 #include <cmath>
 
 #include <QCoreApplication>
@@ -84,6 +84,34 @@ TEST_F(RadioEngineReplay, ReportsOfTheEarlierFileDoNotReachTheNextReplay) {
     EXPECT_EQ(engine->status(), QStringLiteral("Replaying long"));
     EXPECT_NE(engine->replayPosition(), 0.14);
     engine->stop();
+}
+
+// A replay that reaches the end of its file leaves nothing live behind: no level on the channel
+// and no station on air.
+TEST_F(RadioEngineReplay, EndedReplayLeavesNoLevelAndNoStationOnAir) {
+    if (kBelowRealTime) {
+        GTEST_SKIP() << "needs the signal chain at real-time speed";
+    }
+    makeEngine();
+    const QString meta =
+        writeSigmf(AppPaths::support(), QStringLiteral("skylark"), 960'000.0, 100'000'000.0, 2.0,
+                   {
+                       FileStation{240'000.0, "SKYLARK"}
+    });
+    // Round and round until the name is in, then on to the end of the file.
+    engine->setReplayLoops(true);
+    ASSERT_EQ(engine->openIQFile(meta), std::nullopt);
+    ASSERT_EQ(engine->activity(), RadioEngine::Activity::replaying);
+    ASSERT_EQ(engine->frequency(), 100'240'000.0);
+    ASSERT_TRUE(waitUntil(
+        [&] { return engine->rds().stationName.has_value() && engine->channelSNR() > 12; },
+        20'000));
+    engine->setReplayLoops(false);
+    ASSERT_TRUE(
+        waitUntil([&] { return engine->activity() == RadioEngine::Activity::idle; }, 8'000));
+    EXPECT_EQ(engine->status(), QStringLiteral("Replay finished"));
+    EXPECT_TRUE(engine->rds() == RDSInfo{});
+    EXPECT_EQ(engine->channelSNR(), 0.0f);
 }
 
 TEST_F(RadioEngineReplay, ReplayWithoutSoundSaysWhy) {

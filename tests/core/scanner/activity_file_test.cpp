@@ -93,7 +93,7 @@ TEST_F(File, RoundTripThroughARestart) {
         };
         log->record(r);
     }
-    log->nameStation(98'200'000, QStringLiteral("Radio <One> & \"Two\""));
+    log->nameStation(98'200'000, QStringLiteral("Radio <One> & \"Two\""), 31.5f);
     log->setAlert(true, 156'800'000);  // saves
     ASSERT_FALSE(log->hasUnsavedChanges());
 
@@ -178,7 +178,7 @@ TEST_F(File, UndecodableFileIsKeptAsideAndTheLogStartsEmpty) {
          },                                                                                                                                                                                         nullptr                                                                                                                                                                                                                             },
         {"number_too_large",                                                                                                        nullptr,
          R"({"version":1,"channels":[],"bands":[],"stations":[{"frequency":1e999,"snrDB":1,"lastHeard":"2026-03-01T10:00:00Z"}]})"},
-        {"not_json",                                                                                               nullptr,                                                     "{\"version\":1,"                                                                                                                                                                                                                                                                                                            },
+        {"not_json",                                                                                                  nullptr,                                                     "{\"version\":1,"                                                                                                                                                                                                                                                                                                            },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -303,15 +303,54 @@ TEST_F(Log, NamingStationsFromRds) {
     };
     log->record(r);
     ASSERT_TRUE(log->save());
-    log->nameStation(98'250'000, QStringLiteral("Radio One"));
+    log->nameStation(98'250'000, QStringLiteral("Radio One"), 25);
     EXPECT_EQ(log->stations().at(98'200'000).name, QStringLiteral("Radio One"));
+    EXPECT_EQ(log->stations().at(98'200'000).snrDB, 20) << "naming changes only the name";
+    EXPECT_EQ(log->stations().at(98'200'000).lastHeard, t0);
     EXPECT_TRUE(log->hasUnsavedChanges());
     ASSERT_TRUE(log->save());
-    log->nameStation(98'250'000, QStringLiteral("Radio One"));
+    log->nameStation(98'250'000, QStringLiteral("Radio One"), 25);
     EXPECT_FALSE(log->hasUnsavedChanges());
-    log->nameStation(98'600'000, QStringLiteral("Too far"));               // 400 kHz from both
-    log->nameStation(98'800'000 + 140'000, QStringLiteral("Sixty away"));  // 60 kHz
-    EXPECT_FALSE(log->hasUnsavedChanges());
+    EXPECT_EQ(log->stations().size(), 2u);
+}
+
+// A name heard where the log has no station within 60 kHz (the user listened before any scan)
+// is the log's to keep: the station is taken in on the broadcast band's channel nearest the
+// tuned frequency, at the level it was heard, now, where a later sweep finds it.
+TEST_F(Log, NamedStationsNotYetLoggedAreTakenIn) {
+    log->nameStation(104'900'000, QStringLiteral("SKYLARK"), 31.5f);  // an empty log
+    ASSERT_EQ(log->stations().size(), 1u);
+    EXPECT_EQ(log->stations().at(104'900'000),
+              (ActivityStation{104'900'000, 31.5f, t0, QStringLiteral("SKYLARK")}));
+    EXPECT_TRUE(log->hasUnsavedChanges());
+
+    struct Row {
+        const char* name;
+        double tunedHz;
+        double keyHz;
+    };
+    const Row rows[] = {
+        {"tuned off the channel",          105'620'000, 105'600'000},
+        {"sixty kilohertz from a station", 104'960'000, 105'000'000},
+        {"outside the broadcast band",     87'612'500,  87'612'500 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        log->nameStation(row.tunedHz, QString::fromLatin1(row.name), 20);
+        ASSERT_EQ(log->stations().count(row.keyHz), 1u);
+        EXPECT_EQ(log->stations().at(row.keyHz).name, QString::fromLatin1(row.name));
+    }
+    EXPECT_EQ(log->stations().size(), 4u);
+    EXPECT_EQ(log->stations().at(104'900'000).name, QStringLiteral("SKYLARK"));
+
+    // A sweep that hears the station later finds it under its key, name and all.
+    SweepReport r = report(addSeconds(t0, 60), 10, {}, {QStringLiteral("fm")});
+    r.stations = {
+        {105'600'000, 24}
+    };
+    log->record(r);
+    EXPECT_EQ(log->stations().size(), 4u);
+    EXPECT_EQ(log->stations().at(105'600'000).name, QStringLiteral("tuned off the channel"));
 }
 
 TEST_F(Log, EditsSaveAtOnce) {

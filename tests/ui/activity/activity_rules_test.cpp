@@ -178,15 +178,39 @@ TEST(Timeline, TransmissionsOfTheScopeEndingInTheLastDay) {
     EXPECT_EQ(air[0], a.transmissions[1]);
     EXPECT_EQ(timelineTransmissions(log, &log.at(156.8e6), QStringLiteral("air"), kNow).size(), 1u);
 
-    // Counted whole, at least 2 s each.
+    // Counted whole.
     EXPECT_EQ(last24Caption(air), QStringLiteral("2 transmissions · 7:00:30 on air"));
 }
 
-TEST(Timeline, CaptionCountsAtLeastTwoSecondsEach) {
-    const auto t = [](double s) { return Transmission{kNow, addSeconds(kNow, s)}; };
-    EXPECT_EQ(last24Caption({}), QStringLiteral("nothing heard"));
-    EXPECT_EQ(last24Caption({t(0.5)}), QStringLiteral("1 transmission · 0:02 on air"));
-    EXPECT_EQ(last24Caption({t(30), t(95)}), QStringLiteral("2 transmissions · 2:05 on air"));
+// The caption says for how long something was on air: the channels of a band that transmit at
+// once count that time once, so ten minutes of a band never read as more than ten minutes.
+TEST(Timeline, CaptionCountsTheTimeSomethingWasOnAir) {
+    const auto t = [](double from, double to) {
+        return Transmission{addSeconds(kNow, from), addSeconds(kNow, to)};
+    };
+    struct Row {
+        const char* name;
+        std::vector<Transmission> transmissions;
+        const char* caption;
+    };
+    const Row rows[] = {
+        {"nothing",                 {},                      "nothing heard"                 },
+        {"half a second",           {t(0, 0.5)},             "1 transmission · 0:01 on air" },
+        {"heard in a single sweep", {t(0, 0)},               "1 transmission · 0:00 on air" },
+        {"one after the other",     {t(0, 30), t(100, 195)}, "2 transmissions · 2:05 on air"},
+        {"two channels at once",    {t(0, 30), t(0, 95)},    "2 transmissions · 1:35 on air"},
+        {"ten minutes of a band",
+         {t(500, 560), t(0, 180), t(60, 240)},
+         "3 transmissions · 5:00 on air"                                                    },
+        {"one inside another",
+         {t(0, 300), t(10, 20), t(300, 310)},
+         "3 transmissions · 5:10 on air"                                                    },
+        {"end before the start",    {t(0, 30), t(50, 40)},   "2 transmissions · 0:30 on air"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(last24Caption(row.transmissions), QString::fromUtf8(row.caption));
+    }
 }
 
 TEST(ActivityChannelRow, Texts) {

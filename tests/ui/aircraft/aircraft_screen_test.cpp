@@ -4,6 +4,7 @@
 #include "ui/aircraft/aircraft_screen.h"
 
 #include <QLabel>
+#include <QTest>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -118,10 +119,10 @@ TEST_F(AircraftScreenTest, HeardButNotLocatedThenLocated) {
         << "the first aircraft is fitted in a 60 km square with 60 pt insets";
 }
 
-// The engine lists the most recently heard first, so the rows re-sort several times a second. A
-// click selects the aircraft its button went down on, although another row stands there when it
-// comes up.
-TEST_F(AircraftScreenTest, ClickSelectsTheRowPressedWhileTheListReSorts) {
+// The rows keep their order under the pointer, but an aircraft that leaves the list takes its row
+// with it and the rows below move up. A click selects the aircraft its button went down on,
+// although another row stands there when it comes up.
+TEST_F(AircraftScreenTest, ClickSelectsTheRowPressedWhileTheRowsMove) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
     std::vector<Aircraft> list = monitorfixture::aircraftAround(3, 5, kNow);
     present(list, true);
@@ -131,11 +132,45 @@ TEST_F(AircraftScreenTest, ClickSelectsTheRowPressedWhileTheListReSorts) {
     const QPoint at =
         mouse.at(view->viewport(), view->visualRect(view->aircraftModel()->index(1)).center());
     mouse.press(at);
-    std::rotate(list.begin(), list.begin() + 1, list.end());
+    list.erase(list.begin());
     present(list, true);
     ASSERT_NE(view->aircraftModel()->itemAt(1).icao, pressed);
     mouse.release(at);
     EXPECT_EQ(screen->selected(), pressed);
+    QTest::mouseMove(screen.get(), mouse.at(screen->header(), QPointF(10, 10)));
+}
+
+// The user aims at a row, and the list re-sorts before the button goes down (it does so four times
+// a second while watching): the rows keep their places while the pointer is over the list, so the
+// click selects the aircraft the user pointed at. Once the pointer leaves, the rows take the
+// engine's order again.
+TEST_F(AircraftScreenTest, RowsHoldStillUnderThePointer) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+    std::vector<Aircraft> list = monitorfixture::aircraftAround(3, 5, kNow);
+    present(list, true);
+    AircraftList* view = screen->list();
+    const uint32_t aimedAt = view->aircraftModel()->itemAt(1).icao;
+    WindowMouse mouse(screen.get());
+    const QPoint at =
+        mouse.at(view->viewport(), view->visualRect(view->aircraftModel()->index(1)).center());
+    // From the header, where the pointer was, onto the row.
+    QTest::mouseMove(screen.get(), mouse.at(screen->header(), QPointF(10, 10)));
+    QTest::mouseMove(screen.get(), at);
+    std::rotate(list.begin(), list.begin() + 1, list.end());
+    list[0].messages += 7;
+    present(list, true);
+    EXPECT_EQ(view->aircraftModel()->itemAt(1).icao, aimedAt);
+    const int heard = view->aircraftModel()->rowOf(list[0].icao);
+    ASSERT_GE(heard, 0);
+    EXPECT_EQ(view->aircraftModel()->itemAt(heard).messages, list[0].messages)
+        << "a held row still shows its aircraft's latest figures";
+    mouse.click(at);
+    EXPECT_EQ(screen->selected(), aimedAt);
+
+    QTest::mouseMove(screen.get(), mouse.at(screen->header(), QPointF(10, 10)));
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(view->aircraftModel()->itemAt(row).icao, list[size_t(row)].icao) << row;
+    }
 }
 
 // In the list of a 1100 px window an unlocated aircraft with every figure known has a detail

@@ -66,6 +66,8 @@ TEST(LiveNow, OfNineTheTopSixStably) {
     }
 }
 
+// Stations named while listening come before any scan: with nothing scanned the tally names no
+// scan time.
 TEST(HomeTally, CountsAndScanTime) {
     const struct {
         qsizetype heard, stations;
@@ -76,7 +78,8 @@ TEST(HomeTally, CountsAndScanTime) {
         {0,  0, 0,       true,  "Scanning…"                                      },
         {0,  0, 5000,    false, "Nothing found yet"                                },
         {1,  1, 90,      false, "1 channel · 1 FM station · a minute scanned"    },
-        {1,  0, 0,       false, "1 channel · 0 FM stations · a minute scanned"   },
+        {1,  0, 1,       false, "1 channel · 0 FM stations · a minute scanned"   },
+        {0,  2, 0,       false, "0 channels · 2 FM stations"                      },
         {0,  2, 45 * 60, false, "0 channels · 2 FM stations · 45 minutes scanned"},
         {12, 3, 5400,    false, "12 channels · 3 FM stations · 1.5 hours scanned"},
         {2,  2, 3600,    false, "2 channels · 2 FM stations · 1.0 hours scanned" },
@@ -107,6 +110,19 @@ TEST(StationTile, PlayingWithinFiftyKilohertzInWideFM) {
     s.name = QStringLiteral("<b>RADIO</b>");
     EXPECT_EQ(stationTexts(s).title, QStringLiteral("<b>RADIO</b>"));
     EXPECT_EQ(stationTexts(s).detail, QStringLiteral("104.9 MHz"));
+}
+
+// Home writes a frequency as every other screen does: 446.03125 MHz is an exact tie at four
+// decimals, and printf's rounding, not halves up, decides it.
+TEST(HomeCards, FrequenciesReadAsOnEveryOtherScreen) {
+    EXPECT_EQ(channelCardFrequency(446'031'250), QStringLiteral("446.0312"));
+    EXPECT_EQ(channelCardFrequency(156'812'500), QStringLiteral("156.8125"));
+    ActivityStation s;
+    s.frequency = 98'250'000;
+    s.snrDB = 20;
+    EXPECT_EQ(stationTexts(s).title, QStringLiteral("98.2 FM"));
+    s.name = QStringLiteral("RADIO");
+    EXPECT_EQ(stationTexts(s).detail, QStringLiteral("98.2 MHz"));
 }
 
 TEST(SignalBars, LevelsAndSnrText) {

@@ -2,6 +2,8 @@
 // The recordings screen's rules: search, filters, day groups, the header's texts.
 #include "ui/library/library_rules.h"
 
+#include <clocale>
+
 #include <gtest/gtest.h>
 
 using namespace LibraryRules;
@@ -58,6 +60,20 @@ TEST(LibrarySearch, MatchesTheTextsAsTyped) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(matches(*row.recording, row.query), row.found);
     }
+}
+
+// Once the application has started, printf follows the user's locale ("145,500" under de_DE);
+// the frequency a query is matched against is the one the screens show, with its point.
+TEST(LibrarySearch, FrequencyKeepsItsPointInAGermanLocale) {
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
+        GTEST_SKIP() << "de_DE.UTF-8 locale is not installed (scripts/install-deps.sh makes it)";
+    }
+    const Recording repeater = make(QStringLiteral("net"), 145'500'000.0);
+    const bool found = matches(repeater, QStringLiteral("145.500"));
+    const bool foundWithComma = matches(repeater, QStringLiteral("145,5"));
+    std::setlocale(LC_NUMERIC, "C");
+    EXPECT_TRUE(found);
+    EXPECT_FALSE(foundWithComma);
 }
 
 TEST(LibrarySearch, FiltersThenSearchesInLibraryOrder) {

@@ -2,6 +2,8 @@
 // What a recording's row and detail pane say: subtitles, status lines, captions, saving edits.
 #include "ui/library/recording_rules.h"
 
+#include <clocale>
+
 #include <gtest/gtest.h>
 
 using namespace RecordingRules;
@@ -47,6 +49,19 @@ TEST(RecordingSubtitle, ByTriggerThenKind) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(subtitle(*row.recording, kLocale), QString::fromUtf8(row.text));
     }
+}
+
+// The band's width is written with a point under any locale, as every other figure is.
+TEST(RecordingSubtitle, WidthKeepsItsPointInAGermanLocale) {
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
+        GTEST_SKIP() << "de_DE.UTF-8 locale is not installed (scripts/install-deps.sh makes it)";
+    }
+    Recording band = at(9, 5);
+    band.kind = Recording::Kind::band;
+    band.sampleRate = 2'400'000.0;
+    const QString text = subtitle(band, kLocale);
+    std::setlocale(LC_NUMERIC, "C");
+    EXPECT_EQ(text, QStringLiteral("09:05 · whole band, 2.4 MHz wide"));
 }
 
 TEST(RecordingStatus, FirstThatApplies) {

@@ -33,6 +33,7 @@
 #include "ui/design/design_system.h"
 #include "ui/design/labels.h"
 #include "ui/design/recording_dot.h"
+#include "ui/design/signal_meter.h"
 #include "ui/design/theme.h"
 #include "ui/design/type_scale.h"
 #include "ui/listen/listen_column_layout.h"
@@ -41,6 +42,7 @@
 #include "ui/listen/listen_screen.h"
 #include "ui/listen/now_on_air.h"
 #include "ui/listen/quiet_band_helper.h"
+#include "ui/listen/reception_status.h"
 #include "ui/listen/replay_banner.h"
 #include "ui/listen/snapshot_button.h"
 #include "ui/listen/snapshot_card.h"
@@ -142,6 +144,27 @@ TEST_F(ListenScreenTest, RdsIsShownLiterallyAndFiledSafely) {
         snapshot_rules::fileStem(QDateTime::currentDateTime(), *hostile.stationName);
     EXPECT_FALSE(stem.contains(QLatin1Char('/')));
     engine->stop();
+}
+
+// After Stop the hero shows nothing live: no lit bar, no station on air, and the status says so.
+TEST_F(ListenScreenTest, StopLeavesNoLevelAndNoStationOnAir) {
+    ListenScreen& s = show();
+    engine->listen(104'900'000.0, QStringLiteral("fm"), DemodMode::wfm);
+    auto* meter = s.hero()->findChild<SignalMeter*>();
+    ASSERT_NE(meter, nullptr);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return engine->rds().stationName.has_value() && meter->lit() > 0
+                   && s.hero()->status()->text() == QStringLiteral("Signal on this channel");
+        },
+        20'000));
+    ASSERT_TRUE(s.hero()->nowOnAir()->isVisible());
+
+    s.hero()->pressPower();
+    ASSERT_EQ(engine->activity(), RadioEngine::Activity::idle);
+    EXPECT_EQ(s.hero()->status()->text(), QStringLiteral("Not listening"));
+    EXPECT_EQ(meter->lit(), 0);
+    EXPECT_FALSE(s.hero()->nowOnAir()->isVisible());
 }
 
 // In the smallest window (860 x 600, the screen 639 wide) and the usual one (1100 x 720), while

@@ -161,6 +161,57 @@ TEST(ListenText, HelperListAndFMFallback) {
     EXPECT_DOUBLE_EQ(checkOnFMFrequency(found), 98'500'000.0);  // the first of equals
 }
 
+// After a restart the scanner's table is empty, but the activity log still knows what the band
+// had on the air this week: the helper offers those channels too, the scanner's own first.
+TEST(ListenText, HelperListTakesTheLoggedChannelsOfTheWeek) {
+    const Timestamp now(std::chrono::seconds(1'000'000));
+    const auto logged = [&](double hz, const char* preset, double agoS, std::int64_t count) {
+        ChannelActivity c;
+        c.frequency = hz;
+        c.presetID = QString::fromUtf8(preset);
+        c.mode = DemodMode::nfm;
+        c.count = count;
+        c.lastHeard = addSeconds(now, -agoS);
+        return std::pair{hz, c};
+    };
+    const std::map<double, ChannelActivity> log{
+        logged(156'800'000, "marine", 600, 4),
+        logged(156'650'000, "marine", 30, 9),        // the scanner holds it too
+        logged(156'300'000, "marine", 604'801, 12),  // heard last more than a week ago
+        logged(118'100'000, "air", 5, 2),            // another band
+        logged(156'450'000, "marine", 604'800, 1),   // a week ago to the second
+    };
+    using List = std::vector<std::pair<double, std::int64_t>>;
+    const auto recent = [&](const std::vector<ActiveSignal>& found) {
+        List out;
+        for (const RecentChannel& c : recentChannels(found, log, QStringLiteral("marine"), now)) {
+            out.emplace_back(c.frequency, c.times);
+        }
+        return out;
+    };
+    EXPECT_EQ(recent({
+    }),
+              (List{{156'650'000, 9}, {156'800'000, 4}, {156'450'000, 1}}))
+        << "after a restart";
+
+    ActiveSignal held = signal(156.65, "marine", 0, 20, 3);
+    held.frequency = 156'650'000;
+    held.lastSeen = addSeconds(now, -20);
+    EXPECT_EQ(recent({
+                  held
+    }),
+              (List{{156'650'000, 3}, {156'800'000, 4}, {156'450'000, 1}}))
+        << "the scanner's entry stands for its channel";
+    ActiveSignal older = held;
+    older.lastSeen = addSeconds(now, -900);
+    EXPECT_EQ(recent({
+                  older
+    }),
+              (List{{156'800'000, 4}, {156'650'000, 3}, {156'450'000, 1}}))
+        << "latest first";
+    EXPECT_EQ(recentChannels({}, log, QStringLiteral("marine"), now)[1].mode, DemodMode::nfm);
+}
+
 TEST(ListenText, QuickStartStations) {
     std::map<double, ActivityStation> stations;
     for (int i = 0; i < 8; ++i) {

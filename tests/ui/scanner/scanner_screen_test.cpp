@@ -3,6 +3,8 @@
 // and band map follow the published state, and rows keep their identity across refreshes.
 #include "ui/scanner/scanner_screen.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QSlider>
@@ -22,6 +24,7 @@
 #include "ui/scanner/scanner_band_map.h"
 #include "ui/scanner/scanner_flow_chips.h"
 #include "ui/scanner/scanner_panorama_row.h"
+#include "ui/scanner/scanner_rules.h"
 #include "ui/scanner/scanner_signal_list.h"
 #include "ui/scanner/scanner_signal_model.h"
 #include "window_mouse.h"
@@ -158,19 +161,19 @@ TEST_F(ScannerScreenTest, ReturnAndTheListenButtonListen) {
     EXPECT_DOUBLE_EQ(radio->frequency(), 446'031'250) << "the engine was asked to listen";
 }
 
-// The list re-sorts several times a second while scanning. A click acts on the row that was
-// under the pointer when the button went down, even when another row stands there when it comes
-// up. Mouse events go to the screen's window, as the window system delivers them.
-TEST_F(ScannerScreenTest, ClicksActOnTheRowPressedWhileTheListReSorts) {
-    const ActiveSignal pmr = signalAt(446'031'250, 5, 20, 0);
-    ActiveSignal fm = signalAt(104'700'000, 5, 40, 1);
+// The list refreshes several times a second while scanning. Under the pointer its rows keep their
+// order, but a signal that leaves the list takes its row with it and the rows below move up. A
+// click acts on the row that was under the pointer when the button went down, even when another
+// row (or none) stands there when it comes up. Mouse events go to the screen's window, as the
+// window system delivers them.
+TEST_F(ScannerScreenTest, ClicksActOnTheRowPressedWhileTheRowsMove) {
+    const ActiveSignal pmr = signalAt(446'031'250, 5, 20, 1);
+    ActiveSignal fm = signalAt(104'700'000, 5, 40, 0);
     fm.presetID = QStringLiteral("fm");
     fm.mode = DemodMode::wfm;
-    // Latest first: the PMR signal leads, until the FM station is heard again.
+    // Latest first: the FM station leads, until it leaves the list.
     const std::vector<ActiveSignal> before{pmr, fm};
-    ActiveSignal fmAgain = fm;
-    fmAgain.lastSeen = addSeconds(kNow, 0.5);
-    const std::vector<ActiveSignal> after{pmr, fmAgain};
+    const std::vector<ActiveSignal> after{pmr};
 
     screen->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
@@ -183,38 +186,96 @@ TEST_F(ScannerScreenTest, ClicksActOnTheRowPressedWhileTheListReSorts) {
     struct Row {
         const char* name;
         bool onButton;     // pressed on the row's Listen button, else on its text
-        bool doubleClick;  // a double click whose second press comes after the re-sort
+        bool doubleClick;  // a double click whose second press comes after the rows moved
         bool releaseAway;  // the button comes up far from where it went down
         std::vector<double> expected;
     };
     const Row rows[] = {
-        {"listen button, re-sorted before the release", true,  false, false, {446'031'250}},
-        {"listen button, released elsewhere",           true,  false, true,  {}           },
-        {"double click, re-sorted between the clicks",  false, true,  false, {446'031'250}},
-        {"single click on the text",                    false, false, false, {}           },
+        {"listen button, moved up before the release", true,  false, false, {446'031'250}},
+        {"listen button, released elsewhere",          true,  false, true,  {}           },
+        {"double click, moved up between the clicks",  false, true,  false, {446'031'250}},
+        {"single click on the text",                   false, false, false, {}           },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        QTest::mouseMove(screen.get(), mouse.at(screen->header(), QPointF(10, 10)));
         present(before);
-        ASSERT_DOUBLE_EQ(list->signalModel()->signalAt(0).frequency, 446'031'250);
+        ASSERT_DOUBLE_EQ(list->signalModel()->signalAt(1).frequency, 446'031'250);
         heard.clear();
         mouse.pause();  // no double click with the row before
-        const QRect rowRect = list->visualRect(list->signalModel()->index(0));
+        const QRect rowRect = list->visualRect(list->signalModel()->index(1));
         const QPoint at = mouse.at(
-            list->viewport(), row.onButton ? list->listenButtonRect(0).center()
+            list->viewport(), row.onButton ? list->listenButtonRect(1).center()
                                            : QPointF(rowRect.left() + 70, rowRect.center().y()));
+        QTest::mouseMove(screen.get(), at);
         mouse.press(at);
         if (row.doubleClick) {
             mouse.release(at);
         }
         present(after);
-        ASSERT_DOUBLE_EQ(list->signalModel()->signalAt(0).frequency, 104'700'000);
+        ASSERT_EQ(list->signalModel()->rowCount(), 1);
         if (row.doubleClick) {
             mouse.press(at);  // the window system makes it a double click
         }
         mouse.release(row.releaseAway ? at - QPoint(200, 0) : at);
         EXPECT_EQ(heard, row.expected);
     }
+}
+
+// The user aims at marine channel 16's Listen button, and a sweep hears the FM station again just
+// before the button goes down: while the pointer rests on the list the rows keep their places, so
+// the click listens to the channel pointed at. A sort the user picks reorders at once, and once
+// the pointer leaves, the rows follow the sweeps again.
+TEST_F(ScannerScreenTest, RowsHoldStillUnderThePointer) {
+    ActiveSignal marine = signalAt(156'800'000, 5, 20, 0);
+    marine.presetID = QStringLiteral("marine");
+    ActiveSignal fm = signalAt(104'900'000, 5, 40, 1);
+    fm.presetID = QStringLiteral("fm");
+    fm.mode = DemodMode::wfm;
+    fm.bandwidth = 180'000;
+    ActiveSignal fmAgain = fm;
+    fmAgain.lastSeen = addSeconds(kNow, 0.5);
+    fmAgain.hits = 6;
+
+    screen->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+    ScannerSignalList* list = screen->signalList();
+    std::vector<double> heard;
+    QObject::connect(list, &ScannerSignalList::listenRequested, list,
+                     [&](const ActiveSignal& s) { heard.push_back(s.frequency); });
+    const auto rowFrequencies = [&] {
+        std::vector<double> out;
+        for (int row = 0; row < list->signalModel()->rowCount(); ++row) {
+            out.push_back(list->signalModel()->signalAt(row).frequency);
+        }
+        return out;
+    };
+    present({marine, fm});
+    ASSERT_EQ(rowFrequencies(), (std::vector<double>{156'800'000, 104'900'000}));
+
+    WindowMouse mouse(screen.get());
+    const QPoint button = mouse.at(list->viewport(), list->listenButtonRect(0).center());
+    QTest::mouseMove(screen.get(), mouse.at(screen->header(), QPointF(10, 10)));
+    QTest::mouseMove(screen.get(), button);
+    present({marine, fmAgain});
+    EXPECT_EQ(rowFrequencies(), (std::vector<double>{156'800'000, 104'900'000}));
+    EXPECT_EQ(list->signalModel()->signalAt(1).hits, 6) << "a held row shows the latest figures";
+    mouse.click(button);
+    EXPECT_EQ(heard, (std::vector<double>{156'800'000}));
+
+    screen->sortMenu()->setCurrentIndex(
+        static_cast<int>(std::find(scanrules::kAllSorts.begin(), scanrules::kAllSorts.end(),
+                                   scanrules::Sort::frequency)
+                         - scanrules::kAllSorts.begin()));
+    EXPECT_EQ(rowFrequencies(), (std::vector<double>{104'900'000, 156'800'000}))
+        << "a sort the user picks applies under the pointer too";
+    screen->sortMenu()->setCurrentIndex(0);
+    EXPECT_EQ(rowFrequencies(), (std::vector<double>{104'900'000, 156'800'000}));
+
+    present({marine, fm});
+    EXPECT_EQ(rowFrequencies(), (std::vector<double>{104'900'000, 156'800'000}));
+    QTest::mouseMove(screen.get(), mouse.at(screen->header(), QPointF(10, 10)));
+    EXPECT_EQ(rowFrequencies(), (std::vector<double>{156'800'000, 104'900'000}));
 }
 
 TEST_F(ScannerScreenTest, BandMapShowsChosenStripsAndDotsListen) {

@@ -86,3 +86,15 @@ TEST(MapScreenRules, FactsCountChannelsBandsProfilesAndHours) {
     }
     EXPECT_EQ(facts(SpectrumSummary{}).channels, QStringLiteral("0"));
 }
+
+// Six bands swept: the summary holds them and the all-bands entry, and the tile says six, as the
+// bar's "Scanning 6 bands" does.
+TEST(MapScreenRules, BandsFactLeavesOutTheAllBandsEntry) {
+    SpectrumSummary summary;
+    for (const char* id : {"*", "air", "fm", "ham2m", "marine", "pmr", "vhfbiz"}) {
+        summary.bands.push_back(SpectrumSummary::Band{QString::fromLatin1(id), {}, {}});
+    }
+    EXPECT_EQ(facts(summary).bands, QStringLiteral("6"));
+    summary.bands.erase(summary.bands.begin());
+    EXPECT_EQ(facts(summary).bands, QStringLiteral("6"));
+}
