@@ -17,6 +17,8 @@
 #include "ui/activity/activity_week_heatmap.h"
 #include "ui/design/audit_scan.h"
 #include "ui/design/scroll.h"
+#include "ui/transmitters/transmitter_detail.h"
+#include "ui/transmitters/transmitter_screen.h"
 
 namespace {
 
@@ -96,6 +98,15 @@ TEST_F(LivedIn, ActivityWithAChannelChosenIsWhole) {
     screen.selectChannel(124'225'000);
     ASSERT_EQ(screen.selected(), 124'225'000);
     expectWhole(screen);
+}
+
+// The transmitters screen showing a transmitter's pane; after a wider window its tiles go back
+// to the columns the pane has room for.
+TEST_F(LivedIn, TransmittersAreWhole) {
+    TransmittersScreen screen(ctx, nullptr, clock(), QTimeZone::utc());
+    expectWhole(screen);
+    ASSERT_NE(screen.detail(), nullptr);
+    EXPECT_LE(screen.detail()->tileGrid()->childrenRect().right(), screen.detail()->width());
 }
 
 // A scope too long to share the title's line with the pill takes a line of its own, in the
