@@ -17,6 +17,7 @@
 #include "ui/activity/activity_week_heatmap.h"
 #include "ui/design/audit_scan.h"
 #include "ui/design/scroll.h"
+#include "ui/home/home_screen.h"
 #include "ui/transmitters/transmitter_detail.h"
 #include "ui/transmitters/transmitter_screen.h"
 
@@ -91,6 +92,11 @@ protected:
     std::unique_ptr<activityfixture::FixtureLog> fx;
     AppContext ctx;
 };
+
+TEST_F(LivedIn, HomeIsWhole) {
+    HomeScreen screen(ctx, nullptr, clock(), QTimeZone::utc());
+    expectWhole(screen);
+}
 
 // A channel chosen: its own pattern, with the legend's outlines and the "Whole band" pill.
 TEST_F(LivedIn, ActivityWithAChannelChosenIsWhole) {
