@@ -10,6 +10,7 @@
 
 #include <QAbstractScrollArea>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPaintDevice>
@@ -302,6 +303,27 @@ QRectF ownEdgesOpen(const QRectF& clip, const QSize& size) {
     return open;
 }
 
+// Whether `child` paints anything over the part `area` (window coordinates) of itself: a
+// transparent child laid over a text to catch the wheel hides nothing.
+bool paintsOver(QWidget* child, const QRectF& area) {
+    const QRect local =
+        area.translated(-windowRect(child).topLeft()).toAlignedRect().intersected(child->rect());
+    if (local.isEmpty()) {
+        return false;
+    }
+    QImage image(child->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    child->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    for (int y = local.top(); y <= local.bottom(); ++y) {
+        for (int x = local.left(); x <= local.right(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 // A label that wraps its text and was given fewer lines than the text needs: the lines past its
 // bottom are not drawn at all, so only its height tells.
 void checkWrapped(const QWidget* widget, const QString& where, std::set<QString>& lines) {
@@ -388,7 +410,7 @@ void checkTexts(QWidget* widget, const QString& where, std::set<QString>& lines)
     // A text under one of the widget's own children, which paints over it: a read-out drawn
     // beneath the buttons in its corner. Only the innermost children count; a container's
     // rectangle also covers the gaps between the things it holds.
-    for (const QWidget* child : widget->findChildren<QWidget*>()) {
+    for (QWidget* child : widget->findChildren<QWidget*>()) {
         if (!child->isVisible() || child->isWindow() || child->width() <= 0
             || child->height() <= 0) {
             continue;
@@ -401,7 +423,8 @@ void checkTexts(QWidget* widget, const QString& where, std::set<QString>& lines)
         const QRectF covers = windowRect(child).intersected(shownPart(child));
         for (const auto& [text, ink] : onScreen) {
             const QRectF under = ink.intersected(covers);
-            if (under.width() > AuditRules::kInkSlack && under.height() > AuditRules::kInkSlack) {
+            if (under.width() > AuditRules::kInkSlack && under.height() > AuditRules::kInkSlack
+                && paintsOver(child, under)) {
                 lines.insert(
                     AuditRules::underLine(where, who, text->text, describe(child, where), under));
             }

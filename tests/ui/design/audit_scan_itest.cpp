@@ -247,6 +247,9 @@ TEST(LayoutAuditScan, FindsWhatIsMissingNotOnlyWhatIsCut) {
              plot->setGeometry(10, 10, 300, 40);
              auto* button = new QPushButton(QStringLiteral("+"), plot);
              button->setGeometry(room ? 260 : 60, 4, 32, 30);
+             // A child that draws nothing (one that only catches the wheel) hides nothing.
+             auto* catcher = new QWidget(plot);
+             catcher->setGeometry(0, 0, 200, 40);
          }, "PlotWithReadout: text \"Airband · 118.1 MHz\" is drawn under QPushButton at x "},
     };
     for (const Case& c : cases) {
