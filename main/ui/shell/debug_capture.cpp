@@ -277,6 +277,9 @@ void CaptureRun::report() {
 void CaptureRun::waitForProbe(int checks) {
     const QList<QWidget*> windows = shownWindows();
     const double width = windows.isEmpty() ? 0.0 : windows.front()->width();
+    // A screen that rebuilt part of itself on the last turn (the home screen on a sweep) is laid
+    // out on the next one, before anything is painted: judge the layout a person will see.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     AuditTags::recordAll();
     const auto frames = AuditTags::framesAtWindowSize();
     std::optional<QRectF> probe;
