@@ -9,6 +9,8 @@
 #include <vector>
 
 #include <QAbstractScrollArea>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
@@ -450,6 +452,9 @@ void checkTexts(QWidget* widget, const QString& where, std::set<QString>& lines)
 namespace LayoutAuditScan {
 
 QStringList problems(const QList<QWidget*>& windows) {
+    // A text changed on the last turn (a status line, a rebuilt card) has its layout redone on
+    // the next one, before anything is painted: judge the layout a person will see.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     std::set<QString> lines;
     for (QWidget* window : windows) {
         if (window == nullptr || !window->isVisible()) {
