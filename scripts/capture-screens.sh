@@ -7,6 +7,8 @@
 #   quiet     listening to an airband channel (124.225 MHz), where silence is normal
 #   scan      the band scanner running over the demo band
 #   aircraft  watching aircraft on 1090 MHz (the scene's aircraft, decoded as they come)
+# and, when CAPTURE_STATES names it, idle: the receiver ready and nothing started (the Listen
+# screen's quick start with the log's stations and busy channels).
 # A capture run named a screen stays on it, so every screen is shot in every state. The station
 # screen is shot against the stand-in station (sx-fake-station, started here on a free port):
 # its Live tab in every state; while listening also that tab listening through the station, and
