@@ -2,10 +2,13 @@
 # SPDX-License-Identifier: MIT
 # Captures every screen of the built program through its scripted capture, on the emulated
 # receiver with the demo scene, at 1100x720 and at the 860x600 minimum, in light and dark, with
-# the layout audit on, in three states of the radio:
+# the layout audit on, in four states of the radio:
 #   listen    listening to the demo FM station (104.9 MHz)
+#   quiet     listening to an airband channel (124.225 MHz), where silence is normal
 #   scan      the band scanner running over the demo band
 #   aircraft  watching aircraft on 1090 MHz (the scene's aircraft, decoded as they come)
+# and, when CAPTURE_STATES names it, idle: the receiver ready and nothing started (the Listen
+# screen's quick start with the log's stations and busy channels).
 # A capture run named a screen stays on it, so every screen is shot in every state. The station
 # screen is shot against the stand-in station (sx-fake-station, started here on a free port):
 # its Live tab in every state; while listening also that tab listening through the station, and
@@ -19,9 +22,18 @@
 # settle pause in seconds while listening (1), CAPTURE_SCAN_WAIT while scanning or watching
 # aircraft (8, so that the scanner and the aircraft list have something to show).
 #
-# Images go to OUT_DIR/<screen>-<state>-<size>-<look>.png and each run's printed lines to
-# OUT_DIR/logs/. Prints every run's verdict with every finding; exits 1 when a run fails or its
-# layout audit reports a problem.
+# A size written WxH@FROM (1100x720@1400x900) is taken after the window has been FROM first, so
+# the image shows the layout after a resize (up and back down) rather than the first one.
+#
+# CAPTURE_DATA lists the data sets (fresh by default): "fresh" starts from empty folders, as a
+# new user does; "lived-in" from the folders of a program used for a while (sx-lived-in: a week of
+# activity with named FM stations, five busy voice channels and long transmitter names, sixty
+# recordings), with the stand-in station's long name and detail text and, on the activity
+# screen, the busiest airband channel selected.
+#
+# Images go to OUT_DIR/<screen>-<state>-<size>-<look>.png (with "-lived-in" at the end for that
+# data set) and each run's printed lines to OUT_DIR/logs/. Prints every run's verdict with every
+# finding; exits 1 when a run fails or its layout audit reports a problem.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -31,10 +43,12 @@ program="$build/main/sondrelix"
 emulator="$build/testing/emulator/lib"
 station_program="$build/tests/support/fake_station/sx-fake-station"
 screens=(${CAPTURE_SCREENS:-home listen scanner aircraft activity transmitters library map station})
-states=(${CAPTURE_STATES:-listen scan aircraft})
+states=(${CAPTURE_STATES:-listen quiet scan aircraft})
 sizes=(${CAPTURE_SIZES:-1100x720 860x600})
 looks=(${CAPTURE_LOOKS:-light dark})
+datasets=(${CAPTURE_DATA:-fresh})
 jobs="${CAPTURE_JOBS:-2}"
+lived_in_program="$build/testing/lived_in/sx-lived-in"
 
 missing=()
 [[ -x "$program" ]] || missing+=(sondrelix)
@@ -42,51 +56,80 @@ missing=()
 if [[ " ${screens[*]} " == *" station "* && ! -x "$station_program" ]]; then
     missing+=(sx-fake-station)
 fi
+if [[ " ${datasets[*]} " == *" lived-in "* && ! -x "$lived_in_program" ]]; then
+    missing+=(sx-lived-in)
+fi
 if ((${#missing[@]})); then
     cmake --build "$build" -j "$jobs" --target "${missing[@]}"
 fi
 mkdir -p "$out/logs"
 
-# The stand-in station, for the station screen.
-station_pid=""
-cleanup() {
-    if [[ -n "$station_pid" ]]; then
-        kill "$station_pid" 2>/dev/null || true
-        wait "$station_pid" 2>/dev/null || true
-    fi
-}
-trap cleanup EXIT
-station_address=""
-if [[ " ${screens[*]} " == *" station "* ]]; then
-    "$station_program" --port 0 --scene alerts >"$out/logs/station.txt" 2>&1 &
-    station_pid=$!
-    for _ in $(seq 50); do
-        station_address="$(grep -o '127\.0\.0\.1:[0-9]*' "$out/logs/station.txt" || true)"
-        [[ -n "$station_address" ]] && break
-        sleep 0.1
-    done
-    [[ -n "$station_address" ]] || { echo "the stand-in station did not start" >&2; exit 1; }
+# The lived-in folders, made once and copied into each run's home.
+lived_in="$out/lived-in-data"
+if [[ " ${datasets[*]} " == *" lived-in "* ]]; then
+    rm -rf "$lived_in"
+    "$lived_in_program" "$lived_in/data/Sondrelix" "$lived_in/Music/Sondrelix Recordings"
 fi
 
-# One capture: NAME SCREEN STATE SIZE LOOK [TAB]. Writes OUT_DIR/logs/NAME.log.
+# The stand-in stations, for the station screen: one per data set.
+station_pids=()
+cleanup() {
+    for pid in "${station_pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+}
+trap cleanup EXIT
+declare -A station_address=()
+if [[ " ${screens[*]} " == *" station "* ]]; then
+    for dataset in "${datasets[@]}"; do
+        scene=alerts
+        [[ "$dataset" == lived-in ]] && scene=lived-in
+        "$station_program" --port 0 --scene "$scene" >"$out/logs/station-$dataset.txt" 2>&1 &
+        station_pids+=($!)
+        address=""
+        for _ in $(seq 50); do
+            address="$(grep -o '127\.0\.0\.1:[0-9]*' "$out/logs/station-$dataset.txt" || true)"
+            [[ -n "$address" ]] && break
+            sleep 0.1
+        done
+        [[ -n "$address" ]] || { echo "the stand-in station did not start" >&2; exit 1; }
+        station_address[$dataset]="$address"
+    done
+fi
+
+# One capture: NAME SCREEN STATE SIZE LOOK DATASET [TAB]. Writes OUT_DIR/logs/NAME.log.
 capture() {
-    local name="$1" screen="$2" state="$3" size="$4" look="$5" tab="${6:-}"
+    local name="$1" screen="$2" state="$3" size="$4" look="$5" dataset="$6" tab="${7:-}"
     local home
     home="$(mktemp -d)"
     mkdir -p "$home/config" "$home/data" "$home/Music" "$home/runtime"
     chmod 700 "$home/runtime"
+    if [[ "$dataset" == lived-in ]]; then
+        cp -R "$lived_in/data" "$lived_in/Music" "$home/"
+    fi
     local vars=(SONDRELIX_DEBUG_WAIT="${CAPTURE_WAIT:-1}")
     case "$state" in
         # Choosing a band starts listening too.
         listen) vars=(SONDRELIX_DEBUG_PRESET=fm SONDRELIX_DEBUG_LISTEN= SONDRELIX_DEBUG_FREQ=104.9e6
                       SONDRELIX_DEBUG_WAIT="${CAPTURE_WAIT:-1}") ;;
+        quiet) vars=(SONDRELIX_DEBUG_PRESET=air SONDRELIX_DEBUG_LISTEN= SONDRELIX_DEBUG_FREQ=124.225e6
+                     SONDRELIX_DEBUG_WAIT="${CAPTURE_WAIT:-1}") ;;
         scan) vars=(SONDRELIX_DEBUG_START=scan SONDRELIX_DEBUG_WAIT="${CAPTURE_SCAN_WAIT:-8}") ;;
         aircraft) vars=(SONDRELIX_DEBUG_START=aircraft
                         SONDRELIX_DEBUG_WAIT="${CAPTURE_SCAN_WAIT:-8}") ;;
     esac
+    if [[ "$screen" == activity && "$dataset" == lived-in ]]; then
+        vars+=(SONDRELIX_DEBUG_CHANNEL=124225000)
+    fi
+    # WxH@FROM: the window is FROM first.
+    if [[ "$size" == *@* ]]; then
+        vars+=(SONDRELIX_DEBUG_SIZE_FROM="${size#*@}")
+        size="${size%@*}"
+    fi
     if [[ "$screen" == station ]]; then
-        vars+=(SONDRELIX_DEBUG_STATION="$station_address" SONDRELIX_DEBUG_STATION_TOKEN=tok-3f9a
-               SONDRELIX_DEBUG_STATION_ID=debug)
+        vars+=(SONDRELIX_DEBUG_STATION="${station_address[$dataset]}"
+               SONDRELIX_DEBUG_STATION_TOKEN=tok-3f9a SONDRELIX_DEBUG_STATION_ID=debug)
         case "$tab" in
             # The Live tab while this computer listens through the station.
             Listening) vars+=(SONDRELIX_DEBUG_STATION_TAB=Live SONDRELIX_DEBUG_STATION_LISTEN=104.9
@@ -107,20 +150,23 @@ capture() {
     echo "exit $status" >>"$out/logs/$name.log"
 }
 
-# Every run as "NAME SCREEN STATE SIZE LOOK [TAB]".
+# Every run as "NAME SCREEN STATE SIZE LOOK DATASET [TAB]".
 runs=()
-for screen in "${screens[@]}"; do
-    for state in "${states[@]}"; do
-        tabs=("")
-        if [[ "$screen" == station ]]; then
-            tabs=(Live)
-            [[ "$state" == listen ]] && tabs=(Live Listening Activity Recordings Alerts)
-        fi
-        for tab in "${tabs[@]}"; do
-            for size in "${sizes[@]}"; do
-                for look in "${looks[@]}"; do
-                    name="$screen${tab:+-${tab,,}}-$state-$size-$look"
-                    runs+=("$name $screen $state $size $look $tab")
+for dataset in "${datasets[@]}"; do
+    for screen in "${screens[@]}"; do
+        for state in "${states[@]}"; do
+            tabs=("")
+            if [[ "$screen" == station ]]; then
+                tabs=(Live)
+                [[ "$state" == listen ]] && tabs=(Live Listening Activity Recordings Alerts)
+            fi
+            for tab in "${tabs[@]}"; do
+                for size in "${sizes[@]}"; do
+                    for look in "${looks[@]}"; do
+                        name="$screen${tab:+-${tab,,}}-$state-${size/@/-after-}-$look"
+                        [[ "$dataset" == fresh ]] || name+="-$dataset"
+                        runs+=("$name $screen $state $size $look $dataset $tab")
+                    done
                 done
             done
         done

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "activity_fixture.h"
 
+#include <chrono>
 #include <cmath>
 #include <random>
 
@@ -86,9 +87,56 @@ std::vector<Channel> scene() {
     };
 }
 
-const char* const kStationNames[] = {"CLASSIC", "RADIO 1", "JAZZ FM", "NEWS 24",
-                                     "KISS",    "PLANET",  "NOVA",    "CITY",
-                                     "SPORT",   "ROCK",    "CULTURE", "FIP"};
+// The demo scene's voice channels; the first five are busy all day.
+std::vector<Channel> demoScene() {
+    const Radio tower{60, 31, 1.2}, approachRadio{-420, 24, 1.5};
+    const Radio aircraft1{480, 14, 6.5}, aircraft2{-700, 10, 7.5};
+    const auto busy = [](int h, int) { return h >= 6 && h < 23 ? 0.55 : 0.2; };
+    return {
+        {118'700'000,                       "air", DemodMode::am,  8000, busy,                                       {tower, aircraft1, aircraft2}                     },
+        {124'225'000,                       "air", DemodMode::am,  8000, busy,                                       {approachRadio, aircraft2, aircraft1}             },
+        {156'800'000,
+         "marine",                                 DemodMode::nfm,
+         12000,                                                          busy,
+         {{0, 28, 1.0}, {350, 15, 6.0}, {-500, 12, 7.0}},
+         true},
+        {446'031'250,
+         "pmr",                            DemodMode::nfm,
+         10000,               busy,
+         {{150, 18, 6.0}, {-300, 11, 6.5}, {650, 22, 1.5}, {-800, 9, 7.0}},
+         true},
+        {145'737'500,                              "ham2m",                                   DemodMode::nfm,                                       12000,       busy, {{-40, 26, 1.0}, {300, 12, 5.0}}       },
+        {132'850'000, "air",      DemodMode::am,          8000,         approach,                                 {{200, 21, 1.3}}                                                              },
+        {156'650'000,                 "marine",                      DemodMode::nfm,                          12000,      marine,{{-100, 17, 2.0}}},
+        {145'525'000,                "ham2m",                     DemodMode::nfm,                         12000,       repeater,                                   {{80, 19, 2.5}}                                                                                                                     },
+    };
+}
+
+struct Station {
+    double frequency;
+    const char* name;
+};
+
+std::vector<Station> stations(Scene scene) {
+    if (scene == Scene::demo) {
+        return {
+            {88'600'000,  "TALK 88" },
+            {91'300'000,  "FENLAND" },
+            {95'800'000,  "CITYBEAT"},
+            {99'200'000,  "NEWS 99" },
+            {104'900'000, "SKYLARK" },
+            {105'600'000, "RIVER FM"},
+            {107'300'000, "JAZZ 107"}
+        };
+    }
+    const char* const names[] = {"CLASSIC", "RADIO 1", "JAZZ FM", "NEWS 24", "KISS",    "PLANET",
+                                 "NOVA",    "CITY",    "SPORT",   "ROCK",    "CULTURE", "FIP"};
+    std::vector<Station> list;
+    for (int s = 0; s < 12; ++s) {
+        list.push_back({88'300'000.0 + s * 1'600'000.0, names[s]});
+    }
+    return list;
+}
 
 const std::set<QString> kSwept = {QStringLiteral("fm"),     QStringLiteral("air"),
                                   QStringLiteral("marine"), QStringLiteral("pmr"),
@@ -102,8 +150,9 @@ Timestamp start() {
 }
 
 std::unique_ptr<FixtureLog> feedActivityFixture(const QString& path, const Options& options) {
+    const Timestamp first = options.from.value_or(start());
     auto out = std::make_unique<FixtureLog>();
-    out->now = std::make_shared<Timestamp>(start());
+    out->now = std::make_shared<Timestamp>(first);
     ActivityEnvironment env;
     const auto now = out->now;
     env.clock = [now] { return *now; };
@@ -120,18 +169,21 @@ std::unique_ptr<FixtureLog> feedActivityFixture(const QString& path, const Optio
     std::mt19937 rng(options.seed);
     std::uniform_real_distribution<double> uniform(0, 1);
     std::normal_distribution<double> normal(0, 1);
-    const std::vector<Channel> channels = scene();
+    const std::vector<Channel> channels = options.scene == Scene::demo ? demoScene() : scene();
+    const std::vector<Station> named = stations(options.scene);
     std::vector<int> talking(channels.size(), -1);  // the radio on air, -1 for none
 
     // Stations first, so their names reach them.
     const double dt = options.sweepSeconds;
     const auto sweeps = static_cast<std::int64_t>(options.weeks * 7 * 86400 / dt);
-    bool named = false;
+    bool namedAll = false;
     for (std::int64_t n = 0; n < sweeps; ++n) {
-        const Timestamp date = addSeconds(start(), (n + 1) * dt);
-        const qint64 secs = static_cast<qint64>((n + 1) * dt);
-        const int hour = static_cast<int>(secs / 3600 % 24);
-        const int weekday = static_cast<int>(secs / 86400 % 7);
+        const Timestamp date = addSeconds(first, (n + 1) * dt);
+        // The hour and weekday (0 = Monday) of the sweep in UTC, the log's zone.
+        const auto day = std::chrono::floor<std::chrono::days>(date);
+        const int hour =
+            static_cast<int>(std::chrono::duration_cast<std::chrono::hours>(date - day).count());
+        const int weekday = static_cast<int>(std::chrono::weekday(day).iso_encoding()) - 1;
         SweepReport r;
         r.date = date;
         r.duration = dt;
@@ -159,28 +211,26 @@ std::unique_ptr<FixtureLog> feedActivityFixture(const QString& path, const Optio
                 talking[c] = -1;
             }
         }
-        for (int s = 0; s < 12; ++s) {
-            r.stations.push_back(
-                {88'300'000.0 + s * 1'600'000.0, static_cast<float>(14 + s * 2.5)});
+        for (size_t s = 0; s < named.size(); ++s) {
+            r.stations.push_back({named[s].frequency, static_cast<float>(14 + double(s) * 2.5)});
         }
         log.record(r);
-        if (!named) {
-            for (int s = 0; s < 12; ++s) {
-                log.nameStation(88'300'000.0 + s * 1'600'000.0,
-                                QString::fromLatin1(kStationNames[s]),
-                                static_cast<float>(14 + s * 2.5));
+        if (!namedAll) {
+            for (size_t s = 0; s < named.size(); ++s) {
+                log.nameStation(named[s].frequency, QString::fromLatin1(named[s].name),
+                                static_cast<float>(14 + double(s) * 2.5));
             }
             for (const Channel& ch : channels) {
                 if (ch.watched && log.channels().count(ch.frequency)) {
                     log.setAlert(true, ch.frequency);
                 }
             }
-            named = std::all_of(channels.begin(), channels.end(), [&](const Channel& ch) {
+            namedAll = std::all_of(channels.begin(), channels.end(), [&](const Channel& ch) {
                 return !ch.watched || log.channels().count(ch.frequency) > 0;
             });
         }
     }
-    *out->now = addSeconds(start(), static_cast<double>(sweeps) * dt);
+    *out->now = addSeconds(first, static_cast<double>(sweeps) * dt);
     log.save();
     return out;
 }

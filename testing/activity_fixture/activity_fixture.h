@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include <QString>
 
@@ -24,10 +25,23 @@ namespace activityfixture {
 // Monday 2026-03-02 00:00 UTC: the first sweep of every simulated week.
 Timestamp start();
 
+// Which band the simulated scanner hears.
+enum class Scene {
+    // The channels above, 12 named FM stations from 88.3 MHz up.
+    standard,
+    // What the emulated receiver's demo scene (testing/scenes/demo.scene) transmits: its FM
+    // stations under their RDS names and its voice channels, five of them busy, so a log made
+    // with it matches what the program hears on the emulated receiver.
+    demo,
+};
+
 struct Options {
     int weeks = 1;
     std::uint32_t seed = 1;
     double sweepSeconds = 20;
+    Scene scene = Scene::standard;
+    // The first sweep's time; start() when absent.
+    std::optional<Timestamp> from;
 };
 
 // The log the fixture feeds: its clock is the returned time source, its zone UTC.

@@ -76,11 +76,14 @@ QPointF HeatmapGeometry::dayLabelCentre(int day) const {
     return {kLeftGutter / 2, kTopGutter + (day + 0.5) * cellHeight()};
 }
 
-QPointF HeatmapGeometry::readoutCentre(int index) const {
+QPointF HeatmapGeometry::readoutCentre(int index, double readoutWidth) const {
     const int day = index / 24;
     const int hour = index % 24;
-    const double x = std::min(std::max(kLeftGutter + (hour + 0.5) * cellWidth(), kReadoutMargin),
-                              width - kReadoutMargin);
+    const double margin = std::max(kReadoutMargin, readoutWidth / 2);
+    const double x =
+        2 * margin > width
+            ? width / 2
+            : std::min(std::max(kLeftGutter + (hour + 0.5) * cellWidth(), margin), width - margin);
     const double y = index < 24 ? kTopGutter + cellHeight() + kReadoutOffset
                                 : kTopGutter + day * cellHeight() - kReadoutOffset;
     return {x, y};

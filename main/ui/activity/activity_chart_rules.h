@@ -31,7 +31,9 @@ struct HeatmapGeometry {
     static constexpr double kTopGutter = 18;
     static constexpr double kCellGap = 3;
     static constexpr double kCellRadius = 3;
-    static constexpr double kReadoutMargin = 90;  // read-out centre kept this far from the sides
+    // The read-out's centre is kept at least this far from the sides, and further for a read-out
+    // wider than twice this, so that it stays whole.
+    static constexpr double kReadoutMargin = 90;
     static constexpr double kReadoutOffset = 12;  // read-out centre above (below) the hovered row
 
     double width = 0;
@@ -46,8 +48,9 @@ struct HeatmapGeometry {
     std::optional<int> hoverIndex(QPointF point) const;
     QPointF hourLabelCentre(int hour) const;
     QPointF dayLabelCentre(int day) const;
-    // Centre of the hover read-out of a cell.
-    QPointF readoutCentre(int index) const;
+    // Centre of the hover read-out of a cell, for a read-out `readoutWidth` wide: clear of the
+    // sides by half its width (and kReadoutMargin at least), centred on a map narrower than it.
+    QPointF readoutCentre(int index, double readoutWidth = 0) const;
 };
 
 // How the heat map's read-out words a value.

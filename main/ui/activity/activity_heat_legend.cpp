@@ -55,7 +55,16 @@ void HeatLegend::setColor(const QColor& color) {
 }
 
 QSize HeatLegend::sizeHint() const {
-    return {360, static_cast<int>(lineHeight())};
+    return {360, heightForWidth(m_twoLines ? 0 : 100000)};
+}
+
+void HeatLegend::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const bool twoLines = needsTwoLines(width());
+    if (twoLines != m_twoLines) {
+        m_twoLines = twoLines;
+        updateGeometry();
+    }
 }
 
 QSize HeatLegend::minimumSizeHint() const {

@@ -24,7 +24,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QColor m_color;
+    // Whether the last width asked for a second line. The size hint follows it: the layouts the
+    // legend sits in (a card in a scroll area) size it by its hint, not by its height for width,
+    // and a legend kept one line high drew its outlines below itself, where nothing showed.
+    bool m_twoLines = false;
 };

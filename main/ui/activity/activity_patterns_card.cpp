@@ -42,17 +42,29 @@ ActivityPatternsCard::ActivityPatternsCard(WallClock clock, QTimeZone zone, QWid
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(Space::m);
 
+    auto* titleBlock = new QVBoxLayout;
+    titleBlock->setSpacing(2);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(Space::xs);
-    titleRow->addWidget(new ThemedLabel(QStringLiteral("Busiest times"), TypeScale::headline(),
-                                        TextRole::Primary, this));
+    m_title = new ThemedLabel(QStringLiteral("Busiest times"), TypeScale::headline(),
+                              TextRole::Primary, this);
+    titleRow->addWidget(m_title);
     m_scope = new ThemedLabel(QString(), TypeScale::callout(), TextRole::Primary, this);
+    // Its width must not hold the card open: the card would then never be narrower than the
+    // row, and the scope never move to its own line.
+    m_scope->setMinimumWidth(1);
     titleRow->addWidget(m_scope);
     titleRow->addStretch(1);
     m_wholeBand = new PillButton(QStringLiteral("Whole band"), QStringLiteral("xmark"), this);
     connect(m_wholeBand, &QAbstractButton::clicked, this, &ActivityPatternsCard::wholeBandClicked);
     titleRow->addWidget(m_wholeBand);
-    layout->addLayout(titleRow);
+    titleBlock->addLayout(titleRow);
+    // Where the title, the scope and the pill do not fit on one line, the scope takes a line of
+    // its own under the title.
+    m_scopeBelow = new ThemedLabel(QString(), TypeScale::callout(), TextRole::Primary, this);
+    m_scopeBelow->hide();
+    titleBlock->addWidget(m_scopeBelow);
+    layout->addLayout(titleBlock);
 
     m_empty = new EmptyState(
         QStringLiteral("calendar.badge.clock"), QStringLiteral("No history yet"),
@@ -104,11 +116,14 @@ ActivityPatternsCard::ActivityPatternsCard(WallClock clock, QTimeZone zone, QWid
 }
 
 void ActivityPatternsCard::setContent(Content content) {
-    m_scope->setText(content.scopeTitle);
-    QPalette pal = m_scope->palette();
-    pal.setColor(QPalette::WindowText, content.scopeColor);
-    m_scope->setPalette(pal);
+    for (ThemedLabel* scope : {m_scope, m_scopeBelow}) {
+        scope->setText(content.scopeTitle);
+        QPalette pal = scope->palette();
+        pal.setColor(QPalette::WindowText, content.scopeColor);
+        scope->setPalette(pal);
+    }
     m_wholeBand->setVisible(content.showWholeBand);
+    placeScope();
 
     const bool hasData = coveredHours(content.profile) > 0;
     m_empty->setVisible(!hasData);
@@ -121,6 +136,23 @@ void ActivityPatternsCard::setContent(Content content) {
     m_legend->setColor(content.scopeColor);
     m_caption->setText(last24Caption(content.last24));
     m_timeline->setTransmissions(std::move(content.last24), content.scopeColor);
+}
+
+void ActivityPatternsCard::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeScope();
+}
+
+void ActivityPatternsCard::placeScope() {
+    int row = m_title->sizeHint().width() + Space::xs + m_scope->sizeHint().width();
+    if (!m_wholeBand->isHidden()) {
+        row += Space::xs + m_wholeBand->sizeHint().width();
+    }
+    const bool below = row > width();
+    if (m_scopeBelow->isHidden() == below) {
+        m_scope->setVisible(!below);
+        m_scopeBelow->setVisible(below);
+    }
 }
 
 QString ActivityPatternsCard::sentence() const {

@@ -42,8 +42,15 @@ public:
 Q_SIGNALS:
     void wholeBandClicked();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void placeScope();
+
+    ThemedLabel* m_title;
     ThemedLabel* m_scope;
+    ThemedLabel* m_scopeBelow;
     PillButton* m_wholeBand;
     EmptyState* m_empty;
     QWidget* m_data;

@@ -3,6 +3,7 @@
 
 #include <QVBoxLayout>
 
+#include "core/common/number_text.h"
 #include "core/engine/radio_engine.h"
 #include "core/radio/presets.h"
 #include "core/scanner/activity_log.h"
@@ -116,6 +117,13 @@ ActivityScreen::ActivityScreen(const AppContext& context, QWidget* parent, WallC
     m_refresh = new ActivityRefresh([this] { refresh(); }, this);
     m_refresh->watch(m_context.activityLog, m_context.radio);
     auditFrame(this, QStringLiteral("activity"), QString());
+    // The scripted capture shows a channel's own pattern when it names one that is logged.
+    if (qEnvironmentVariableIsSet("SONDRELIX_DEBUG_SHOT") && log != nullptr) {
+        if (const auto f = parseNumber(qEnvironmentVariable("SONDRELIX_DEBUG_CHANNEL"));
+            f && log->channels().count(*f) > 0) {
+            m_selected = *f;
+        }
+    }
     refresh();
 }
 

@@ -153,16 +153,30 @@ void WeekHeatmap::paintOn(QPainter& p) const {
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(m_color, 1.5));
         p.drawRoundedRect(g.cell(*m_hover).adjusted(0.75, 0.75, -0.75, -0.75), r, r);
-        const QString text = heatReadout(m_profile, *m_hover, m_unit);
+        QString text = heatReadout(m_profile, *m_hover, m_unit);
         const QFontMetricsF fm(caption);
-        const QSizeF boxSize(fm.horizontalAdvance(text) + 16, fm.height() + 8);
-        const QPointF c = g.readoutCentre(*m_hover);
+        QSizeF boxSize(fm.horizontalAdvance(text) + 16, fm.height() + 8);
+        // Wider than a narrow map: the hour on one line, what it was on a second.
+        const QString separator = QStringLiteral(" · ");
+        if (boxSize.width() > width() && text.contains(separator)) {
+            const qsizetype at = text.indexOf(separator);
+            const QString head = text.left(at);
+            const QString tail = text.mid(at + separator.size());
+            text = head + QLatin1Char('\n') + tail;
+            boxSize = QSizeF(std::max(fm.horizontalAdvance(head), fm.horizontalAdvance(tail)) + 16,
+                             2 * fm.height() + 8);
+        }
+        const QPointF c = g.readoutCentre(*m_hover, boxSize.width());
         const QRectF box(c.x() - boxSize.width() / 2, c.y() - boxSize.height() / 2, boxSize.width(),
                          boxSize.height());
         paintRoundedPanel(
             p, box, Radius::small,
             withOpacity(theme.isDark ? QColor(40, 40, 44) : QColor(250, 250, 252), 0.96),
             theme.stroke, 1);
-        paintTextLine(p, box, text, caption, theme.textPrimary, Qt::AlignCenter);
+        p.save();
+        p.setFont(caption);
+        p.setPen(theme.textPrimary);
+        p.drawText(box, Qt::AlignCenter, text);
+        p.restore();
     }
 }

@@ -30,7 +30,9 @@ public:
     // Paints the map at its current size into any painter (benchmarks paint into images).
     void paintOn(QPainter& painter) const;
 
-    QSize sizeHint() const override { return {560, 220}; }
+    // Its smallest height: the patterns card scrolls when its content asks for more than it has,
+    // and the map, which grows to fill, would have asked for a scroll bar it does not need.
+    QSize sizeHint() const override { return {560, 172}; }
     QSize minimumSizeHint() const override { return {200, 172}; }
 
 protected:

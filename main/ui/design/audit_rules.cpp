@@ -70,6 +70,19 @@ QString elidedLine(const QString& where, const QString& who, const QString& full
            + whole(std::ceil(needed)) + QStringLiteral(", has w ") + whole(width);
 }
 
+QString underLine(const QString& where, const QString& who, const QString& text,
+                  const QString& child, const QRectF& overlap) {
+    return where + QStringLiteral(": ") + who + QStringLiteral(": text ") + quoted(text)
+           + QStringLiteral(" is drawn under ") + child + QStringLiteral(" at ") + box(overlap);
+}
+
+QString tallerLine(const QString& where, const QString& who, const QString& text, double needed,
+                   double height) {
+    return where + QStringLiteral(": ") + who + QStringLiteral(": text ") + quoted(text)
+           + QStringLiteral(" is cut off below: needs h ") + whole(std::ceil(needed))
+           + QStringLiteral(", has h ") + whole(height);
+}
+
 QString pastParentLine(const QString& where, const QString& who, const QRectF& frame,
                        const QString& parent, const QRectF& parentFrame) {
     return where + QStringLiteral(": ") + who + QLatin1Char(' ') + box(frame)

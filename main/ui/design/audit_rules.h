@@ -40,6 +40,14 @@ QString overLine(const QString& where, const QString& who, const QString& top, c
 QString elidedLine(const QString& where, const QString& who, const QString& full,
                    const QString& shown, double needed, double width);
 
+// A text that one of the widget's own children covers.
+QString underLine(const QString& where, const QString& who, const QString& text,
+                  const QString& child, const QRectF& overlap);
+
+// A wrapping label shorter than its lines.
+QString tallerLine(const QString& where, const QString& who, const QString& text, double needed,
+                   double height);
+
 // A widget whose frame passes its parent's.
 QString pastParentLine(const QString& where, const QString& who, const QRectF& frame,
                        const QString& parent, const QRectF& parentFrame);

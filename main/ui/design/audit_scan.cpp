@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/design/audit_scan.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -8,7 +9,11 @@
 #include <vector>
 
 #include <QAbstractScrollArea>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFontMetricsF>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPaintDevice>
 #include <QPaintEngine>
@@ -157,18 +162,21 @@ QRectF windowRect(const QWidget* widget) {
 }
 
 // The axes along which `widget` scrolls what it holds: a scroll area's viewport along the axes
-// its scroll bars can move, the screens' Scroll in its fixed snapshot form downwards.
+// its scroll bars can move, the screens' Scroll in its fixed snapshot form downwards. A scroll
+// bar that is turned off still gets a range when the content outgrows the viewport, but nobody
+// can move it: content cut off along that axis is cut off for good.
 struct Scrolls {
     bool horizontal = false;
     bool vertical = false;
 };
+bool canScroll(const QScrollBar* bar, Qt::ScrollBarPolicy policy) {
+    return bar != nullptr && policy != Qt::ScrollBarAlwaysOff && bar->maximum() > bar->minimum();
+}
 Scrolls scrollsOf(const QWidget* widget) {
     if (const auto* area = qobject_cast<const QAbstractScrollArea*>(widget->parentWidget());
         area != nullptr && area->viewport() == widget) {
-        const QScrollBar* h = area->horizontalScrollBar();
-        const QScrollBar* v = area->verticalScrollBar();
-        return {h != nullptr && h->maximum() > h->minimum(),
-                v != nullptr && v->maximum() > v->minimum()};
+        return {canScroll(area->horizontalScrollBar(), area->horizontalScrollBarPolicy()),
+                canScroll(area->verticalScrollBar(), area->verticalScrollBarPolicy())};
     }
     if (const auto* scroll = qobject_cast<const Scroll*>(widget);
         scroll != nullptr && scroll->isSnapshotLayout()) {
@@ -297,6 +305,42 @@ QRectF ownEdgesOpen(const QRectF& clip, const QSize& size) {
     return open;
 }
 
+// Whether `child` paints anything over the part `area` (window coordinates) of itself: a
+// transparent child laid over a text to catch the wheel hides nothing.
+bool paintsOver(QWidget* child, const QRectF& area) {
+    const QRect local =
+        area.translated(-windowRect(child).topLeft()).toAlignedRect().intersected(child->rect());
+    if (local.isEmpty()) {
+        return false;
+    }
+    QImage image(child->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    child->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    for (int y = local.top(); y <= local.bottom(); ++y) {
+        for (int x = local.left(); x <= local.right(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// A label that wraps its text and was given fewer lines than the text needs: the lines past its
+// bottom are not drawn at all, so only its height tells.
+void checkWrapped(const QWidget* widget, const QString& where, std::set<QString>& lines) {
+    const auto* label = qobject_cast<const QLabel*>(widget);
+    if (label == nullptr || !label->wordWrap() || label->text().isEmpty()
+        || !label->pixmap().isNull() || label->width() <= 0) {
+        return;
+    }
+    const int need = label->heightForWidth(label->width());
+    if (need > label->height()) {
+        lines.insert(AuditRules::tallerLine(where, describe(label, where), label->text(), need,
+                                            label->height()));
+    }
+}
+
 void checkTexts(QWidget* widget, const QString& where, std::set<QString>& lines) {
     if (widget->width() <= 0 || widget->height() <= 0) {
         return;
@@ -334,24 +378,59 @@ void checkTexts(QWidget* widget, const QString& where, std::set<QString>& lines)
     }
     const QPointF offset = windowRect(widget).topLeft();
     const QRectF shown = shownPart(widget);
+    // Where a text that is wholly cut off would have been seen: inside the parent's part of the
+    // window. A label moved there by a layout that ignored its height, or a second line drawn
+    // below a widget kept one line high, is lost to a person although nothing of it shows.
+    const QRectF around = widget->parentWidget() != nullptr && !widget->isWindow()
+                              ? shownPart(widget->parentWidget())
+                              : QRectF();
     // The texts on screen, in window coordinates, with the part of each that shows.
     std::vector<std::pair<const DrawnText*, QRectF>> onScreen;
     for (const DrawnText& text : probe.texts()) {
         const QRectF ink = text.ink.translated(offset);
         QRectF visible = shown;
         if (!text.clip.isNull()) {
-            visible =
-                visible.intersected(ownEdgesOpen(text.clip, widget->size()).translated(offset));
+            const QRectF clip = ownEdgesOpen(text.clip, widget->size()).translated(offset);
+            // A clip the painting sets inside its own widget hides what lies past it on purpose
+            // (a row scrolled away, an axis label beyond the plot).
+            if (!ink.intersects(clip)) {
+                continue;
+            }
+            visible = visible.intersected(clip);
         }
-        // Text drawn wholly outside what the widget shows (a row scrolled away, an axis label
-        // beyond the plot) is not on screen at all.
         if (!ink.intersects(visible)) {
+            if (ink.intersects(around)) {
+                lines.insert(AuditRules::cutLine(where, who, text.text, ink, shown));
+            }
             continue;
         }
         if (AuditRules::overflow(ink, visible, AuditRules::kInkSlack).any()) {
             lines.insert(AuditRules::cutLine(where, who, text.text, ink, visible));
         }
         onScreen.emplace_back(&text, ink.intersected(visible));
+    }
+    // A text under one of the widget's own children, which paints over it: a read-out drawn
+    // beneath the buttons in its corner. Only the innermost children count; a container's
+    // rectangle also covers the gaps between the things it holds.
+    for (QWidget* child : widget->findChildren<QWidget*>()) {
+        if (!child->isVisible() || child->isWindow() || child->width() <= 0
+            || child->height() <= 0) {
+            continue;
+        }
+        const QList<QWidget*> inner = child->findChildren<QWidget*>();
+        if (std::any_of(inner.begin(), inner.end(),
+                        [](const QWidget* w) { return w->isVisible() && !w->isWindow(); })) {
+            continue;
+        }
+        const QRectF covers = windowRect(child).intersected(shownPart(child));
+        for (const auto& [text, ink] : onScreen) {
+            const QRectF under = ink.intersected(covers);
+            if (under.width() > AuditRules::kInkSlack && under.height() > AuditRules::kInkSlack
+                && paintsOver(child, under)) {
+                lines.insert(
+                    AuditRules::underLine(where, who, text->text, describe(child, where), under));
+            }
+        }
     }
     // One text over another. The same text drawn twice is a halo or a shadow, on purpose.
     for (size_t top = 1; top < onScreen.size(); ++top) {
@@ -373,6 +452,9 @@ void checkTexts(QWidget* widget, const QString& where, std::set<QString>& lines)
 namespace LayoutAuditScan {
 
 QStringList problems(const QList<QWidget*>& windows) {
+    // A text changed on the last turn (a status line, a rebuilt card) has its layout redone on
+    // the next one, before anything is painted: judge the layout a person will see.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     std::set<QString> lines;
     for (QWidget* window : windows) {
         if (window == nullptr || !window->isVisible()) {
@@ -386,6 +468,7 @@ QStringList problems(const QList<QWidget*>& windows) {
             }
             const QString where = whereOf(widget);
             checkPlacement(widget, where, lines);
+            checkWrapped(widget, where, lines);
             checkTexts(widget, where, lines);
         }
     }

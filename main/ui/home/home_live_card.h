@@ -17,6 +17,7 @@ public:
     explicit LiveSignalCard(const ActiveSignal& signal, QWidget* parent = nullptr);
     QAbstractButton* listenButton() const { return m_listen; }
     QLabel* detailLabel() const { return m_detail; }
+    QLabel* levelLabel() const { return m_level; }
 
 Q_SIGNALS:
     void listenRequested(const ActiveSignal& signal);
@@ -26,5 +27,6 @@ protected:
 
 private:
     QLabel* m_detail;
+    QLabel* m_level;
     QAbstractButton* m_listen;
 };

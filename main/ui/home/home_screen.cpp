@@ -135,8 +135,10 @@ QWidget* HomeScreen::makeSection(const QString& title, const QString& detail, co
     head->setSpacing(Space::s);
     head->addWidget(new ThemedLabel(title, TypeScale::headline(), TextRole::Primary, box), 0,
                     Qt::AlignBaseline);
-    head->addWidget(new ElidedLabel(detail, TypeScale::callout(), TextRole::Dim, box), 1,
-                    Qt::AlignBaseline);
+    // The explanation takes the lines it needs beside the title rather than losing its end.
+    auto* explanation = new ThemedLabel(detail, TypeScale::callout(), TextRole::Dim, box);
+    explanation->setWordWrap(true);
+    head->addWidget(explanation, 1, Qt::AlignBaseline);
     if (!link.isEmpty()) {
         auto* more = new QPushButton(link, box);
         more->setFlat(true);

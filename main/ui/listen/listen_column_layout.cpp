@@ -67,7 +67,11 @@ bool ListenColumnLayout::sectionFits(const QString& name, const QSize& size) con
     for (const Section& s : m_items) {
         const QWidget* w = s.item->widget();
         if (s.name == name) {
-            own = sectionHeight(s.item, inner);
+            // The widget itself: its layout item counts a hidden widget as empty, and the section
+            // asked about is usually hidden.
+            if (w != nullptr) {
+                own = w->hasHeightForWidth() ? w->heightForWidth(inner) : w->sizeHint().height();
+            }
             continue;
         }
         if (w == nullptr || w->isHidden() || hidden(hide, s.name)) {

@@ -193,6 +193,7 @@ void ListenDock::choose() {
             break;
         }
     }
+    const bool changed = pick != m_variant;
     m_variant = pick;
     for (int i = 0; i < 3; ++i) {
         QWidget* v = m_variants[static_cast<size_t>(i)];
@@ -200,6 +201,9 @@ void ListenDock::choose() {
         if (i == pick) {
             v->setGeometry(kPadX, kPadY, std::max(0, inner), height() - 2 * kPadY);
         }
+    }
+    if (changed) {
+        Q_EMIT variantChanged(pick);
     }
 }
 

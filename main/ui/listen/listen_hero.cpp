@@ -37,9 +37,14 @@ QPushButton* iconButton(const QString& symbol, const QString& tip, QWidget* pare
 }  // namespace
 
 ListenHero::ListenHero(RadioEngine& radio, QWidget* parent) : QWidget(parent), m_radio(radio) {
-    auto* row = new QHBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(Space::s);
+    auto* row = new QHBoxLayout();
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(Space::l);
+    outer->addLayout(row);
+    m_row = row;
 
     auto* tuning = new QVBoxLayout();
     tuning->setSpacing(Space::s);
@@ -118,6 +123,9 @@ ListenHero::ListenHero(RadioEngine& radio, QWidget* parent) : QWidget(parent), m
     power->addStretch(1);
     row->addLayout(power);
     m_powerColumn = power;
+    m_onAirLine = new NowOnAirLine(this);
+    m_onAirLine->hide();
+    outer->addWidget(m_onAirLine);
     connect(m_power, &QAbstractButton::clicked, this, &ListenHero::pressPower);
 
     connect(&m_radio, &RadioEngine::frequencyChanged, this, &ListenHero::refreshHeading);
@@ -197,13 +205,14 @@ void ListenHero::refreshRds() {
     const bool shown = m_radio.mode() == DemodMode::wfm
                        && (rds.stationName.has_value() || rds.radioText.has_value());
     m_onAir->setRds(rds);
+    m_onAirLine->setRds(rds);
     m_onAirWanted = shown;
     placeOnAir();
 }
 
 int ListenHero::onAirRoom() const {
     // The row with the card: tuning, card, spacer and power, three gaps between them.
-    const int spacing = layout()->spacing();
+    const int spacing = m_row->spacing();
     return contentsRect().width() - m_tuning->sizeHint().width() - m_powerColumn->sizeHint().width()
            - 3 * spacing;
 }
@@ -213,6 +222,10 @@ void ListenHero::placeOnAir() {
     if (m_onAir->isHidden() == shown) {
         m_onAir->setVisible(shown);
         m_onAirSpacer->setVisible(shown);
+    }
+    const bool below = m_onAirWanted && !shown;
+    if (m_onAirLine->isHidden() == below) {
+        m_onAirLine->setVisible(below);
     }
 }
 

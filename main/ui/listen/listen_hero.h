@@ -11,6 +11,7 @@ class HeroFrequency;
 class IconTile;
 class QLayout;
 class NowOnAir;
+class NowOnAirLine;
 class PowerButton;
 class QPushButton;
 class ReceptionStatus;
@@ -33,6 +34,7 @@ public:
     HeroFrequency* frequency() const { return m_frequency; }
     ReceptionStatus* status() const { return m_status; }
     NowOnAir* nowOnAir() const { return m_onAir; }
+    NowOnAirLine* nowOnAirLine() const { return m_onAirLine; }
     FineTune* fineTune() const { return m_fineTune; }
     ThemedLabel* headingName() const { return m_name; }
     Popover* modePopover() const { return m_modePopover; }
@@ -46,7 +48,8 @@ protected:
 
 private:
     // The width the on-air card would get beside the tuning and power columns at their full
-    // widths; the card is shown only when that holds its smallest width.
+    // widths; the card is shown only when that holds its smallest width, else the line under
+    // the hero shows what it would.
     int onAirRoom() const;
     void placeOnAir();
     void refreshHeading();
@@ -67,6 +70,8 @@ private:
     FineTune* m_fineTune;
     NowOnAir* m_onAir;
     QWidget* m_onAirSpacer;
+    NowOnAirLine* m_onAirLine;
+    QLayout* m_row = nullptr;
     bool m_onAirWanted = false;  // wide FM with a station name or radio text
     QLayout* m_tuning = nullptr;
     QLayout* m_powerColumn = nullptr;

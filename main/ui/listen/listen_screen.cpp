@@ -30,6 +30,14 @@ ListenScreen::ListenScreen(const AppContext& context, QWidget* parent)
     m_column->addSection(QStringLiteral("helper"), m_helper);
     m_column->addSection(QStringLiteral("card"), m_card);
     m_column->addSection(QStringLiteral("dock"), m_dock);
+    // The narrowest dock has no room for the view-width picker: the spectrum's corner offers it,
+    // so the view width can be changed at every window size.
+    const auto placeViewWidth = [this] {
+        m_card->setViewWidthInCorner(
+            !listen_layout::kDockVariants[static_cast<size_t>(m_dock->variant())].showWidth);
+    };
+    connect(m_dock, &ListenDock::variantChanged, this, placeViewWidth);
+    placeViewWidth();
 
     // Both keys work wherever the focus is in the window while this screen is shown, the sidebar
     // included; the key guard leaves the space bar to a text field and to a control the keyboard

@@ -145,3 +145,59 @@ void NowOnAir::paintEvent(QPaintEvent* /*event*/) {
         painter.drawRoundedRect(chip, chip.height() / 2, chip.height() / 2);
     }
 }
+
+NowOnAirLine::NowOnAirLine(QWidget* parent) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(Space::s, Space::xs, Space::s, Space::xs);
+    row->setSpacing(Space::xs);
+    row->addWidget(new MicroLabel(QStringLiteral("On air"), this), 0, Qt::AlignVCenter);
+    m_type = new ThemedLabel(QString(), TypeScale::micro(), TextRole::Accent, this);
+    m_type->setContentsMargins(6, 2, 6, 2);
+    m_type->setTextFormat(Qt::PlainText);
+    m_type->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    row->addWidget(m_type, 0, Qt::AlignVCenter);
+    m_name = new ThemedLabel(QString(), TypeScale::headline(), TextRole::Primary, this);
+    m_name->setTextFormat(Qt::PlainText);
+    m_name->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    row->addWidget(m_name, 0, Qt::AlignVCenter);
+    // The radio text takes what is left and is cut at its end; the tooltip holds all of it.
+    m_text = auditMayElide(new ElidedLabel(QString(), TypeScale::callout(), TextRole::Dim, this));
+    row->addWidget(m_text, 100, Qt::AlignVCenter);
+    row->addStretch(1);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void NowOnAirLine::setRds(const RDSInfo& rds) {
+    const std::optional<QString> type = rds.programTypeName();
+    m_type->setText(type.value_or(QString()));
+    m_type->setVisible(type.has_value());
+    m_name->setText(rds.stationName.value_or(QString()));
+    m_name->setVisible(rds.stationName.has_value());
+    m_text->setText(rds.radioText.value_or(QString()));
+    m_text->setVisible(rds.radioText.has_value());
+    setToolTip(rds.radioText ? rds.radioText->toHtmlEscaped()
+                             : QStringLiteral("Sent by the station over RDS"));
+    update();
+}
+
+QString NowOnAirLine::stationName() const {
+    return m_name->text();
+}
+
+QString NowOnAirLine::radioText() const {
+    return m_text->text();
+}
+
+void NowOnAirLine::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const Theme& t = themeFor(this);
+    paintRoundedPanel(painter, rect(), Radius::medium, withOpacity(t.textPrimary, 0.04), t.stroke,
+                      1);
+    if (m_type->isVisible()) {
+        const QRectF chip = m_type->geometry();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withOpacity(t.teal, 0.14));
+        painter.drawRoundedRect(chip, chip.height() / 2, chip.height() / 2);
+    }
+}

@@ -51,3 +51,24 @@ private:
 
     void fitRadioText();
 };
+
+// What the now-on-air card shows, on one line under the hero when there is no room for the card
+// beside it: the heading with the programme type, the station name and as much of the radio
+// text as fits (all of it in the tooltip).
+class NowOnAirLine : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit NowOnAirLine(QWidget* parent = nullptr);
+    void setRds(const RDSInfo& rds);
+    QString stationName() const;
+    QString radioText() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ThemedLabel* m_type;
+    ThemedLabel* m_name;
+    ElidedLabel* m_text;
+};

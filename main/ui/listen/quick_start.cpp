@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "ui/listen/quick_start.h"
 
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "core/common/formatters.h"
@@ -26,6 +25,7 @@ QuickStart::QuickStart(RadioEngine& radio, ActivityLog* log, QWidget* parent)
         new SymbolView(QStringLiteral("antenna.radiowaves.left.and.right"), 28,
                        QSizeF(iconBox(28), iconBox(28)), TextRole::Faint, IconWeight::Light, this);
     head->addWidget(symbol, 0, Qt::AlignHCenter);
+    m_symbol = symbol;
     head->addWidget(new ThemedLabel(QStringLiteral("Ready when you are"), TypeScale::headline(),
                                     TextRole::Primary, this),
                     0, Qt::AlignHCenter);
@@ -44,21 +44,17 @@ QuickStart::QuickStart(RadioEngine& radio, ActivityLog* log, QWidget* parent)
     rebuild();
 }
 
-QWidget* QuickStart::row(const QString& title, const QList<QWidget*>& chips) {
+QWidget* QuickStart::row(const QString& title, const QList<StartChip*>& chips) {
     auto* box = new QWidget(m_rows);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(Space::xs);
     column->addWidget(new MicroLabel(title, box), 0, Qt::AlignHCenter);
-    auto* line = new QHBoxLayout();
-    line->setSpacing(Space::xs);
-    line->addStretch(1);
-    for (QWidget* chip : chips) {
-        chip->setParent(box);
-        line->addWidget(chip);
+    auto* line = new StartChipRow(box);
+    for (StartChip* chip : chips) {
+        line->addChip(chip);
     }
-    line->addStretch(1);
-    column->addLayout(line);
+    column->addWidget(line);
     return box;
 }
 
@@ -76,7 +72,7 @@ void QuickStart::rebuild() {
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(Space::m);
     if (m_log != nullptr) {
-        QList<QWidget*> stations;
+        QList<StartChip*> stations;
         for (const ActivityStation& s : listen_text::topStations(m_log->stations())) {
             const QString mhz = formatMHz(s.frequency, 1);
             auto* chip = new StartChip(s.name.value_or(mhz), s.name ? mhz : QString(),
@@ -89,7 +85,7 @@ void QuickStart::rebuild() {
         if (!stations.isEmpty()) {
             rows->addWidget(row(QStringLiteral("FM stations near you"), stations));
         }
-        QList<QWidget*> channels;
+        QList<StartChip*> channels;
         for (const ChannelActivity& c : m_log->suggestions(5)) {
             const ListenPreset* p = Presets::byID(c.presetID);
             auto* chip = new StartChip(formatMHz(c.frequency, 4), p ? p->shortName() : QString(),
@@ -103,4 +99,24 @@ void QuickStart::rebuild() {
     }
     m_layout->insertWidget(2, m_rows);
     m_rows->setVisible(rows->count() > 0);
+    fitHeight();
+}
+
+void QuickStart::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitHeight();
+}
+
+void QuickStart::fitHeight() {
+    // What the whole panel needs, worked out from what it needs now in either form.
+    const int saved = m_symbol->sizeHint().height() + Space::xs + 2 * (Space::l - Space::s);
+    const int need = m_layout->minimumSize().height() + (m_compact ? saved : 0);
+    const bool compact = height() > 0 && height() < need;
+    if (compact == m_compact) {
+        return;
+    }
+    m_compact = compact;
+    m_symbol->setVisible(!compact);
+    const int margin = compact ? Space::s : Space::l;
+    m_layout->setContentsMargins(margin, margin, margin, margin);
 }

@@ -7,6 +7,7 @@ class ActivityLog;
 class QLabel;
 class QVBoxLayout;
 class RadioEngine;
+class StartChip;
 
 // Laid over the idle spectrum card: an invitation to press Listen and one-click chips for the
 // FM stations and busy channels the activity log has learned. Rebuilt when the log or the
@@ -18,14 +19,22 @@ public:
     QuickStart(RadioEngine& radio, ActivityLog* log, QWidget* parent = nullptr);
     QLabel* textLabel() const { return m_text; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // In a card too low for the whole panel (the smallest window), the antenna symbol and most
+    // of the padding give way to the chips.
+    void fitHeight();
     void rebuild();
     void setText();
-    QWidget* row(const QString& title, const QList<QWidget*>& chips);
+    QWidget* row(const QString& title, const QList<StartChip*>& chips);
 
     RadioEngine& m_radio;
     ActivityLog* m_log;
     QLabel* m_text;
+    QWidget* m_symbol;
+    bool m_compact = false;
     QVBoxLayout* m_layout;
     QWidget* m_rows = nullptr;
 };

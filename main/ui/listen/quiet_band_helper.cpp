@@ -38,6 +38,14 @@ QuietBandHelper::QuietBandHelper(RadioEngine& radio, ActivityLog* log, QWidget* 
     words->addWidget(m_text);
     m_row->addLayout(words, 1);
     m_row->addSpacing(Space::s);
+    // The screen measures the helper before it shows it. A child stays hidden until its parent is
+    // first shown, and a hidden one takes no room in the layout, so the helper would measure as
+    // next to nothing and push the dock off the bottom: its children are shown from the start
+    // (and so are the buttons each rebuild makes).
+    for (QWidget* child : {static_cast<QWidget*>(bulb), static_cast<QWidget*>(m_title),
+                           static_cast<QWidget*>(m_text)}) {
+        child->show();
+    }
     for (auto signal : {&RadioEngine::scanSignalsChanged, &RadioEngine::frequencyChanged}) {
         connect(&m_radio, signal, this, &QuietBandHelper::rebuild);
     }
@@ -116,6 +124,7 @@ void QuietBandHelper::rebuild() {
         }
     }
     m_row->addWidget(m_buttons, 0, Qt::AlignVCenter);
+    m_buttons->show();
 }
 
 void QuietBandHelper::paintEvent(QPaintEvent* /*event*/) {

@@ -13,6 +13,7 @@
 #include "ui/listen/quick_start.h"
 #include "ui/listen/snapshot_button.h"
 #include "ui/listen/spectrum_view.h"
+#include "ui/listen/view_width_button.h"
 #include "ui/listen/waterfall_view.h"
 
 namespace {
@@ -37,6 +38,9 @@ SpectrumCard::SpectrumCard(RadioEngine& radio, ActivityLog* log, QWidget* parent
     forceTheme(m_picture, true);
     m_spectrum = new SpectrumView(radio, false, m_picture);
     m_spectrum->addCornerControl(new SnapshotButton(radio, m_picture));
+    m_viewWidth = new ViewWidthButton(radio, m_picture);
+    m_viewWidth->hide();
+    m_spectrum->addCornerControl(m_viewWidth);
     m_rule = new QWidget(m_picture);
     m_rule->setAutoFillBackground(true);
     QPalette palette = m_rule->palette();
@@ -51,6 +55,12 @@ SpectrumCard::SpectrumCard(RadioEngine& radio, ActivityLog* log, QWidget* parent
         connect(&m_radio, signal, this, &SpectrumCard::refreshNotice);
     }
     refreshNotice();
+}
+
+void SpectrumCard::setViewWidthInCorner(bool shown) {
+    if (m_viewWidth->isHidden() == shown) {
+        m_viewWidth->setVisible(shown);
+    }
 }
 
 SpectrumCard::Notice SpectrumCard::noticeFor(const RadioEngine& radio) {

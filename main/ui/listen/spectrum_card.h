@@ -6,6 +6,7 @@
 class ActivityLog;
 class RadioEngine;
 class SpectrumView;
+class ViewWidthButton;
 class WaterfallView;
 
 // The Listen screen's plot card: the spectrum over the waterfall (0.4 and 0.6 of the height
@@ -22,6 +23,9 @@ public:
     WaterfallView* waterfall() const { return m_waterfall; }
     QWidget* picture() const { return m_picture; }
     Notice notice() const { return m_notice; }
+    // The view width in the spectrum's corner, for when the dock has no room for its picker.
+    void setViewWidthInCorner(bool shown);
+    ViewWidthButton* viewWidthButton() const { return m_viewWidth; }
     QWidget* noticeWidget() const { return m_noticeWidget; }
     static Notice noticeFor(const RadioEngine& radio);
 
@@ -38,6 +42,7 @@ private:
     SpectrumView* m_spectrum;
     QWidget* m_rule;
     WaterfallView* m_waterfall;
+    ViewWidthButton* m_viewWidth;
     Notice m_notice = Notice::none;
     QWidget* m_noticeWidget = nullptr;
 };

@@ -105,6 +105,10 @@ void SpectrumView::resizeEvent(QResizeEvent* event) {
 }
 
 bool SpectrumView::event(QEvent* event) {
+    // A corner control shown or hidden changes the row's width; the row is placed by hand.
+    if (event->type() == QEvent::LayoutRequest) {
+        placeControls();
+    }
     if (m_gestures && (event->type() == QEvent::Wheel || event->type() == QEvent::NativeGesture)) {
         if (m_gestures->handle(event)) {
             return true;
@@ -230,8 +234,13 @@ void SpectrumView::paintEvent(QPaintEvent* /*event*/) {
             hoverText(hoverFrequency(x, m_radio.viewStart(), m_radio.viewSpan(), w));
         const QFont font = designFont(11, QFont::Medium);
         const QFontMetricsF metrics(font);
-        const QRectF box(hoverLabelX(x, w), 8, metrics.horizontalAdvance(text) + 16,
-                         metrics.height() + 8);
+        QRectF box(hoverLabelX(x, w), 8, metrics.horizontalAdvance(text) + 16,
+                   metrics.height() + 8);
+        // Near the right edge the label would pass under the corner controls: below them.
+        if (m_controls != nullptr && m_controls->isVisible()
+            && box.intersects(QRectF(m_controls->geometry()).adjusted(-4, -4, 4, 4))) {
+            box.moveTop(m_controls->geometry().bottom() + 1 + 6);
+        }
         painter.setPen(QPen(theme.stroke, 1));
         painter.setBrush(withOpacity(Qt::black, 0.7));
         painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);

@@ -177,6 +177,10 @@ QString tableLine(int rows, const QRectF& frame, const QRectF& visible, bool hid
            + QStringLiteral(" superview ") + unqualified + QStringLiteral(" clip ") + rect(clip);
 }
 
+QString toolCapturedLine(const QString& path) {
+    return QStringLiteral("captured ") + path + QStringLiteral(" with import");
+}
+
 QString capturedLine(const QString& path, const QSizeF& frame) {
     return QStringLiteral("captured ") + path + QLatin1Char(' ') + whole(frame.width())
            + QLatin1Char('x') + whole(frame.height());

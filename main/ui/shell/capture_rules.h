@@ -65,6 +65,8 @@ QString windowLine(const QSizeF& frame, const QSizeF& contentMin, const QSizeF& 
 QString tableLine(int rows, const QRectF& frame, const QRectF& visible, bool hidden,
                   const QString& superview, const QRectF& clip);
 QString capturedLine(const QString& path, const QSizeF& frame);
+// The line for an image the screen-capture tool took: "captured <path> with import".
+QString toolCapturedLine(const QString& path);
 
 // "LAYOUT OK", or "LAYOUT FAIL" and each problem on its own line indented by two blanks.
 QString verdict(const QStringList& problems);

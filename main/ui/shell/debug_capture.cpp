@@ -10,11 +10,15 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDateTime>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QPixmap>
 #include <QPointer>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QSaveFile>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include "core/engine/engine_capture.h"
@@ -98,6 +102,9 @@ private:
         return m_env.contains(key) ? std::optional<QString>(m_env.value(key)) : std::nullopt;
     }
     bool has(const char* name) const { return var(name).has_value(); }
+    std::optional<QSizeF> size() const {
+        return CaptureRules::size(var("SONDRELIX_DEBUG_SIZE").value_or(QString()));
+    }
     std::optional<double> frequency() const {
         const auto text = var("SONDRELIX_DEBUG_FREQ");
         return text ? CaptureRules::number(*text) : std::nullopt;
@@ -109,10 +116,12 @@ private:
 
     void step(int index);
     void applyState();
-    void applySize();
+    void applySize(const std::optional<QSizeF>& size);
     void report();
     void waitForProbe(int checks);
     void capture();
+    bool captureWithTool();
+    void drawImages();
     void finish();
 
     QPointer<RadioEngine> m_radio;
@@ -139,22 +148,33 @@ void CaptureRun::step(int index) {
             return;
         case 1:
             applyState();
-            if (CaptureRules::size(var("SONDRELIX_DEBUG_SIZE").value_or(QString()))
-                && !shownWindows().isEmpty()) {
-                applySize();
+            // A size the window has first, so that the shot shows the layout after a resize
+            // to SONDRELIX_DEBUG_SIZE rather than the first one at that size.
+            if (const auto from =
+                    CaptureRules::size(var("SONDRELIX_DEBUG_SIZE_FROM").value_or(QString()));
+                from && !shownWindows().isEmpty()) {
+                applySize(from);
                 after(700, 2);
                 return;
             }
-            step(3);
+            step(2);
             return;
         case 2:
-            applySize();
-            after(700, 3);
+            if (size() && !shownWindows().isEmpty()) {
+                applySize(size());
+                after(700, 3);
+                return;
+            }
+            step(4);
             return;
         case 3:
-            after(int(CaptureRules::waitSeconds(var("SONDRELIX_DEBUG_WAIT")) * 1000.0), 4);
+            applySize(size());
+            after(700, 4);
             return;
         case 4:
+            after(int(CaptureRules::waitSeconds(var("SONDRELIX_DEBUG_WAIT")) * 1000.0), 5);
+            return;
+        case 5:
             report();
             return;
     }
@@ -219,8 +239,7 @@ void CaptureRun::applyState() {
     }
 }
 
-void CaptureRun::applySize() {
-    const auto size = CaptureRules::size(var("SONDRELIX_DEBUG_SIZE").value_or(QString()));
+void CaptureRun::applySize(const std::optional<QSizeF>& size) {
     const QList<QWidget*> windows = shownWindows();
     if (!size || windows.isEmpty()) {
         return;
@@ -258,6 +277,9 @@ void CaptureRun::report() {
 void CaptureRun::waitForProbe(int checks) {
     const QList<QWidget*> windows = shownWindows();
     const double width = windows.isEmpty() ? 0.0 : windows.front()->width();
+    // A screen that rebuilt part of itself on the last turn (the home screen on a sweep) is laid
+    // out on the next one, before anything is painted: judge the layout a person will see.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     AuditTags::recordAll();
     const auto frames = AuditTags::framesAtWindowSize();
     std::optional<QRectF> probe;
@@ -292,6 +314,86 @@ void CaptureRun::waitForProbe(int checks) {
 }
 
 void CaptureRun::capture() {
+    if (has("SONDRELIX_DEBUG_SCREENCAPTURE") && captureWithTool()) {
+        return;
+    }
+    drawImages();
+}
+
+// The window as the display server shows it, taken by ImageMagick's import from the X server:
+// what a person sees, native windows and all, where drawing the widgets again shows what they
+// would paint. Only a window the X server shows can be taken; elsewhere the images are drawn.
+bool CaptureRun::captureWithTool() {
+    const auto fallBack = [](const QString& why) {
+        std::fprintf(stderr, "SONDRELIX_DEBUG_SCREENCAPTURE: %s; the images are drawn instead\n",
+                     why.toUtf8().constData());
+        return false;
+    };
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        return fallBack(QStringLiteral("no X server shows the window (platform \"")
+                        + QGuiApplication::platformName() + QStringLiteral("\")"));
+    }
+    QWidget* main = nullptr;
+    for (QWidget* window : shownWindows()) {
+        if (window->windowType() == Qt::Window) {
+            main = window;
+            break;
+        }
+    }
+    if (main == nullptr) {
+        return fallBack(QStringLiteral("no main window is shown"));
+    }
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("import"));
+    if (tool.isEmpty()) {
+        return fallBack(QStringLiteral("ImageMagick's import is not installed"));
+    }
+    // On a high-density screen, as the images drawn at its scale would be.
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen->devicePixelRatio() >= 2) {
+            main->move(screen->availableGeometry().topLeft() + QPoint(40, 40));
+            break;
+        }
+    }
+    main->raise();
+    main->activateWindow();
+    const QString id = QString::number(main->winId());
+    QTimer::singleShot(700, this, [this, tool, id] {
+        auto* process = new QProcess(this);
+        process->setProgram(tool);
+        // Only ever a file path, handed to the tool as one argument, never to a shell.
+        process->setArguments({QStringLiteral("-window"), id, m_shot});
+        connect(
+            process, &QProcess::finished, this,
+            [this, process](int code, QProcess::ExitStatus status) {
+                if (status == QProcess::NormalExit && code == 0 && QFileInfo(m_shot).size() > 0) {
+                    print(CaptureRules::toolCapturedLine(m_shot));
+                    finish();
+                    return;
+                }
+                std::fprintf(stderr,
+                             "SONDRELIX_DEBUG_SCREENCAPTURE: import failed (%s); the images are "
+                             "drawn instead\n",
+                             QString::fromLocal8Bit(process->readAllStandardError())
+                                 .trimmed()
+                                 .toUtf8()
+                                 .constData());
+                drawImages();
+            });
+        connect(process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart) {
+                std::fputs(
+                    "SONDRELIX_DEBUG_SCREENCAPTURE: import did not start; the images are "
+                    "drawn instead\n",
+                    stderr);
+                drawImages();
+            }
+        });
+        process->start();
+    });
+    return true;
+}
+
+void CaptureRun::drawImages() {
     const std::optional<double> scale = CaptureRules::scale(var("SONDRELIX_DEBUG_SCALE"));
     int number = 0;
     for (QWidget* window : windowList() ? windowList()() : QList<QWidget*>()) {

@@ -11,7 +11,11 @@ class RadioEngine;
 // The scripted capture: with SONDRELIX_DEBUG_SHOT naming an image path, the program brings itself
 // into the state the SONDRELIX_DEBUG_* variables describe, lets it settle, prints its table views,
 // window sizes and (with SONDRELIX_LAYOUT_AUDIT) the layout verdict, saves a PNG of every shown
-// window, stops the radio and quits. Images are always drawn by the program itself.
+// window, stops the radio and quits. The images are drawn by the program itself; with
+// SONDRELIX_DEBUG_SCREENCAPTURE on an X server, ImageMagick's import takes the main window from
+// the screen instead (where it cannot, the run says why on standard error and draws them).
+// SONDRELIX_DEBUG_SIZE_FROM gives a size the window takes before SONDRELIX_DEBUG_SIZE, so that
+// the shot shows the layout after a resize.
 namespace DebugCapture {
 
 // The shown windows in the order the capture numbers them; set by the application.

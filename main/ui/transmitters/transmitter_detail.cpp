@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ui/transmitters/transmitter_detail.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -39,9 +41,15 @@ public:
         l->setContentsMargins(Space::s, Space::s, Space::s, Space::s);
         l->setSpacing(3);
         l->addWidget(new MicroLabel(tile.title, this));
-        l->addWidget(new ElidedLabel(tile.value, designFont(17, QFont::DemiBold, true),
-                                     TextRole::Primary, this));
-        l->addWidget(new ElidedLabel(tile.detail, TypeScale::caption(), TextRole::Dim, this));
+        // A value or detail wider than the tile ("Handheld or vehicle") takes a second line.
+        for (auto* text :
+             {new ThemedLabel(tile.value, designFont(17, QFont::DemiBold, true), TextRole::Primary,
+                              this),
+              new ThemedLabel(tile.detail, TypeScale::caption(), TextRole::Dim, this)}) {
+            text->setWordWrap(true);
+            l->addWidget(text);
+        }
+        l->addStretch(1);
         setMinimumWidth(kTileMin);
     }
 
@@ -93,6 +101,17 @@ TransmitterDetail::TransmitterDetail(const Transmitter& t, std::vector<Transmitt
     m_name->installEventFilter(this);
     connect(m_name, &QLineEdit::returnPressed, this, [this] {
         m_stored = m_name->text();
+        // The pane stays while the field has the focus: what it shows of the name follows now,
+        // not when it is built again.
+        const bool blank = std::all_of(m_stored.begin(), m_stored.end(), [](QChar c) {
+            return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+        });
+        m_shown.name = blank ? std::nullopt : std::optional<QString>(m_stored);
+        m_title = forgetTransmitterTitle(m_shown);
+        if (m_confirm != nullptr) {
+            m_confirm->setWindowTitle(m_title);
+            m_confirm->setText(m_title);
+        }
         Q_EMIT renameRequested(m_name->text());
     });
     names->addWidget(m_name);
@@ -108,8 +127,11 @@ TransmitterDetail::TransmitterDetail(const Transmitter& t, std::vector<Transmitt
     header->addWidget(listen, 0, Qt::AlignTop);
     column->addLayout(header);
 
-    // Stat tiles in as many columns of at least 150 pt as fit.
+    // Stat tiles in as many columns of at least 150 pt as fit. The grid's width follows the pane
+    // and never holds it open: columns placed for a wider pane would otherwise keep it that
+    // wide after the window narrows, and its right side would be cut off.
     m_tiles = new QWidget(this);
+    m_tiles->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_tileLayout = new QGridLayout(m_tiles);
     m_tileLayout->setContentsMargins(0, 0, 0, 0);
     m_tileLayout->setSpacing(Space::s);

@@ -75,12 +75,15 @@ void TransmitterRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     const double left = badge.right() + Space::s;
     const double w = std::max(0.0, trailing.left() - Space::xs - left);
     const QFont name = designFont(13, QFont::DemiBold, true);
+    // A row keeps one line each for a name of any length and for its description, the counts
+    // staying at the trailing edge: the lines are cut at their ends, the pane shows them whole.
     paintTextLine(p, QRectF(left, in.top(), w, lineH),
-                  elideText(QFontMetricsF(name), r.nameLine(), Qt::ElideRight, w), name,
-                  theme.textPrimary);
-    paintTextLine(p, QRectF(left, in.top() + lineH, w, lineH),
-                  elideText(QFontMetricsF(caption), r.descriptionLine(), Qt::ElideRight, w),
-                  caption, theme.textDim);
+                  elideText(QFontMetricsF(name), r.nameLine(), Qt::ElideRight, w, MayElide::yes),
+                  name, theme.textPrimary);
+    paintTextLine(
+        p, QRectF(left, in.top() + lineH, w, lineH),
+        elideText(QFontMetricsF(caption), r.descriptionLine(), Qt::ElideRight, w, MayElide::yes),
+        caption, theme.textDim);
     p.restore();
 }
 

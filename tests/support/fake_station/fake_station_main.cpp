@@ -3,7 +3,8 @@
 //   sx-fake-station [--port N] [--scene NAME]
 // Scenes: "station" (a working station, code 123456), "flaky" (the stream drops every 10 s),
 // "starting" (the stream reports that it is starting for 3 s), "alerts" (a new alert every
-// 30 s), "wide-audio" (audio at 16 kHz). Runs until interrupted.
+// 30 s), "wide-audio" (audio at 16 kHz), "lived-in" (the alerts of "alerts" from a station with a
+// long name that reports a long detail text). Runs until interrupted.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,8 @@
 #include <ctime>
 #include <string>
 #include <thread>
+
+#include <nlohmann/json.hpp>
 
 #include "fake_station.h"
 
@@ -25,7 +28,7 @@ void onSignal(int) {
 int usage() {
     std::fprintf(stderr,
                  "usage: sx-fake-station [--port N] [--scene station|flaky|starting|"
-                 "alerts|wide-audio]\n");
+                 "alerts|wide-audio|lived-in]\n");
     return 2;
 }
 
@@ -56,14 +59,26 @@ int main(int argc, char** argv) {
         plan.startState = "starting";
     } else if (scene == "wide-audio") {
         plan.synthOptions.audioRate = 16'000;
-    } else if (scene != "station" && scene != "alerts") {
+    } else if (scene != "station" && scene != "alerts" && scene != "lived-in") {
         return usage();
+    }
+    const bool livedIn = scene == "lived-in";
+    fakestation::StationIdentity identity;
+    if (livedIn) {
+        identity.name = "Roof/East, the mast above the old harbour master's office";
     }
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     try {
-        fakestation::FakeStation station({}, port);
+        fakestation::FakeStation station(identity, port);
         station.setStreamPlan(plan);
+        if (livedIn) {
+            auto live = nlohmann::json::parse(fakestation::FakeStation::defaultLive());
+            live["detail"] =
+                "Sweeping 4 bands (airband, marine, PMR446 and 2 m) every 2.5 seconds since "
+                "Tuesday morning, with the preamplifier on and the squelch at 12 dB";
+            station.setLive(live.dump());
+        }
         std::printf("Fake station \"%s\" on %s, pairing code %s, scene %s\n",
                     station.identity().name.c_str(), station.baseText().c_str(),
                     station.identity().code.c_str(), scene.c_str());
@@ -71,7 +86,7 @@ int main(int argc, char** argv) {
         int tick = 0;
         while (!g_stop) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            if (scene == "alerts" && ++tick % 300 == 0) {
+            if ((scene == "alerts" || livedIn) && ++tick % 300 == 0) {
                 const long long now = static_cast<long long>(std::time(nullptr));
                 station.setAlerts("{\"alerts\":[{\"t\":" + std::to_string(now)
                                   + ",\"title\":\"Channel on air\",\"body\":\"145.500 MHz is "

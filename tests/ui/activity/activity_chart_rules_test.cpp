@@ -69,6 +69,12 @@ TEST(Heatmap, CellsAreInsetAndReadoutStaysClearOfTheSides) {
     EXPECT_DOUBLE_EQ(g.readoutCentre(0).x(), 90);
     EXPECT_DOUBLE_EQ(g.readoutCentre(23).x(), g.width - 90);
     EXPECT_DOUBLE_EQ(g.readoutCentre(12).x(), 34 + 12.5 * 20);
+    // A read-out wider than 180 stays whole: clear of the sides by half its width; on a map
+    // narrower than it, centred.
+    EXPECT_DOUBLE_EQ(g.readoutCentre(0, 260).x(), 130);
+    EXPECT_DOUBLE_EQ(g.readoutCentre(23, 260).x(), g.width - 130);
+    EXPECT_DOUBLE_EQ(g.readoutCentre(12, 100).x(), 34 + 12.5 * 20);
+    EXPECT_DOUBLE_EQ((HeatmapGeometry{200, 100}.readoutCentre(3, 260).x()), 100);
     EXPECT_EQ(g.hourLabelCentre(6), QPointF(34 + 6.5 * 20, 7));
     EXPECT_EQ(g.dayLabelCentre(2), QPointF(17, 18 + 2.5 * 30));
 }

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
+#include <functional>
+
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -65,6 +68,36 @@ protected:
         label.fill(Qt::gray);
         p.drawPixmap(box.topLeft(), label);
         noteDrawnText(p, box, QStringLiteral("DMO202 FL240"));
+    }
+};
+
+// A key drawn on two lines, the second below the first, as a legend that wraps does: kept one
+// line high, the second line lands below the widget.
+class TwoLineKey : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setFont(font());
+        const QFontMetricsF metrics(font());
+        p.drawText(QPointF(4, metrics.ascent()), QStringLiteral("Quiet"));
+        p.drawText(QPointF(4, 2 * metrics.height() + metrics.ascent()),
+                   QStringLiteral("Not scanned"));
+    }
+};
+
+// A read-out painted at the top of a plot whose corner holds a button.
+class PlotWithReadout : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setFont(font());
+        p.drawText(QPointF(4, 20), QStringLiteral("Airband · 118.1 MHz"));
     }
 };
 
@@ -164,4 +197,80 @@ TEST(LayoutAuditScan, FixtureReportsExactlyTheFaults) {
                                               "\"channel centre\" at x "))
                   .size(),
               1);
+}
+
+// Faults that leave nothing cut on screen to see, only something missing: lines a wrapping label
+// has no height for, a line drawn wholly below its widget, content wider than a scroll area that
+// cannot scroll sideways. Each beside the same thing with room, which passes.
+TEST(LayoutAuditScan, FindsWhatIsMissingNotOnlyWhatIsCut) {
+    uiTestApp();
+    const QFont font = TypeScale::body();
+    const int line = QFontMetrics(font).lineSpacing();
+    struct Case {
+        const char* name;
+        std::function<void(QWidget* window, bool room)> build;
+        const char* finding;
+    };
+    const Case cases[] = {
+        {"a wrapping label",
+         [&](QWidget* window, bool room) {
+             auto* label = new QLabel(QStringLiteral("Calls are short and can be minutes apart. "
+                                                     "A moving waterfall means it works."),
+                                      window);
+             label->setFont(font);
+             label->setWordWrap(true);
+             label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+             label->setGeometry(10, 10, 120, room ? label->heightForWidth(120) : line);
+         }, "QLabel: text \"Calls are short and can be minutes apart. A moving waterfall means it "
+         "works.\" is cut off below: needs h "                                    },
+        {"a second line drawn below its widget",
+         [&](QWidget* window, bool room) {
+             auto* key = new TwoLineKey(window);
+             key->setFont(font);
+             key->setGeometry(10, 10, 200, room ? 4 * line : line + 2);
+         }, "TwoLineKey: text \"Not scanned\" is cut off: drawn x 1"                         },
+        {"content wider than a scroll area",
+         [&](QWidget* window, bool room) {
+             auto* area = new QScrollArea(window);
+             area->setGeometry(10, 10, 200, 100);
+             area->setWidgetResizable(true);
+             area->setHorizontalScrollBarPolicy(room ? Qt::ScrollBarAsNeeded
+                                                     : Qt::ScrollBarAlwaysOff);
+             auto* wide = new QWidget;
+             wide->setMinimumWidth(400);
+             area->setWidget(wide);
+         }, "QWidget x 11…411 w 400 y 11…"                                               },
+        {"a text under a button of its own",
+         [&](QWidget* window, bool room) {
+             auto* plot = new PlotWithReadout(window);
+             plot->setFont(font);
+             plot->setGeometry(10, 10, 300, 40);
+             auto* button = new QPushButton(QStringLiteral("+"), plot);
+             button->setGeometry(room ? 260 : 60, 4, 32, 30);
+             // A child that draws nothing (one that only catches the wheel) hides nothing.
+             auto* catcher = new QWidget(plot);
+             catcher->setGeometry(0, 0, 200, 40);
+         }, "PlotWithReadout: text \"Airband · 118.1 MHz\" is drawn under QPushButton at x "},
+    };
+    for (const Case& c : cases) {
+        for (const bool room : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (room ? " with room" : " without room"));
+            QWidget window;
+            window.resize(420, 200);
+            auditFrame(&window, QStringLiteral("screen"), QStringLiteral("fixture"));
+            c.build(&window, room);
+            window.show();
+            QApplication::processEvents();
+            const QStringList lines = LayoutAuditScan::problems({&window});
+            SCOPED_TRACE(lines.join(QLatin1Char('\n')).toStdString());
+            if (room) {
+                EXPECT_TRUE(lines.isEmpty());
+            } else {
+                EXPECT_EQ(linesWith(lines, QStringLiteral("screen#fixture: ")
+                                               + QString::fromUtf8(c.finding))
+                              .size(),
+                          1);
+            }
+        }
+    }
 }

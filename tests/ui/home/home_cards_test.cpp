@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The home screen's cards at the narrowest width their grid gives them.
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <gtest/gtest.h>
 
@@ -11,7 +12,8 @@
 namespace {
 
 // A live card of the narrowest column (250 pt, three columns in a 1100 px window) shows its whole
-// detail line, level included.
+// detail, level included: the level at the end of the frequency's line, never alone on a last
+// line of the detail.
 TEST(LiveSignalCard, NarrowestCardShowsTheWholeDetail) {
     uiTestApp();
     ActiveSignal s;
@@ -26,8 +28,14 @@ TEST(LiveSignalCard, NarrowestCardShowsTheWholeDetail) {
     card.show();
     QApplication::processEvents();
     EXPECT_TRUE(cutTexts(&card).isEmpty()) << cutTextsReport(&card);
-    // Broken between its parts, never inside one ("58" and "dB" stay together).
-    EXPECT_TRUE(card.detailLabel()->text().endsWith(QStringLiteral("\u00B7 58\u00A0dB")));
+    EXPECT_EQ(card.levelLabel()->text(), QStringLiteral("58 dB"));
+    EXPECT_TRUE(card.levelLabel()->isVisible());
+    EXPECT_EQ(card.detailLabel()->text(),
+              QStringLiteral("Walkie-talkies\u00A0\u00B7 Voice\u00A0FM"));
+    // The detail keeps to two lines, broken between its parts only.
+    const int lines =
+        card.detailLabel()->height() / QFontMetrics(card.detailLabel()->font()).lineSpacing();
+    EXPECT_LE(lines, 2);
 }
 
 }  // namespace

@@ -348,6 +348,33 @@ TEST_F(Screens, TransmitterDetailNamesAndForgets) {
     EXPECT_EQ(screen.selected(), std::nullopt);
 }
 
+// A name stored with Return while the field keeps the focus: the pane stays, and its forget
+// question already uses the new name.
+TEST_F(Screens, TransmitterRenamedInPlaceIsForgottenByItsNewName) {
+    TransmittersScreen screen(ctx, nullptr, clock(), QTimeZone::utc());
+    screen.resize(1100, 720);
+    screen.show();
+    QApplication::setActiveWindow(&screen);
+    const auto tower = log().transmitters().on(118'100'000);
+    ASSERT_FALSE(tower.empty());
+    screen.select(tower[0].id);
+    TransmitterDetail* pane = screen.detail();
+    ASSERT_NE(pane, nullptr);
+    QLineEdit* name = pane->nameField();
+    name->setFocus();
+    ASSERT_TRUE(name->hasFocus());
+    name->setText(QStringLiteral("Harbour control"));
+    QKeyEvent ret(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(name, &ret);
+    QApplication::processEvents();
+    EXPECT_EQ(log().transmitters().all().at(tower[0].id).name, QStringLiteral("Harbour control"));
+    ASSERT_EQ(screen.detail(), pane);  // still typing there: the same pane
+    pane->forgetButton()->click();
+    ASSERT_NE(pane->confirmation(), nullptr);
+    EXPECT_EQ(pane->confirmation()->text(), QStringLiteral("Forget Harbour control?"));
+    pane->confirmation()->reject();
+}
+
 TEST_F(Screens, OneOffsSwitchListsEveryTransmitter) {
     // A radio heard once, on a channel of its own: a one-off.
     for (int i = 0; i < 3; ++i) {

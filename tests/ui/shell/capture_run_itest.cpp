@@ -4,11 +4,16 @@
 #include <algorithm>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include "conditions.h"
 
 namespace {
 
@@ -22,15 +27,14 @@ QString size() {
     return QStringLiteral(R"(\(%1, %1\))").arg(kNumber);
 }
 
-TEST(CaptureRun, PrintsItsLinesInTheirForms) {
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
+// A fresh home for one run, and the variables of a capture of the library screen at 900 x 640 on
+// the emulated receiver.
+QProcessEnvironment captureEnvironment(const QTemporaryDir& home, const QString& shot) {
     for (const char* sub : {"/config", "/data", "/Music", "/runtime"}) {
         QDir().mkpath(home.path() + QLatin1String(sub));
     }
     QFile::setPermissions(home.path() + QStringLiteral("/runtime"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const QString shot = home.path() + QStringLiteral("/shot.png");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), home.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
@@ -47,6 +51,14 @@ TEST(CaptureRun, PrintsItsLinesInTheirForms) {
     env.insert(QStringLiteral("SONDRELIX_DEBUG_SCALE"), QStringLiteral("1"));
     env.insert(QStringLiteral("SONDRELIX_LAYOUT_AUDIT"), QString());
     env.insert(QStringLiteral("SONDRELIX_DEBUG_SHOT"), shot);
+    return env;
+}
+
+TEST(CaptureRun, PrintsItsLinesInTheirForms) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString shot = home.path() + QStringLiteral("/shot.png");
+    const QProcessEnvironment env = captureEnvironment(home, shot);
 
     QProcess program;
     program.setProcessEnvironment(env);
@@ -96,6 +108,60 @@ TEST(CaptureRun, PrintsItsLinesInTheirForms) {
     EXPECT_EQ(std::count(stages.begin(), stages.end(), 1), 1);
     EXPECT_EQ(std::count(stages.begin(), stages.end(), 2), 1);
     EXPECT_EQ(std::count(stages.begin(), stages.end(), 3), 1);
+    const QImage image(shot);
+    EXPECT_EQ(image.size(), QSize(900, 640));
+}
+
+// With SONDRELIX_DEBUG_SCREENCAPTURE on an X server, the window is taken from the screen by
+// ImageMagick's import: the tool's line, and an image of the window as the server shows it.
+TEST(CaptureRun, ScreenCaptureTakesTheWindowFromTheXServer) {
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    const QString import = QStandardPaths::findExecutable(QStringLiteral("import"));
+    SONDRELIX_REQUIRE_CONDITION(!xvfb.isEmpty() && !import.isEmpty(),
+                                "needs Xvfb and ImageMagick's import");
+    // A display number nobody uses.
+    QString display;
+    for (int n = 141; n < 190 && display.isEmpty(); ++n) {
+        if (!QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))
+            && !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))) {
+            display = QStringLiteral(":%1").arg(n);
+        }
+    }
+    ASSERT_FALSE(display.isEmpty());
+    QProcess server;
+    server.start(
+        xvfb, {display, QStringLiteral("-screen"), QStringLiteral("0"),
+               QStringLiteral("1400x900x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    ASSERT_TRUE(server.waitForStarted(10'000));
+    const QString socket = QStringLiteral("/tmp/.X11-unix/X") + display.mid(1);
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFile::exists(socket) && waited.elapsed() < 20'000) {
+        QThread::msleep(50);
+    }
+    ASSERT_TRUE(QFile::exists(socket)) << "the X server did not start";
+
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString shot = home.path() + QStringLiteral("/shot.png");
+    QProcessEnvironment env = captureEnvironment(home, shot);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("SONDRELIX_DEBUG_SCREENCAPTURE"), QString());
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(SONDRELIX_PROGRAM), {});
+    const bool ended = program.waitForFinished(60'000);
+    server.terminate();
+    server.waitForFinished(10'000);
+    ASSERT_TRUE(ended) << "the capture run did not end";
+    EXPECT_EQ(program.exitCode(), 0);
+    const QStringList lines =
+        QString::fromUtf8(program.readAllStandardOutput()).split(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.contains(QStringLiteral("captured ") + shot + QStringLiteral(" with import")))
+        << lines.join(QLatin1Char('\n')).toStdString()
+        << program.readAllStandardError().toStdString();
     const QImage image(shot);
     EXPECT_EQ(image.size(), QSize(900, 640));
 }
