@@ -45,7 +45,10 @@ struct ActiveSignal {
     std::map<DemodMode, int> modeVotes;  // walked in mode order: ties go to the earlier mode
     QString modeReason;
     double modeConfidence = 0;  // leader's votes / all votes
-    double offsetHz = 0;        // power-weighted centre minus frequency
+    // Of the latest detection. On a voice channel: the centre of the channel's power above the
+    // noise floor minus frequency, and that power over the floor's in the same bins (dB); on a
+    // broadcast the detector's centre and channel SNR.
+    double offsetHz = 0;
     float channelSNR = 0;
 
     static constexpr size_t kRecentLength = 60;
@@ -100,9 +103,13 @@ struct SweepReport {
         QString presetID;
         DemodMode mode;
         float snrDB = 0;
-        double offsetHz = 0;
-        float channelSNR = 0;
+        double offsetHz = 0;   // the carrier's place: the channel's power centre minus frequency
+        float channelSNR = 0;  // the channel's power over the noise floor's in its bins, dB
         double bandwidth = 0;
+        // offsetHz and channelSNR come from a hop that heard the carrier from its first frame to
+        // its last; false when every hop of the sweep caught it keying up or down (or could not
+        // measure it), and they are then the latest hop's.
+        bool wholeHop = true;
 
         friend bool operator==(const Heard&, const Heard&) = default;
     };

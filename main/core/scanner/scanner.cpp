@@ -41,6 +41,8 @@ Scanner::Scanner(ScanConfig config, WallClock clock)
     // Without a spectrum engine (memory exhausted) start() refuses; nothing else needs it.
     const auto n = static_cast<size_t>(m_config.fftSize);
     m_db.assign(n, 0.0f);
+    m_firstFrameDb.assign(n, 0.0f);
+    m_lastFrameDb.assign(n, 0.0f);
     m_floor.assign(n, 0.0f);
     m_detections.assign(kMaxDetections, msid_signal_t{});
 }
@@ -156,6 +158,7 @@ std::vector<double> Scanner::beginSweep() {
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_sweepPresets.clear();
+        m_sweepFixes.clear();
         for (const Hop& h : m_hops) {
             centres.push_back(h.center);
             for (const QString& id : h.presetIDs) {
@@ -183,7 +186,16 @@ std::vector<double> Scanner::analyseFrames(const float* iq, unsigned frames, dou
     if (!m_spectrum || !msid_spectrum_average(m_spectrum.get(), iq, frames, m_db.data())) {
         return {};
     }
-    return analyse(m_db.data(), centreHz);
+    // The first frame, then the last: the spectrum engine is left holding the last frame, as
+    // the average left it, for the envelope the mode guess reads.
+    const size_t frameFloats = 2 * static_cast<size_t>(m_config.fftSize);
+    m_haveEdgeFrames = frames >= 2
+                       && msid_spectrum_average(m_spectrum.get(), iq, 1, m_firstFrameDb.data())
+                       && msid_spectrum_average(m_spectrum.get(), iq + (frames - 1) * frameFloats,
+                                                1, m_lastFrameDb.data());
+    std::vector<double> channels = analyse(m_db.data(), centreHz);
+    m_haveEdgeFrames = false;
+    return channels;
 }
 
 void Scanner::finishSweep() {
@@ -378,17 +390,62 @@ std::vector<double> Scanner::recordDetections(const float* db, const HopGeometry
             return m_spectrum ? msid_spectrum_envelope_cv(m_spectrum.get(), d.lo_bin, d.hi_bin)
                               : 1.0f;
         });
-        const double offset = hop.freqOf(d.centre_bin) - channel;
+        // A broadcast is sized and placed by the detector; a voice channel by its carrier.
+        CarrierFix fix{hop.freqOf(d.centre_bin) - channel, d.channel_snr_db, false};
+        if (preset->id != fm) {
+            SweepFixes& sweep = m_sweepFixes[channel];
+            if (const auto measured = carrierOf(db, hop, channel, *preset)) {
+                fix = *measured;
+            }
+            if (fix.wholeHop) {
+                sweep.offsetSum += fix.offsetHz;
+                sweep.levelSum += fix.levelDb;
+                sweep.whole += 1;
+            }
+        }
 
-        updateSignal(channel, *preset, d, guess, offset, binHz, now);
+        updateSignal(channel, *preset, d, guess, fix, binHz, now);
         accepted.push_back(channel);
     }
     return accepted;
 }
 
+// The carrier of the channel over channel +- half a step (or half the band's bandwidth where
+// that is wider: an airband AM voice on its 25 kHz grid). Nothing when those bins reach the
+// receiver's DC spike next to the hop centre.
+std::optional<CarrierFix> Scanner::carrierOf(const float* db, const HopGeometry& hop,
+                                             double channel, const ListenPreset& preset) const {
+    const double half = std::max(preset.step, preset.bandwidth) / 2 / hop.binHz;
+    const double channelBin = (channel - hop.centre) / hop.binHz + hop.n * 0.5;
+    const auto measureAround = [&](double centreBin) -> std::optional<CarrierFix> {
+        ChannelBins bins;
+        bins.lo = std::max(0, static_cast<int>(std::ceil(centreBin - half)));
+        bins.hi = std::min(hop.n - 1, static_cast<int>(std::floor(centreBin + half)));
+        bins.channelBin = channelBin;
+        bins.binHz = hop.binHz;
+        const int mid = hop.n / 2;
+        if (bins.lo < mid + hop.dcGuard && bins.hi > mid - hop.dcGuard) {
+            return std::nullopt;
+        }
+        return measureCarrier(db, m_floor.data(),
+                              m_haveEdgeFrames ? m_firstFrameDb.data() : nullptr,
+                              m_haveEdgeFrames ? m_lastFrameDb.data() : nullptr, bins);
+    };
+    // A carrier off the channel's middle has more of one flank than of the other inside the
+    // channel, which pulls the centre back towards the middle (a 5 kHz voice 1 kHz up read
+    // 875 Hz): measured again over bins centred on it, both flanks count alike.
+    std::optional<CarrierFix> fix = measureAround(channelBin);
+    for (int pass = 0; pass < 2 && fix; ++pass) {
+        const double shift = std::clamp(fix->offsetHz / hop.binHz, -half, half);
+        fix = measureAround(channelBin + shift);
+    }
+    return fix;
+}
+
 // Creates the signal at `channel` from a detection, or updates the one there. Under m_lock.
 void Scanner::updateSignal(double channel, const ListenPreset& preset, const msid_signal_t& d,
-                           const ModeGuess& guess, double offset, double binHz, Timestamp now) {
+                           const ModeGuess& guess, const CarrierFix& fix, double binHz,
+                           Timestamp now) {
     auto it = m_signals.find(channel);
     if (it != m_signals.end()) {
         ActiveSignal& s = it->second;
@@ -402,8 +459,8 @@ void Scanner::updateSignal(double channel, const ListenPreset& preset, const msi
         const bool pause = s.bandwidth >= kVoiceWidthHz && d.bandwidth_hz < kVoiceWidthHz;
         s.bandwidth = pause ? std::max(smoothed, kVoiceWidthHz) : smoothed;
         s.vote(guess);
-        s.offsetHz = offset;
-        s.channelSNR = d.channel_snr_db;
+        s.offsetHz = fix.offsetHz;
+        s.channelSNR = fix.levelDb;
     } else {
         ActiveSignal s;
         s.frequency = channel;
@@ -417,8 +474,8 @@ void Scanner::updateSignal(double channel, const ListenPreset& preset, const msi
         s.snrDB = d.snr_db;
         s.isInterference = d.bandwidth_hz < 3 * binHz && isReferenceHarmonic(channel);
         s.vote(guess);
-        s.offsetHz = offset;
-        s.channelSNR = d.channel_snr_db;
+        s.offsetHz = fix.offsetHz;
+        s.channelSNR = fix.levelDb;
         m_signals.emplace(channel, std::move(s));
     }
 }
@@ -472,12 +529,24 @@ SweepReport Scanner::finishSweep(const std::set<double>& seen, Timestamp started
             report.interference.push_back(s.frequency);
         } else if (detected && s.bandwidth >= 4000 && s.mode != DemodMode::wfm
                    && s.presetID != fm) {
-            report.heard.push_back(SweepReport::Heard{s.frequency, s.presetID, s.mode, s.snrDB,
-                                                      s.offsetHz, s.channelSNR, s.bandwidth});
+            SweepReport::Heard h{s.frequency, s.presetID,   s.mode,     s.snrDB,
+                                 s.offsetHz,  s.channelSNR, s.bandwidth};
+            // The carrier as the sweep's whole hops saw it; with none, as the latest hop did.
+            const auto fixes = m_sweepFixes.find(s.frequency);
+            if (fixes != m_sweepFixes.end()) {
+                const SweepFixes& f = fixes->second;
+                h.wholeHop = f.whole > 0;
+                if (h.wholeHop) {
+                    h.offsetHz = f.offsetSum / f.whole;
+                    h.channelSNR = static_cast<float>(f.levelSum / f.whole);
+                }
+            }
+            report.heard.push_back(h);
         }
         if (s.presetID == fm && detected && s.snrDB >= 15 && s.bandwidth > 60'000) {
             report.stations.push_back(SweepReport::Station{s.frequency, s.snrDB});
         }
     }
+    m_sweepFixes.clear();
     return report;
 }
