@@ -30,6 +30,17 @@ ScanConfig validated(ScanConfig c) {
     return c;
 }
 
+// The channel of a range's grid (from its lower bound, `step` apart) nearest to f, kept inside
+// the range; halves go away from zero. A step that is not above zero leaves f as it is.
+double channelIn(ClosedRange range, double step, double f) {
+    if (!(step > 0)) {
+        return f;
+    }
+    const double last = std::floor((range.upper - range.lower) / step + 1e-9);
+    const double k = std::clamp(std::round((f - range.lower) / step), 0.0, std::max(last, 0.0));
+    return range.lower + step * k;
+}
+
 }  // namespace
 
 Scanner::Scanner(ScanConfig config, WallClock clock)
@@ -86,16 +97,21 @@ void Scanner::plan(const std::vector<ListenPreset>& presets) {
                 || !std::isfinite(range.upper)) {
                 continue;
             }
-            double c = range.lower + half;
+            // The hops cover the range from half a step below its first channel to half a step
+            // above its last: with the usable span starting at the range's lower bound, a voice on
+            // the first channel had its lower half outside every hop and was heard one channel
+            // up, or not at all.
+            const double from = range.lower - halfStep;
+            const double to = range.upper + halfStep;
+            double c = from + half;
             do {
-                const double f = c + halfStep;
-                const std::optional<std::uint64_t> whole = wholeNumber<std::uint64_t>(f);
+                const std::optional<std::uint64_t> whole = wholeNumber<std::uint64_t>(c);
                 const bool reachable = whole && (!m_config.canTune || m_config.canTune(*whole));
                 if (reachable) {
-                    hops.push_back(Hop{f, QStringList{preset.id}});
+                    hops.push_back(Hop{c, QStringList{preset.id}});
                 }
                 c += usable;
-            } while (c - half < range.upper);
+            } while (c - half < to);
         }
     }
     std::stable_sort(hops.begin(), hops.end(),
@@ -341,6 +357,25 @@ std::vector<double> Scanner::recordDetections(const float* db, const HopGeometry
         }
         return nullptr;
     };
+    // The planned range a frequency lies in: the first holding it or, with `near`, else the first
+    // less than half its band's channel step (or one bin, where a step is finer than a bin)
+    // outside it. A voice on a band's first or last channel spreads past the band's edge, and its
+    // peak or middle may lie there.
+    const auto rangeAt = [&](double f, bool near) -> const PlannedRange* {
+        for (const PlannedRange& r : m_ranges) {
+            if (r.range.contains(f)) {
+                return &r;
+            }
+        }
+        for (const PlannedRange& r : m_ranges) {
+            const ListenPreset* p = near ? Presets::byID(r.presetID) : nullptr;
+            const double reach = p ? std::max(p->step / 2, binHz) : 0;
+            if (reach > 0 && f > r.range.lower - reach && f < r.range.upper + reach) {
+                return &r;
+            }
+        }
+        return nullptr;
+    };
     const QString fm = QStringLiteral("fm");
     // A station on the seam between two hops lies partly outside the usable bins of both; its
     // width is still read from the whole spectrum, so both see it whole.
@@ -372,7 +407,8 @@ std::vector<double> Scanner::recordDetections(const float* db, const HopGeometry
             continue;
         }
         const double peakF = hop.freqOf(d.peak_bin);
-        const ListenPreset* preset = presetAt(peakF);
+        const PlannedRange* home = rangeAt(peakF, true);
+        const ListenPreset* preset = home ? Presets::byID(home->presetID) : nullptr;
         if (!preset) {
             continue;
         }
@@ -385,7 +421,16 @@ std::vector<double> Scanner::recordDetections(const float* db, const HopGeometry
         }
         const int w = d.hi_bin - d.lo_bin;
         const double position = w < 4 ? peakF : hop.freqOf((d.lo_bin + d.hi_bin) / 2.0);
-        const double channel = preset->snap(position);
+        // The channel of the range that holds the signal's middle, or else of the one its peak
+        // was found in, on that range's grid and inside it.
+        if (const PlannedRange* holding = rangeAt(position, false); holding && holding != home) {
+            home = holding;
+            preset = Presets::byID(home->presetID);
+            if (!preset) {
+                continue;
+            }
+        }
+        const double channel = channelIn(home->range, preset->step, position);
         const ModeGuess guess = guessMode(*preset, channel, d, db, binHz, [&] {
             return m_spectrum ? msid_spectrum_envelope_cv(m_spectrum.get(), d.lo_bin, d.hi_bin)
                               : 1.0f;
