@@ -39,7 +39,8 @@ std::optional<CarrierFix> measureCarrier(const float* db, const float* floor,
     fix.offsetHz = moment / above * bins.binHz;
     fix.levelDb = static_cast<float>(10.0 * std::log10(above / noise));
     if (firstFrame && lastFrame) {
-        fix.wholeHop = first >= kWholeHopShare * above && last >= kWholeHopShare * above;
+        fix.wholeHop = fix.levelDb >= kWholeHopMinDb && first >= kWholeHopShare * above
+                       && last >= kWholeHopShare * above;
     }
     return fix;
 }

@@ -28,11 +28,14 @@ struct ChannelBins {
 // A keying edge inside a hop leaves a frame at one end of it with less than this share of the
 // hop's power: a voice at the ramp's start or end, or silent on one side of it.
 constexpr double kWholeHopShare = 0.25;
+// Below this level a frame's own noise can hold that share: such a hop tells nothing.
+constexpr float kWholeHopMinDb = 6;
 
 // Measures the channel in db (the hop's averaged spectrum, dB) over the noise floor `floor`
 // (dB per bin). firstFrame and lastFrame, when given, are the spectra of the hop's first and last
 // frames alone: a carrier that holds less than kWholeHopShare of its power in either was keyed
-// up or down during the hop. Nothing when the channel holds no power above the floor.
+// up or down during the hop, and one weaker than kWholeHopMinDb cannot be told from one that
+// was. Nothing when the channel holds no power above the floor.
 std::optional<CarrierFix> measureCarrier(const float* db, const float* floor,
                                          const float* firstFrame, const float* lastFrame,
                                          const ChannelBins& bins);

@@ -102,17 +102,20 @@ TEST(Carrier, EachHopPlacesAVoiceByItsCarrierAndReadsItsLevelSteadily) {
 }
 
 // A hop whose first or last frames lack the carrier caught it keying up or down: its level is a
-// fraction of the carrier's, and the sweep says so.
+// fraction of the carrier's, and the sweep says so. So it does for a carrier so weak in the
+// channel that a frame's own noise could hold as much.
 TEST(Carrier, AHopThatCatchesTheKeyIsNotWhole) {
     struct Row {
         const char* name;
         int from, to;  // the frames holding the carrier
+        float amplitude;
         bool whole;
     };
     const Row rows[] = {
-        {"on_throughout",     0, 16, true },
-        {"keyed_up_within",   9, 16, false},
-        {"keyed_down_within", 0, 5,  false},
+        {"on_throughout",     0, 16, 0.01f, true },
+        {"keyed_up_within",   9, 16, 0.01f, false},
+        {"keyed_down_within", 0, 5,  0.01f, false},
+        {"too_weak_to_tell",  0, 16, 9e-6f, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -135,14 +138,19 @@ TEST(Carrier, AHopThatCatchesTheKeyIsNotWhole) {
         for (size_t k = 0; k < iq.size() / 2; ++k) {
             const int frame = static_cast<int>(k / kFft);
             const bool on = frame >= row.from && frame < row.to;
-            iq[2 * k] = noise(rng) + (on ? 0.01f * static_cast<float>(std::cos(step * k)) : 0);
-            iq[2 * k + 1] = noise(rng) + (on ? 0.01f * static_cast<float>(std::sin(step * k)) : 0);
+            const float a = on ? row.amplitude : 0.0f;
+            iq[2 * k] = noise(rng) + a * static_cast<float>(std::cos(step * k));
+            iq[2 * k + 1] = noise(rng) + a * static_cast<float>(std::sin(step * k));
         }
         const std::vector<double> found = s.analyseFrames(iq.data(), Scanner::kAverages, hop);
         ASSERT_EQ(found, std::vector<double>{channel});
         const SweepReport report = s.finishSweep({channel}, Timestamp{}, {QStringLiteral("ham2m")});
         ASSERT_EQ(report.heard.size(), 1u);
         EXPECT_EQ(report.heard[0].wholeHop, row.whole);
-        EXPECT_NEAR(report.heard[0].offsetHz, 130, 10);
+        if (row.amplitude > 1e-3f) {
+            EXPECT_NEAR(report.heard[0].offsetHz, 130, 10);
+        } else {
+            EXPECT_LT(report.heard[0].channelSNR, kWholeHopMinDb);
+        }
     }
 }
