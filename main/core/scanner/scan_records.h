@@ -59,7 +59,15 @@ struct ActiveSignal {
     double dutyCycle() const;
     // A data-width carrier that is on in almost every sweep.
     bool isLikelyDigital() const;
-    bool confirmed() const { return bandwidth >= 4000 && (hits > 1 || snrDB >= 18); }
+    // A broadcast is on the air all the time: one heard in a single sweep, however strong, is
+    // more likely a sweep that held a hop's samples of the tuning before (a station shown at the
+    // next hop's frequencies) than a station, so it needs two sweeps in a row.
+    bool isBroadcast() const { return presetID == QStringLiteral("fm"); }
+    // Detected in two completed sweeps one after the other, within the last 60.
+    bool heardInARow() const;
+    bool confirmed() const {
+        return bandwidth >= 4000 && (isBroadcast() ? heardInARow() : (hits > 1 || snrDB >= 18));
+    }
     // A confirmed signal the scanner has not marked as interference: what the screens count.
     bool counts() const { return confirmed() && !isInterference; }
     // A signal that counts and is not a likely data carrier: one worth offering to listen to.
