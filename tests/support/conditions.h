@@ -27,6 +27,10 @@ std::optional<std::uint64_t> freeBytes(const std::string& path);
 // As root that needs no-file-override.sh.
 bool fileModesBind();
 
+// True when this process's threads cannot take a real-time scheduling policy (SCHED_FIFO), as an
+// ordinary user's cannot. As root that needs no-realtime.sh.
+bool realtimeRefused();
+
 // True under CI (CI=true): a condition that cannot be made is a failure there, not a skip.
 bool underCi();
 
