@@ -101,7 +101,9 @@ std::shared_ptr<SignalSource> makeBroadcast(const BroadcastStation& station);
 
 // A push-to-talk voice channel in narrow FM or AM: someone talking while the channel is keyed.
 // Transmissions last onS and pauses offS on average (varying by up to half either way, drawn
-// from the seed); offS 0: always on.
+// from the seed); offS 0: always on. Radios of one channel that take turns share onS, offS and
+// the seed and differ in `turn` (1 to `turns`): each keys its own share of the one pattern, with
+// a voice of its own.
 struct VoiceChannel {
     double freqHz = 446'006'250.0;
     double levelDb = -70.0;
@@ -111,6 +113,8 @@ struct VoiceChannel {
     double onS = 0.0;
     double offS = 0.0;
     uint64_t seed = 1;  // picks the voice, what it says and the keying pattern
+    int turns = 1;      // radios taking turns on the keying pattern
+    int turn = 1;       // which of them this is
 };
 std::shared_ptr<SignalSource> makeVoiceChannel(const VoiceChannel& channel);
 

@@ -357,9 +357,10 @@ std::shared_ptr<SignalSource> makeVoiceChannel(const VoiceChannel& channel) {
         std::vector<float> spare;
         double b0 = 1, b1 = 0, a1 = 0, x1 = 0, y1 = 0;
     };
+    // Radios taking turns share the seed of their keying pattern, not their talker.
+    const uint64_t talker = channel.seed + static_cast<uint64_t>(channel.turn - 1) * 7919u;
     auto voice = std::make_shared<Voice>(Voice{
-        sig::ProgrammeAudio(sig::ProgrammeStyle::radioVoice, kVoiceRateHz, 3'000.0, channel.seed),
-        {}});
+        sig::ProgrammeAudio(sig::ProgrammeStyle::radioVoice, kVoiceRateHz, 3'000.0, talker), {}});
     {
         const double k = 2.0 * kVoiceRateHz;
         const double t1 = 300e-6, t2 = 1.0 / (2.0 * 3.141592653589793 * 6'000.0);
@@ -387,9 +388,11 @@ std::shared_ptr<SignalSource> makeVoiceChannel(const VoiceChannel& channel) {
         kVoiceUpsampling * kVoiceRateHz,
         kit::upsampled(kVoiceRateHz, kVoiceUpsampling, 3'000.0, 6'000.0, std::move(audio)));
     const double halfWidth = am ? 4'000.0 : channel.deviationHz + 3'000.0;
-    return std::make_shared<Modulated>(
-        am ? Modulated::Kind::am : Modulated::Kind::fm, channel.freqHz, channel.levelDb, halfWidth,
-        std::move(message), sig::KeyingSchedule(channel.onS, channel.offS, channel.seed));
+    return std::make_shared<Modulated>(am ? Modulated::Kind::am : Modulated::Kind::fm,
+                                       channel.freqHz, channel.levelDb, halfWidth,
+                                       std::move(message),
+                                       sig::KeyingSchedule(channel.onS, channel.offS, channel.seed,
+                                                           channel.turns, channel.turn - 1));
 }
 
 std::shared_ptr<SignalSource> makeDigitalCarrier(double freqHz, double levelDb, double widthHz,

@@ -18,11 +18,13 @@
 //       FM broadcast station: programme audio with pre-emphasis, stereo pilot and L-R, and RDS
 //       (name up to 8, text up to 64 printable ASCII characters) when it has a name or a text.
 //       pi defaults to C000 plus the frequency in 100 kHz steps.
-//   nfm freq=446006250 [level=-70] [deviation=2500] [on=4 off=10] [seed=1]
-//   am freq=118700000 [level=-70] [depth=0.8] [on=3 off=9] [seed=1]
+//   nfm freq=446006250 [level=-70] [deviation=2500] [on=4 off=10] [seed=1] [turns=1 turn=1]
+//   am freq=118700000 [level=-70] [depth=0.8] [on=3 off=9] [seed=1] [turns=1 turn=1]
 //       a voice channel in narrow FM or AM; with on= and off= it keys on for about `on` seconds
 //       and off for about `off` (each varying by up to half, drawn from the seed); without them
-//       it is always on
+//       it is always on. Radios that take turns on one channel give the same on, off and seed,
+//       turns= their number and turn= which of them each is (1 to turns): each keys every
+//       turns-th transmission of the pattern, so they never transmit at once
 //   digital freq=446156250 [level=-75] [width=20000] [seed=1]
 //       an always-on data carrier: a flat noise-like block `width` Hz wide
 //   aircraft icao=4CA2D1 lat=52.1 lon=-0.3 [callsign=EIN153] [alt=30000] [track=90] [speed=400]
@@ -133,7 +135,8 @@ bool programme(SceneWords& w, SceneDevice& device) {
         c.am = verb == "am";
         if (!carrier(w, -70, &freq, &level) || !keying(w, &c.onS, &c.offS) || !w.seed(&seed)
             || (c.am ? !w.number("depth", 0.8, 0, 1, &c.depth)
-                     : !w.number("deviation", 2500, 100, 15000, &c.deviationHz))) {
+                     : !w.number("deviation", 2500, 100, 15000, &c.deviationHz))
+            || !w.whole("turns", 1, 1, 16, &c.turns) || !w.whole("turn", 1, 1, c.turns, &c.turn)) {
             return false;
         }
         c.freqHz = freq;
@@ -297,8 +300,10 @@ bool parseSceneText(const std::string& text, const std::string& name, SceneFile*
             const bool ok =
                 verb == "fm" ? only(
                     {"freq", "level", "ps", "rt", "pi", "pty", "tp", "style", "stereo", "seed"})
-                : verb == "nfm"     ? only({"freq", "level", "deviation", "on", "off", "seed"})
-                : verb == "am"      ? only({"freq", "level", "depth", "on", "off", "seed"})
+                : verb == "nfm"
+                    ? only({"freq", "level", "deviation", "on", "off", "seed", "turns", "turn"})
+                : verb == "am"
+                    ? only({"freq", "level", "depth", "on", "off", "seed", "turns", "turn"})
                 : verb == "digital" ? only({"freq", "level", "width", "seed"})
                                     : only({"icao", "callsign", "lat", "lon", "alt", "track",
                                             "speed", "vrate", "category", "level", "repeat"});

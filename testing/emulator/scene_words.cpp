@@ -186,6 +186,18 @@ bool SceneWords::hex(const char* key, uint32_t fallback, uint32_t lo, uint32_t h
     return true;
 }
 
+bool SceneWords::whole(const char* key, int fallback, int lo, int hi, int* out) {
+    double x = fallback;
+    if (!number(key, fallback, lo, hi, &x)) {
+        return false;
+    }
+    if (x != std::floor(x)) {
+        return fail(std::string(key) + "=" + shown(*find(key)) + " is not a whole number");
+    }
+    *out = static_cast<int>(x);
+    return true;
+}
+
 bool SceneWords::seed(uint64_t* out) {
     double x = 1.0;
     if (!number("seed", 1.0, 0.0, 9007199254740992.0, &x)) {

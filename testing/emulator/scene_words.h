@@ -31,6 +31,8 @@ public:
                 bool required = false);
     bool hex(const char* key, uint32_t fallback, uint32_t lo, uint32_t hi, uint32_t* out,
              bool required = false);
+    // A whole number within lo .. hi, read like number().
+    bool whole(const char* key, int fallback, int lo, int hi, int* out);
     bool seed(uint64_t* out);
     bool yesNo(const char* key, bool fallback, bool* out);
     // One of `options`; absent gives the first.

@@ -8,10 +8,13 @@
 
 namespace sondrelix::signals {
 
-KeyingSchedule::KeyingSchedule(double onMeanS, double offMeanS, uint64_t seed) {
+KeyingSchedule::KeyingSchedule(double onMeanS, double offMeanS, uint64_t seed, int turns,
+                               int turn) {
     if (!(offMeanS > 0.0) || !(onMeanS > 0.0)) {
         return;
     }
+    m_turns = std::max(turns, 1);
+    m_turn = std::clamp<int64_t>(turn, 0, m_turns - 1);
     std::mt19937_64 rng(seed * 0x9E3779B97F4A7C15ull + 7);
     auto around = [&](double mean) {
         return mean * (0.5 + static_cast<double>(rng() >> 11) * 0x1.0p-53);
@@ -32,16 +35,18 @@ KeyingSchedule::Span KeyingSchedule::spanAround(double t) const {
         return {-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
     }
     const double shifted = t + m_shift;
-    double cycle = std::floor(shifted / m_period);
+    const double cycle = std::floor(shifted / m_period);
     const double within = shifted - cycle * m_period;
-    auto it = std::upper_bound(m_spans.begin(), m_spans.end(), within,
-                               [](double x, const Span& s) { return x < s.end; });
-    if (it == m_spans.end()) {
-        it = m_spans.begin();
-        cycle += 1.0;
-    }
-    const double base = cycle * m_period - m_shift;
-    return {base + it->start, base + it->end};
+    const auto it = std::upper_bound(m_spans.begin(), m_spans.end(), within,
+                                     [](double x, const Span& s) { return x < s.end; });
+    // Transmissions numbered over all periods; the first from here on that is this radio's turn.
+    const auto count = static_cast<int64_t>(m_spans.size());
+    int64_t number = static_cast<int64_t>(cycle) * count + (it - m_spans.begin());
+    number += ((m_turn - number) % m_turns + m_turns) % m_turns;
+    const int64_t period = number >= 0 ? number / count : -((-number + count - 1) / count);
+    const Span& span = m_spans[static_cast<size_t>(number - period * count)];
+    const double base = static_cast<double>(period) * m_period - m_shift;
+    return {base + span.start, base + span.end};
 }
 
 double KeyingSchedule::level(double t) const {

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // When a push-to-talk channel is on the air: transmissions and pauses whose lengths vary around
 // set means, drawn from a seed, as a pure function of time (a fixed pattern of 32 transmissions
-// that repeats, entered at a seeded point so channels do not key together).
+// that repeats, entered at a seeded point so channels do not key together). Radios that share a
+// channel can take turns on one pattern: each keys every turns-th transmission of it, so they
+// never transmit at once.
 #ifndef SONDRELIX_TESTING_KEYING_H
 #define SONDRELIX_TESTING_KEYING_H
 
@@ -13,8 +15,10 @@ namespace sondrelix::signals {
 class KeyingSchedule {
 public:
     // Transmissions last onMeanS and pauses offMeanS on average (each between half and one and
-    // a half times its mean). offMeanS <= 0: always on.
-    KeyingSchedule(double onMeanS, double offMeanS, uint64_t seed);
+    // a half times its mean). offMeanS <= 0: always on. With turns > 1 this radio keys only the
+    // transmissions numbered turn, turn + turns, turn + 2 turns ... of the pattern (turn counted
+    // from 0); the others belong to the radios it takes turns with.
+    KeyingSchedule(double onMeanS, double offMeanS, uint64_t seed, int turns = 1, int turn = 0);
 
     struct Span {
         double start = 0.0;  // seconds
@@ -33,6 +37,8 @@ private:
     std::vector<Span> m_spans;  // within one period, from 0
     double m_period = 1.0;
     double m_shift = 0.0;
+    int64_t m_turns = 1;
+    int64_t m_turn = 0;
 };
 
 }  // namespace sondrelix::signals

@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -80,6 +83,18 @@ bool fileModesBind() {
     }
     ::unlink(name);
     return binds;
+}
+
+bool realtimeRefused() {
+    // Asked of a thread of its own: this one's policy stays as it is.
+    bool refused = false;
+    std::thread probe([&refused] {
+        sched_param param{};
+        param.sched_priority = sched_get_priority_min(SCHED_FIFO);
+        refused = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) != 0;
+    });
+    probe.join();
+    return refused;
 }
 
 bool underCi() {

@@ -30,6 +30,9 @@ bool fileModesBind();
 // True under no-sound-server.sh: sound clients find no server (the test also checks that Qt lists
 // no output).
 bool noSoundServer();
+// True when this process's threads cannot take a real-time scheduling policy (SCHED_FIFO), as an
+// ordinary user's cannot. As root that needs no-realtime.sh.
+bool realtimeRefused();
 
 // True under CI (CI=true): a condition that cannot be made is a failure there, not a skip.
 bool underCi();

@@ -19,6 +19,11 @@ double ActiveSignal::dutyCycle() const {
     return static_cast<double>(on) / static_cast<double>(recent.size());
 }
 
+bool ActiveSignal::heardInARow() const {
+    return std::adjacent_find(recent.begin(), recent.end(), [](bool a, bool b) { return a && b; })
+           != recent.end();
+}
+
 bool ActiveSignal::isLikelyDigital() const {
     return bandwidth >= 16000 && bandwidth <= 30000 && mode != DemodMode::wfm && recent.size() > 5
            && dutyCycle() > 0.8;

@@ -45,7 +45,10 @@ struct ActiveSignal {
     std::map<DemodMode, int> modeVotes;  // walked in mode order: ties go to the earlier mode
     QString modeReason;
     double modeConfidence = 0;  // leader's votes / all votes
-    double offsetHz = 0;        // power-weighted centre minus frequency
+    // Of the latest detection. On a voice channel: the centre of the channel's power above the
+    // noise floor minus frequency, and that power over the floor's in the same bins (dB); on a
+    // broadcast the detector's centre and channel SNR.
+    double offsetHz = 0;
     float channelSNR = 0;
 
     static constexpr size_t kRecentLength = 60;
@@ -56,7 +59,15 @@ struct ActiveSignal {
     double dutyCycle() const;
     // A data-width carrier that is on in almost every sweep.
     bool isLikelyDigital() const;
-    bool confirmed() const { return bandwidth >= 4000 && (hits > 1 || snrDB >= 18); }
+    // A broadcast is on the air all the time: one heard in a single sweep, however strong, is
+    // more likely a sweep that held a hop's samples of the tuning before (a station shown at the
+    // next hop's frequencies) than a station, so it needs two sweeps in a row.
+    bool isBroadcast() const { return presetID == QStringLiteral("fm"); }
+    // Detected in two completed sweeps one after the other, within the last 60.
+    bool heardInARow() const;
+    bool confirmed() const {
+        return bandwidth >= 4000 && (isBroadcast() ? heardInARow() : (hits > 1 || snrDB >= 18));
+    }
     // A confirmed signal the scanner has not marked as interference: what the screens count.
     bool counts() const { return confirmed() && !isInterference; }
     // A signal that counts and is not a likely data carrier: one worth offering to listen to.
@@ -100,9 +111,13 @@ struct SweepReport {
         QString presetID;
         DemodMode mode;
         float snrDB = 0;
-        double offsetHz = 0;
-        float channelSNR = 0;
+        double offsetHz = 0;   // the carrier's place: the channel's power centre minus frequency
+        float channelSNR = 0;  // the channel's power over the noise floor's in its bins, dB
         double bandwidth = 0;
+        // offsetHz and channelSNR come from a hop that heard the carrier from its first frame to
+        // its last; false when every hop of the sweep caught it keying up or down (or could not
+        // measure it), and they are then the latest hop's.
+        bool wholeHop = true;
 
         friend bool operator==(const Heard&, const Heard&) = default;
     };

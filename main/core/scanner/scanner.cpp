@@ -30,6 +30,17 @@ ScanConfig validated(ScanConfig c) {
     return c;
 }
 
+// The channel of a range's grid (from its lower bound, `step` apart) nearest to f, kept inside
+// the range; halves go away from zero. A step that is not above zero leaves f as it is.
+double channelIn(ClosedRange range, double step, double f) {
+    if (!(step > 0)) {
+        return f;
+    }
+    const double last = std::floor((range.upper - range.lower) / step + 1e-9);
+    const double k = std::clamp(std::round((f - range.lower) / step), 0.0, std::max(last, 0.0));
+    return range.lower + step * k;
+}
+
 }  // namespace
 
 Scanner::Scanner(ScanConfig config, WallClock clock)
@@ -41,6 +52,8 @@ Scanner::Scanner(ScanConfig config, WallClock clock)
     // Without a spectrum engine (memory exhausted) start() refuses; nothing else needs it.
     const auto n = static_cast<size_t>(m_config.fftSize);
     m_db.assign(n, 0.0f);
+    m_firstFrameDb.assign(n, 0.0f);
+    m_lastFrameDb.assign(n, 0.0f);
     m_floor.assign(n, 0.0f);
     m_detections.assign(kMaxDetections, msid_signal_t{});
 }
@@ -84,16 +97,21 @@ void Scanner::plan(const std::vector<ListenPreset>& presets) {
                 || !std::isfinite(range.upper)) {
                 continue;
             }
-            double c = range.lower + half;
+            // The hops cover the range from half a step below its first channel to half a step
+            // above its last: with the usable span starting at the range's lower bound, a voice on
+            // the first channel had its lower half outside every hop and was heard one channel
+            // up, or not at all.
+            const double from = range.lower - halfStep;
+            const double to = range.upper + halfStep;
+            double c = from + half;
             do {
-                const double f = c + halfStep;
-                const std::optional<std::uint64_t> whole = wholeNumber<std::uint64_t>(f);
+                const std::optional<std::uint64_t> whole = wholeNumber<std::uint64_t>(c);
                 const bool reachable = whole && (!m_config.canTune || m_config.canTune(*whole));
                 if (reachable) {
-                    hops.push_back(Hop{f, QStringList{preset.id}});
+                    hops.push_back(Hop{c, QStringList{preset.id}});
                 }
                 c += usable;
-            } while (c - half < range.upper);
+            } while (c - half < to);
         }
     }
     std::stable_sort(hops.begin(), hops.end(),
@@ -156,6 +174,7 @@ std::vector<double> Scanner::beginSweep() {
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_sweepPresets.clear();
+        m_sweepFixes.clear();
         for (const Hop& h : m_hops) {
             centres.push_back(h.center);
             for (const QString& id : h.presetIDs) {
@@ -183,7 +202,16 @@ std::vector<double> Scanner::analyseFrames(const float* iq, unsigned frames, dou
     if (!m_spectrum || !msid_spectrum_average(m_spectrum.get(), iq, frames, m_db.data())) {
         return {};
     }
-    return analyse(m_db.data(), centreHz);
+    // The first frame, then the last: the spectrum engine is left holding the last frame, as
+    // the average left it, for the envelope the mode guess reads.
+    const size_t frameFloats = 2 * static_cast<size_t>(m_config.fftSize);
+    m_haveEdgeFrames = frames >= 2
+                       && msid_spectrum_average(m_spectrum.get(), iq, 1, m_firstFrameDb.data())
+                       && msid_spectrum_average(m_spectrum.get(), iq + (frames - 1) * frameFloats,
+                                                1, m_lastFrameDb.data());
+    std::vector<double> channels = analyse(m_db.data(), centreHz);
+    m_haveEdgeFrames = false;
+    return channels;
 }
 
 void Scanner::finishSweep() {
@@ -329,6 +357,25 @@ std::vector<double> Scanner::recordDetections(const float* db, const HopGeometry
         }
         return nullptr;
     };
+    // The planned range a frequency lies in: the first holding it or, with `near`, else the first
+    // less than half its band's channel step (or one bin, where a step is finer than a bin)
+    // outside it. A voice on a band's first or last channel spreads past the band's edge, and its
+    // peak or middle may lie there.
+    const auto rangeAt = [&](double f, bool near) -> const PlannedRange* {
+        for (const PlannedRange& r : m_ranges) {
+            if (r.range.contains(f)) {
+                return &r;
+            }
+        }
+        for (const PlannedRange& r : m_ranges) {
+            const ListenPreset* p = near ? Presets::byID(r.presetID) : nullptr;
+            const double reach = p ? std::max(p->step / 2, binHz) : 0;
+            if (reach > 0 && f > r.range.lower - reach && f < r.range.upper + reach) {
+                return &r;
+            }
+        }
+        return nullptr;
+    };
     const QString fm = QStringLiteral("fm");
     // A station on the seam between two hops lies partly outside the usable bins of both; its
     // width is still read from the whole spectrum, so both see it whole.
@@ -360,7 +407,8 @@ std::vector<double> Scanner::recordDetections(const float* db, const HopGeometry
             continue;
         }
         const double peakF = hop.freqOf(d.peak_bin);
-        const ListenPreset* preset = presetAt(peakF);
+        const PlannedRange* home = rangeAt(peakF, true);
+        const ListenPreset* preset = home ? Presets::byID(home->presetID) : nullptr;
         if (!preset) {
             continue;
         }
@@ -373,22 +421,76 @@ std::vector<double> Scanner::recordDetections(const float* db, const HopGeometry
         }
         const int w = d.hi_bin - d.lo_bin;
         const double position = w < 4 ? peakF : hop.freqOf((d.lo_bin + d.hi_bin) / 2.0);
-        const double channel = preset->snap(position);
+        // The channel of the range that holds the signal's middle, or else of the one its peak
+        // was found in, on that range's grid and inside it.
+        if (const PlannedRange* holding = rangeAt(position, false); holding && holding != home) {
+            home = holding;
+            preset = Presets::byID(home->presetID);
+            if (!preset) {
+                continue;
+            }
+        }
+        const double channel = channelIn(home->range, preset->step, position);
         const ModeGuess guess = guessMode(*preset, channel, d, db, binHz, [&] {
             return m_spectrum ? msid_spectrum_envelope_cv(m_spectrum.get(), d.lo_bin, d.hi_bin)
                               : 1.0f;
         });
-        const double offset = hop.freqOf(d.centre_bin) - channel;
+        // A broadcast is sized and placed by the detector; a voice channel by its carrier.
+        CarrierFix fix{hop.freqOf(d.centre_bin) - channel, d.channel_snr_db, false};
+        if (preset->id != fm) {
+            SweepFixes& sweep = m_sweepFixes[channel];
+            if (const auto measured = carrierOf(db, hop, channel, *preset)) {
+                fix = *measured;
+            }
+            if (fix.wholeHop) {
+                sweep.offsetSum += fix.offsetHz;
+                sweep.levelSum += fix.levelDb;
+                sweep.whole += 1;
+            }
+        }
 
-        updateSignal(channel, *preset, d, guess, offset, binHz, now);
+        updateSignal(channel, *preset, d, guess, fix, binHz, now);
         accepted.push_back(channel);
     }
     return accepted;
 }
 
+// The carrier of the channel over channel +- half a step (or half the band's bandwidth where
+// that is wider: an airband AM voice on its 25 kHz grid). Nothing when those bins reach the
+// receiver's DC spike next to the hop centre.
+std::optional<CarrierFix> Scanner::carrierOf(const float* db, const HopGeometry& hop,
+                                             double channel, const ListenPreset& preset) const {
+    const double half = std::max(preset.step, preset.bandwidth) / 2 / hop.binHz;
+    const double channelBin = (channel - hop.centre) / hop.binHz + hop.n * 0.5;
+    const auto measureAround = [&](double centreBin) -> std::optional<CarrierFix> {
+        ChannelBins bins;
+        bins.lo = std::max(0, static_cast<int>(std::ceil(centreBin - half)));
+        bins.hi = std::min(hop.n - 1, static_cast<int>(std::floor(centreBin + half)));
+        bins.channelBin = channelBin;
+        bins.binHz = hop.binHz;
+        const int mid = hop.n / 2;
+        if (bins.lo < mid + hop.dcGuard && bins.hi > mid - hop.dcGuard) {
+            return std::nullopt;
+        }
+        return measureCarrier(db, m_floor.data(),
+                              m_haveEdgeFrames ? m_firstFrameDb.data() : nullptr,
+                              m_haveEdgeFrames ? m_lastFrameDb.data() : nullptr, bins);
+    };
+    // A carrier off the channel's middle has more of one flank than of the other inside the
+    // channel, which pulls the centre back towards the middle (a 5 kHz voice 1 kHz up read
+    // 875 Hz): measured again over bins centred on it, both flanks count alike.
+    std::optional<CarrierFix> fix = measureAround(channelBin);
+    for (int pass = 0; pass < 2 && fix; ++pass) {
+        const double shift = std::clamp(fix->offsetHz / hop.binHz, -half, half);
+        fix = measureAround(channelBin + shift);
+    }
+    return fix;
+}
+
 // Creates the signal at `channel` from a detection, or updates the one there. Under m_lock.
 void Scanner::updateSignal(double channel, const ListenPreset& preset, const msid_signal_t& d,
-                           const ModeGuess& guess, double offset, double binHz, Timestamp now) {
+                           const ModeGuess& guess, const CarrierFix& fix, double binHz,
+                           Timestamp now) {
     auto it = m_signals.find(channel);
     if (it != m_signals.end()) {
         ActiveSignal& s = it->second;
@@ -402,8 +504,8 @@ void Scanner::updateSignal(double channel, const ListenPreset& preset, const msi
         const bool pause = s.bandwidth >= kVoiceWidthHz && d.bandwidth_hz < kVoiceWidthHz;
         s.bandwidth = pause ? std::max(smoothed, kVoiceWidthHz) : smoothed;
         s.vote(guess);
-        s.offsetHz = offset;
-        s.channelSNR = d.channel_snr_db;
+        s.offsetHz = fix.offsetHz;
+        s.channelSNR = fix.levelDb;
     } else {
         ActiveSignal s;
         s.frequency = channel;
@@ -417,8 +519,8 @@ void Scanner::updateSignal(double channel, const ListenPreset& preset, const msi
         s.snrDB = d.snr_db;
         s.isInterference = d.bandwidth_hz < 3 * binHz && isReferenceHarmonic(channel);
         s.vote(guess);
-        s.offsetHz = offset;
-        s.channelSNR = d.channel_snr_db;
+        s.offsetHz = fix.offsetHz;
+        s.channelSNR = fix.levelDb;
         m_signals.emplace(channel, std::move(s));
     }
 }
@@ -472,12 +574,27 @@ SweepReport Scanner::finishSweep(const std::set<double>& seen, Timestamp started
             report.interference.push_back(s.frequency);
         } else if (detected && s.bandwidth >= 4000 && s.mode != DemodMode::wfm
                    && s.presetID != fm) {
-            report.heard.push_back(SweepReport::Heard{s.frequency, s.presetID, s.mode, s.snrDB,
-                                                      s.offsetHz, s.channelSNR, s.bandwidth});
+            SweepReport::Heard h{s.frequency, s.presetID,   s.mode,     s.snrDB,
+                                 s.offsetHz,  s.channelSNR, s.bandwidth};
+            // The carrier as the sweep's whole hops saw it; with none, as the latest hop did.
+            const auto fixes = m_sweepFixes.find(s.frequency);
+            if (fixes != m_sweepFixes.end()) {
+                const SweepFixes& f = fixes->second;
+                h.wholeHop = f.whole > 0;
+                if (h.wholeHop) {
+                    h.offsetHz = f.offsetSum / f.whole;
+                    h.channelSNR = static_cast<float>(f.levelSum / f.whole);
+                }
+            }
+            report.heard.push_back(h);
         }
-        if (s.presetID == fm && detected && s.snrDB >= 15 && s.bandwidth > 60'000) {
+        // Listed only when heard in this sweep and the one before: the log keeps every station
+        // it is given, and a disturbed sweep shows stations at other hops' frequencies.
+        const bool inARow = s.recent.size() >= 2 && s.recent.end()[-2];
+        if (s.presetID == fm && detected && inARow && s.snrDB >= 15 && s.bandwidth > 60'000) {
             report.stations.push_back(SweepReport::Station{s.frequency, s.snrDB});
         }
     }
+    m_sweepFixes.clear();
     return report;
 }

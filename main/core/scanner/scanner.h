@@ -25,6 +25,7 @@
 #include <QStringList>
 
 #include "core/radio/presets.h"
+#include "core/scanner/carrier_fix.h"
 #include "core/scanner/scan_config.h"
 #include "core/scanner/scan_records.h"
 #include "core/scanner/scan_worker.h"
@@ -110,7 +111,8 @@ public:
 
     // The hop analysis and the sweep end, exposed for tests; the scan thread calls them.
     // analyse: db holds fftSize levels (bin fftSize/2 at centreHz); returns the channel of every
-    // accepted detection, in detection order.
+    // accepted detection, in detection order. Without the hop's frames it cannot tell a carrier
+    // keyed up or down during the hop: its measurements count as whole.
     std::vector<double> analyse(const float* db, double centreHz);
     // One hop as the scan thread does it: the average of `frames` frames of fftSize interleaved
     // pairs, then analyse(). Returns the channels seen (empty when nothing was averaged).
@@ -148,8 +150,10 @@ private:
     void drawPanoramas(const float* db, const HopGeometry& hop, float hopFloor, Timestamp now);
     std::vector<double> recordDetections(const float* db, const HopGeometry& hop, int count,
                                          float thresholdDb, Timestamp now);
+    std::optional<CarrierFix> carrierOf(const float* db, const HopGeometry& hop, double channel,
+                                        const ListenPreset& preset) const;
     void updateSignal(double channel, const ListenPreset& preset, const msid_signal_t& d,
-                      const ModeGuess& guess, double offset, double binHz, Timestamp now);
+                      const ModeGuess& guess, const CarrierFix& fix, double binHz, Timestamp now);
 
     // ScanWorker::Client, on the scan thread.
     std::vector<double> beginSweep() override;
@@ -169,9 +173,23 @@ private:
     int m_sweeps = 0;
     int m_hopsPerSweep = 0;
 
+    // The carrier measurements of the sweep in progress, per channel: the sweep reports the mean
+    // of those made on whole hops (two hops of overlapping bands can see one channel). Under
+    // m_lock.
+    struct SweepFixes {
+        double offsetSum = 0;
+        double levelSum = 0;
+        int whole = 0;
+    };
+    std::map<double, SweepFixes> m_sweepFixes;
+
     // The scan thread's own: spectrum engine, buffers and the sweep in progress.
     std::unique_ptr<msid_spectrum_t, void (*)(msid_spectrum_t*)> m_spectrum;
     std::vector<float> m_db;
+    // The spectra of the hop's first and last frames alone, while analyseFrames runs.
+    std::vector<float> m_firstFrameDb;
+    std::vector<float> m_lastFrameDb;
+    bool m_haveEdgeFrames = false;
     std::vector<float> m_floor;
     std::vector<float> m_sortScratch;
     std::vector<msid_signal_t> m_detections;

@@ -26,12 +26,12 @@ struct Transmitter {
     DemodMode mode;
     QString tag;  // "A".."Z", "AA".."AZ" or "?"; distinct on one channel
     std::optional<QString> name;
-    double offsetHz = 0;   // running mean
-    double offsetVar = 0;  // Hz^2
-    double levelDB = 0;    // running mean of the channel SNR
-    double levelVar = 0;   // dB^2
-    double bandwidth = 0;  // running mean, Hz
-    std::int64_t samples = 0;
+    double offsetHz = 0;        // running mean
+    double offsetVar = 0;       // Hz^2
+    double levelDB = 0;         // running mean of the channel SNR
+    double levelVar = 0;        // dB^2
+    double bandwidth = 0;       // running mean, Hz
+    std::int64_t samples = 0;   // calls folded into the means: each heard on a whole hop or more
     std::vector<double> onAir;  // seconds per week hour
     std::int64_t transmissions = 0;
     double longest = 0;  // seconds, first to last observation of the longest call

@@ -19,10 +19,12 @@ bool isLevelJump(const Transmitter& t, double level) {
     return steady && std::abs(level - t.levelDB) > std::max(5 * t.levelSD(), 12.0);
 }
 
-double distance(const Transmitter& t, double offset, double level) {
-    return std::abs(offset - t.offsetHz)
-               / std::max(1.5 * t.offsetSD(), TransmitterBook::kOffsetSpreadHz)
-           + std::abs(level - t.levelDB) / 100.0;
+// The offset scale also holds the observation's own uncertainty: a call heard on one hop places
+// a narrow-FM voice only within a few hundred hertz, a long call within a few tens.
+double distance(const Transmitter& t, double offset, double level, double uncertaintyHz = 0) {
+    const double scale =
+        std::max({1.5 * t.offsetSD(), TransmitterBook::kOffsetSpreadHz, 1.5 * uncertaintyHz});
+    return std::abs(offset - t.offsetHz) / scale + std::abs(level - t.levelDB) / 100.0;
 }
 
 }  // namespace
@@ -67,121 +69,293 @@ std::vector<Transmitter> TransmitterBook::regulars() const {
     return list;
 }
 
+namespace {
+
+// The median of the values (the mean of the middle two of an even count).
+double median(std::vector<double> v) {
+    if (v.empty()) {
+        return 0;
+    }
+    const size_t mid = v.size() / 2;
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(mid), v.end());
+    const double upper = v[mid];
+    if (v.size() % 2 == 1) {
+        return upper;
+    }
+    return 0.5 * (upper + *std::max_element(v.begin(), v.begin() + static_cast<long>(mid)));
+}
+
+// The fields a transmission changes: put back when it is taken out again.
+void restoreLearned(Transmitter& t, const Transmitter& before) {
+    t.mode = before.mode;
+    t.offsetHz = before.offsetHz;
+    t.offsetVar = before.offsetVar;
+    t.levelDB = before.levelDB;
+    t.levelVar = before.levelVar;
+    t.bandwidth = before.bandwidth;
+    t.samples = before.samples;
+    t.onAir = before.onAir;
+    t.transmissions = before.transmissions;
+    t.longest = before.longest;
+    t.lastHeard = before.lastHeard;
+    t.days = before.days;
+}
+
+void appendDay(QStringList& days, const QString& day) {
+    if (days.isEmpty() || days.last() != day) {
+        const bool full = days.size() >= Transmitter::kMaxDays;
+        days.append(day);
+        if (full) {
+            days.removeFirst();
+        }
+    }
+}
+
+}  // namespace
+
+TransmitterBook::Observation TransmitterBook::observationOf(const Current& run,
+                                                            const Scatter& scatter) {
+    // Hops that caught the key going up or down measure a fraction of the carrier: left out
+    // when the transmission has any other.
+    const bool anyWhole = std::any_of(run.sightings.begin(), run.sightings.end(),
+                                      [](const Current::Sighting& s) { return s.wholeHop; });
+    std::vector<double> offsets, levels;
+    for (const Current::Sighting& s : run.sightings) {
+        if (s.wholeHop || !anyWhole) {
+            offsets.push_back(s.offsetHz);
+            levels.push_back(s.levelDB);
+        }
+    }
+    Observation x;
+    x.wholeSightings = anyWhole ? static_cast<std::int64_t>(offsets.size()) : 0;
+    if (scatter.sightings >= kScatterSightings) {
+        x.uncertaintyHz = std::sqrt(scatter.variance / static_cast<double>(offsets.size()));
+    }
+    x.offsetHz = median(std::move(offsets));
+    x.levelDB = median(std::move(levels));
+    x.bandwidth = run.bandwidthSum / static_cast<double>(std::max<std::int64_t>(run.count, 1));
+    return x;
+}
+
+void TransmitterBook::learnScatter(Scatter& scatter, const Current& run) {
+    // How far the newest whole sighting lies from the median of the call's whole sightings,
+    // scaled up for the median's own closeness to the few it is taken over (k / (k - 1), as for a
+    // sample variance).
+    if (run.sightings.empty() || !run.sightings.back().wholeHop) {
+        return;
+    }
+    std::vector<double> offsets;
+    for (const Current::Sighting& s : run.sightings) {
+        if (s.wholeHop) {
+            offsets.push_back(s.offsetHz);
+        }
+    }
+    const auto k = static_cast<double>(offsets.size());
+    if (k < 2) {
+        return;
+    }
+    const double d = run.sightings.back().offsetHz - median(std::move(offsets));
+    const double sample = d * d * k / (k - 1);
+    scatter.sightings += 1;
+    const double a = 1.0 / static_cast<double>(std::min<std::int64_t>(scatter.sightings, 200));
+    scatter.variance += a * (sample - scatter.variance);
+}
+
+bool TransmitterBook::withdraw(Current& run) {
+    const auto t = m_all.find(run.id);
+    if (run.before) {
+        if (t != m_all.end()) {
+            restoreLearned(t->second, *run.before);
+        }
+        return true;
+    }
+    if (t == m_all.end()) {
+        return false;
+    }
+    m_all.erase(t);
+    return true;
+}
+
+std::optional<QUuid> TransmitterBook::bestMatch(const std::vector<Transmitter>& listed,
+                                                const Observation& x) const {
+    if (listed.empty()) {
+        return std::nullopt;
+    }
+    // A call heard only on hops that caught its key going up or down measured a fraction of its
+    // carrier: too little to tell radios apart. It is the channel's most frequent caller's.
+    if (x.wholeSightings == 0) {
+        const auto most = std::max_element(listed.begin(), listed.end(),
+                                           [](const Transmitter& a, const Transmitter& b) {
+                                               return a.transmissions < b.transmissions;
+                                           });
+        return most->id;
+    }
+    // Of the transmitters the call fits (distance below 2), the one heard on the most calls: a
+    // call heard on a hop or two can land far in the tail of its radio's spread, and a
+    // transmitter started by such a call, nearer to the next such call than the radio's own,
+    // would otherwise draw the tail away from it call by call. Then the nearest; a tie goes to
+    // the tag that sorts first.
+    const Transmitter* best = nullptr;
+    double bestScore = 0;
+    const Transmitter* nearest = nullptr;
+    double nearestScore = 0;
+    for (const Transmitter& t : listed) {
+        const double score = isLevelJump(t, x.levelDB)
+                                 ? std::numeric_limits<double>::infinity()
+                                 : distance(t, x.offsetHz, x.levelDB, x.uncertaintyHz);
+        if (!nearest || score < nearestScore) {
+            nearest = &t;
+            nearestScore = score;
+        }
+        const bool better = !best || t.transmissions > best->transmissions
+                            || (t.transmissions == best->transmissions && score < bestScore);
+        if (score < 2 && better) {
+            best = &t;
+            bestScore = score;
+        }
+    }
+    if (best) {
+        return best->id;
+    }
+    // From 8 transmitters on, the nearest whatever its distance.
+    if (static_cast<int>(listed.size()) >= kMaxPerChannel) {
+        return nearest->id;
+    }
+    return std::nullopt;
+}
+
+void TransmitterBook::fold(Transmitter& t, const Observation& x, const Current& run, DemodMode mode,
+                           Timestamp at) const {
+    // A call heard only while its key went up or down counts as a call, but its fraction of a
+    // carrier is no measure of the radio.
+    if (x.wholeSightings > 0) {
+        const std::int64_t n = t.samples;
+        const double a = 1.0 / static_cast<double>(std::min<std::int64_t>(n + 1, 40));
+        const double d = x.offsetHz - t.offsetHz;
+        t.offsetHz += a * d;
+        t.offsetVar = (1 - a) * (t.offsetVar + a * d * d);
+        const double e = x.levelDB - t.levelDB;
+        t.levelDB += a * e;
+        t.levelVar = (1 - a) * (t.levelVar + a * e * e);
+        t.bandwidth += a * (x.bandwidth - t.bandwidth);
+        t.samples = n + 1;
+    }
+    t.mode = mode;
+    // A record read from an older file may carry a short week; never index past its end.
+    if (t.onAir.size() < WeekHour::kCount) {
+        t.onAir.resize(WeekHour::kCount, 0.0);
+    }
+    for (const auto& [hour, seconds] : run.hours) {
+        t.onAir[static_cast<size_t>(hour)] += seconds;
+    }
+    t.transmissions += 1;
+    t.lastHeard = at;
+    t.longest = std::max(t.longest, secondsBetween(run.started, at));
+    for (const QString& day : run.days) {
+        appendDay(t.days, day);
+    }
+}
+
 void TransmitterBook::observe(const SweepReport::Heard& heard, Timestamp at, double dt,
                               const QTimeZone& zone, const IdSource& newId) {
     const double f = heard.frequency;
-    const double o = heard.offsetHz;
-    const double level = static_cast<double>(heard.channelSNR);
-    const std::vector<Transmitter> listed = on(f);
+    const double window = std::max(2.5 * dt, kJoinGapS);
 
-    std::optional<QUuid> match;
-    bool newTransmission = true;
-
-    // Continuing the transmission in progress on this channel.
-    if (const auto c = m_current.find(f); c != m_current.end()) {
-        const double window = std::max(2.5 * dt, kJoinGapS);
-        const auto t = m_all.find(c->second.id);
-        if (secondsBetween(c->second.last, at) <= window && t != m_all.end()
-            && !isLevelJump(t->second, level) && distance(t->second, o, level) < 3) {
-            match = c->second.id;
-            newTransmission = false;
-        }
-    }
-
-    // Matching a known transmitter of the channel; a tie goes to the tag that sorts first.
-    if (!match && !listed.empty()) {
-        const Transmitter* best = nullptr;
-        double bestScore = 0;
-        for (const Transmitter& t : listed) {
-            const double score = isLevelJump(t, level) ? std::numeric_limits<double>::infinity()
-                                                       : distance(t, o, level);
-            if (!best || score < bestScore) {
-                best = &t;
-                bestScore = score;
+    // The transmission in progress goes on, or a new one starts.
+    Current run;
+    bool continues = false;
+    bool madeAndKept = false;  // the transmission made its transmitter, which is still there
+    QString madeTag;
+    std::optional<QString> madeName;
+    if (const auto c = m_current.find(f);
+        c != m_current.end() && secondsBetween(c->second.last, at) <= window) {
+        run = std::move(c->second);
+        continues = true;
+        if (!run.before) {
+            if (const auto made = m_all.find(run.id); made != m_all.end()) {
+                madeTag = made->second.tag;
+                madeName = made->second.name;
             }
         }
-        if (bestScore < 2 || static_cast<int>(listed.size()) >= kMaxPerChannel) {
-            match = best->id;
+        madeAndKept = withdraw(run) && !run.before;
+    } else {
+        run.started = at;
+    }
+    run.last = at;
+    run.sightings.push_back(
+        {heard.offsetHz, static_cast<double>(heard.channelSNR), heard.wholeHop});
+    if (run.sightings.size() > kMaxSightings) {
+        run.sightings.erase(run.sightings.begin());
+    }
+    run.bandwidthSum += heard.bandwidth;
+    run.count += 1;
+    run.hours[WeekHour::index(at, zone)] += dt;
+    appendDay(run.days, dayKey(at, zone));
+    Scatter& scatter = m_scatter[f];
+    learnScatter(scatter, run);
+    const Observation x = observationOf(run, scatter);
+
+    // Which transmitter it is. The one it was folded into keeps it while it fits within the
+    // laxer distance of a transmission in progress; a transmitter it made keeps it unless
+    // another one of the channel fits, and always once it has been given a name.
+    const std::vector<Transmitter> listed = on(f);
+    std::optional<QUuid> match;
+    if (continues && run.before) {
+        const auto t = m_all.find(run.id);
+        if (t != m_all.end() && !isLevelJump(t->second, x.levelDB)
+            && distance(t->second, x.offsetHz, x.levelDB, x.uncertaintyHz) < 3) {
+            match = run.id;
         }
     }
+    if (!match && !(madeAndKept && madeName)) {
+        match = bestMatch(listed, x);
+    }
 
-    const QString day = dayKey(at, zone);
-    const int h = WeekHour::index(at, zone);
-
-    QUuid k;
     if (match) {
         Transmitter& t = m_all[*match];
-        const std::int64_t n = t.samples;
-        const double a = 1.0 / static_cast<double>(std::min<std::int64_t>(n + 1, 40));
-        const double d = o - t.offsetHz;
-        t.offsetHz += a * d;
-        t.offsetVar = (1 - a) * (t.offsetVar + a * d * d);
-        const double e = level - t.levelDB;
-        t.levelDB += a * e;
-        t.levelVar = (1 - a) * (t.levelVar + a * e * e);
-        t.bandwidth += a * (heard.bandwidth - t.bandwidth);
-        t.samples = n + 1;
-        t.mode = heard.mode;
-        // A record read from an older file may carry a short week; never index past its end.
-        if (t.onAir.size() < WeekHour::kCount) {
-            t.onAir.resize(WeekHour::kCount, 0.0);
-        }
-        t.onAir[static_cast<size_t>(h)] += dt;
-        if (newTransmission) {
-            t.transmissions += 1;
-        }
-        t.lastHeard = at;
-        if (t.days.isEmpty() || t.days.last() != day) {
-            const bool full = t.days.size() >= Transmitter::kMaxDays;
-            t.days.append(day);
-            if (full) {
-                t.days.removeFirst();
-            }
-        }
-        k = *match;
+        run.before = t;
+        run.id = *match;
+        fold(t, x, run, heard.mode, at);
     } else {
         Transmitter t;
-        t.id = newId();
+        t.id = madeAndKept ? run.id : newId();
         t.channel = f;
         t.presetID = heard.presetID;
         t.mode = heard.mode;
-        t.bandwidth = heard.bandwidth;
-        t.offsetHz = o;
-        t.levelDB = level;
-        t.samples = 1;
+        t.bandwidth = x.bandwidth;
+        t.offsetHz = x.offsetHz;
+        t.levelDB = x.levelDB;
+        t.samples = x.wholeSightings > 0 ? 1 : 0;  // a fraction of a carrier: the next call decides
         t.onAir.assign(WeekHour::kCount, 0.0);
-        t.onAir[static_cast<size_t>(h)] = dt;
+        for (const auto& [hour, seconds] : run.hours) {
+            t.onAir[static_cast<size_t>(hour)] += seconds;
+        }
         t.transmissions = 1;
-        t.longest = 0;
-        t.firstHeard = at;
+        t.longest = secondsBetween(run.started, at);
+        t.firstHeard = run.started;
         t.lastHeard = at;
-        t.days = QStringList{day};
+        t.days = run.days;
+        t.name = madeAndKept ? madeName : std::nullopt;
+        const auto taken = [&](const QString& tag) {
+            return std::any_of(listed.begin(), listed.end(),
+                               [&](const Transmitter& other) { return other.tag == tag; });
+        };
         t.tag = QStringLiteral("?");
-        for (const QString& tag : tags()) {
-            const bool taken = std::any_of(listed.begin(), listed.end(),
-                                           [&](const Transmitter& x) { return x.tag == tag; });
-            if (!taken) {
-                t.tag = tag;
-                break;
+        if (madeAndKept && !taken(madeTag)) {
+            t.tag = madeTag;
+        } else {
+            for (const QString& tag : tags()) {
+                if (!taken(tag)) {
+                    t.tag = tag;
+                    break;
+                }
             }
         }
-        k = t.id;
-        m_all[k] = std::move(t);
-        newTransmission = true;
+        run.before.reset();
+        run.id = t.id;
+        m_all[t.id] = std::move(t);
     }
-
-    // The transmission in progress.
-    auto cur = m_current.find(f);
-    if (!newTransmission && cur != m_current.end() && cur->second.id == k) {
-        cur->second.last = at;
-        const double length = secondsBetween(cur->second.started, at);
-        Transmitter& t = m_all[k];
-        if (length > t.longest) {
-            t.longest = length;
-        }
-    } else {
-        m_current[f] = Current{k, at, at};
-    }
+    m_current[f] = std::move(run);
 
     if (static_cast<int>(m_all.size()) > kMaxTotal) {
         prune();
@@ -241,11 +415,13 @@ void TransmitterBook::forgetChannel(double channel) {
         }
     }
     m_current.erase(channel);
+    m_scatter.erase(channel);
 }
 
 void TransmitterBook::clear() {
     m_all.clear();
     m_current.clear();
+    m_scatter.clear();
 }
 
 nlohmann::json TransmitterBook::toJson() const {

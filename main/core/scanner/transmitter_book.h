@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// Every transmitter fingerprint, and how they are learned: each signal heard in a sweep is folded
-// into the transmitter of its channel it fits, or starts a new one; consecutive sightings of one
-// transmitter join into one transmission. A value owned by the activity log; main thread only.
+// Every transmitter fingerprint, and how they are learned. Consecutive sightings of a channel,
+// each within the continuation window of the one before (as the activity log joins them), are
+// one transmission, and a transmission is one observation of one transmitter: its carrier's
+// place and level are the medians of its sightings, and it is folded into the transmitter of its
+// channel it fits, or starts a new one. While it goes on, each sighting takes the transmission
+// out of its transmitter again and decides afresh on all of it: the first hop of a call can
+// catch the voice far to one side of the carrier, or the key going up. A value owned by the
+// activity log; main thread only.
 
 #include <functional>
 #include <map>
@@ -28,12 +33,32 @@ public:
     static constexpr double kOffsetSpreadHz = 220;
     static constexpr double kJoinGapS = 8;
 
+    // The transmission in progress on a channel, as it is folded into the transmitter `id`.
     struct Current {
+        struct Sighting {
+            double offsetHz = 0;
+            double levelDB = 0;
+            bool wholeHop = true;
+            friend bool operator==(const Sighting&, const Sighting&) = default;
+        };
         QUuid id;
         Timestamp last{};
         Timestamp started{};
+        std::vector<Sighting> sightings;  // the latest kMaxSightings
+        double bandwidthSum = 0;          // over every sighting
+        std::int64_t count = 0;           // sightings
+        std::map<int, double> hours;      // seconds heard per week hour
+        QStringList days;                 // the days it was heard on, in order
+        // The transmitter as it was before the transmission was folded in; none when the
+        // transmission made it.
+        std::optional<Transmitter> before;
         friend bool operator==(const Current&, const Current&) = default;
     };
+    // Sightings of one transmission its medians are taken over (about a minute of sweeps).
+    static constexpr size_t kMaxSightings = 64;
+    // Sightings of a channel's calls that tell how widely one hop places its carrier before
+    // that counts in telling radios apart.
+    static constexpr std::int64_t kScatterSightings = 4;
 
     // "A".."Z", then "AA".."AZ".
     static const QStringList& tags();
@@ -69,8 +94,35 @@ public:
     friend bool operator==(const TransmitterBook&, const TransmitterBook&) = default;
 
 private:
+    struct Observation {
+        double offsetHz = 0;
+        double levelDB = 0;
+        double bandwidth = 0;
+        double uncertaintyHz = 0;  // of offsetHz, from the channel's scatter; 0 while unknown
+        std::int64_t wholeSightings = 0;  // of the call, counted up to kMaxSightings
+    };
+    // How widely one whole hop places a channel's carrier around the median of its call: a
+    // narrow-FM voice a few hundred hertz (what the voice averages to over the hop), AM's carrier
+    // line a few hertz. Learned from every call of the channel since the book was opened; never
+    // stored.
+    struct Scatter {
+        double variance = 0;  // Hz^2
+        std::int64_t sightings = 0;
+        friend bool operator==(const Scatter&, const Scatter&) = default;
+    };
+    static Observation observationOf(const Current& run, const Scatter& scatter);
+    static void learnScatter(Scatter& scatter, const Current& run);
+    // Takes the transmission out of the transmitter it was folded into; false when that
+    // transmitter was made by it and is gone now (erased here, or forgotten or pruned before).
+    bool withdraw(Current& run);
+    // The channel's transmitter the observation fits (from 8 on a channel, the nearest), if any.
+    std::optional<QUuid> bestMatch(const std::vector<Transmitter>& listed,
+                                   const Observation& x) const;
+    void fold(Transmitter& t, const Observation& x, const Current& run, DemodMode mode,
+              Timestamp at) const;
     void prune();
 
     std::map<QUuid, Transmitter> m_all;
     std::map<double, Current> m_current;
+    std::map<double, Scatter> m_scatter;
 };

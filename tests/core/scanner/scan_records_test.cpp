@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "core/scanner/scan_records.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -63,6 +65,30 @@ TEST(ActiveSignal, Confirmed) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(makeSignal(row.bw, {}, DemodMode::nfm, row.hits, row.snr).confirmed(),
                   row.confirmed);
+    }
+}
+
+// A broadcast is on all the time: one heard in a single sweep, however strong, is taken for a
+// disturbed sweep's copy of a station until it is heard again in the very next sweep.
+TEST(ActiveSignal, ABroadcastIsConfirmedByTwoSweepsInARow) {
+    struct Row {
+        const char* name;
+        std::vector<bool> recent;
+        bool confirmed;
+    };
+    const Row rows[] = {
+        {"one_strong_sweep",      {true},                            false},
+        {"three_sweeps_apart",    {true, false, true, false, true},  false},
+        {"two_in_a_row",          {true, true},                      true },
+        {"two_in_a_row_long_ago", {false, true, true, false, false}, true },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ActiveSignal s = makeSignal(
+            180'000, row.recent, DemodMode::wfm,
+            static_cast<int>(std::count(row.recent.begin(), row.recent.end(), true)), 40);
+        s.presetID = QStringLiteral("fm");
+        EXPECT_EQ(s.confirmed(), row.confirmed);
     }
 }
 

@@ -139,7 +139,9 @@ TEST(HopAnalysis, TwoDetectionsOfOneChannelVoteTwice) {
     EXPECT_EQ(snap.activeSignals[0].modeVotes.at(DemodMode::nfm), 2);
     EXPECT_EQ(snap.activeSignals[0].modeReason,
               QStringLiteral("Plain carrier, no voice on it yet; using the band plan"));
-    EXPECT_NEAR(snap.activeSignals[0].offsetHz, freqOf(4129, centre) - 145'525'000, 1e-6);
+    // Its carrier is placed by the whole channel: midway between the two equal peaks.
+    EXPECT_NEAR(snap.activeSignals[0].offsetHz,
+                (freqOf(4124, centre) + freqOf(4129, centre)) / 2 - 145'525'000, 1e-6);
 }
 
 // Between words a voice channel is a bare carrier, three bins wide: measured then, a channel

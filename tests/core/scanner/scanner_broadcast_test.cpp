@@ -140,9 +140,12 @@ Scanner fmScanner() {
     return Scanner(config);
 }
 
+// The stations a sweep report lists when two sweeps in a row saw `seen` (a broadcast is listed
+// from its second).
 std::set<double> stationsOf(Scanner& scan, const std::vector<double>& seen) {
-    const SweepReport r = scan.finishSweep(std::set<double>(seen.begin(), seen.end()), Timestamp{},
-                                           {QStringLiteral("fm")});
+    const std::set<double> detected(seen.begin(), seen.end());
+    scan.finishSweep(detected, Timestamp{}, {QStringLiteral("fm")});
+    const SweepReport r = scan.finishSweep(detected, Timestamp{}, {QStringLiteral("fm")});
     std::set<double> out;
     for (const auto& s : r.stations) {
         out.insert(s.frequency);

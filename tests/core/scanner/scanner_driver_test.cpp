@@ -47,7 +47,7 @@ TEST(ScanOnTheDriver, FindsACarrierThroughTheEmulatedReceiver) {
 
     ASSERT_GE(sweeps.load(), 2);
     const auto snap = scan.snapshot();
-    EXPECT_NEAR(snap.hop, 146'814'250, 1);
+    EXPECT_NEAR(snap.hop, 146'801'750, 1);  // from half a step below the band's first channel
     bool found = false;
     for (const ActiveSignal& s : snap.activeSignals) {
         if (s.frequency == 145'500'000) {

@@ -41,12 +41,19 @@ TEST(ScanPlan, RangeGeometry) {
         ClosedRange range;
         std::vector<double> hops;
     };
+    // Hops cover the range from half a 12.5 kHz step below its first channel to half a step
+    // above its last: usable spans of 5,616,000 Hz from L - 6,250 Hz on.
     const double L = 150'000'000;
     const Row rows[] = {
-        {"narrow_range_one_hop", {L, L + 1e6},   {L + 2'808'000 + 6'250}                       },
-        {"five_mhz_one_hop",     {L, L + 5e6},   {L + 2'808'000 + 6'250}                       },
-        {"ten_mhz_two_hops",     {L, L + 10e6},  {L + 2'808'000 + 6'250, L + 8'424'000 + 6'250}},
-        {"inside_the_tuner_gap", {300e6, 310e6}, {}                                            },
+        {"narrow_range_one_hop",     {L, L + 1e6},       {L + 2'808'000 - 6'250}                       },
+        {"five_mhz_one_hop",         {L, L + 5e6},       {L + 2'808'000 - 6'250}                       },
+        {"ten_mhz_two_hops",         {L, L + 10e6},      {L + 2'808'000 - 6'250, L + 8'424'000 - 6'250}},
+ // The first hop ends 6,250 Hz short of the last channel's upper half.
+        {"one_usable_span_two_hops",
+         {L, L + 5'616'000},
+         {L + 2'808'000 - 6'250, L + 8'424'000 - 6'250}                                                },
+        {"a_step_less_one_hop",      {L, L + 5'603'500}, {L + 2'808'000 - 6'250}                       },
+        {"inside_the_tuner_gap",     {300e6, 310e6},     {}                                            },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -143,9 +143,12 @@ TEST(Scan, FindsAndConfirmsTheSignalsOfAGeneratedBand) {
     }
     EXPECT_EQ(fmBand, (std::set<double>{95'500'000, 101'100'000}));
 
-    // Voice signals are heard and both broadcasts reported as stations in every sweep, wherever
-    // a station's plateau falls among the detector's floor segments.
-    for (const SweepReport& r : reports) {
+    // Voice signals are heard in every sweep and both broadcasts reported as stations in every
+    // sweep from the second (a broadcast needs two in a row), wherever a station's plateau falls
+    // among the detector's floor segments.
+    for (size_t k = 0; k < reports.size(); ++k) {
+        SCOPED_TRACE(k);
+        const SweepReport& r = reports[k];
         std::set<double> heard;
         for (const auto& h : r.heard) {
             heard.insert(h.frequency);
@@ -156,7 +159,9 @@ TEST(Scan, FindsAndConfirmsTheSignalsOfAGeneratedBand) {
         for (const auto& st : r.stations) {
             stations.insert(st.frequency);
         }
-        EXPECT_EQ(stations, (std::set<double>{95'500'000, 101'100'000}));
+        const std::set<double> expected =
+            k == 0 ? std::set<double>{} : std::set<double>{95'500'000, 101'100'000};
+        EXPECT_EQ(stations, expected);
     }
 
     testsupport::TempDir dir;

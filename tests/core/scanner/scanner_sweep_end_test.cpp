@@ -189,6 +189,11 @@ TEST_F(SweepEnd, WhatTheReportHoldsForEachSignal) {
     ActiveSignal notStation = tracked(98'400'000, 60'000, "fm", DemodMode::wfm);
     ActiveSignal markedStation = tracked(98'600'000, 200'000, "fm", DemodMode::wfm);
     markedStation.isInterference = true;
+    // Stations are listed from their second sweep in a row.
+    for (ActiveSignal* s : {&station, &notStation, &markedStation}) {
+        s->recent = {true};
+        s->hits = 1;
+    }
     for (ActiveSignal* s :
          {&digital, &hidden, &narrow, &voice, &wide, &station, &notStation, &markedStation}) {
         s->lastSeen = *clock.now;
@@ -208,6 +213,33 @@ TEST_F(SweepEnd, WhatTheReportHoldsForEachSignal) {
         stations.push_back(s.frequency);
     }
     EXPECT_EQ(stations, (std::vector<double>{98'200'000, 98'600'000}));
+}
+
+// A sweep that holds a hop's samples of the tuning before shows the stations there at the hop's
+// own frequencies, strongly, in that one sweep. The log keeps every station it is handed, so a
+// broadcast is handed over only in the second of two sweeps in a row that heard it.
+TEST_F(SweepEnd, ABroadcastIsListedWhenHeardInTwoSweepsInARow) {
+    const double f = 90'800'000;
+    ActiveSignal copy = tracked(f, 180'000, "fm", DemodMode::wfm);
+    copy.snrDB = 50;
+    copy.lastSeen = *clock.now;
+    scan.seedSignal(copy);
+    const auto listed = [](const SweepReport& r) { return !r.stations.empty(); };
+    // Heard in every other sweep, as a copy in the disturbed sweeps of one scan after another.
+    for (int k = 0; k < 6; ++k) {
+        SCOPED_TRACE(k);
+        const SweepReport r =
+            scan.finishSweep(k % 2 == 0 ? std::set<double>{f} : std::set<double>{}, *clock.now,
+                             {QStringLiteral("fm")});
+        EXPECT_FALSE(listed(r));
+        EXPECT_FALSE(find(f)->counts());
+    }
+    EXPECT_EQ(find(f)->hits, 3);
+    EXPECT_FALSE(listed(scan.finishSweep({f}, *clock.now, {QStringLiteral("fm")})));
+    const SweepReport second = scan.finishSweep({f}, *clock.now, {QStringLiteral("fm")});
+    ASSERT_EQ(second.stations.size(), 1u);
+    EXPECT_EQ(second.stations[0].frequency, f);
+    EXPECT_TRUE(find(f)->counts());
 }
 
 TEST_F(SweepEnd, ClearKeepsPlanAndCounters) {

@@ -26,7 +26,7 @@ Scanner scanner() {
 }
 
 // The one hop of the "air" plan that holds 118.7 MHz.
-constexpr double kAirHop = 118'000'000 + kRate * Scanner::kUsableFraction / 2 + 12'500;
+constexpr double kAirHop = 118'000'000 + kRate * Scanner::kUsableFraction / 2 - 12'500;
 
 // Sweeps of one hop: 16 frames of the scene from scene time t, every three seconds.
 SweepReport sweep(Scanner& scan, const msiemu::Scene& scene, double t, std::set<double>* seen) {

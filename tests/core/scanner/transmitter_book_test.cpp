@@ -15,7 +15,8 @@ namespace {
 constexpr double kChannel = 145'500'000;
 const QTimeZone kZone(0);
 
-SweepReport::Heard heard(double offset, float level, double channel = kChannel) {
+SweepReport::Heard heard(double offset, float level, double channel = kChannel,
+                         bool wholeHop = true) {
     SweepReport::Heard h;
     h.frequency = channel;
     h.presetID = QStringLiteral("ham2m");
@@ -24,6 +25,7 @@ SweepReport::Heard heard(double offset, float level, double channel = kChannel) 
     h.offsetHz = offset;
     h.channelSNR = level;
     h.bandwidth = 11000;
+    h.wholeHop = wholeHop;
     return h;
 }
 
@@ -58,14 +60,153 @@ TEST_F(Book, FirstSightingMakesTransmitterA) {
 
 TEST_F(Book, CloseResightingContinuesTheTransmission) {
     observe(heard(100, 20), t0, 4);
-    observe(heard(400, 20), addSeconds(t0, 5), 4);  // distance 300/220
+    observe(heard(400, 20), addSeconds(t0, 5), 4);
+    observe(heard(300, 26), addSeconds(t0, 9), 4);
+    // One call is one observation: the medians of its sightings.
     const Transmitter a = book.on(kChannel).at(0);
     EXPECT_EQ(book.all().size(), 1u);
-    EXPECT_EQ(a.samples, 2);
+    EXPECT_EQ(a.samples, 1);
     EXPECT_EQ(a.transmissions, 1);
-    EXPECT_DOUBLE_EQ(a.offsetHz, 250);
-    EXPECT_DOUBLE_EQ(a.offsetVar, 22500);
-    EXPECT_DOUBLE_EQ(a.longest, 5);
+    EXPECT_DOUBLE_EQ(a.offsetHz, 300);
+    EXPECT_DOUBLE_EQ(a.levelDB, 20);
+    EXPECT_DOUBLE_EQ(a.offsetVar, 0);
+    EXPECT_DOUBLE_EQ(a.longest, 9);
+    EXPECT_DOUBLE_EQ(a.totalOnAir(), 12);
+    EXPECT_EQ(a.firstHeard, t0);
+    EXPECT_EQ(a.lastHeard, addSeconds(t0, 9));
+    EXPECT_EQ(book.current().at(kChannel).started, t0);
+}
+
+// A first hop can catch a narrow-FM voice standing 4 kHz to one side of its carrier: the call
+// still belongs to the radio its other sightings place it at, and is one call of it.
+TEST_F(Book, ACallIsTheRadioAllItsSightingsSay) {
+    for (int call = 0; call < 4; ++call) {
+        observe(heard(0, 20), addSeconds(t0, 100.0 * call), 4);
+    }
+    const Timestamp start = addSeconds(t0, 1000);
+    observe(heard(3800, 20), start, 2);
+    ASSERT_EQ(book.all().size(), 2u);  // on its first sighting alone, another radio
+    for (int k = 1; k <= 4; ++k) {
+        observe(heard(k % 2 ? 60.0 : -40.0, 20), addSeconds(start, 2.0 * k), 2);
+    }
+    const auto list = book.on(kChannel);
+    ASSERT_EQ(list.size(), 1u);
+    const Transmitter& a = list[0];
+    EXPECT_EQ(a.tag, QStringLiteral("A"));
+    EXPECT_EQ(a.transmissions, 5);
+    EXPECT_EQ(a.samples, 5);
+    EXPECT_NEAR(a.offsetHz, 60.0 / 5, 1e-9);  // the call's median offset, 60 Hz, folded in
+    EXPECT_DOUBLE_EQ(a.longest, 8);
+    EXPECT_EQ(a.lastHeard, addSeconds(start, 8));
+    EXPECT_DOUBLE_EQ(a.totalOnAir(), 4 * 4 + 5 * 2);
+}
+
+// The hop that hears the key go down measures a fraction of the carrier: that is neither another
+// radio nor the end of the call, and the call's level is its level while fully on.
+TEST_F(Book, AHopCatchingTheKeyNeitherSplitsTheCallNorMakesARadio) {
+    for (int call = 0; call < 12; ++call) {
+        observe(heard(0, call % 2 ? 21.0f : 19.0f), addSeconds(t0, 100.0 * call), 4);
+    }
+    const Transmitter before = book.on(kChannel).at(0);
+    ASSERT_LT(before.levelSD(), 3);  // steady: a level 12 dB off it is another radio
+    const Timestamp start = addSeconds(t0, 2000);
+    for (int k = 0; k < 4; ++k) {
+        observe(heard(20, 20), addSeconds(start, 2.0 * k), 2);
+    }
+    observe(heard(20, 3, kChannel, false), addSeconds(start, 8), 2);
+    const auto list = book.on(kChannel);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].transmissions, 13);
+    EXPECT_NEAR(list[0].levelDB, 20, 0.1);
+    EXPECT_DOUBLE_EQ(list[0].longest, 8);
+    // A call heard only on a hop that caught its key going up is a call of the channel's
+    // regular, and its fraction of a carrier moves nothing of the fingerprint.
+    const Transmitter regular = book.on(kChannel).at(0);
+    observe(heard(-3000, 3, kChannel, false), addSeconds(start, 100), 2);
+    const auto after = book.on(kChannel);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].transmissions, 14);
+    EXPECT_EQ(after[0].samples, regular.samples);
+    EXPECT_DOUBLE_EQ(after[0].offsetHz, regular.offsetHz);
+    EXPECT_DOUBLE_EQ(after[0].levelDB, regular.levelDB);
+}
+
+// Calls heard on one hop place a narrow-FM voice only within a few hundred hertz, more widely
+// than its radio's calls heard on many hops scatter about their mean. Such a call lands in the
+// tails; it is the radio's, however near to it a transmitter another such call once started.
+TEST_F(Book, ACallOnOneHopIsTheRegularsWithinHowWidelyOneHopPlacesIt) {
+    // Ten calls on six hops each, 200 Hz either side of the radio's carrier on every hop.
+    for (int call = 0; call < 10; ++call) {
+        const Timestamp start = addSeconds(t0, 100.0 * call);
+        for (int k = 0; k < 6; ++k) {
+            observe(heard(k % 2 ? 200.0 : -200.0, 20), addSeconds(start, 2.0 * k), 2);
+        }
+    }
+    ASSERT_EQ(book.all().size(), 1u);
+    ASSERT_LT(book.on(kChannel).at(0).offsetSD(), 1);
+    struct Row {
+        const char* name;
+        std::vector<double> calls;                // each heard on one hop, 100 s apart
+        std::vector<std::int64_t> transmissions;  // of the channel's transmitters, by tag
+    };
+    const Row rows[] = {
+        {"a_stray_hop_of_the_regular",       {560},         {11}   },
+        {"a_second_radio_far_enough",        {1500},        {10, 1}},
+ // A stray hop started B; the next one, nearer to B but within the regular's reach, is
+  // still the regular's.
+        {"tail_calls_stay_with_the_regular", {-1000, -560}, {11, 1}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TransmitterBook copy = book;
+        Timestamp at = addSeconds(t0, 5000);
+        for (double offset : row.calls) {
+            copy.observe(heard(offset, 20), at, 2, kZone, ids);
+            at = addSeconds(at, 100);
+        }
+        std::vector<std::int64_t> transmissions;
+        for (const Transmitter& t : copy.on(kChannel)) {
+            transmissions.push_back(t.transmissions);
+        }
+        EXPECT_EQ(transmissions, row.transmissions);
+    }
+}
+
+// A radio the call made and the user named meanwhile stays the call's; one forgotten meanwhile is
+// not brought back.
+TEST_F(Book, ARadioTheCallMadeIsKeptOnceNamedAndNotRevivedOnceForgotten) {
+    for (int call = 0; call < 4; ++call) {
+        observe(heard(0, 20), addSeconds(t0, 100.0 * call), 4);
+    }
+    struct Row {
+        const char* name;
+        bool forget;
+        size_t transmitters;
+    };
+    for (const Row& row : {
+             Row{"named",     false, 2},
+             Row{"forgotten", true,  1}
+    }) {
+        SCOPED_TRACE(row.name);
+        TransmitterBook copy = book;
+        const Timestamp start = addSeconds(t0, 1000);
+        copy.observe(heard(3800, 20), start, 2, kZone, ids);
+        const QUuid made = copy.current().at(kChannel).id;
+        if (row.forget) {
+            copy.forget(made);
+        } else {
+            copy.rename(made, QStringLiteral("Tug"));
+        }
+        for (int k = 1; k <= 4; ++k) {
+            copy.observe(heard(0, 20), addSeconds(start, 2.0 * k), 2, kZone, ids);
+        }
+        EXPECT_EQ(copy.all().size(), row.transmitters);
+        EXPECT_EQ(copy.all().count(made), row.forget ? 0u : 1u);
+        if (!row.forget) {
+            EXPECT_EQ(copy.all().at(made).name, QStringLiteral("Tug"));
+            EXPECT_EQ(copy.all().at(made).transmissions, 1);
+        }
+    }
 }
 
 TEST_F(Book, LaterSightingMatchesOrStartsAnother) {

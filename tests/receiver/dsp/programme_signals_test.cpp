@@ -192,6 +192,34 @@ TEST(ProgrammeSignals, KeyedChannelsKeepToTheirTimes) {
     EXPECT_EQ(sig::KeyingSchedule(3.0, 0.0, 1).level(1234.5), 1.0);
 }
 
+// Two radios taking turns on one channel: between them they key the whole pattern, one
+// transmission each in turn, and never both at once.
+TEST(ProgrammeSignals, RadiosTakingTurnsShareOnePattern) {
+    const sig::KeyingSchedule both(5.0, 20.0, 81);
+    const sig::KeyingSchedule first(5.0, 20.0, 81, 2, 0);
+    const sig::KeyingSchedule second(5.0, 20.0, 81, 2, 1);
+    double t = -500.0;  // before scene time 0 too
+    int turns[2] = {0, 0};
+    int previous = -1;
+    while (t < 3000.0) {
+        const sig::KeyingSchedule::Span s = both.spanAround(t);
+        const sig::KeyingSchedule::Span a = first.spanAround(t);
+        const sig::KeyingSchedule::Span b = second.spanAround(t);
+        const bool isFirst = a.start == s.start && a.end == s.end;
+        const bool isSecond = b.start == s.start && b.end == s.end;
+        ASSERT_NE(isFirst, isSecond) << t;  // each transmission belongs to exactly one radio
+        const int who = isFirst ? 0 : 1;
+        EXPECT_NE(who, previous) << t;  // in turn
+        previous = who;
+        ++turns[who];
+        // The other radio's next transmission starts after this one has ended.
+        EXPECT_GE((isFirst ? b : a).start, s.end) << t;
+        t = s.end + 1e-6;
+    }
+    EXPECT_GT(turns[0], 50);
+    EXPECT_NEAR(turns[0], turns[1], 1);
+}
+
 TEST(ProgrammeSignals, DigitalCarrierIsFlatAndSharpEdged) {
     constexpr size_t kN = 65536;
     constexpr double kRate = 2'400'000.0;

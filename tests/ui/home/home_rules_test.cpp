@@ -16,6 +16,7 @@ ActiveSignal signal(double mhz, float snr, double seenAgo = 1, const char* prese
     s.mode = DemodMode::am;
     s.bandwidth = 8000;
     s.hits = 3;
+    s.recent.assign(3, true);
     s.snrDB = snr;
     s.lastSeen = addSeconds(kNow, -seenAgo);
     return s;

@@ -128,6 +128,7 @@ ActiveSignal signal(double mhz, const char* preset, int secondsAgo, float snr = 
     s.mode = DemodMode::am;
     s.bandwidth = 8000;
     s.hits = hits;
+    s.recent.assign(static_cast<std::size_t>(hits), true);
     s.snrDB = snr;
     s.lastSeen = Timestamp(std::chrono::seconds(1000 - secondsAgo));
     return s;

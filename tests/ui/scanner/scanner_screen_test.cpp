@@ -69,6 +69,7 @@ ActiveSignal signalAt(double hz, int hits, float snr, double agoS) {
     s.mode = DemodMode::nfm;
     s.bandwidth = 12'500;
     s.hits = hits;
+    s.recent.assign(static_cast<std::size_t>(hits), true);
     s.snrDB = snr;
     s.lastSeen = addSeconds(kNow, -agoS);
     return s;

@@ -1,0 +1,167 @@
+// SPDX-License-Identifier: MIT
+// Short scans of the FM band of the demo scene started from idle, through the real engine, driver
+// and scanner on the emulated receiver, while busy threads load every core and the receiver's USB
+// thread has no real-time policy to rise above them (no-realtime.sh), as on a person's loaded
+// desktop. A sweep can then be disturbed: a hop holding samples of the tuning before it shows the
+// stations there at its own frequencies. The broadcasts listed, in the activity log and among the
+// scanner's counted signals, are the scene's stations and no others.
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include "conditions.h"
+#include "core/engine/radio_engine.h"
+#include "core/platform/notifier.h"
+#include "core/platform/null_audio_backend.h"
+#include "core/radio/radio_settings.h"
+#include "core/scanner/activity_log.h"
+#include "msi_emulator.h"
+#include "radio_engine_fixture.h"
+
+using namespace enginetest;
+
+namespace {
+
+const std::string kScene = std::string(SONDRELIX_SCENES_DIR) + "/demo.scene";
+
+std::set<double> stationsOf(const std::string& path) {
+    std::set<double> out;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string kind, word;
+        words >> kind;
+        while (kind == "fm" && words >> word) {
+            if (word.rfind("freq=", 0) == 0) {
+                out.insert(std::stod(word.substr(5)));
+            }
+        }
+    }
+    return out;
+}
+
+// Threads that keep every core busy, sweeping a few megabytes each, until destroyed.
+class BusyMachine {
+public:
+    explicit BusyMachine(unsigned threads) {
+        for (unsigned k = 0; k < threads; ++k) {
+            m_threads.emplace_back([this] {
+                std::vector<double> block(std::size_t{1} << 19, 1.0);
+                while (!m_stop.load(std::memory_order_relaxed)) {
+                    for (double& v : block) {
+                        v = v * 1.0000001 + 1e-9;
+                    }
+                }
+            });
+        }
+    }
+    ~BusyMachine() {
+        m_stop = true;
+        for (std::thread& t : m_threads) {
+            t.join();
+        }
+    }
+    BusyMachine(const BusyMachine&) = delete;
+    BusyMachine& operator=(const BusyMachine&) = delete;
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;
+};
+
+class Silent : public Notifier {
+public:
+    void requestPermission() override {}
+    void post(const QString&, const QString&, double) override {}
+};
+
+std::string listed(const std::set<double>& frequencies) {
+    std::ostringstream out;
+    for (double f : frequencies) {
+        out << " " << f / 1e6;
+    }
+    return out.str();
+}
+
+TEST(ScanUnderLoad, OnlyTheSceneStationsAreListed) {
+    SONDRELIX_REQUIRE_CONDITION(testsupport::realtimeRefused(),
+                                "threads may take SCHED_FIFO here: run under no-realtime.sh");
+    app();
+    QFile::remove(Settings::filePath());
+    msiemu::SceneFile file;
+    std::string error;
+    ASSERT_TRUE(msiemu::parseSceneFile(kScene, &file, &error)) << error;
+    const std::set<double> stations = stationsOf(kScene);
+    ASSERT_EQ(stations.size(), 7u);
+
+    ActivityLog log(QDir::home().filePath(QStringLiteral("activity.json")), {},
+                    std::make_unique<Silent>());
+    std::set<double> counted;
+    {
+        const BusyMachine load(2 * std::max(2u, std::thread::hardware_concurrency()));
+        // Each scan starts afresh from idle, with a new engine and scanner: the first sweeps of
+        // a scan are the ones a loaded machine disturbs most.
+        constexpr int kScans = 8;
+        for (int scan = 0; scan < kScans; ++scan) {
+            SCOPED_TRACE(scan);
+            msiemu::applySceneFile(file);
+            RadioEngine::Environment env;
+            env.audioBackend = std::make_unique<NullAudioBackend>();
+            env.startPlugMonitor = false;
+            env.ringFloats = kTestRingFloats;
+            RadioEngine engine(std::move(env));
+            engine.setActivityLog(&log);
+            engine.setScanPresetIDs({QStringLiteral("fm")});
+            engine.startScan();
+            ASSERT_EQ(engine.activity(), RadioEngine::Activity::scanning);
+            // A few sweeps, counted rather than timed: how long they take is the machine's
+            // business. The limit only keeps a broken build from hanging.
+            const bool swept = waitUntil([&] { return engine.scanSweeps() >= 4; }, 120'000);
+            engine.stopScan();
+            // The reports already handed over reach the log.
+            waitUntil([] { return false; }, 200);
+            ASSERT_TRUE(swept) << engine.scanSweeps() << " sweeps";
+            for (const ActiveSignal& s : engine.scanSignals()) {
+                if (s.presetID == QStringLiteral("fm") && s.counts()) {
+                    counted.insert(s.frequency);
+                }
+                if (s.presetID == QStringLiteral("fm") && !stations.count(s.frequency)) {
+                    std::printf("scan %d: %.1f MHz %d/%d sweeps, %.0f Hz, %.1f dB%s\n", scan,
+                                s.frequency / 1e6, s.hits, s.sweepsSinceFirst, s.bandwidth, s.snrDB,
+                                s.counts() ? ", counted" : "");
+                }
+            }
+        }
+    }
+    std::set<double> logged;
+    for (const auto& [f, station] : log.stations()) {
+        logged.insert(f);
+    }
+    std::set<double> phantoms;
+    std::set_difference(logged.begin(), logged.end(), stations.begin(), stations.end(),
+                        std::inserter(phantoms, phantoms.end()));
+    EXPECT_TRUE(phantoms.empty()) << "stations in the log that are not on the air:"
+                                  << listed(phantoms);
+    std::set<double> countedPhantoms;
+    std::set_difference(counted.begin(), counted.end(), stations.begin(), stations.end(),
+                        std::inserter(countedPhantoms, countedPhantoms.end()));
+    EXPECT_TRUE(countedPhantoms.empty())
+        << "broadcasts the scanner counted that are not on the air:" << listed(countedPhantoms);
+    EXPECT_FALSE(logged.empty()) << "the scans heard the stations";
+    EXPECT_EQ(msiemu::misuses(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,213 @@
+// SPDX-License-Identifier: MIT
+// Minutes of scanning an emulated band, on the scene's own clock, and what the transmitter
+// fingerprints make of it: every channel that carries one radio has exactly one transmitter,
+// sitting where the radio does; a channel shared by two radios that take turns has exactly two;
+// and each radio's calls are the activity log's transmissions of that radio.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+#include "keying.h"
+#include "scene_scan.h"
+
+namespace {
+
+namespace sig = sondrelix::signals;
+
+const std::string kScenes = SONDRELIX_SCENES_DIR;
+
+// A voice radio of a scene file, as its statement gives it.
+struct Radio {
+    double frequency = 0;
+    double level = 0;
+    double on = 0, off = 0;
+    uint64_t seed = 1;
+    int turns = 1, turn = 1;
+    double channel = 0;
+
+    sig::KeyingSchedule keying() const {
+        return sig::KeyingSchedule(on, off, seed, turns, turn - 1);
+    }
+};
+
+std::vector<Radio> radiosOf(const std::string& path) {
+    std::vector<Radio> out;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line.substr(0, line.find('#')));
+        std::string kind;
+        words >> kind;
+        if (kind != "am" && kind != "nfm") {
+            continue;
+        }
+        Radio r;
+        std::string word;
+        while (words >> word) {
+            const size_t eq = word.find('=');
+            const std::string key = word.substr(0, eq);
+            const double value = std::stod(word.substr(eq + 1));
+            if (key == "freq") {
+                r.frequency = value;
+            } else if (key == "level") {
+                r.level = value;
+            } else if (key == "on") {
+                r.on = value;
+            } else if (key == "off") {
+                r.off = value;
+            } else if (key == "seed") {
+                r.seed = static_cast<uint64_t>(value);
+            } else if (key == "turns") {
+                r.turns = static_cast<int>(value);
+            } else if (key == "turn") {
+                r.turn = static_cast<int>(value);
+            }
+        }
+        const ListenPreset* preset = Presets::preset(r.frequency);
+        r.channel = preset ? preset->snap(r.frequency) : r.frequency;
+        out.push_back(r);
+    }
+    return out;
+}
+
+std::string describe(const std::vector<Transmitter>& list) {
+    std::ostringstream out;
+    for (const Transmitter& t : list) {
+        out << "\n    " << t.tag.toStdString() << ": " << t.offsetHz << " Hz +-" << t.offsetSD()
+            << ", " << t.levelDB << " dB +-" << t.levelSD() << ", " << t.transmissions << " calls, "
+            << t.samples << " samples" << (t.established() ? ", established" : "");
+    }
+    return out.str();
+}
+
+// Scans the scene for `seconds` of its time over `bands` and checks the fingerprints against its
+// radios.
+void scanAndCheck(const std::string& sceneName, const QStringList& bands, double seconds) {
+    scannertest::app();
+    const std::string path = kScenes + "/" + sceneName;
+    msiemu::SceneFile file;
+    std::string error;
+    ASSERT_TRUE(msiemu::parseSceneFile(path, &file, &error)) << error;
+    const std::vector<Radio> radios = radiosOf(path);
+    ASSERT_FALSE(radios.empty());
+
+    const QString logPath =
+        QDir::home().filePath(QString::fromStdString(sceneName) + QStringLiteral(".json"));
+    QFile::remove(logPath);
+    scannertest::SceneScan scan(file.devices.at(0).scene, bands, logPath);
+    scan.run(seconds);
+    std::printf("%s: %d sweeps in %.0f s of scene time\n", sceneName.c_str(), scan.sweeps(),
+                scan.sceneSeconds() - scannertest::SceneScan::kStartS);
+
+    const ActivityLog& log = scan.log();
+    std::map<double, std::vector<Radio>> byChannel;
+    for (const Radio& r : radios) {
+        byChannel[r.channel].push_back(r);
+    }
+    size_t regulars = 0;
+    for (const auto& [channel, onIt] : byChannel) {
+        SCOPED_TRACE(std::to_string(static_cast<long long>(channel)) + " Hz");
+        const std::vector<Transmitter> learned = log.transmitters().on(channel);
+        std::vector<Transmitter> established;
+        std::copy_if(learned.begin(), learned.end(), std::back_inserter(established),
+                     [](const Transmitter& t) { return t.established(); });
+        regulars += established.size();
+        const auto logged = log.channels().find(channel);
+        EXPECT_NE(logged, log.channels().end()) << "never logged";
+        if (logged == log.channels().end()) {
+            continue;
+        }
+        const ChannelActivity& c = logged->second;
+        std::printf("  %.4f MHz: %lld transmissions logged;%s\n", channel / 1e6,
+                    static_cast<long long>(c.count), describe(learned).c_str());
+
+        // Each logged transmission belongs to the radio keyed then.
+        std::vector<std::int64_t> callsOf(onIt.size(), 0);
+        for (const Transmission& t : c.transmissions) {
+            const double mid = 0.5 * (scan.sceneSecondsAt(t.start) + scan.sceneSecondsAt(t.end));
+            for (size_t k = 0; k < onIt.size(); ++k) {
+                const sig::KeyingSchedule::Span s = onIt[k].keying().spanAround(mid);
+                if (s.start <= mid + 1 && mid - 1 <= s.end) {
+                    ++callsOf[k];
+                }
+            }
+        }
+        EXPECT_EQ(static_cast<std::int64_t>(c.transmissions.size()), c.count);
+
+        EXPECT_EQ(established.size(), onIt.size()) << describe(learned);
+        if (established.size() != onIt.size()) {
+            continue;
+        }
+        EXPECT_EQ(learned.size(), onIt.size())
+            << "no transmitter besides the radios" << describe(learned);
+        // Radios and transmitters in the order of their offsets.
+        std::vector<Radio> byOffset = onIt;
+        std::sort(byOffset.begin(), byOffset.end(),
+                  [](const Radio& a, const Radio& b) { return a.frequency < b.frequency; });
+        std::sort(
+            established.begin(), established.end(),
+            [](const Transmitter& a, const Transmitter& b) { return a.offsetHz < b.offsetHz; });
+        for (size_t k = 0; k < byOffset.size(); ++k) {
+            const Radio& r = byOffset[k];
+            const Transmitter& t = established[k];
+            EXPECT_NEAR(t.offsetHz, r.frequency - channel, 150) << t.tag.toStdString();
+            if (onIt.size() == 1) {
+                EXPECT_EQ(t.transmissions, c.count);
+                continue;
+            }
+            const auto index = static_cast<size_t>(
+                std::find_if(onIt.begin(), onIt.end(),
+                             [&](const Radio& x) { return x.frequency == r.frequency; })
+                - onIt.begin());
+            EXPECT_EQ(t.transmissions, callsOf[index]) << t.tag.toStdString();
+        }
+        if (onIt.size() > 1) {
+            // Radios taking turns with long pauses: every logged transmission is one radio's.
+            std::int64_t attributed = 0;
+            for (std::int64_t n : callsOf) {
+                attributed += n;
+            }
+            EXPECT_EQ(attributed, c.count);
+        }
+        if (byOffset.size() == 2) {
+            // Telling them apart by strength too: the weaker radio reads weaker.
+            const double apart = byOffset[1].level - byOffset[0].level;
+            EXPECT_NEAR(established[1].levelDB - established[0].levelDB, apart, 3);
+        }
+    }
+    std::vector<Transmitter> elsewhere;
+    for (const Transmitter& t : log.transmitters().regulars()) {
+        if (byChannel.count(t.channel) == 0) {
+            elsewhere.push_back(t);
+        }
+    }
+    EXPECT_TRUE(elsewhere.empty()) << "regulars on channels without a radio:" << [&] {
+        std::ostringstream out;
+        for (const Transmitter& t : elsewhere) {
+            out << "\n  " << static_cast<long long>(t.channel) << " Hz" << describe({t});
+        }
+        return out.str();
+    }();
+    EXPECT_EQ(log.transmitters().regulars().size(), regulars);
+}
+
+TEST(Fingerprints, OneTransmitterPerRadioOnABandOfItsOwn) {
+    scanAndCheck("transmitters.scene",
+                 {QStringLiteral("air"), QStringLiteral("marine"), QStringLiteral("pmr"),
+                  QStringLiteral("ham2m")},
+                 360);
+}
+
+TEST(Fingerprints, OneTransmitterPerRadioOverTenMinutesOfTheDemoBand) {
+    scanAndCheck("demo.scene", scannertest::defaultBands(), 600);
+}
+
+}  // namespace

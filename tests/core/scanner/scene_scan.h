@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// A scan of an emulated scene on a clock of its own. Each hop renders what the emulated receiver
+// would sample there at that moment of scene time, the scanner analyses it as its scan thread
+// does, and each finished sweep goes to an activity log whose clock is the scene's. Nothing waits
+// on the real clock: minutes of scanning take seconds, and a busy machine changes nothing of what
+// is heard.
+
+#include <complex>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <QDir>
+#include <QString>
+#include <QStringList>
+
+#include "core/platform/notifier.h"
+#include "core/scanner/activity_log.h"
+#include "core/scanner/scanner.h"
+#include "msi_emulator.h"
+#include "scanner_fixtures.h"
+#include "scanner_fixtures_scan.h"
+
+namespace scannertest {
+
+// A notifier that posts nowhere: alerts are not what these scans look at.
+class SilentNotifier : public Notifier {
+public:
+    void requestPermission() override {}
+    void post(const QString&, const QString&, double) override {}
+};
+
+class SceneScan {
+public:
+    // Scene time of one hop: the retune and the tuner's settling before its samples, then the
+    // samples of its frames, then the analysis. About 30 ms a hop in all, as the scan of the
+    // emulated receiver takes (100 sweeps of 19 hops in a minute).
+    static constexpr double kSettleS = 0.006;
+    static constexpr double kAnalysisS = 0.006;
+    // The engine's default gain, at which the scene files give their levels.
+    static constexpr double kGainDb = 60;
+    // Scene time when the scan starts: every keyed channel is well into its pattern.
+    static constexpr double kStartS = 1.0;
+
+    SceneScan(msiemu::Scene scene, const QStringList& bands, const QString& logPath)
+        : m_scene(std::move(scene)),
+          m_origin(at("2026-03-02T10:00:00Z")),
+          m_scanner(defaultConfig(), [this] { return dateAt(m_t); }),
+          m_log(logPath,
+                ActivityEnvironment{[this] { return dateAt(m_t); }, QTimeZone(0), countingIds()},
+                std::make_unique<SilentNotifier>()) {
+        const std::vector<ListenPreset> chosen = presets(bands);
+        m_scanner.plan(chosen);
+        for (const ListenPreset& p : chosen) {
+            m_presetIDs.insert(p.id);
+        }
+        m_hops = m_scanner.plannedHops();
+        const auto n = static_cast<size_t>(m_scanner.fftSize());
+        m_iq.resize(Scanner::kAverages * n);
+    }
+
+    // Sweeps until `seconds` more of scene time have passed (the sweep under way is finished).
+    void run(double seconds) {
+        const double until = m_t + seconds;
+        while (m_t < until) {
+            sweep();
+        }
+    }
+
+    double sceneSeconds() const { return m_t; }
+    Timestamp dateAt(double sceneSeconds) const { return addSeconds(m_origin, sceneSeconds); }
+    double sceneSecondsAt(Timestamp t) const { return secondsBetween(m_origin, t); }
+    int sweeps() const { return m_sweeps; }
+
+    Scanner& scanner() { return m_scanner; }
+    ActivityLog& log() { return m_log; }
+
+private:
+    void sweep() {
+        const Timestamp started = dateAt(m_t);
+        std::set<double> seen;
+        const double rate = m_scanner.config().sampleRate;
+        for (double centre : m_hops) {
+            m_t += kSettleS;
+            std::fill(m_iq.begin(), m_iq.end(), std::complex<float>{});
+            msiemu::renderScene(m_scene, m_t, rate, std::trunc(centre), kGainDb, m_iq.data(),
+                                m_iq.size());
+            m_t += static_cast<double>(m_iq.size()) / rate;
+            const auto* iq = reinterpret_cast<const float*>(m_iq.data());
+            for (double c : m_scanner.analyseFrames(iq, Scanner::kAverages, centre)) {
+                seen.insert(c);
+            }
+            m_t += kAnalysisS;
+        }
+        m_log.record(m_scanner.finishSweep(seen, started, m_presetIDs));
+        ++m_sweeps;
+    }
+
+    msiemu::Scene m_scene;
+    Timestamp m_origin;
+    double m_t = kStartS;
+    Scanner m_scanner;
+    ActivityLog m_log;
+    std::set<QString> m_presetIDs;
+    std::vector<double> m_hops;
+    std::vector<std::complex<float>> m_iq;
+    int m_sweeps = 0;
+};
+
+}  // namespace scannertest
