@@ -7,7 +7,7 @@
 # test touches the user's files or sees another test's leftovers.
 # Labels in use: lib (receiver library), dsp, driver, engine, model, ui, audio, speech (the real
 # recogniser, Release run only), tsan, crash (real crashes in child processes; plain build only),
-# long (not in CI).
+# scan (minutes of scanning on scene time; Release run only), long (not in CI).
 # WRAP runs the test program through a command of testing/conditions/ (given by its file name and
 # arguments, e.g. WRAP small-fs.sh 4m): the condition a test needs, made real for that run.
 #
