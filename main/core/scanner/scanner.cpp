@@ -138,6 +138,7 @@ Scanner::Snapshot Scanner::snapshot() const {
 void Scanner::clear() {
     std::lock_guard<std::mutex> guard(m_lock);
     m_signals.clear();
+    m_presence.clear();
     for (auto& [id, p] : m_panoramas) {
         std::fill(p.levels.begin(), p.levels.end(), BandPanorama::kUnmeasuredDB);
     }
@@ -498,11 +499,12 @@ void Scanner::updateSignal(double channel, const ListenPreset& preset, const msi
         s.lastDB = d.peak_db;
         s.peakDB = std::max(s.peakDB, d.peak_db);
         s.snrDB = d.snr_db;
-        // Between words a voice channel is a bare carrier: measured then, it does not turn
-        // narrow again (and fall to the narrow-carrier rules) while it is keyed.
-        const double smoothed = 0.8 * s.bandwidth + 0.2 * d.bandwidth_hz;
+        // Between words a voice channel is a bare carrier: measured then, it keeps its voice
+        // width, rather than sinking towards the carrier's (and out of the list) in its pauses.
         const bool pause = s.bandwidth >= kVoiceWidthHz && d.bandwidth_hz < kVoiceWidthHz;
-        s.bandwidth = pause ? std::max(smoothed, kVoiceWidthHz) : smoothed;
+        if (!pause) {
+            s.bandwidth = 0.8 * s.bandwidth + 0.2 * d.bandwidth_hz;
+        }
         s.vote(guess);
         s.offsetHz = fix.offsetHz;
         s.channelSNR = fix.levelDb;
@@ -527,10 +529,51 @@ void Scanner::updateSignal(double channel, const ListenPreset& preset, const msi
 
 // ---- sweep end -----------------------------------------------------------------------------
 
+// The narrow-carrier rules of the sweep end, for one signal after its history step. Under
+// m_lock.
+//
+// A narrow carrier (no voice on it) is taken for interference when it has been on the air without
+// going quiet for kSteadyS and is there in most sweeps, as no one keys a transmitter that
+// steadily; or when it sits on a round frequency, within 3 kHz of a multiple of 500 kHz, three
+// sweeps and more: the clocks of nearby digital equipment run at round frequencies, and 3 kHz
+// covers their crystals' error at VHF (20 ppm at 150 MHz) and a few bins. Steadiness is judged on
+// the sweeps' times, not their number: at a fast pace one transmission of a few seconds fills
+// many sweeps, and between words a voice is a bare, narrow carrier.
+//
+// A mark stands only while its evidence does: a steady carrier that goes quiet, or any marked
+// signal that turns out to carry modulation (its width reaches a voice's), is unmarked.
+void Scanner::markCarrier(ActiveSignal& s, bool detected, double narrowHz, Timestamp now,
+                          double quietAfter) {
+    Presence& p = m_presence[s.frequency];
+    if (detected) {
+        if (!p.heard || secondsBetween(p.last, now) > quietAfter) {
+            p.since = now;
+        }
+        p.heard = true;
+        p.last = now;
+    }
+    const bool narrow = s.bandwidth < narrowHz;
+    const bool onAir = p.heard && secondsBetween(p.last, now) <= quietAfter;
+    const bool steady = onAir && secondsBetween(p.since, now) >= kSteadyS && s.recent.size() > 9
+                        && s.dutyCycle() > 0.6;
+    const double r = std::fmod(s.frequency, 500'000.0);
+    const bool roundFrequency = (r < 3000 || r > 497'000) && s.hits > 2;
+    if (narrow && (steady || roundFrequency)) {
+        s.isInterference = true;
+        p.marked = true;
+    } else if (p.marked || (s.isInterference && !narrow && isReferenceHarmonic(s.frequency))) {
+        s.isInterference = false;
+        p.marked = false;
+    }
+}
+
 SweepReport Scanner::finishSweep(const std::set<double>& seen, Timestamp started,
                                  const std::set<QString>& presetIDs) {
     std::lock_guard<std::mutex> guard(m_lock);
     const double narrowHz = 4.5 * m_config.sampleRate / m_config.fftSize;
+    const Timestamp now = m_clock();
+    // Missed for this long, a signal has gone quiet; a slow sweep has to miss it twice or more.
+    const double quietAfter = std::max(kQuietS, 2.5 * secondsBetween(started, now));
     m_sweeps += 1;
     for (auto& [f, s] : m_signals) {
         const bool detected = seen.count(s.frequency) > 0;
@@ -543,25 +586,14 @@ SweepReport Scanner::finishSweep(const std::set<double>& seen, Timestamp started
             s.recent.erase(s.recent.begin(),
                            s.recent.end() - static_cast<long>(ActiveSignal::kRecentLength));
         }
-        // A narrow carrier (no voice on it) is taken for interference when it is there in most
-        // sweeps over at least ten, as no one keys a transmitter that steadily, or when it sits
-        // on a round frequency, within 3 kHz of a multiple of 500 kHz, three sweeps and more:
-        // the clocks of nearby digital equipment run at round frequencies, and 3 kHz covers
-        // their crystals' error at VHF (20 ppm at 150 MHz) and a few bins.
-        if (s.bandwidth < narrowHz) {
-            const double r = std::fmod(s.frequency, 500'000.0);
-            const bool busyCarrier = s.recent.size() > 9 && s.dutyCycle() > 0.6;
-            const bool roundFrequency = (r < 3000 || r > 497'000) && s.hits > 2;
-            if (busyCarrier || roundFrequency) {
-                s.isInterference = true;
-            }
-        }
+        markCarrier(s, detected, narrowHz, now, quietAfter);
     }
 
     const Timestamp cutoff = addSeconds(m_clock(), -kAgeOutS);
     std::erase_if(m_signals, [&](const auto& entry) {
         return !(entry.second.hits > 1 || entry.second.lastSeen > cutoff);
     });
+    std::erase_if(m_presence, [&](const auto& entry) { return m_signals.count(entry.first) == 0; });
 
     SweepReport report;
     report.date = m_clock();

@@ -57,8 +57,14 @@ public:
     // An AM voice in a hop's average is a carrier with sidebands 10 to 40 dB below it: sized by
     // the carrier alone it measured 2 kHz, was never a voice and, keyed on for a few sweeps in
     // a row, was marked for good as a steady narrow carrier. Between words any voice channel is
-    // a bare carrier: such a measurement leaves a channel already voice-wide at 4 kHz or more.
+    // a bare carrier: such a measurement leaves the width of a channel already voice-wide as it
+    // was.
     static constexpr double kVoiceWidthHz = 4'000;
+    // A narrow signal on the air this long without going quiet is a steady carrier, not someone
+    // talking: several transmissions' worth, whatever the sweep pace.
+    static constexpr double kSteadyS = 60;
+    // Missed in sweeps for longer than this (and than 2.5 sweeps), a signal has gone quiet.
+    static constexpr double kQuietS = 2;
     static constexpr float kModulationMarginDb = 10;
     // A detection whose mirror about the hop centre stands this much above it is the receiver's
     // image of a stronger signal (those of strong broadcasts stand about 50 dB down).
@@ -154,6 +160,8 @@ private:
                                         const ListenPreset& preset) const;
     void updateSignal(double channel, const ListenPreset& preset, const msid_signal_t& d,
                       const ModeGuess& guess, const CarrierFix& fix, double binHz, Timestamp now);
+    void markCarrier(ActiveSignal& s, bool detected, double narrowHz, Timestamp now,
+                     double quietAfter);
 
     // ScanWorker::Client, on the scan thread.
     std::vector<double> beginSweep() override;
@@ -169,6 +177,15 @@ private:
     std::vector<PlannedRange> m_ranges;
     std::map<double, ActiveSignal> m_signals;
     std::map<QString, BandPanorama> m_panoramas;
+    // When each tracked signal was on the air, for the narrow-carrier rules of the sweep end:
+    // the start of its current stretch, its latest sweep, and whether those rules marked it.
+    struct Presence {
+        bool heard = false;
+        Timestamp since{};
+        Timestamp last{};
+        bool marked = false;
+    };
+    std::map<double, Presence> m_presence;
     double m_currentHop = 0;
     int m_sweeps = 0;
     int m_hopsPerSweep = 0;

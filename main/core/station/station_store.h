@@ -38,8 +38,8 @@ class TokenVault;
 // network, each station's last live state, whether it answered its last poll, whether it refused
 // the key it was sent, its alerts, and the one live listening session. Polls every paired station
 // every 3 s once started; turns new alerts into desktop notifications. A damaged or unreadable
-// stations.json that is set aside, and a save that fails (tried again, whole, with the next change), are
-// reported to StoreProblems::shared().
+// stations.json that is set aside, and a save that fails (tried again, whole, with the next
+// change), are reported to StoreProblems::shared().
 //
 // The keys are read when the store starts (the window is on screen by then: a locked keyring asks
 // its owner to unlock it) and every key goes through TokenKeeper, so the main thread never waits

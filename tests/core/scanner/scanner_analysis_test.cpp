@@ -145,7 +145,7 @@ TEST(HopAnalysis, TwoDetectionsOfOneChannelVoteTwice) {
 }
 
 // Between words a voice channel is a bare carrier, three bins wide: measured then, a channel
-// already voice-wide stays so, while a narrow one goes on narrowing.
+// already voice-wide keeps the width it had, while a narrow one goes on narrowing.
 TEST(HopAnalysis, APauseLeavesAVoiceChannelVoiceWide) {
     struct Row {
         const char* name;
@@ -177,7 +177,11 @@ TEST(HopAnalysis, APauseLeavesAVoiceChannelVoiceWide) {
         ASSERT_EQ(snap.activeSignals.size(), 1u);
         const double after = snap.activeSignals[0].bandwidth;
         EXPECT_EQ(snap.activeSignals[0].isVoiceWidth(), row.voiceAfter) << after;
-        EXPECT_LT(after, row.bandwidth);
+        if (row.voiceAfter) {
+            EXPECT_DOUBLE_EQ(after, row.bandwidth);
+        } else {
+            EXPECT_LT(after, row.bandwidth);
+        }
     }
 }
 

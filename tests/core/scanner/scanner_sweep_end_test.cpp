@@ -47,6 +47,20 @@ protected:
         }
         return last;
     }
+    // n sweeps of `paceS` seconds each; `on(k)` says whether the signal is detected in sweep k.
+    SweepReport paced(int n, double paceS, double f, const std::function<bool(int)>& on) {
+        SweepReport last;
+        for (int k = 0; k < n; ++k) {
+            const Timestamp started = *clock.now;
+            clock.advance(paceS);
+            std::set<double> seen;
+            if (on(k)) {
+                seen.insert(f);
+            }
+            last = scan.finishSweep(seen, started, {QStringLiteral("ham2m")});
+        }
+        return last;
+    }
     const ActiveSignal* find(double f) {
         snap = scan.snapshot();
         for (const auto& s : snap.activeSignals) {
@@ -128,17 +142,27 @@ TEST_F(SweepEnd, RecentHoldsTheLastSixty) {
     EXPECT_FALSE(after->recent.front());
 }
 
-TEST_F(SweepEnd, BusyNarrowCarriersBecomeInterference) {
+// Steadiness is judged on the sweeps' times: a narrow carrier on the air, without going quiet,
+// for a minute is marked, at any pace; a keyed channel whose transmissions fill many fast
+// sweeps is not.
+TEST_F(SweepEnd, NarrowCarriersSteadyForAMinuteBecomeInterference) {
     struct Row {
         const char* name;
+        double paceS;  // seconds a sweep
         int sweeps;
-        int detectedOf10;  // detected in the first n of the sweeps
+        std::function<bool(int)> on;
         bool marked;
     };
+    const auto always = [](int) { return true; };
     const Row rows[] = {
-        {"seven_of_ten", 10, 7, true },
-        {"six_of_ten",   10, 6, false},
-        {"nine_entries", 9,  9, false},
+        {"fast_59_s",                 0.3, 197, always,                                    false},
+        {"fast_61_s",                 0.3, 204, always,                                    true },
+        {"fast_missing_one_in_three", 0.3, 204, [](int k) { return k % 3 != 0; },          true },
+        {"slow_seven_of_ten",         10,  10,  [](int k) { return k % 3 != 2; },          true },
+        {"slow_nine_sweeps",          10,  9,   always,                                    false},
+ // Keyed 10 s on, 4 s off, for two minutes.
+        {"keyed_ten_seconds",         0.3, 400, [](int k) { return (k * 3) % 140 < 100; }, false},
+        {"keyed_three_seconds",       0.3, 400, [](int k) { return (k * 3) % 150 < 30; },  false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -146,8 +170,63 @@ TEST_F(SweepEnd, BusyNarrowCarriersBecomeInterference) {
         ActiveSignal s = tracked(145'512'500 + 3000.0, 3000);  // off the round frequencies
         s.lastSeen = *clock.now;
         scan.seedSignal(s);
-        sweeps(row.sweeps, s.frequency, [&](int k) { return k < row.detectedOf10; });
+        paced(row.sweeps, row.paceS, s.frequency, row.on);
         EXPECT_EQ(find(s.frequency)->isInterference, row.marked);
+    }
+}
+
+// A mark stands only while its evidence does.
+TEST_F(SweepEnd, ASteadyCarrierThatGoesQuietIsUnmarked) {
+    ActiveSignal s = tracked(145'515'500, 3000);
+    s.lastSeen = *clock.now;
+    scan.seedSignal(s);
+    paced(250, 0.3, s.frequency, [](int) { return true; });  // 75 s on the air
+    ASSERT_TRUE(find(s.frequency)->isInterference);
+    // A second missed is not going quiet; three seconds are.
+    paced(3, 0.3, s.frequency, [](int) { return false; });
+    EXPECT_TRUE(find(s.frequency)->isInterference);
+    const SweepReport quiet = paced(8, 0.3, s.frequency, [](int) { return false; });
+    EXPECT_FALSE(find(s.frequency)->isInterference);
+    EXPECT_TRUE(quiet.interference.empty());
+    // Keyed again, it has to be on the air a minute anew before it is taken for a carrier.
+    paced(150, 0.3, s.frequency, [](int) { return true; });
+    EXPECT_FALSE(find(s.frequency)->isInterference);
+    paced(60, 0.3, s.frequency, [](int) { return true; });
+    EXPECT_TRUE(find(s.frequency)->isInterference);
+}
+
+// A signal that carries modulation (voice-wide) is no narrow carrier, whichever rule marked it
+// while it looked like one.
+TEST_F(SweepEnd, AMarkedSignalThatIsVoiceWideIsUnmarked) {
+    struct Row {
+        const char* name;
+        double f;
+        double bandwidth;
+        bool markedAfter;
+    };
+    const Row rows[] = {
+        {"reference_harmonic_voice",  120'025'000, 6000, false},
+        {"reference_harmonic_narrow", 120'025'000, 2000, true },
+        {"round_frequency_voice",     145'500'000, 6000, false},
+        {"round_frequency_narrow",    145'500'000, 2000, true },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        scan.clear();
+        // Marked while it looked narrow: by the rule of its creation, or three hits on a round
+        // frequency.
+        ActiveSignal s = tracked(row.f, 2000, "air", DemodMode::am);
+        s.lastSeen = *clock.now;
+        s.isInterference = true;
+        scan.seedSignal(s);
+        paced(3, 0.3, row.f, [](int) { return true; });
+        ASSERT_TRUE(find(row.f)->isInterference);
+        ActiveSignal now = *find(row.f);
+        now.bandwidth = row.bandwidth;
+        scan.seedSignal(now);
+        const SweepReport r = paced(1, 0.3, row.f, [](int) { return true; });
+        EXPECT_EQ(find(row.f)->isInterference, row.markedAfter);
+        EXPECT_EQ(r.heard.size(), row.markedAfter ? 0u : 1u);
     }
 }
 

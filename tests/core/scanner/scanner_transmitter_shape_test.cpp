@@ -18,23 +18,27 @@ constexpr double kRate = 7'200'000;
 constexpr int kFft = 8192;
 constexpr double kBinHz = kRate / kFft;
 
-Scanner scanner() {
+Scanner scanner(WallClock clock = {}) {
     ScanConfig config = scannertest::defaultConfig();
     config.sampleRate = kRate;
     config.fftSize = kFft;
-    return Scanner(config);
+    return Scanner(config, std::move(clock));
 }
 
 // The one hop of the "air" plan that holds 118.7 MHz.
 constexpr double kAirHop = 118'000'000 + kRate * Scanner::kUsableFraction / 2 - 12'500;
 
-// Sweeps of one hop: 16 frames of the scene from scene time t, every three seconds.
-SweepReport sweep(Scanner& scan, const msiemu::Scene& scene, double t, std::set<double>* seen) {
+// Sweeps of one hop: 16 frames of the scene from scene time t, every three seconds; the scanner's
+// clock follows scene time.
+SweepReport sweep(Scanner& scan, scannertest::FakeClock& clock, const msiemu::Scene& scene,
+                  double t, std::set<double>* seen) {
+    const Timestamp started = addSeconds(scannertest::at("2026-03-02T10:00:00Z"), t - 3.0);
+    clock.set(addSeconds(started, 3.0));
     std::vector<std::complex<float>> iq(16 * static_cast<size_t>(kFft));
     msiemu::renderScene(scene, t, kRate, kAirHop, 0.0, iq.data(), iq.size());
     const auto found = scan.analyseFrames(reinterpret_cast<const float*>(iq.data()), 16, kAirHop);
     seen->insert(found.begin(), found.end());
-    return scan.finishSweep(std::set<double>(found.begin(), found.end()), Timestamp{},
+    return scan.finishSweep(std::set<double>(found.begin(), found.end()), started,
                             {QStringLiteral("air")});
 }
 
@@ -57,12 +61,13 @@ TEST(TransmitterShape, AnAmVoiceIsOneVoiceChannelABareCarrierStaysNarrow) {
         SCOPED_TRACE(row.name);
         msiemu::Scene scene;
         scene.sources = {row.source, msiemu::makeNoise(-125, 7)};
-        Scanner scan = scanner();
+        scannertest::FakeClock clock;
+        Scanner scan = scanner(clock.clock());
         scan.plan(scannertest::presets({QStringLiteral("air")}));
         std::set<double> seen;
         SweepReport last;
-        for (int k = 0; k < 12; ++k) {
-            last = sweep(scan, scene, 2.0 + 3.0 * k, &seen);
+        for (int k = 0; k < 25; ++k) {  // 75 s
+            last = sweep(scan, clock, scene, 2.0 + 3.0 * k, &seen);
         }
         EXPECT_EQ(seen, std::set<double>{118'700'000});
         const auto tracked = scan.snapshot().activeSignals;
@@ -70,7 +75,7 @@ TEST(TransmitterShape, AnAmVoiceIsOneVoiceChannelABareCarrierStaysNarrow) {
         const ActiveSignal& s = tracked[0];
         EXPECT_EQ(s.isVoiceWidth(), row.voice) << s.bandwidth;
         EXPECT_EQ(s.confirmed(), row.voice);
-        // Always on: a narrow carrier is marked for good, a voice never.
+        // Always on for over a minute: a narrow carrier is marked, a voice never.
         EXPECT_EQ(s.isInterference, !row.voice);
         if (row.voice) {
             EXPECT_EQ(s.mode, DemodMode::am);
