@@ -784,6 +784,84 @@ TEST(ShellStations, RowsFollowTheStore) {
     delete window.data();
 }
 
+// A keyring that answers only when the test lets it, as a locked one does while its owner types
+// the unlock password.
+class WaitingKeyring : public TokenVault {
+public:
+    std::optional<QString> read(const QString&) override {
+        asked = true;
+        std::unique_lock lock(m_mutex);
+        m_open.wait_for(lock, std::chrono::seconds(20), [this] { return m_answer; });
+        return QStringLiteral("the key");
+    }
+    bool write(const QString&, const QString&) override { return true; }
+    void remove(const QString&) override {}
+    QString kind() const override { return QStringLiteral("waiting"); }
+    void answer() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_answer = true;
+        }
+        m_open.notify_all();
+    }
+    std::atomic<bool> asked{false};
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_open;
+    bool m_answer = false;
+};
+
+// With a keyring that keeps everyone waiting, the window still comes up and stays alive: the
+// keyring is asked only once the window is shown, and never by the main thread.
+TEST(ShellStations, TheWindowComesBeforeTheKeyring) {
+    shellTestApp();
+    QDir().mkpath(AppPaths::support());
+    ASSERT_TRUE(writeFileAtomically(
+        AppPaths::support() + QStringLiteral("/stations.json"),
+        R"([{"added":"2024-05-01T10:20:30Z","host":"127.0.0.1","id":"s","name":"Shed","port":9}])"));
+    auto keyring = std::make_unique<WaitingKeyring>();
+    WaitingKeyring* waiting = keyring.get();
+    RadioEngine::Environment env;
+    env.audioBackend = std::make_unique<NullAudioBackend>();
+    env.startPlugMonitor = false;
+    env.ringFloats = 1u << 20;
+    SondrelixApp::Options options;
+    options.radio = std::make_unique<RadioEngine>(std::move(env));
+    options.crashCheckDelayMs = 60'000;
+    StationStore::Setup stations;
+    stations.discovery = false;
+    stations.tokens = std::move(keyring);
+    options.stations = std::make_unique<StationStore>(std::move(stations));
+    auto app = std::make_unique<SondrelixApp>(std::move(options));
+    QPointer<MainWindow> window = app->openWindow(Screen::station(QStringLiteral("s")));
+    window->resize(1100, 720);
+    spinUntil([] { return false; }, 100);
+    EXPECT_FALSE(waiting->asked);
+
+    window->show();
+    bool painted = false;
+    QTimer::singleShot(0, window, [&] {
+        window->grab();
+        painted = true;
+    });
+    ASSERT_TRUE(spinUntil([&] { return painted && waiting->asked; }));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(app->stations().keyState(QStringLiteral("s")), StationStore::KeyState::waiting);
+    auto* screen = window->findChild<StationScreen*>();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->body(), StationBody::waitingForKey);
+    EXPECT_EQ(screen->header()->subtitleLabel()->text(),
+              QStringLiteral("Waiting for the keyring…"));
+
+    waiting->answer();
+    ASSERT_TRUE(spinUntil([&] {
+        return app->stations().keyState(QStringLiteral("s")) == StationStore::KeyState::ready;
+    }));
+    EXPECT_EQ(app->stations().station(QStringLiteral("s"))->token, QStringLiteral("the key"));
+    delete window.data();
+}
+
 // Tab goes down the sidebar as it reads, although the station rows are made after the rows
 // below them; a row clicked with the mouse shows no focus ring beside the highlighted row.
 TEST(ShellStations, TabGoesDownTheSidebarAndAClickLeavesNoRing) {
@@ -861,83 +939,7 @@ TEST(ShellSidebar, SubtitlesAreWholeAtTheUsualWidth) {
     }
     EXPECT_GT(wrapped, 0);  // "156.8000 MHz · Sideband (lower)", the longer band subtitles
     sidebar->setBandsShown(false);
-
-    // A keyring that answers only when the test lets it, as a locked one does while its owner types
-    // the unlock password.
-    class WaitingKeyring : public TokenVault {
-    public:
-        std::optional<QString> read(const QString&) override {
-            asked = true;
-            std::unique_lock lock(m_mutex);
-            m_open.wait_for(lock, std::chrono::seconds(20), [this] { return m_answer; });
-            return QStringLiteral("the key");
-        }
-        bool write(const QString&, const QString&) override { return true; }
-        void remove(const QString&) override {}
-        QString kind() const override { return QStringLiteral("waiting"); }
-        void answer() {
-            {
-                std::lock_guard lock(m_mutex);
-                m_answer = true;
-            }
-            m_open.notify_all();
-        }
-        std::atomic<bool> asked{false};
-
-    private:
-        std::mutex m_mutex;
-        std::condition_variable m_open;
-        bool m_answer = false;
-    };
-
-    // With a keyring that keeps everyone waiting, the window still comes up and stays alive: the
-    // keyring is asked only once the window is shown, and never by the main thread.
-    TEST(ShellStations, TheWindowComesBeforeTheKeyring) {
-        shellTestApp();
-        QDir().mkpath(AppPaths::support());
-        ASSERT_TRUE(writeFileAtomically(
-            AppPaths::support() + QStringLiteral("/stations.json"),
-            R"([{"added":"2024-05-01T10:20:30Z","host":"127.0.0.1","id":"s","name":"Shed","port":9}])"));
-        auto keyring = std::make_unique<WaitingKeyring>();
-        WaitingKeyring* waiting = keyring.get();
-        RadioEngine::Environment env;
-        env.audioBackend = std::make_unique<NullAudioBackend>();
-        env.startPlugMonitor = false;
-        env.ringFloats = 1u << 20;
-        SondrelixApp::Options options;
-        options.radio = std::make_unique<RadioEngine>(std::move(env));
-        options.crashCheckDelayMs = 60'000;
-        StationStore::Setup stations;
-        stations.discovery = false;
-        stations.tokens = std::move(keyring);
-        options.stations = std::make_unique<StationStore>(std::move(stations));
-        auto app = std::make_unique<SondrelixApp>(std::move(options));
-        QPointer<MainWindow> window = app->openWindow(Screen::station(QStringLiteral("s")));
-        window->resize(1100, 720);
-        spinUntil([] { return false; }, 100);
-        EXPECT_FALSE(waiting->asked);
-
-        window->show();
-        bool painted = false;
-        QTimer::singleShot(0, window, [&] {
-            window->grab();
-            painted = true;
-        });
-        ASSERT_TRUE(spinUntil([&] { return painted && waiting->asked; }));
-        EXPECT_TRUE(window->isVisible());
-        EXPECT_EQ(app->stations().keyState(QStringLiteral("s")), StationStore::KeyState::waiting);
-        auto* screen = window->findChild<StationScreen*>();
-        ASSERT_NE(screen, nullptr);
-        EXPECT_EQ(screen->body(), StationBody::waitingForKey);
-        EXPECT_EQ(screen->header()->subtitleLabel()->text(),
-                  QStringLiteral("Waiting for the keyring…"));
-
-        waiting->answer();
-        ASSERT_TRUE(spinUntil([&] {
-            return app->stations().keyState(QStringLiteral("s")) == StationStore::KeyState::ready;
-        }));
-        EXPECT_EQ(app->stations().station(QStringLiteral("s"))->token, QStringLiteral("the key"));
-        delete window.data();
-    }
+    delete window.data();
+}
 
 }  // namespace
