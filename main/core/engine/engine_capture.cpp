@@ -7,7 +7,7 @@ void EngineCapture::pretendReceiver(RadioEngine& engine) {
     if (engine.m_devices.empty()) {
         engine.setDevices({msi_device_info_t{}});
     }
-    if (engine.m_activity == RadioEngine::Activity::idle) {
+    if (engine.m_activity == Activity::idle) {
         engine.setStatus(QStringLiteral("Ready"));
     }
 }

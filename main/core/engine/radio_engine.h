@@ -20,7 +20,7 @@
 #include "core/engine/pilot_calibration.h"
 #include "core/engine/tuning.h"
 #include "core/library/recording.h"
-#include "core/library/recording_ports.h"
+#include "core/radio/activity.h"
 #include "core/radio/demod_mode.h"
 #include "core/radio/presets.h"
 #include "core/radio/radio_settings.h"
@@ -36,6 +36,8 @@
 #include "td_ring.h"
 
 class ActivityLog;
+class ClipTranscriber;
+class RecordingLibrary;
 class QTimer;
 class AudioBackend;
 class AudioOutput;
@@ -57,8 +59,6 @@ class RadioEngine : public QObject {
     Q_OBJECT
 
 public:
-    enum class Activity { idle, listening, scanning, replaying, tracking };
-
     using Calibration = ::Calibration;
 
     static constexpr std::array<double, 5> kZoomLevels{1.0, 2.0, 4.0, 8.0, 16.0};

@@ -11,6 +11,7 @@
 #include "core/library/file_feeder.h"
 #include "core/library/iq_format.h"
 #include "core/library/iq_import.h"
+#include "core/library/recording_ports.h"
 #include "core/scanner/activity_log.h"
 #include "core/scanner/scanner.h"
 #include "core/signal/audio_output.h"

@@ -14,6 +14,7 @@
 #include "core/library/audio_recorder.h"
 #include "core/library/finished_clip.h"
 #include "core/library/recording_failure.h"
+#include "core/library/recording_ports.h"
 
 namespace {
 

@@ -225,8 +225,11 @@ private:
     // Alert fetches per station: the number of the last one asked, and of the last one taken. A
     // poll's fetch and one the user asked for can overlap and answer in either order; an answer
     // older than the one taken is dropped, so the list never goes back to an earlier state.
-    std::map<QString, std::uint64_t> m_alertsAsked;
-    std::map<QString, std::uint64_t> m_alertsTaken;
+    struct AlertFetches {
+        std::uint64_t asked = 0;
+        std::uint64_t taken = 0;
+    };
+    std::map<QString, AlertFetches> m_alertFetches;
     RemoteListener* m_listener = nullptr;  // deleted later: it may be calling us
     std::map<QString, Suggestion> m_suggestions;
     bool m_notify = true;

@@ -127,9 +127,9 @@ void StationStore::noteRefusal(const PairedStation& asked,
 void StationStore::loadAlerts(const PairedStation& station, std::function<void()> done) {
     StationAPI::get<StationAlerts>(station.base(), QStringLiteral("/api/alerts"), station.token,
                                    static_cast<int>(timing().requestTimeout.count()), this,
-                                   [this, station, asked = ++m_alertsAsked[station.id],
+                                   [this, station, asked = ++m_alertFetches[station.id].asked,
                                     done = std::move(done)](StationResult<StationAlerts> result) {
-                                       std::uint64_t& taken = m_alertsTaken[station.id];
+                                       std::uint64_t& taken = m_alertFetches[station.id].taken;
                                        if (result.ok() && asked > taken) {
                                            taken = asked;
                                            takeAlerts(station, std::move(result.value().alerts));

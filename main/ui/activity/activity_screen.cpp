@@ -22,11 +22,11 @@
 namespace {
 
 bool isScanning(const RadioEngine* radio) {
-    return radio && radio->activity() == RadioEngine::Activity::scanning;
+    return radio && radio->activity() == Activity::scanning;
 }
 
 bool actionDisabled(const RadioEngine* radio) {
-    return !radio || (radio->devices().empty() && radio->activity() == RadioEngine::Activity::idle);
+    return !radio || (radio->devices().empty() && radio->activity() == Activity::idle);
 }
 
 }  // namespace

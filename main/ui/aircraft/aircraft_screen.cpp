@@ -130,10 +130,9 @@ void AircraftScreen::scheduleRefresh() {
 
 void AircraftScreen::refreshNow() {
     m_refresh->cancel();
-    const RadioEngine::Activity activity = m_radio.activity();
-    present(State{activity == RadioEngine::Activity::tracking,
-                  activity == RadioEngine::Activity::idle, m_radio.devices().empty(),
-                  m_radio.aircraft(), m_radio.aircraftMessages()});
+    const Activity activity = m_radio.activity();
+    present(State{activity == Activity::tracking, activity == Activity::idle,
+                  m_radio.devices().empty(), m_radio.aircraft(), m_radio.aircraftMessages()});
 }
 
 void AircraftScreen::present(const State& state) {

@@ -148,9 +148,8 @@ void HeroFrequency::commit() {
         m_radio.setFrequency(*hz);
         // The engine keeps to what the receiver (or a recording) reaches; say so rather than
         // leave the read-out at a frequency nobody typed.
-        const bool held =
-            m_radio.activity() == RadioEngine::Activity::replaying
-            || (m_radio.recordingIQ() && m_radio.activity() == RadioEngine::Activity::listening);
+        const bool held = m_radio.activity() == Activity::replaying
+                          || (m_radio.recordingIQ() && m_radio.activity() == Activity::listening);
         note = clampedEntryNote(*hz, m_radio.frequency(), held);
     }
     endEditing();

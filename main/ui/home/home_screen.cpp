@@ -190,7 +190,7 @@ void HomeScreen::refresh() {
     ActivityLog* log = m_context.activityLog;
     RadioEngine* radio = m_context.radio;
     const Timestamp now = m_clock();
-    const bool scanning = radio && radio->activity() == RadioEngine::Activity::scanning;
+    const bool scanning = radio && radio->activity() == Activity::scanning;
     const double scanned = log ? log->scannedSeconds(std::nullopt) : 0;
     static const std::map<double, ChannelActivity> kNoChannels;
     static const std::map<double, ActivityStation> kNoStations;
@@ -201,13 +201,13 @@ void HomeScreen::refresh() {
                                     static_cast<qsizetype>(stations.size()), scanned, scanning));
     m_header->setActionOn(scanning);
     m_header->setActionDisabled(
-        !radio || (radio->devices().empty() && radio->activity() == RadioEngine::Activity::idle));
+        !radio || (radio->devices().empty() && radio->activity() == Activity::idle));
     m_header->actionButton()->setTitle(homeActionCaption(scanning, scanned));
 
     const auto live =
         liveNow(radio ? radio->scanSignals() : std::vector<ActiveSignal>{}, scanning, now);
     const auto busy = log ? log->suggestions(kBusyChannels) : std::vector<ChannelActivity>{};
-    const bool listening = radio && radio->activity() == RadioEngine::Activity::listening;
+    const bool listening = radio && radio->activity() == Activity::listening;
 
     // The cards are rebuilt only when something they show has changed: a sweep republishes the
     // log every few seconds, mostly without changing what is on this screen.

@@ -168,7 +168,6 @@ void ListenHero::refreshHeading() {
 }
 
 void ListenHero::refreshPower() {
-    using Activity = RadioEngine::Activity;
     const Activity a = m_radio.activity();
     m_power->setOn(a == Activity::listening || a == Activity::replaying);
     m_power->setEnabled(!(m_radio.devices().empty() && a == Activity::idle));
@@ -180,7 +179,7 @@ void ListenHero::pressPower() {
     if (!m_power->isEnabled()) {
         return;
     }
-    if (m_radio.activity() == RadioEngine::Activity::replaying) {
+    if (m_radio.activity() == Activity::replaying) {
         m_radio.stop();
     } else {
         m_radio.toggle();

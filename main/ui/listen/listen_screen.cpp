@@ -62,9 +62,9 @@ ListenScreen::ListenScreen(const AppContext& context, QWidget* parent)
 void ListenScreen::refreshSections() {
     const RadioEngine& radio = *m_context.radio;
     const auto activity = radio.activity();
-    m_banner->setVisible(activity == RadioEngine::Activity::replaying);
+    m_banner->setVisible(activity == Activity::replaying);
     listen_layout::HelperInputs in;
-    in.listening = activity == RadioEngine::Activity::listening;
+    in.listening = activity == Activity::listening;
     in.snapshotEnv = qEnvironmentVariableIsSet("SONDRELIX_SNAPSHOT");
     if (const ListenPreset* p = radio.preset()) {
         in.preset = p->id;

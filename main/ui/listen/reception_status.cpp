@@ -48,8 +48,7 @@ QString ReceptionStatus::text() const {
 
 void ReceptionStatus::refresh() {
     const auto a = m_radio.activity();
-    const bool running =
-        a == RadioEngine::Activity::listening || a == RadioEngine::Activity::replaying;
+    const bool running = a == Activity::listening || a == Activity::replaying;
     if (!running) {
         // The level climbs one step per reading: a level left from the last run would call an
         // empty channel, whose reading stays at 0, weak or busy at the start of the next one.

@@ -59,8 +59,7 @@ void RecordControl::refresh() {
         m_record->setIconSize(QSize(14, 14));
     }
     const auto a = m_radio.activity();
-    m_record->setEnabled(a == RadioEngine::Activity::listening
-                         || a == RadioEngine::Activity::replaying);
+    m_record->setEnabled(a == Activity::listening || a == Activity::replaying);
     m_record->setToolTip(explanation(m_radio.recordMode()));
 }
 

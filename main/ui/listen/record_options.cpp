@@ -73,6 +73,6 @@ void RecordOptions::refresh() {
     m_band->setTitle(iq ? QStringLiteral("Stop recording the band")
                         : QStringLiteral("Record the whole band"));
     m_band->setExplanation(listen_text::recordSizeNote(m_radio.sampleRate()));
-    m_band->setEnabled(m_radio.activity() == RadioEngine::Activity::listening);
+    m_band->setEnabled(m_radio.activity() == Activity::listening);
     m_updating = false;
 }

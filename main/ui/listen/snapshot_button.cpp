@@ -37,8 +37,7 @@ SnapshotButton::SnapshotButton(RadioEngine& radio, QWidget* parent)
     connect(m_button, &QAbstractButton::clicked, this, [this] { take(); });
     auto refresh = [this] {
         const auto a = m_radio.activity();
-        m_button->setEnabled(a == RadioEngine::Activity::listening
-                             || a == RadioEngine::Activity::replaying);
+        m_button->setEnabled(a == Activity::listening || a == Activity::replaying);
     };
     connect(&m_radio, &RadioEngine::activityChanged, this, refresh);
     refresh();

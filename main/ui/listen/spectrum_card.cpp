@@ -64,7 +64,6 @@ void SpectrumCard::setViewWidthInCorner(bool shown) {
 }
 
 SpectrumCard::Notice SpectrumCard::noticeFor(const RadioEngine& radio) {
-    using Activity = RadioEngine::Activity;
     const Activity a = radio.activity();
     if (a == Activity::listening && !radio.frequencyReachable()) {
         return Notice::outOfReach;

@@ -182,12 +182,11 @@ void ScannerScreen::scheduleRefresh() {
 
 void ScannerScreen::refreshNow() {
     m_refresh->cancel();
-    const RadioEngine::Activity activity = m_radio.activity();
-    present(State{activity == RadioEngine::Activity::scanning,
-                  activity == RadioEngine::Activity::idle, m_radio.devices().empty(),
-                  m_radio.scanSignals(), m_radio.scanPanoramas(), m_radio.scanHop(),
-                  m_radio.scanSweeps(), m_radio.scanThreshold(), m_radio.scanPresetIDs(),
-                  Scanner::sampleRate()});
+    const Activity activity = m_radio.activity();
+    present(State{activity == Activity::scanning, activity == Activity::idle,
+                  m_radio.devices().empty(), m_radio.scanSignals(), m_radio.scanPanoramas(),
+                  m_radio.scanHop(), m_radio.scanSweeps(), m_radio.scanThreshold(),
+                  m_radio.scanPresetIDs(), Scanner::sampleRate()});
 }
 
 void ScannerScreen::representLast() {

@@ -194,7 +194,7 @@ void CaptureRun::applyState() {
     if (has("SONDRELIX_DEBUG_NARROW")) {
         radio.setNarrowFilter(true);
     }
-    if (has("SONDRELIX_DEBUG_LISTEN") && radio.activity() == RadioEngine::Activity::idle) {
+    if (has("SONDRELIX_DEBUG_LISTEN") && radio.activity() == Activity::idle) {
         radio.listen();
     }
     if (const auto replay =

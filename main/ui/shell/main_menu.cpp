@@ -158,7 +158,7 @@ QString MainMenu::installGuideAddress() {
 
 void MainMenu::refreshTitles() {
     RadioEngine* radio = m_context.radio;
-    const RadioEngine::Activity activity = radio ? radio->activity() : RadioEngine::Activity::idle;
+    const Activity activity = radio ? radio->activity() : Activity::idle;
     m_listen->setText(MenuText::listenItem(activity));
     m_scan->setText(MenuText::scanItem(activity));
     m_record->setText(MenuText::recordItem(radio && radio->recordingAudio()));

@@ -5,14 +5,14 @@
 
 namespace MenuText {
 
-QString listenItem(RadioEngine::Activity activity) {
-    return activity == RadioEngine::Activity::listening ? QStringLiteral("Stop Listening")
-                                                        : QStringLiteral("Listen");
+QString listenItem(Activity activity) {
+    return activity == Activity::listening ? QStringLiteral("Stop Listening")
+                                           : QStringLiteral("Listen");
 }
 
-QString scanItem(RadioEngine::Activity activity) {
-    return activity == RadioEngine::Activity::scanning ? QStringLiteral("Pause Scan")
-                                                       : QStringLiteral("Start Scan");
+QString scanItem(Activity activity) {
+    return activity == Activity::scanning ? QStringLiteral("Pause Scan")
+                                          : QStringLiteral("Start Scan");
 }
 
 QString recordItem(bool recordingAudio) {

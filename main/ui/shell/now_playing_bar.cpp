@@ -110,7 +110,7 @@ NowPlayingBar::NowPlayingBar(const AppContext& context, std::function<Screen()> 
     outer->setContentsMargins(Space::m, Space::xs, Space::m, Space::xs);
     connect(&m_radio, &RadioEngine::activityChanged, this, &NowPlayingBar::rebuild);
     connect(&m_radio, &RadioEngine::devicesChanged, this, [this] {
-        if (m_radio.activity() == RadioEngine::Activity::idle) {
+        if (m_radio.activity() == Activity::idle) {
             m_activity = -1;
             rebuild();
         }
@@ -128,8 +128,8 @@ NowPlayingBar::NowPlayingBar(const AppContext& context, std::function<Screen()> 
     rebuild();
 }
 
-RadioEngine::Activity NowPlayingBar::layoutActivity() const {
-    return static_cast<RadioEngine::Activity>(m_activity);
+Activity NowPlayingBar::layoutActivity() const {
+    return static_cast<Activity>(m_activity);
 }
 
 QStringList NowPlayingBar::texts() const {
@@ -212,7 +212,6 @@ void NowPlayingBar::addNotes() {
 }
 
 void NowPlayingBar::rebuild() {
-    using Activity = RadioEngine::Activity;
     const Activity a = m_radio.activity();
     if (static_cast<int>(a) == m_activity && m_row != nullptr) {
         return;

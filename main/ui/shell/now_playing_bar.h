@@ -6,10 +6,11 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "core/engine/radio_engine.h"
+#include "core/radio/activity.h"
 #include "ui/shell/app_context.h"
 
 class QHBoxLayout;
+class RadioEngine;
 
 // The strip along the bottom of the window, on every screen: what the radio is doing (idle,
 // listening or replaying, scanning, watching aircraft), a way to the screen that belongs to it,
@@ -26,7 +27,7 @@ public:
         m_current = std::move(current);
         refresh();
     }
-    RadioEngine::Activity layoutActivity() const;
+    Activity layoutActivity() const;
     // Every text shown now, for tests.
     QStringList texts() const;
 

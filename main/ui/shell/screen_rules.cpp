@@ -57,8 +57,7 @@ Screen startScreen(const std::function<std::optional<QString>(const char*)>& var
     return Screen::of(Kind::home);
 }
 
-std::optional<Screen> screenForActivity(const Screen& current, RadioEngine::Activity next) {
-    using Activity = RadioEngine::Activity;
+std::optional<Screen> screenForActivity(const Screen& current, Activity next) {
     using Kind = Screen::Kind;
     if (current.isStation()) {
         return std::nullopt;

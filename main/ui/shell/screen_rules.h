@@ -6,7 +6,7 @@
 
 #include <QString>
 
-#include "core/engine/radio_engine.h"
+#include "core/radio/activity.h"
 
 // The window's navigation state: which screen the detail column shows.
 struct Screen {
@@ -44,4 +44,4 @@ Screen startScreen(const std::function<std::optional<QString>(const char*)>& var
 
 // Where the window goes when the engine's activity becomes `next` while `current` is shown:
 // nothing while a station is shown or when the engine goes idle.
-std::optional<Screen> screenForActivity(const Screen& current, RadioEngine::Activity next);
+std::optional<Screen> screenForActivity(const Screen& current, Activity next);

@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "core/engine/radio_engine.h"
 #include "ui/design/sheet_placement.h"
 #include "ui/library/iq_open_panel.h"
 #include "ui/settings/first_run_guide.h"

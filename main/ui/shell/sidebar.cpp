@@ -298,7 +298,7 @@ void Sidebar::rebuildLists() {
             radio->setMode(bookmark.mode);
             radio->setBandwidth(bookmark.bandwidth);
             radio->setFrequency(bookmark.frequency);
-            if (radio->activity() != RadioEngine::Activity::listening) {
+            if (radio->activity() != Activity::listening) {
                 radio->listen();
             }
         });
@@ -310,7 +310,7 @@ void Sidebar::rebuildLists() {
 void Sidebar::refreshTexts() {
     using Kind = Screen::Kind;
     RadioEngine* radio = m_context.radio;
-    const RadioEngine::Activity activity = radio ? radio->activity() : RadioEngine::Activity::idle;
+    const Activity activity = radio ? radio->activity() : Activity::idle;
     for (const auto& [kind, row] : m_screenRows) {
         QString text;
         switch (kind) {

@@ -31,8 +31,7 @@ QString nearYou(const std::map<double, ChannelActivity>& channels, std::size_t s
                   : count(n) + QStringLiteral(" things to listen to");
 }
 
-QString listen(RadioEngine::Activity activity, double frequencyHz, DemodMode mode, bool sound) {
-    using Activity = RadioEngine::Activity;
+QString listen(Activity activity, double frequencyHz, DemodMode mode, bool sound) {
     const QString noSound = kDot + QStringLiteral("no sound");
     if (activity == Activity::listening) {
         return frequency(frequencyHz, mode) + (sound ? kDot + QStringLiteral("playing") : noSound);
@@ -43,8 +42,8 @@ QString listen(RadioEngine::Activity activity, double frequencyHz, DemodMode mod
     return frequency(frequencyHz, mode) + kDot + mode.friendlyName();
 }
 
-QString scanner(RadioEngine::Activity activity, const std::vector<ActiveSignal>& found) {
-    if (activity != RadioEngine::Activity::scanning) {
+QString scanner(Activity activity, const std::vector<ActiveSignal>& found) {
+    if (activity != Activity::scanning) {
         return QStringLiteral("Find what's on air");
     }
     const auto k = std::size_t(std::count_if(found.begin(), found.end(),
@@ -52,8 +51,8 @@ QString scanner(RadioEngine::Activity activity, const std::vector<ActiveSignal>&
     return count(k) + QStringLiteral(" signals \u00B7 running");
 }
 
-QString aircraft(RadioEngine::Activity activity, std::size_t aircraftCount) {
-    if (activity != RadioEngine::Activity::tracking) {
+QString aircraft(Activity activity, std::size_t aircraftCount) {
+    if (activity != Activity::tracking) {
         return QStringLiteral("Live map from 1090 MHz");
     }
     return count(aircraftCount) + QStringLiteral(" in range \u00B7 live");
@@ -163,8 +162,7 @@ QString bandsHelp(bool showBands) {
 
 }  // namespace SidebarText
 
-bool sidebarRowLive(Screen::Kind kind, RadioEngine::Activity activity) {
-    using Activity = RadioEngine::Activity;
+bool sidebarRowLive(Screen::Kind kind, Activity activity) {
     switch (kind) {
         case Screen::Kind::listen:
             return activity == Activity::listening || activity == Activity::replaying;

@@ -8,7 +8,7 @@
 
 #include <QString>
 
-#include "core/engine/radio_engine.h"
+#include "core/radio/activity.h"
 #include "core/radio/bookmark_store.h"
 #include "core/radio/demod_mode.h"
 #include "core/scanner/activity_records.h"
@@ -26,11 +26,10 @@ QString frequency(double hz, DemodMode mode);
 // "Near you": channels heard more than once plus named broadcast stations.
 QString nearYou(const std::map<double, ChannelActivity>& channels, std::size_t stations);
 // While listening or replaying without sound (`sound` false) the row says so instead of playing.
-QString listen(RadioEngine::Activity activity, double frequencyHz, DemodMode mode,
-               bool sound = true);
+QString listen(Activity activity, double frequencyHz, DemodMode mode, bool sound = true);
 // Counts the confirmed signals that are not interference.
-QString scanner(RadioEngine::Activity activity, const std::vector<ActiveSignal>& found);
-QString aircraft(RadioEngine::Activity activity, std::size_t aircraftCount);
+QString scanner(Activity activity, const std::vector<ActiveSignal>& found);
+QString aircraft(Activity activity, std::size_t aircraftCount);
 QString activity(const std::map<double, ChannelActivity>& channels);
 QString transmitters(std::size_t regulars);
 QString recordings(bool recordingAudio, std::size_t items);
@@ -64,4 +63,4 @@ QString bandsHelp(bool showBands);
 }  // namespace SidebarText
 
 // Whether the screen row of `kind` carries the live mark while the engine does `activity`.
-bool sidebarRowLive(Screen::Kind kind, RadioEngine::Activity activity);
+bool sidebarRowLive(Screen::Kind kind, Activity activity);

@@ -212,14 +212,14 @@ void TransmittersScreen::rebuildChips() {
 void TransmittersScreen::refresh() {
     const ActivityLog* log = m_context.activityLog;
     const RadioEngine* radio = m_context.radio;
-    const bool scanning = radio && radio->activity() == RadioEngine::Activity::scanning;
+    const bool scanning = radio && radio->activity() == Activity::scanning;
     static const TransmitterBook kEmpty;
     const TransmitterBook& book = log ? log->transmitters() : kEmpty;
 
     m_header->setSubtitle(transmittersSubtitle(regularCount(book)));
     m_header->setActionOn(scanning);
     m_header->setActionDisabled(
-        !radio || (radio->devices().empty() && radio->activity() == RadioEngine::Activity::idle));
+        !radio || (radio->devices().empty() && radio->activity() == Activity::idle));
     m_header->actionButton()->setTitle(scanning ? QStringLiteral("Pause scan")
                                                 : QStringLiteral("Start scan"));
     rebuildChips();

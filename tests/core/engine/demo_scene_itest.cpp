@@ -51,7 +51,7 @@ protected:
 
 TEST_F(DemoScene, TheStationAt1049NamesItself) {
     engine->listen(104'900'000.0, QStringLiteral("fm"), DemodMode::wfm);
-    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    ASSERT_EQ(engine->activity(), Activity::listening);
     EXPECT_TRUE(waitUntil([&] { return engine->rds().radioText.has_value(); }, 20'000));
     ASSERT_TRUE(engine->rds().stationName.has_value());
     EXPECT_EQ(*engine->rds().stationName, QStringLiteral("SKYLARK"));
@@ -72,7 +72,7 @@ TEST_F(DemoScene, AircraftWatchPlacesEveryAircraftWhereItFlies) {
         return nullptr;
     };
     engine->startAircraft();
-    ASSERT_EQ(engine->activity(), RadioEngine::Activity::tracking);
+    ASSERT_EQ(engine->activity(), Activity::tracking);
     // Identification comes every five seconds; positions twice a second.
     const bool allKnown = waitUntil(
         [&] {
@@ -127,7 +127,7 @@ TEST_F(DemoScene, ScanFindsTheKeyedVoiceChannelAndTheDigitalCarrier) {
     // ten sweeps, and a pause in the talk at a sweep's end gets the channel marked as a steady
     // narrow carrier.)
     engine->startScan();
-    ASSERT_EQ(engine->activity(), RadioEngine::Activity::scanning);
+    ASSERT_EQ(engine->activity(), Activity::scanning);
     auto signalAt = [&](double hz) -> const ActiveSignal* {
         for (const ActiveSignal& s : engine->scanSignals()) {
             if (std::fabs(s.frequency - hz) < 1.0) {

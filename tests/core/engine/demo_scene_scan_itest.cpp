@@ -78,7 +78,7 @@ TEST(DemoSceneScan, ListsExactlyTheSceneTransmitters) {
     env.ringFloats = kTestRingFloats;
     RadioEngine engine(std::move(env));
     engine.startScan();
-    ASSERT_EQ(engine.activity(), RadioEngine::Activity::scanning);
+    ASSERT_EQ(engine.activity(), Activity::scanning);
     // Every keyed channel transmits at least twice in a minute of scene time (the longest mean
     // cycle is 18 s). Sweeps are counted rather than timed: on a loaded machine they take longer
     // and the minute of scene time comes with fewer of them.

@@ -44,7 +44,7 @@ TEST(EmptyChannel, NeverReadsAsASignalWhileTheGainFollowsItsNeighbour) {
 
     // Nothing transmits on 118.1 MHz; the scene keys 118.7 MHz for 3 s in every 10.
     engine->listen(118'100'000.0, QStringLiteral("air"), DemodMode::am);
-    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    ASSERT_EQ(engine->activity(), Activity::listening);
     ASSERT_TRUE(engine->autoGain());
 
     int frames = 0;

@@ -32,7 +32,7 @@ TEST(RadioEngineCalibration, FastCrystalIsCorrectedFromThePilot) {
     env.ringFloats = kTestRingFloats;
     auto engine = std::make_unique<RadioEngine>(std::move(env));
     engine->listen();
-    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    ASSERT_EQ(engine->activity(), Activity::listening);
     ASSERT_TRUE(waitUntil([&] { return engine->lastCalibration().has_value(); }, 40'000));
     EXPECT_NEAR(engine->ppm(), 2.0, 0.2);
     EXPECT_EQ(engine->lastCalibration()->ppm, engine->ppm());

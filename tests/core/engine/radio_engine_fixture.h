@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "core/engine/radio_engine.h"
+#include "core/library/recording_ports.h"
 #include "core/library/sigmf_writer.h"
 #include "core/platform/null_audio_backend.h"
 #include "core/radio/radio_settings.h"

@@ -64,7 +64,7 @@ protected:
 
     // Listening goes on: frames keep coming and the broadcast's tone is still played.
     void expectListening() {
-        EXPECT_EQ(engine->activity(), RadioEngine::Activity::listening);
+        EXPECT_EQ(engine->activity(), Activity::listening);
         const quint64 start = engine->waterfallRevision();
         double energy = 0.0;
         std::vector<float> out(480);
@@ -96,7 +96,7 @@ constexpr int kStopLimitMs = 120'000;
 TEST_F(FullDiskEngineTest, AudioRecordingStopsSaysTheDiskIsFullAndListsItsRealLength) {
     leave(192 * 1024);  // about two seconds of audio
     listenToBroadcast();
-    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    ASSERT_EQ(engine->activity(), Activity::listening);
     engine->setLibrary(&m_library);
     engine->setRecordMode(RecordMode::continuous);
     engine->toggleAudioRecording();
@@ -145,7 +145,7 @@ TEST_F(FullDiskEngineTest, AudioRecordingStopsSaysTheDiskIsFullAndListsItsRealLe
 TEST_F(FullDiskEngineTest, BandRecordingStopsAndListsWhatReachedTheDisk) {
     leave(1024 * 1024);  // about a tenth of a second of I/Q at 2.4 MS/s
     listenToBroadcast();
-    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    ASSERT_EQ(engine->activity(), Activity::listening);
     engine->setLibrary(&m_library);
     engine->toggleBandRecording();
     ASSERT_TRUE(engine->recordingIQ());
@@ -175,7 +175,7 @@ TEST_F(FullDiskEngineTest, BandRecordingStopsAndListsWhatReachedTheDisk) {
 TEST_F(FullDiskEngineTest, BandRecordingWithNoRoomListsNothingAndLeavesNothing) {
     leave(0);
     listenToBroadcast();
-    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    ASSERT_EQ(engine->activity(), Activity::listening);
     engine->setLibrary(&m_library);
     engine->toggleBandRecording();
     ASSERT_TRUE(waitUntil([&] { return !engine->recordingIQ(); }, kStopLimitMs));

@@ -44,7 +44,7 @@ using RadioEngineTest = EngineTest;
 TEST_F(RadioEngineTest, FirstStartWithoutReceiverHasDefaultsAndSaysWhy) {
     makeEngine({}, true);
     EXPECT_EQ(engine->status(), QStringLiteral("Plug in your receiver"));
-    EXPECT_EQ(engine->activity(), RadioEngine::Activity::idle);
+    EXPECT_EQ(engine->activity(), Activity::idle);
     EXPECT_EQ(engine->frequency(), 104'900'000.0);
     EXPECT_EQ(engine->mode(), DemodMode::wfm);
     EXPECT_EQ(engine->bandwidth(), 180'000.0);
@@ -59,7 +59,7 @@ TEST_F(RadioEngineTest, FirstStartWithoutReceiverHasDefaultsAndSaysWhy) {
 
     engine->listen();
     EXPECT_EQ(engine->status(), QStringLiteral("Can't open the receiver (device not found)"));
-    EXPECT_EQ(engine->activity(), RadioEngine::Activity::idle);
+    EXPECT_EQ(engine->activity(), Activity::idle);
     EXPECT_EQ(internals().device(), nullptr);
 }
 
@@ -74,12 +74,12 @@ TEST_F(RadioEngineTest, ReceiverInUseElsewhereIsNamed) {
 
     engine->toggle();
     EXPECT_EQ(engine->status(), QStringLiteral("The receiver is in use by another app"));
-    EXPECT_EQ(engine->activity(), RadioEngine::Activity::idle);
+    EXPECT_EQ(engine->activity(), Activity::idle);
 }
 
 TEST_F(RadioEngineTest, ListensToBroadcastThroughTheDriver) {
     int id = listenToBroadcast();
-    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    ASSERT_EQ(engine->activity(), Activity::listening);
     EXPECT_EQ(engine->status(), QStringLiteral("Listening"));
     msiemu::ReceiverState state = msiemu::state(id);
     EXPECT_TRUE(state.streaming);
@@ -133,7 +133,7 @@ TEST_F(RadioEngineTest, ReadsTheStationNameFromRds) {
         GTEST_SKIP() << "needs the signal chain at real-time speed";
     }
     listenToBroadcast("CITY FM");
-    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    ASSERT_EQ(engine->activity(), Activity::listening);
     ASSERT_TRUE(waitUntil([&] { return engine->rds().stationName.has_value(); }, 8000));
     EXPECT_EQ(*engine->rds().stationName, QStringLiteral("CITY FM"));
     EXPECT_EQ(engine->currentTitle(), QStringLiteral("CITY FM 104.9 MHz"));
@@ -146,7 +146,7 @@ TEST_F(RadioEngineTest, StoppedRunLeavesNoLevelAndNoStationOnAir) {
         GTEST_SKIP() << "needs the signal chain at real-time speed";
     }
     listenToBroadcast("CITY FM");
-    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    ASSERT_EQ(engine->activity(), Activity::listening);
     ASSERT_TRUE(waitUntil(
         [&] { return engine->rds().stationName.has_value() && engine->channelSNR() > 12; }));
     engine->stop();
@@ -154,7 +154,7 @@ TEST_F(RadioEngineTest, StoppedRunLeavesNoLevelAndNoStationOnAir) {
     EXPECT_EQ(engine->channelSNR(), 0.0f);
 
     engine->startScan();
-    ASSERT_EQ(engine->activity(), RadioEngine::Activity::scanning);
+    ASSERT_EQ(engine->activity(), Activity::scanning);
     internals().pollNow();
     EXPECT_TRUE(engine->rds() == RDSInfo{});
     EXPECT_EQ(engine->channelSNR(), 0.0f);
@@ -163,12 +163,12 @@ TEST_F(RadioEngineTest, StoppedRunLeavesNoLevelAndNoStationOnAir) {
 
 TEST_F(RadioEngineTest, UnpluggedReceiverStopsListeningAndLeavesTheList) {
     int id = listenToBroadcast();
-    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    ASSERT_EQ(engine->activity(), Activity::listening);
     engine->setFrequency(101'000'000.0);
     msiemu::unplug(id);
     ASSERT_TRUE(
         waitUntil([&] { return engine->status() == QStringLiteral("Receiver unplugged"); }));
-    EXPECT_EQ(engine->activity(), RadioEngine::Activity::idle);
+    EXPECT_EQ(engine->activity(), Activity::idle);
     EXPECT_EQ(internals().device(), nullptr);
     EXPECT_TRUE(engine->devices().empty());
     auto saved = Settings::load();
@@ -180,7 +180,7 @@ TEST_F(RadioEngineTest, SilentOutputStaysVisibleWhileListening) {
     addReceiver();
     makeEngine(QStringLiteral("No output device"));
     engine->listen();
-    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    ASSERT_EQ(engine->activity(), Activity::listening);
     EXPECT_EQ(engine->status(), QStringLiteral("Audio: No output device"));
     EXPECT_EQ(engine->audioFailure(), QStringLiteral("No output device"));
     internals().pollNow();
@@ -193,7 +193,7 @@ TEST_F(RadioEngineTest, SilentOutputStaysVisibleWhileListening) {
 // why it is silent; the engine tries the output again and plays once it starts.
 TEST_F(RadioEngineTest, OutputThatGoesAwayIsToldAndTriedAgain) {
     listenToBroadcast();
-    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    ASSERT_EQ(engine->activity(), Activity::listening);
     ASSERT_EQ(engine->status(), QStringLiteral("Listening"));
     ASSERT_FALSE(engine->audioFailure().has_value());
 
@@ -202,7 +202,7 @@ TEST_F(RadioEngineTest, OutputThatGoesAwayIsToldAndTriedAgain) {
     ASSERT_TRUE(waitUntil([&] { return engine->audioFailure().has_value(); }));
     EXPECT_EQ(*engine->audioFailure(), QStringLiteral("The audio output stopped working."));
     EXPECT_EQ(engine->status(), QStringLiteral("Audio: The audio output stopped working."));
-    EXPECT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    EXPECT_EQ(engine->activity(), Activity::listening);
 
     // A retry that fails keeps the first reason, which says what happened; the polls of a healthy
     // receiver do not put "Listening" back.
@@ -227,7 +227,7 @@ TEST_F(RadioEngineTest, OutputThatGoesAwayIsToldAndTriedAgain) {
 
 TEST_F(RadioEngineTest, TeardownWhileListeningEndsThreadsAndSaves) {
     listenToBroadcast();
-    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    ASSERT_EQ(engine->activity(), Activity::listening);
     engine->setFrequency(99'000'000.0);
     ASSERT_TRUE(waitUntil([&] { return engine->waterfallRevision() > 2; }));
     engine.reset();
@@ -238,7 +238,7 @@ TEST_F(RadioEngineTest, TeardownWhileListeningEndsThreadsAndSaves) {
 
 TEST_F(RadioEngineTest, FramesOfAnEarlierRunAreNotApplied) {
     listenToBroadcast();
-    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    ASSERT_EQ(engine->activity(), Activity::listening);
     // Every frame is stamped (the stamp stands in for its channel power) and noted with the run
     // that made it, then reaches the main thread as the engine's own hand-over does.
     struct Posted {
@@ -289,7 +289,7 @@ TEST_F(RadioEngineTest, FramesOfAnEarlierRunAreNotApplied) {
     ASSERT_GE(postedOf(first), 3);
     engine->stop();
     engine->listen();
-    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    ASSERT_EQ(engine->activity(), Activity::listening);
     const quint64 second = internals().dsp().generation();
     ASSERT_NE(second, first);
     // The earlier run's frames are handled first (they were queued first), then the new run's.
@@ -347,7 +347,7 @@ TEST_F(RadioEngineTest, ReplaysAGeneratedFileAtItsOwnCentre) {
     engine->setNarrowFilter(true);
 
     EXPECT_EQ(engine->openIQFile(meta), std::nullopt);
-    ASSERT_EQ(engine->activity(), RadioEngine::Activity::replaying);
+    ASSERT_EQ(engine->activity(), Activity::replaying);
     ASSERT_EQ(library.items.size(), 1u);
     EXPECT_EQ(engine->status(), QStringLiteral("Replaying pass"));
     // The tuned 104.9 MHz lies outside the file: the channel moves a quarter of the width above
@@ -357,7 +357,7 @@ TEST_F(RadioEngineTest, ReplaysAGeneratedFileAtItsOwnCentre) {
     EXPECT_EQ(engine->sampleRate(), 2'400'000.0);
     quint64 revision = engine->waterfallRevision();
     ASSERT_TRUE(waitUntil([&] { return engine->status() == QStringLiteral("Replay finished"); }));
-    EXPECT_EQ(engine->activity(), RadioEngine::Activity::idle);
+    EXPECT_EQ(engine->activity(), Activity::idle);
     EXPECT_GT(engine->waterfallRevision(), revision);
     EXPECT_GT(engine->replayPosition(), 0.5);
     EXPECT_FALSE(engine->replaying().has_value());
@@ -365,7 +365,7 @@ TEST_F(RadioEngineTest, ReplaysAGeneratedFileAtItsOwnCentre) {
     // Opening the same file again replays the entry already listed.
     EXPECT_EQ(engine->openIQFile(meta), std::nullopt);
     EXPECT_EQ(library.items.size(), 1u);
-    EXPECT_EQ(engine->activity(), RadioEngine::Activity::replaying);
+    EXPECT_EQ(engine->activity(), Activity::replaying);
     engine->stop();
     EXPECT_EQ(engine->status(), QStringLiteral("Replay finished"));
     engine->setLibrary(nullptr);
@@ -397,7 +397,7 @@ TEST_F(RadioEngineTest, OpenIQFileRefusesWhatItCannotPlay) {
         if (!row.message.isEmpty()) {
             EXPECT_EQ(*message, row.message);
         }
-        EXPECT_EQ(engine->activity(), RadioEngine::Activity::idle);
+        EXPECT_EQ(engine->activity(), Activity::idle);
         EXPECT_TRUE(library.items.empty());
     }
     engine->setLibrary(nullptr);
@@ -407,20 +407,20 @@ TEST_F(RadioEngineTest, ScanAndAircraftWatchRunTheirThreads) {
     int id = addReceiver();
     makeEngine();
     engine->listen();
-    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    ASSERT_EQ(engine->activity(), Activity::listening);
 
     engine->toggleScan();  // stops listening first
-    ASSERT_EQ(engine->activity(), RadioEngine::Activity::scanning);
+    ASSERT_EQ(engine->activity(), Activity::scanning);
     EXPECT_EQ(engine->status(), QStringLiteral("Scanning"));
     EXPECT_TRUE(internals().scannerRunning());
     EXPECT_EQ(engine->sampleRate(), Scanner::sampleRate());
     engine->toggleScan();
-    EXPECT_EQ(engine->activity(), RadioEngine::Activity::idle);
+    EXPECT_EQ(engine->activity(), Activity::idle);
     EXPECT_EQ(engine->status(), QStringLiteral("Scan paused"));
     EXPECT_FALSE(internals().scannerRunning());
 
     engine->toggleAircraft();
-    ASSERT_EQ(engine->activity(), RadioEngine::Activity::tracking);
+    ASSERT_EQ(engine->activity(), Activity::tracking);
     EXPECT_EQ(engine->status(), QStringLiteral("Watching for aircraft on 1090 MHz"));
     EXPECT_TRUE(internals().trackerRunning());
     EXPECT_NEAR(msiemu::state(id).tunedHz, 1'090'000'000.0, 1'000.0);
@@ -429,14 +429,14 @@ TEST_F(RadioEngineTest, ScanAndAircraftWatchRunTheirThreads) {
     EXPECT_EQ(engine->status(), QStringLiteral("Watching for aircraft on 1090 MHz"));
 
     engine->toggle();  // from the watch straight to listening
-    EXPECT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    EXPECT_EQ(engine->activity(), Activity::listening);
     EXPECT_FALSE(internals().trackerRunning());
     engine->stop();
 }
 
 TEST_F(RadioEngineTest, BandRecordingHoldsTheCentreAndIsListed) {
     listenToBroadcast();
-    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    ASSERT_EQ(engine->activity(), Activity::listening);
     FakeLibrary library;
     engine->setLibrary(&library);
     engine->toggleBandRecording();
@@ -468,7 +468,7 @@ TEST_F(RadioEngineTest, AudioRecordingOfTransmissionsTurnsTheSquelchOn) {
     addReceiver();
     engine->refreshDevices();
     engine->listen();
-    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    ASSERT_EQ(engine->activity(), Activity::listening);
     EXPECT_FALSE(engine->squelchOn());
     engine->toggleAudioRecording();
     EXPECT_TRUE(engine->recordingAudio());
@@ -487,7 +487,7 @@ TEST_F(RadioEngineTest, ArrivingReceiverIsListed) {
 
 TEST_F(RadioEngineTest, StalledStreamIsReportedThenRecoveredOrGivenUp) {
     int id = listenToBroadcast();
-    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    ASSERT_EQ(engine->activity(), Activity::listening);
     // Short watchdog times keep the test quick; the engine leaves the driver's own otherwise.
     ASSERT_EQ(msi_set_watchdog(internals().device(), 300, 50), MSI_OK);
     msiemu::stall(id, false);
@@ -495,13 +495,13 @@ TEST_F(RadioEngineTest, StalledStreamIsReportedThenRecoveredOrGivenUp) {
         [&] { return engine->status() == QStringLiteral("Reconnecting to the receiver..."); }));
     msiemu::resume(id);
     ASSERT_TRUE(waitUntil([&] { return engine->status() == QStringLiteral("Listening"); }));
-    EXPECT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    EXPECT_EQ(engine->activity(), Activity::listening);
 
     ASSERT_EQ(msi_set_watchdog(internals().device(), 100, 1), MSI_OK);
     msiemu::stall(id, false);
     ASSERT_TRUE(waitUntil(
         [&] { return engine->status() == QStringLiteral("The receiver stopped sending data"); }));
-    EXPECT_EQ(engine->activity(), RadioEngine::Activity::idle);
+    EXPECT_EQ(engine->activity(), Activity::idle);
     EXPECT_EQ(internals().device(), nullptr);
 }
 
@@ -513,17 +513,17 @@ TEST_F(RadioEngineTest, ReplayYieldsOnlyToTheAircraftWatch) {
         writeSigmf(AppPaths::support(), QStringLiteral("loop"), 2'400'000.0, 145'000'000.0, 0.2);
     engine->setFrequency(145'500'000.0);  // inside the file's band: stays
     EXPECT_EQ(engine->openIQFile(meta), std::nullopt);
-    ASSERT_EQ(engine->activity(), RadioEngine::Activity::replaying);
+    ASSERT_EQ(engine->activity(), Activity::replaying);
     EXPECT_EQ(engine->frequency(), 145'500'000.0);
 
     engine->listen();
     engine->toggle();
     engine->startScan();
-    EXPECT_EQ(engine->activity(), RadioEngine::Activity::replaying);
+    EXPECT_EQ(engine->activity(), Activity::replaying);
     EXPECT_FALSE(msiemu::state(id).streaming);
 
     engine->startAircraft();
-    EXPECT_EQ(engine->activity(), RadioEngine::Activity::tracking);
+    EXPECT_EQ(engine->activity(), Activity::tracking);
     EXPECT_FALSE(engine->replaying().has_value());
     engine->stop();
     EXPECT_EQ(engine->status(), QStringLiteral("Stopped"));
@@ -554,7 +554,7 @@ TEST_F(RadioEngineTest, NoiseFloorFollowsFramesAndTheSquelchFollowsTheFloor) {
     engine->setSquelchOn(true);
     engine->setSquelchLevel(8.0);
     engine->listen();
-    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    ASSERT_EQ(engine->activity(), Activity::listening);
     ASSERT_EQ(engine->noiseFloor(), -75.0f);  // no frame has run on this thread yet
     const float aboveFloor = engine->squelchDB() - engine->noiseFloor();
     quint64 revision = engine->waterfallRevision();
@@ -617,7 +617,7 @@ TEST_F(RadioEngineTest, SquelchPassesOnlyASignalAboveItsLevel) {
         engine->setSquelchOn(true);
         engine->setSquelchLevel(c.levelDb);
         engine->listen();
-        ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+        ASSERT_EQ(engine->activity(), Activity::listening);
 
         // A second of frames settles the floor the squelch stands on; what was played before
         // that is let go.
@@ -654,7 +654,7 @@ public:
 
 TEST_F(RadioEngineTest, ContinuousAudioRecordingListsOneClip) {
     listenToBroadcast("CITY FM");
-    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    ASSERT_EQ(engine->activity(), Activity::listening);
     FakeLibrary library;
     FakeTranscriber transcriber;
     engine->setLibrary(&library);
@@ -727,7 +727,7 @@ TEST_F(RadioEngineTest, RdsStationNameReachesTheActivityLog) {
     ASSERT_EQ(log.stations().size(), 2u);
 
     listenToBroadcast("CITY FM");
-    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    ASSERT_EQ(engine->activity(), Activity::listening);
     engine->setActivityLog(&log);
     struct Detach {
         RadioEngine* engine;
@@ -753,7 +753,7 @@ TEST_F(RadioEngineTest, RdsNameOfAStationNotYetLoggedIsKept) {
     ActivityLog log(folder.filePath(QStringLiteral("activity.json")), {},
                     std::make_unique<QuietNotifier>());
     listenToBroadcast("CITY FM");
-    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    ASSERT_EQ(engine->activity(), Activity::listening);
     engine->setActivityLog(&log);
     struct Detach {
         RadioEngine* engine;
@@ -808,9 +808,9 @@ TEST_F(RadioEngineTest, ListenToAnEntryStopsTheScanAndTakesItsSettings) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         engine->startScan();
-        ASSERT_EQ(engine->activity(), RadioEngine::Activity::scanning);
+        ASSERT_EQ(engine->activity(), Activity::scanning);
         row.open(*engine);
-        EXPECT_EQ(engine->activity(), RadioEngine::Activity::listening);
+        EXPECT_EQ(engine->activity(), Activity::listening);
         EXPECT_FALSE(internals().scannerRunning());
         EXPECT_EQ(engine->frequency(), row.frequency);
         EXPECT_EQ(engine->mode(), row.mode);
@@ -833,12 +833,12 @@ TEST_F(RadioEngineTest, ReplaySeeksPausesAndResumes) {
     EXPECT_EQ(engine->replayPosition(), 30.0);
     engine->toggleReplayPause();
     EXPECT_FALSE(engine->replayPaused());
-    EXPECT_EQ(engine->activity(), RadioEngine::Activity::idle);
+    EXPECT_EQ(engine->activity(), Activity::idle);
 
     QString meta =
         writeSigmf(AppPaths::support(), QStringLiteral("long"), 2'400'000.0, 100'000'000.0, 2.0);
     ASSERT_EQ(engine->openIQFile(meta), std::nullopt);
-    ASSERT_EQ(engine->activity(), RadioEngine::Activity::replaying);
+    ASSERT_EQ(engine->activity(), Activity::replaying);
     // A new replay starts from the top, not at the position left by an earlier seek.
     EXPECT_EQ(engine->replayPosition(), 0.0);
     ASSERT_TRUE(waitUntil([&] { return engine->replayPosition() > 0.05; }));
@@ -860,7 +860,7 @@ TEST_F(RadioEngineTest, ReplaySeeksPausesAndResumes) {
     QObject::connect(engine.get(), &RadioEngine::replayPositionChanged, &moved, [&] { ++moves; });
     waitUntil([] { return false; }, 1200);
     EXPECT_LE(moves, 1);
-    EXPECT_EQ(engine->activity(), RadioEngine::Activity::replaying);
+    EXPECT_EQ(engine->activity(), Activity::replaying);
 
     // A seek while paused takes effect on resuming, which continues from there.
     engine->seekReplay(0.3);
@@ -871,7 +871,7 @@ TEST_F(RadioEngineTest, ReplaySeeksPausesAndResumes) {
         return p > 0.35 && p < 1.0;
     }));
     ASSERT_TRUE(waitUntil([&] { return engine->status() == QStringLiteral("Replay finished"); }));
-    EXPECT_EQ(engine->activity(), RadioEngine::Activity::idle);
+    EXPECT_EQ(engine->activity(), Activity::idle);
     EXPECT_GT(engine->replayPosition(), 1.9);
 }
 

@@ -46,7 +46,7 @@ TEST_F(RadioEngineReplay, FilesCentredOutsideTheTunersRangePlayAtTheirOwnCentre)
         for (int open = 0; open < 2; ++open) {
             engine->setFrequency(104'900'000.0);
             ASSERT_EQ(engine->openIQFile(meta), std::nullopt);
-            ASSERT_EQ(engine->activity(), RadioEngine::Activity::replaying);
+            ASSERT_EQ(engine->activity(), Activity::replaying);
             EXPECT_EQ(engine->centerFrequency(), row.centre);
             EXPECT_EQ(engine->frequency(), row.channel);
             EXPECT_LE(std::abs(engine->frequency() - row.centre), kReach);
@@ -73,14 +73,14 @@ TEST_F(RadioEngineReplay, ReportsOfTheEarlierFileDoNotReachTheNextReplay) {
     QString longFile =
         writeSigmf(AppPaths::support(), QStringLiteral("long"), 2'400'000.0, 100'000'000.0, 1.5);
     ASSERT_EQ(engine->openIQFile(shortFile), std::nullopt);
-    ASSERT_EQ(engine->activity(), RadioEngine::Activity::replaying);
+    ASSERT_EQ(engine->activity(), Activity::replaying);
     // The short file ends while the main thread is busy: its position reports and its finished
     // report wait in the queue when the next replay starts.
     QThread::msleep(500);
     ASSERT_EQ(engine->openIQFile(longFile), std::nullopt);
-    ASSERT_EQ(engine->activity(), RadioEngine::Activity::replaying);
+    ASSERT_EQ(engine->activity(), Activity::replaying);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    EXPECT_EQ(engine->activity(), RadioEngine::Activity::replaying);
+    EXPECT_EQ(engine->activity(), Activity::replaying);
     EXPECT_EQ(engine->status(), QStringLiteral("Replaying long"));
     EXPECT_NE(engine->replayPosition(), 0.14);
     engine->stop();
@@ -101,14 +101,13 @@ TEST_F(RadioEngineReplay, EndedReplayLeavesNoLevelAndNoStationOnAir) {
     // Round and round until the name is in, then on to the end of the file.
     engine->setReplayLoops(true);
     ASSERT_EQ(engine->openIQFile(meta), std::nullopt);
-    ASSERT_EQ(engine->activity(), RadioEngine::Activity::replaying);
+    ASSERT_EQ(engine->activity(), Activity::replaying);
     ASSERT_EQ(engine->frequency(), 100'240'000.0);
     ASSERT_TRUE(waitUntil(
         [&] { return engine->rds().stationName.has_value() && engine->channelSNR() > 12; },
         20'000));
     engine->setReplayLoops(false);
-    ASSERT_TRUE(
-        waitUntil([&] { return engine->activity() == RadioEngine::Activity::idle; }, 8'000));
+    ASSERT_TRUE(waitUntil([&] { return engine->activity() == Activity::idle; }, 8'000));
     EXPECT_EQ(engine->status(), QStringLiteral("Replay finished"));
     EXPECT_TRUE(engine->rds() == RDSInfo{});
     EXPECT_EQ(engine->channelSNR(), 0.0f);
@@ -119,7 +118,7 @@ TEST_F(RadioEngineReplay, ReplayWithoutSoundSaysWhy) {
     QString meta =
         writeSigmf(AppPaths::support(), QStringLiteral("quiet"), 2'400'000.0, 100'000'000.0, 1.0);
     ASSERT_EQ(engine->openIQFile(meta), std::nullopt);
-    ASSERT_EQ(engine->activity(), RadioEngine::Activity::replaying);
+    ASSERT_EQ(engine->activity(), Activity::replaying);
     EXPECT_EQ(engine->status(), QStringLiteral("Audio: No output device"));
     internals().pollNow();
     EXPECT_EQ(engine->status(), QStringLiteral("Audio: No output device"));
@@ -140,7 +139,7 @@ TEST_F(RadioEngineReplay, ReplayWhoseOutputGoesAwaySaysSoUntilItIsBack) {
     ASSERT_TRUE(audio->fail(QStringLiteral("The audio output stopped working.")));
     ASSERT_TRUE(waitUntil([&] { return engine->audioFailure().has_value(); }));
     EXPECT_EQ(engine->status(), QStringLiteral("Audio: The audio output stopped working."));
-    EXPECT_EQ(engine->activity(), RadioEngine::Activity::replaying);
+    EXPECT_EQ(engine->activity(), Activity::replaying);
     audio->setStartFailure(QString());
     ASSERT_TRUE(waitUntil([&] { return !engine->audioFailure().has_value(); }, 15000));
     EXPECT_EQ(engine->status(), QStringLiteral("Replaying lost"));

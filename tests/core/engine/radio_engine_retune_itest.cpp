@@ -84,8 +84,8 @@ TEST_F(RadioEngineRetune, FirstBlocksDemodulateTheWantedStation) {
         makeEngine();
 
         start(*engine, row.how);
-        ASSERT_TRUE(engine->activity() == RadioEngine::Activity::listening
-                    || engine->activity() == RadioEngine::Activity::replaying);
+        ASSERT_TRUE(engine->activity() == Activity::listening
+                    || engine->activity() == Activity::replaying);
         EXPECT_EQ(engine->frequency(), row.wanted);
         quint64 revision = engine->waterfallRevision();
         ASSERT_TRUE(waitUntil([&] { return engine->waterfallRevision() >= revision + 2; }));

@@ -23,7 +23,7 @@ TEST_F(RadioEngineRun, PilotMeasurementStartsOverAfterARestartOrANewCorrection) 
         GTEST_SKIP() << "needs the signal chain at real-time speed";
     }
     listenToBroadcast();
-    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    ASSERT_EQ(engine->activity(), Activity::listening);
     struct Row {
         const char* name;
         std::function<void(RadioEngine&)> change;
@@ -45,7 +45,7 @@ TEST_F(RadioEngineRun, PilotMeasurementStartsOverAfterARestartOrANewCorrection) 
             return result && result->seconds > 1.5;
         }));
         row.change(*engine);
-        ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+        ASSERT_EQ(engine->activity(), Activity::listening);
         internals().pollNow();
         auto result = internals().dsp().pilotResult();
         EXPECT_FALSE(result && result->seconds > 1.0);
@@ -58,7 +58,7 @@ TEST_F(RadioEngineRun, AircraftWatchKeepsItsOwnGain) {
     addReceiver();
     makeEngine();
     engine->startAircraft();
-    ASSERT_EQ(engine->activity(), RadioEngine::Activity::tracking);
+    ASSERT_EQ(engine->activity(), Activity::tracking);
     ASSERT_NE(internals().device(), nullptr);
     EXPECT_EQ(msi_get_gain(internals().device()), 80);
 
@@ -72,7 +72,7 @@ TEST_F(RadioEngineRun, AircraftWatchKeepsItsOwnGain) {
     // Listening afterwards takes the settings given meanwhile.
     engine->setAutoGain(false);
     engine->listen();
-    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    ASSERT_EQ(engine->activity(), Activity::listening);
     EXPECT_EQ(msi_get_gain(internals().device()), 20);
     engine->stop();
 }
@@ -86,12 +86,12 @@ TEST_F(RadioEngineRun, SampleRingIsMadeByTheFirstRunThatStreams) {
     struct Row {
         const char* name;
         std::function<void(RadioEngine&)> start;
-        RadioEngine::Activity running;
+        Activity running;
     };
     const Row rows[] = {
-        {"listen",   [](RadioEngine& e) { e.listen(); },        RadioEngine::Activity::listening},
-        {"scan",     [](RadioEngine& e) { e.startScan(); },     RadioEngine::Activity::scanning },
-        {"aircraft", [](RadioEngine& e) { e.startAircraft(); }, RadioEngine::Activity::tracking },
+        {"listen",   [](RadioEngine& e) { e.listen(); },        Activity::listening},
+        {"scan",     [](RadioEngine& e) { e.startScan(); },     Activity::scanning },
+        {"aircraft", [](RadioEngine& e) { e.startAircraft(); }, Activity::tracking },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -58,7 +58,7 @@ TEST_F(RadioEngineScan, SweepsReachTheActivityLog) {
     } detach{engine.get()};
     engine->setScanPresetIDs({QStringLiteral("pmr")});  // one hop: quick sweeps
     engine->startScan();
-    ASSERT_EQ(engine->activity(), RadioEngine::Activity::scanning);
+    ASSERT_EQ(engine->activity(), Activity::scanning);
     ASSERT_TRUE(internals().scannerRunning());
     EXPECT_TRUE(waitUntil([&] { return log.lastSweep().has_value(); }, 15'000));
     EXPECT_TRUE(waitUntil([&] { return engine->scanSweeps() >= 1; }, 5'000));
@@ -76,7 +76,7 @@ TEST_F(RadioEngineScan, ScannerThatCannotStartLeavesTheEngineIdleAndSaysSo) {
     g_spectrumFails = true;
     engine->startScan();
     g_spectrumFails = false;
-    EXPECT_EQ(engine->activity(), RadioEngine::Activity::idle);
+    EXPECT_EQ(engine->activity(), Activity::idle);
     EXPECT_EQ(engine->status(), QStringLiteral("Couldn't start the scan"));
     EXPECT_FALSE(internals().hasScanner());
     EXPECT_EQ(internals().device(), nullptr);
@@ -84,7 +84,7 @@ TEST_F(RadioEngineScan, ScannerThatCannotStartLeavesTheEngineIdleAndSaysSo) {
 
     // Nothing stays in the way of the next attempt.
     engine->startScan();
-    EXPECT_EQ(engine->activity(), RadioEngine::Activity::scanning);
+    EXPECT_EQ(engine->activity(), Activity::scanning);
     EXPECT_TRUE(internals().scannerRunning());
     engine->stop();
 }

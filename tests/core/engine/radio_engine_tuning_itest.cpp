@@ -106,7 +106,7 @@ TEST_F(RadioEngineTuning, SidebandFollowsTheFrequencyAndBandsPickModes) {
     EXPECT_EQ(engine->frequency(), 160'000'000.0);
     EXPECT_EQ(engine->mode(), DemodMode::nfm);
     EXPECT_EQ(engine->bandwidth(), 12'500.0);
-    EXPECT_EQ(engine->activity(), RadioEngine::Activity::idle);  // no receiver listed
+    EXPECT_EQ(engine->activity(), Activity::idle);  // no receiver listed
 
     engine->setFrequency(100'000'000.0);
     engine->choose(*Presets::byID(QStringLiteral("hamhf")));

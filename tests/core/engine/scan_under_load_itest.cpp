@@ -126,7 +126,7 @@ TEST(ScanUnderLoad, OnlyTheSceneStationsAreListed) {
             engine.setActivityLog(&log);
             engine.setScanPresetIDs({QStringLiteral("fm")});
             engine.startScan();
-            ASSERT_EQ(engine.activity(), RadioEngine::Activity::scanning);
+            ASSERT_EQ(engine.activity(), Activity::scanning);
             // A few sweeps, counted rather than timed: how long they take is the machine's
             // business. The limit only keeps a broken build from hanging.
             const bool swept = waitUntil([&] { return engine.scanSweeps() >= 4; }, 120'000);

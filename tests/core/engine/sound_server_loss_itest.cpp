@@ -33,7 +33,7 @@ TEST_F(SoundServerLoss, ListeningSaysItIsSilentAndPlaysAgainWhenTheServerIsBack)
     env.ringFloats = kTestRingFloats;
     engine = std::make_unique<RadioEngine>(std::move(env));
     engine->listen();
-    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    ASSERT_EQ(engine->activity(), Activity::listening);
     ASSERT_EQ(engine->status(), QStringLiteral("Listening"));
     ASSERT_TRUE(waitUntil([&] { return server.playingStreams() == 1; }, 20000));
 
@@ -42,7 +42,7 @@ TEST_F(SoundServerLoss, ListeningSaysItIsSilentAndPlaysAgainWhenTheServerIsBack)
     ASSERT_TRUE(waitUntil([&] { return engine->audioFailure().has_value(); }, 20000))
         << engine->status().toStdString();
     EXPECT_EQ(engine->status(), QStringLiteral("Audio: The audio output stopped working."));
-    EXPECT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    EXPECT_EQ(engine->activity(), Activity::listening);
     // The radio goes on without sound.
     const quint64 revision = engine->waterfallRevision();
     EXPECT_TRUE(waitUntil([&] { return engine->waterfallRevision() > revision + 2; }));

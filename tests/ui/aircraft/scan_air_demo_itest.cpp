@@ -106,7 +106,7 @@ TEST_F(DemoSceneScreens, ScannerListsTheVoiceChannelAndTheDigitalCarrier) {
     ActionButton* start = scanner->header()->actionButton();
     ASSERT_TRUE(start->isEnabled());
     start->click();
-    ASSERT_EQ(engine->activity(), RadioEngine::Activity::scanning);
+    ASSERT_EQ(engine->activity(), Activity::scanning);
 
     ScannerSignalModel* model = scanner->signalList()->signalModel();
     auto rowAt = [&](double hz) -> const ActiveSignal* {
@@ -165,7 +165,7 @@ TEST_F(DemoSceneScreens, ScannerListsTheVoiceChannelAndTheDigitalCarrier) {
     EXPECT_TRUE(dataDot);
 
     start->click();
-    EXPECT_NE(engine->activity(), RadioEngine::Activity::scanning);
+    EXPECT_NE(engine->activity(), Activity::scanning);
 }
 
 TEST_F(DemoSceneScreens, AircraftScreenShowsTheFiveAircraftWhereTheyFly) {
@@ -173,7 +173,7 @@ TEST_F(DemoSceneScreens, AircraftScreenShowsTheFiveAircraftWhereTheyFly) {
     ActionButton* start = aircraft->header()->actionButton();
     ASSERT_TRUE(start->isEnabled());
     start->click();
-    ASSERT_EQ(engine->activity(), RadioEngine::Activity::tracking);
+    ASSERT_EQ(engine->activity(), Activity::tracking);
 
     const std::vector<msiemu::Flight>& flights = file.devices[0].aircraft;
     ASSERT_EQ(flights.size(), 5u);
@@ -223,7 +223,7 @@ TEST_F(DemoSceneScreens, AircraftScreenShowsTheFiveAircraftWhereTheyFly) {
     EXPECT_TRUE(map->markerVisible(flights[2].icao));
 
     start->click();
-    EXPECT_NE(engine->activity(), RadioEngine::Activity::tracking);
+    EXPECT_NE(engine->activity(), Activity::tracking);
 }
 
 }  // namespace

@@ -108,7 +108,7 @@ TEST_F(ScreenShots, ScannerMidScan) {
     screen.resize(1100, 720);
     screen.show();
     radio->startScan();
-    ASSERT_EQ(radio->activity(), RadioEngine::Activity::scanning);
+    ASSERT_EQ(radio->activity(), Activity::scanning);
     spin(25'000, [&] {
         int confirmed = 0;
         for (const ActiveSignal& s : radio->scanSignals()) {
@@ -126,7 +126,7 @@ TEST_F(ScreenShots, AircraftWatchWithOneSelected) {
     screen.resize(1100, 720);
     screen.show();
     radio->startAircraft();
-    ASSERT_EQ(radio->activity(), RadioEngine::Activity::tracking);
+    ASSERT_EQ(radio->activity(), Activity::tracking);
     spin(20'000, [&] {
         size_t located = 0;
         for (const Aircraft& a : radio->aircraft()) {

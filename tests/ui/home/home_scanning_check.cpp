@@ -41,7 +41,7 @@ TEST(HomeWhileScanning, LiveCardsFromTheDemoScene) {
     home.show();
     EXPECT_EQ(home.section(QStringLiteral("On air right now")), nullptr);
     radio.startScan();
-    ASSERT_EQ(radio.activity(), RadioEngine::Activity::scanning);
+    ASSERT_EQ(radio.activity(), Activity::scanning);
 
     // The scene's transmitters key on for a few seconds at a time; a card lives 4 s after the
     // last sweep that heard it.

@@ -323,7 +323,7 @@ TEST_F(ListenScreenTest, SpaceEndsAReplayWithoutAReceiver) {
     ASSERT_TRUE(engine->devices().empty());
     engine->setReplayLoops(true);
     ASSERT_EQ(engine->openIQFile(writeSilentRecording()), std::nullopt);
-    ASSERT_EQ(engine->activity(), RadioEngine::Activity::replaying);
+    ASSERT_EQ(engine->activity(), Activity::replaying);
     ListenScreen& s = show();
     PowerButton* power = s.hero()->powerButton();
     EXPECT_TRUE(power->isEnabled());
@@ -334,12 +334,12 @@ TEST_F(ListenScreenTest, SpaceEndsAReplayWithoutAReceiver) {
     s.setFocus();
     pressSpace(&s);
     // The replay ends and nothing starts listening in its place.
-    EXPECT_EQ(engine->activity(), RadioEngine::Activity::idle);
+    EXPECT_EQ(engine->activity(), Activity::idle);
     EXPECT_FALSE(power->isOn());
     EXPECT_FALSE(power->isEnabled());
     EXPECT_EQ(s.card()->notice(), SpectrumCard::Notice::plugIn);
     pressSpace(&s);
-    EXPECT_EQ(engine->activity(), RadioEngine::Activity::idle);
+    EXPECT_EQ(engine->activity(), Activity::idle);
 }
 
 }  // namespace

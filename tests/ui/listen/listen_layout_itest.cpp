@@ -207,7 +207,7 @@ TEST_F(ListenLayoutTest, HoverReadoutStaysClearOfTheCornerControls) {
 TEST_F(ListenLayoutTest, QuietBandHelperMeasuredBeforeItWasShown) {
     ListenScreen& s = show(kSizes[1].size);
     engine->listen(124'225'000.0, QStringLiteral("air"), DemodMode::am);
-    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    ASSERT_EQ(engine->activity(), Activity::listening);
     for (const Size& size : {kSizes[1], kSizes[0]}) {
         SCOPED_TRACE(size.name);
         s.resize(size.size);

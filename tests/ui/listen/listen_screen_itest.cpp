@@ -65,7 +65,7 @@ TEST_F(ListenScreenTest, PowerButtonFollowsTheActivityAndTheSpaceBar) {
 
     s.setFocus();
     pressSpace(&s);
-    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    ASSERT_EQ(engine->activity(), Activity::listening);
     EXPECT_TRUE(power->isOn());
     EXPECT_EQ(s.hero()->powerCaption()->text(), QStringLiteral("Stop"));
     EXPECT_EQ(s.card()->notice(), SpectrumCard::Notice::none);
@@ -78,14 +78,14 @@ TEST_F(ListenScreenTest, PowerButtonFollowsTheActivityAndTheSpaceBar) {
     // A focused button keeps the space bar to itself.
     s.hero()->modeBadge()->setFocus();
     pressSpace(s.hero()->modeBadge());
-    EXPECT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    EXPECT_EQ(engine->activity(), Activity::listening);
     if (s.hero()->modePopover()) {
         s.hero()->modePopover()->close();
     }
 
     s.setFocus();
     pressSpace(&s);
-    EXPECT_EQ(engine->activity(), RadioEngine::Activity::idle);
+    EXPECT_EQ(engine->activity(), Activity::idle);
     EXPECT_EQ(s.hero()->powerCaption()->text(), QStringLiteral("Listen"));
 }
 
@@ -101,7 +101,7 @@ TEST_F(ListenScreenTest, NoReceiverDisablesPower) {
     EXPECT_EQ(s.card()->notice(), SpectrumCard::Notice::plugIn);
     s.setFocus();
     pressSpace(&s);
-    EXPECT_EQ(engine->activity(), RadioEngine::Activity::idle);
+    EXPECT_EQ(engine->activity(), Activity::idle);
 }
 
 TEST_F(ListenScreenTest, CardSplitsItsHeightAndHideListDropsSections) {
@@ -161,7 +161,7 @@ TEST_F(ListenScreenTest, StopLeavesNoLevelAndNoStationOnAir) {
     ASSERT_TRUE(s.hero()->nowOnAir()->isVisible());
 
     s.hero()->pressPower();
-    ASSERT_EQ(engine->activity(), RadioEngine::Activity::idle);
+    ASSERT_EQ(engine->activity(), Activity::idle);
     EXPECT_EQ(s.hero()->status()->text(), QStringLiteral("Not listening"));
     EXPECT_EQ(meter->lit(), 0);
     EXPECT_FALSE(s.hero()->nowOnAir()->isVisible());
@@ -234,7 +234,7 @@ TEST_F(ListenScreenTest, QuietBandHelperGivesWayInTheSmallestWindow) {
     ListenScreen& s = show();
     engine->setMode(DemodMode::am);
     engine->listen(118'100'000.0, QStringLiteral("air"), DemodMode::am);
-    ASSERT_EQ(engine->activity(), RadioEngine::Activity::listening);
+    ASSERT_EQ(engine->activity(), Activity::listening);
     struct Row {
         const char* name;
         QSize size;

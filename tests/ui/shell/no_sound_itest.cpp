@@ -49,7 +49,7 @@ TEST(NoSoundServer, ListeningSaysWhereTheUserLooksThatNothingPlays) {
     window->show();
 
     radio.listen();
-    ASSERT_EQ(radio.activity(), RadioEngine::Activity::listening);
+    ASSERT_EQ(radio.activity(), Activity::listening);
     EXPECT_EQ(radio.status(), QStringLiteral("Audio: No audio output device is available."));
 
     auto* listen = qobject_cast<ListenScreen*>(window->screenWidget());

@@ -9,7 +9,6 @@
 namespace {
 
 using Kind = Screen::Kind;
-using Activity = RadioEngine::Activity;
 
 struct StartRow {
     const char* name;

@@ -153,7 +153,7 @@ protected:
         QCoreApplication::processEvents();
     }
     ListenScreen* listen() { return qobject_cast<ListenScreen*>(window->screenWidget()); }
-    bool listening() { return radio().activity() == RadioEngine::Activity::listening; }
+    bool listening() { return radio().activity() == Activity::listening; }
 };
 
 TEST_F(ShellWindowKeys, SpaceAndCtrlLWorkWhereverTheFocusIs) {
@@ -309,13 +309,13 @@ TEST_F(ShellWindowKeys, NowPlayingBarSpansTheColumnInEveryLayout) {
     struct Row {
         const char* name;
         std::function<void()> start;
-        RadioEngine::Activity activity;
+        Activity activity;
     };
     const Row rows[] = {
-        {"idle",      [] {},                            RadioEngine::Activity::idle     },
-        {"listening", [&] { radio().listen(); },        RadioEngine::Activity::listening},
-        {"scanning",  [&] { radio().startScan(); },     RadioEngine::Activity::scanning },
-        {"aircraft",  [&] { radio().startAircraft(); }, RadioEngine::Activity::tracking },
+        {"idle",      [] {},                            Activity::idle     },
+        {"listening", [&] { radio().listen(); },        Activity::listening},
+        {"scanning",  [&] { radio().startScan(); },     Activity::scanning },
+        {"aircraft",  [&] { radio().startAircraft(); }, Activity::tracking },
     };
     for (const QSize size :
          {QSize(1100, 720), QSize(MainWindow::kMinWidth, MainWindow::kMinHeight)}) {
@@ -337,8 +337,7 @@ TEST_F(ShellWindowKeys, NowPlayingBarSpansTheColumnInEveryLayout) {
                 EXPECT_NE(look.pixelColor(x, 0), look.pixelColor(x, 4));
             }
             radio().stop();
-            ASSERT_TRUE(
-                spinUntil([&] { return radio().activity() == RadioEngine::Activity::idle; }));
+            ASSERT_TRUE(spinUntil([&] { return radio().activity() == Activity::idle; }));
         }
     }
 }
@@ -531,7 +530,7 @@ TEST_F(ShellWindow, QuitStopsAndSaves) {
     const std::optional<Settings> saved = Settings::load(Settings::filePath());
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->frequency, 123'450'000);
-    EXPECT_EQ(radio().activity(), RadioEngine::Activity::idle);
+    EXPECT_EQ(radio().activity(), Activity::idle);
 }
 
 TEST_F(ShellWindow, SecondLaunchRaisesTheFirstWindow) {
@@ -596,7 +595,7 @@ TEST_F(ShellWindow, FollowingTheActivityCanBeHeldBack) {
         window->setScreen(Screen::of(Screen::Kind::scanner));
         window->setFollowsActivity(follows);
         radio().replay(record);
-        ASSERT_EQ(radio().activity(), RadioEngine::Activity::replaying);
+        ASSERT_EQ(radio().activity(), Activity::replaying);
         EXPECT_EQ(window->screen(),
                   Screen::of(follows ? Screen::Kind::listen : Screen::Kind::scanner));
         radio().stop();

@@ -3,13 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include "core/radio/presets.h"
 #include "ui/shell/alert_rules.h"
 #include "ui/shell/menu_rules.h"
 #include "ui/shell/sidebar_rules.h"
 
 namespace {
-
-using Activity = RadioEngine::Activity;
 
 ChannelActivity channel(double hz, std::int64_t count, bool alert = false) {
     ChannelActivity c;
