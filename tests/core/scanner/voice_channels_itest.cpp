@@ -14,7 +14,6 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -43,14 +42,21 @@ std::string readFile(const std::string& path) {
 
 // The scene with every seed moved by `run`, so each run hears other talk on other keying.
 std::string reseeded(const std::string& text, int run) {
+    static const std::string key = "seed=";
     std::string out;
-    const std::regex seed(R"(seed=(\d+))");
-    auto it = std::sregex_iterator(text.begin(), text.end(), seed);
     std::size_t last = 0;
-    for (; it != std::sregex_iterator(); ++it) {
-        out += text.substr(last, static_cast<std::size_t>(it->position()) - last);
-        out += "seed=" + std::to_string(std::stoi((*it)[1]) + 1000 * run);
-        last = static_cast<std::size_t>(it->position() + it->length());
+    for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, last)) {
+        std::size_t end = at + key.size();
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9') {
+            ++end;
+        }
+        out += text.substr(last, at - last);
+        if (end == at + key.size()) {
+            out += key;  // not a number: left as it is
+        } else {
+            out += key + std::to_string(std::stoi(text.substr(at + key.size())) + 1000 * run);
+        }
+        last = end;
     }
     return out + text.substr(last);
 }
