@@ -86,7 +86,8 @@ TEST(Carrier, EachHopPlacesAVoiceByItsCarrierAndReadsItsLevelSteadily) {
             std::fill(iq.begin(), iq.end(), std::complex<float>{});
             msiemu::renderScene(scene, 1.0 + 0.6 * k, kRate, *hop, 60, iq.data(), iq.size());
             s.analyseFrames(reinterpret_cast<const float*>(iq.data()), Scanner::kAverages, *hop);
-            const ActiveSignal* sig = signalAt(s.snapshot(), row.channel);
+            const Scanner::Snapshot table = s.snapshot();
+            const ActiveSignal* sig = signalAt(table, row.channel);
             ASSERT_NE(sig, nullptr) << "hop " << k;
             offsets.push_back(sig->offsetHz);
             levels.push_back(sig->channelSNR);
