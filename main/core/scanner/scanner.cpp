@@ -620,10 +620,11 @@ SweepReport Scanner::finishSweep(const std::set<double>& seen, Timestamp started
             }
             report.heard.push_back(h);
         }
-        // Listed only when heard in this sweep and the one before: the log keeps every station
-        // it is given, and a disturbed sweep shows stations at other hops' frequencies.
-        const bool inARow = s.recent.size() >= 2 && s.recent.end()[-2];
-        if (s.presetID == fm && detected && inARow && s.snrDB >= 15 && s.bandwidth > 60'000) {
+        // Listed only once heard in two sweeps one after the other: the log keeps every station
+        // it is given, and a disturbed sweep shows stations at other hops' frequencies. A station
+        // so confirmed is listed whenever it is heard, so one missed sweep costs one report.
+        if (s.presetID == fm && detected && s.heardInARow() && s.snrDB >= 15
+            && s.bandwidth > 60'000) {
             report.stations.push_back(SweepReport::Station{s.frequency, s.snrDB});
         }
     }

@@ -138,7 +138,12 @@ Tally runOnce(std::uint64_t seed) {
         const SweepReport report = scan.finishSweep(seen, started, {QStringLiteral("fm")});
 
         const auto snap = scan.snapshot();
+        // A fresh scan lists a station once two sweeps in a row have heard it: the first sweep
+        // lists none by design, so the share is of the sweeps after it.
         for (const Station& s : stations) {
+            if (sweep == 0) {
+                break;
+            }
             const double channel = fm.snap(s.frequency);
             Outcome outcome = kNotSeen;
             for (const auto& st : report.stations) {
