@@ -198,8 +198,9 @@ TEST_F(Keyring, AStoreKeepsItsKeysThereAcrossRuns) {
                         10'000));
     EXPECT_EQ(store->stations()[0].token, QStringLiteral("legacy-key"));
     store->forget(store->stations()[0]);
-    store.reset();  // what it asked of the keyring is done once it is gone
-    EXPECT_FALSE(KeyringTokenVault().read(QStringLiteral("kr-a")).has_value());
+    store.reset();  // its removal has gone to the keyring, which may still be carrying it out
+    EXPECT_TRUE(waitFor(
+        [] { return !KeyringTokenVault().read(QStringLiteral("kr-a")).has_value(); }, 10'000));
 }
 
 // Pairing where the desktop has no keyring yet and its "new keyring password" prompt is
