@@ -209,8 +209,8 @@ TEST(MenuText, TitlesFollowTheEngine) {
     EXPECT_EQ(MenuText::recordItem(false), QStringLiteral("Record"));
     EXPECT_EQ(MenuText::bookmarkName(7'100'000), QStringLiteral("7.100 MHz"));
     EXPECT_EQ(MenuText::bookmarkName(104'900'000), QStringLiteral("104.900 MHz"));
-    // Named as the sidebar and the banner write it (an exact tie goes to the even digit).
-    EXPECT_EQ(MenuText::bookmarkName(156'812'500), QStringLiteral("156.812 MHz"));
+    // A channel between two 25 kHz steps keeps its fourth decimal, as on every other screen.
+    EXPECT_EQ(MenuText::bookmarkName(156'812'500), QStringLiteral("156.8125 MHz"));
 }
 
 // Events of the banner at whole seconds: an alert taken, or the hide scheduled by the alert taken
