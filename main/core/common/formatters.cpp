@@ -49,6 +49,10 @@ QString formatMHzNumber(double hz, int decimals) {
     return formatFixed(hz / 1'000'000.0, mhzDecimals(hz, std::clamp(decimals, 0, 9)));
 }
 
+QString formatCount(long long n, const QString& one, const QString& many) {
+    return QString::number(n) + QLatin1Char(' ') + (n == 1 ? one : many);
+}
+
 QString formatBW(double hz) {
     if (hz >= 1'000'000.0) {
         return formatGeneral(hz / 1'000'000.0, 2) + QStringLiteral(" MHz");

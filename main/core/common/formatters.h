@@ -20,6 +20,10 @@ QString formatMHz(double hz, int decimals = 3);
 // ("446.0312", "104.9").
 QString formatMHzNumber(double hz, int decimals = 3);
 
+// A count and its noun, the singular only for exactly one: "1 call", "0 calls", "12 calls".
+// `many` is given whole, for nouns that do not take an "s" ("aircraft").
+QString formatCount(long long n, const QString& one, const QString& many);
+
 // The largest fitting unit, chosen on the unrounded value: "2.4 MHz" (two significant digits,
 // so 150 MHz reads "1.5e+02 MHz"), "12.5 kHz", "500 Hz". NaN falls through to the hertz rule.
 QString formatBW(double hz);

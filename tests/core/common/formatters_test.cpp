@@ -91,6 +91,35 @@ TEST(Formatters, MHzNumber) {
     }
 }
 
+// The singular for exactly one; zero and negative counts take the plural, as does a noun given
+// its own plural.
+TEST(Formatters, Count) {
+    const struct {
+        long long n;
+        const char* one;
+        const char* many;
+        const char* text;
+    } rows[] = {
+        {0,  "call",     "calls",    "0 calls"   },
+        {1,  "call",     "calls",    "1 call"    },
+        {2,  "call",     "calls",    "2 calls"   },
+        {11, "call",     "calls",    "11 calls"  },
+        {21, "call",     "calls",    "21 calls"  },
+        {-1, "call",     "calls",    "-1 calls"  },
+        {1,  "aircraft", "aircraft", "1 aircraft"},
+        {3,  "thing",    "things",   "3 things"  },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(formatCount(row.n, QString::fromUtf8(row.one), QString::fromUtf8(row.many))
+                      .toStdString(),
+                  row.text);
+    }
+    EXPECT_EQ(
+        formatCount(9'000'000'000LL, QStringLiteral("call"), QStringLiteral("calls")).toStdString(),
+        "9000000000 calls");
+}
+
 TEST(Formatters, Bandwidth) {
     for (const NumberRow& row : kBWRows) {
         SCOPED_TRACE(row.name);
