@@ -10,9 +10,12 @@
 # and, when CAPTURE_STATES names it, idle: the receiver ready and nothing started (the Listen
 # screen's quick start with the log's stations and busy channels).
 # A capture run named a screen stays on it, so every screen is shot in every state. The station
-# screen is shot against the stand-in station (sx-fake-station, started here on a free port):
-# its Live tab in every state; while listening also that tab listening through the station, and
-# its Activity, Recordings and Alerts tabs.
+# screen is shot against the stand-in station (sx-fake-station, started here on a free port,
+# paired under the name it gives itself): its Live tab in every state; while listening also that
+# tab listening through the station, and its Activity, Recordings and Alerts tabs. Two shots
+# that are not screens, at the 860x600 sizes only (the smallest window is where they crowd):
+# "settings", the Settings sheet over the Listen screen, and "banner", the Listen screen with
+# the alert banner in (the log's busiest channel on air).
 # Each run gets fresh temporary HOME and XDG folders. Missing programs are built first.
 #
 #   bash scripts/capture-screens.sh OUT_DIR [BUILD_DIR]
@@ -42,7 +45,8 @@ build="${2:-$root/build}"
 program="$build/main/sondrelix"
 emulator="$build/testing/emulator/lib"
 station_program="$build/tests/support/fake_station/sx-fake-station"
-screens=(${CAPTURE_SCREENS:-home listen scanner aircraft activity transmitters library map station})
+screens=(${CAPTURE_SCREENS:-home listen scanner aircraft activity transmitters library map station
+          settings banner})
 states=(${CAPTURE_STATES:-listen quiet scan aircraft})
 sizes=(${CAPTURE_SIZES:-1100x720 860x600})
 looks=(${CAPTURE_LOOKS:-light dark})
@@ -81,6 +85,7 @@ cleanup() {
 }
 trap cleanup EXIT
 declare -A station_address=()
+declare -A station_name=()
 if [[ " ${screens[*]} " == *" station "* ]]; then
     for dataset in "${datasets[@]}"; do
         scene=alerts
@@ -95,6 +100,9 @@ if [[ " ${screens[*]} " == *" station "* ]]; then
         done
         [[ -n "$address" ]] || { echo "the stand-in station did not start" >&2; exit 1; }
         station_address[$dataset]="$address"
+        # Its first line: Fake station "NAME" on ADDRESS, ...
+        station_name[$dataset]="$(sed -n 's|^Fake station "\(.*\)" on http://127\.0\.0\.1:.*|\1|p' \
+            "$out/logs/station-$dataset.txt" | head -n 1)"
     done
 fi
 
@@ -119,6 +127,10 @@ capture() {
         aircraft) vars=(SONDRELIX_DEBUG_START=aircraft
                         SONDRELIX_DEBUG_WAIT="${CAPTURE_SCAN_WAIT:-8}") ;;
     esac
+    case "$screen" in
+        settings) vars+=(SONDRELIX_DEBUG_SHEET=settings); screen=listen ;;
+        banner) vars+=(SONDRELIX_DEBUG_BANNER=); screen=listen ;;
+    esac
     if [[ "$screen" == activity && "$dataset" == lived-in ]]; then
         vars+=(SONDRELIX_DEBUG_CHANNEL=124225000)
     fi
@@ -129,7 +141,8 @@ capture() {
     fi
     if [[ "$screen" == station ]]; then
         vars+=(SONDRELIX_DEBUG_STATION="${station_address[$dataset]}"
-               SONDRELIX_DEBUG_STATION_TOKEN=tok-3f9a SONDRELIX_DEBUG_STATION_ID=debug)
+               SONDRELIX_DEBUG_STATION_TOKEN=tok-3f9a SONDRELIX_DEBUG_STATION_ID=debug
+               SONDRELIX_DEBUG_STATION_NAME="${station_name[$dataset]}")
         case "$tab" in
             # The Live tab while this computer listens through the station.
             Listening) vars+=(SONDRELIX_DEBUG_STATION_TAB=Live SONDRELIX_DEBUG_STATION_LISTEN=104.9
@@ -162,6 +175,10 @@ for dataset in "${datasets[@]}"; do
             fi
             for tab in "${tabs[@]}"; do
                 for size in "${sizes[@]}"; do
+                    if [[ "$screen" == settings || "$screen" == banner ]] \
+                        && [[ "${size%@*}" != 860x600 ]]; then
+                        continue
+                    fi
                     for look in "${looks[@]}"; do
                         name="$screen${tab:+-${tab,,}}-$state-${size/@/-after-}-$look"
                         [[ "$dataset" == fresh ]] || name+="-$dataset"

@@ -15,6 +15,30 @@ QString twoDigits(int64_t value) {
     return QString::number(value).rightJustified(2, QLatin1Char('0'));
 }
 
+// The decimals a channel text shows: `decimals`, or more (up to five, 10 Hz) when the frequency
+// lies on a 10 Hz grid and the last of them is not zero.
+int mhzDecimals(double hz, int decimals) {
+    constexpr int kChannelDecimals = 3;
+    constexpr int kFinest = 5;
+    // Far beyond any tunable frequency the tens no longer fit the integer below.
+    if (decimals < kChannelDecimals || decimals >= kFinest || !std::isfinite(hz)
+        || std::fabs(hz) > 1e15) {
+        return decimals;
+    }
+    const double tens = std::round(hz / 10.0);
+    // Sums of channel steps carry a little binary noise; a millihertz is far below any raster.
+    if (std::fabs(hz - tens * 10.0) > 1e-3) {
+        return decimals;
+    }
+    auto rest = static_cast<int64_t>(tens);
+    int needed = kFinest;
+    while (needed > decimals && rest % 10 == 0) {
+        rest /= 10;
+        --needed;
+    }
+    return needed;
+}
+
 }  // namespace
 
 QString formatMHz(double hz, int decimals) {
@@ -22,7 +46,11 @@ QString formatMHz(double hz, int decimals) {
 }
 
 QString formatMHzNumber(double hz, int decimals) {
-    return formatFixed(hz / 1'000'000.0, std::clamp(decimals, 0, 9));
+    return formatFixed(hz / 1'000'000.0, mhzDecimals(hz, std::clamp(decimals, 0, 9)));
+}
+
+QString formatCount(long long n, const QString& one, const QString& many) {
+    return QString::number(n) + QLatin1Char(' ') + (n == 1 ? one : many);
 }
 
 QString formatBW(double hz) {

@@ -9,12 +9,20 @@
 // long form of relativeTime() follows the locale. Pure: safe on any thread.
 
 // "98.500 MHz" with the default three decimals; "%.<decimals>f MHz" in general. Negative
-// decimals count as 0 and more than 9 as 9. The digits are printf's, which rounds the binary
-// value: 446.03125 MHz, an exact tie, reads "446.0312" at four decimals.
+// decimals count as 0 and more than 9 as 9. At three decimals and more, `decimals` is the least
+// shown: a frequency on a 10 Hz grid gets the digits it needs, up to five, so a channel on a
+// 6.25 kHz raster reads whole everywhere ("446.00625 MHz" at four decimals, "156.8125 MHz" at
+// three), while one off that grid is rounded ("446.0063" for 446.006253 MHz). Fewer decimals are
+// the band-level texts (a scan hop, a wide FM station) and stay as asked, with printf's rounding
+// of the binary value: 98.25 MHz, an exact tie, reads "98.2" at one decimal.
 QString formatMHz(double hz, int decimals = 3);
 // The same digits without the unit, for a text that sets the unit apart or names another one
 // ("446.0312", "104.9").
 QString formatMHzNumber(double hz, int decimals = 3);
+
+// A count and its noun, the singular only for exactly one: "1 call", "0 calls", "12 calls".
+// `many` is given whole, for nouns that do not take an "s" ("aircraft").
+QString formatCount(long long n, const QString& one, const QString& many);
 
 // The largest fitting unit, chosen on the unrounded value: "2.4 MHz" (two significant digits,
 // so 150 MHz reads "1.5e+02 MHz"), "12.5 kHz", "500 Hz". NaN falls through to the hertz rule.

@@ -71,6 +71,15 @@ RadioEngine::RadioEngine(Environment environment, QObject* parent)
         apply(*settings);
     }
     m_dsp->setAudio(m_audioSettings);
+
+    // The view moves when the tuned frequency (at a zoom), the tuner centre or the capture width
+    // changes; the rows follow at once rather than when the next frame arrives.
+    // A zoom clears the rows itself.
+    for (auto changed : {&RadioEngine::frequencyChanged, &RadioEngine::centerFrequencyChanged,
+                         &RadioEngine::viewWidthChanged}) {
+        connect(this, changed, this, &RadioEngine::followViewInWaterfall);
+    }
+    followViewInWaterfall();
 }
 
 RadioEngine::~RadioEngine() {
@@ -575,11 +584,25 @@ void RadioEngine::handleFrame(quint64 run, std::vector<float> spectrum, float ch
     }
     m_waterfall.setFloorDb(m_floorEstimate.floorDb - 4.0f);
     m_waterfall.setCeilDb(m_floorEstimate.floorDb + 40.0f);
+    followViewInWaterfall();
     auto slice = viewSlice(m_spectrum);
     std::vector<float> row(slice.begin(), slice.end());
     m_waterfall.push(row);
     ++m_waterfallRevision;
     Q_EMIT waterfallRevisionChanged();
+}
+
+void RadioEngine::followViewInWaterfall() {
+    // A scan or the aircraft watch runs at its own rate and draws no waterfall: the rows wait for
+    // the next listen or replay to judge them against.
+    if (m_activity != Activity::idle && m_activity != Activity::listening
+        && m_activity != Activity::replaying) {
+        return;
+    }
+    if (m_waterfall.follow(viewStart(), viewSpan())) {
+        ++m_waterfallRevision;
+        Q_EMIT waterfallRevisionChanged();
+    }
 }
 
 float RadioEngine::squelchDB() const {

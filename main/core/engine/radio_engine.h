@@ -319,6 +319,9 @@ private:
     static void hotplugCallback(int arrived, const msi_device_info_t* info, void* user);
     void handleHotplug(int arrived);
     void handleFrame(quint64 run, std::vector<float> spectrum, float channelPower);
+    // Moves the waterfall's rows with the visible span, or clears them when they were drawn at
+    // another span, so history from another tuning never stands under the new scale.
+    void followViewInWaterfall();
     QString listeningStatus() const;
     // The status of a running listen or replay: its audio failure, else what it is doing.
     QString runningStatus() const;

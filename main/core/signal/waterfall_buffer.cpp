@@ -57,6 +57,7 @@ void WaterfallBuffer::push(std::span<const float> rowDb) {
     }
     m_top = (m_top + m_height - 1) % m_height;
     ++m_pushed;
+    m_drawn = true;
     const Palette& colours = palette();
     const float range = std::max(m_ceilDb - m_floorDb, 1.0f);
     const uint64_t n = rowDb.size();
@@ -83,6 +84,51 @@ void WaterfallBuffer::push(std::span<const float> rowDb) {
 
 void WaterfallBuffer::clear() {
     std::fill(m_pixels.begin(), m_pixels.end(), kEmptyPixel);
+    m_drawn = false;
+}
+
+bool WaterfallBuffer::follow(double startHz, double spanHz) {
+    if (!std::isfinite(startHz) || !std::isfinite(spanHz) || !(spanHz > 0.0)) {
+        return false;
+    }
+    const double oldStart = m_startHz;
+    const double oldSpan = m_spanHz;
+    m_startHz = startHz;
+    m_spanHz = spanHz;
+    if (!m_drawn || !(oldSpan > 0.0) || (startHz == oldStart && spanHz == oldSpan)) {
+        return false;
+    }
+    // Spans are rates over zoom steps: any real change is far above a part in a billion.
+    if (std::fabs(spanHz - oldSpan) > oldSpan * 1e-9) {
+        clear();
+        return true;
+    }
+    const double columns = std::round((startHz - oldStart) / spanHz * m_width);
+    if (std::fabs(columns) >= m_width) {
+        clear();
+        return true;
+    }
+    // The rows move by whole columns; the edge they now stand at is kept, so many small moves
+    // add up to the right place instead of adding up their roundings.
+    m_startHz = oldStart + columns * spanHz / m_width;
+    if (columns == 0.0) {
+        return false;
+    }
+    // The span moved up by `shift` columns: what was in column x is now in column x - shift.
+    const auto shift = static_cast<int>(columns);
+    const auto width = static_cast<size_t>(m_width);
+    const auto kept = static_cast<size_t>(m_width - std::abs(shift));
+    for (int y = 0; y < m_height; ++y) {
+        uint32_t* row = m_pixels.data() + static_cast<size_t>(y) * width;
+        if (shift > 0) {
+            std::memmove(row, row + shift, kept * sizeof(uint32_t));
+            std::fill(row + kept, row + width, kEmptyPixel);
+        } else {
+            std::memmove(row - shift, row, kept * sizeof(uint32_t));
+            std::fill(row, row - shift, kEmptyPixel);
+        }
+    }
+    return true;
 }
 
 QImage WaterfallBuffer::image() const {

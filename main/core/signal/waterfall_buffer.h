@@ -36,6 +36,15 @@ public:
     void push(std::span<const float> rowDb);
     void clear();
 
+    // Keeps the rows under the frequency scale they are drawn against. `startHz` and `spanHz`
+    // are the left edge and the width of the span the next rows show. When only the edge moved,
+    // the rows move sideways with it (columns that come into view are empty); when the width
+    // changed, or the edge moved by the whole width or more, the rows are cleared: they belong to
+    // another tuning. The first call, a call while no row is drawn (after a clear) and any call
+    // with a span that is not a positive finite number only record. Returns whether the picture
+    // changed.
+    bool follow(double startHz, double spanHz);
+
     // The picture newest line first, as 32-bit ARGB words. Null when the buffer is empty.
     QImage image() const;
 
@@ -51,6 +60,10 @@ private:
     std::vector<uint32_t> m_pixels;
     int m_top = 0;
     uint64_t m_pushed = 0;
+    bool m_drawn = false;  // a row was pushed since the last clear
+    // The span the rows were drawn against; a span of 0 until follow() first records one.
+    double m_startHz = 0.0;
+    double m_spanHz = 0.0;
     float m_floorDb = -110.0f;
     float m_ceilDb = -30.0f;
 };

@@ -58,12 +58,14 @@ StationStore::StationStore(Setup setup, QObject* parent)
     load();
 
     // A station to try things with, when none is paired: never saved until something changes.
+    // SONDRELIX_DEBUG_STATION_NAME names it as the station itself is named.
     const QByteArray debugAddress = qgetenv("SONDRELIX_DEBUG_STATION");
     if (!debugAddress.isNull() && m_stations.isEmpty()) {
         if (const auto address = StationAddress::parse(QString::fromUtf8(debugAddress))) {
             PairedStation debug;
             debug.id = QStringLiteral("debug");
-            debug.name = QStringLiteral("Sondrelix Station");
+            const QString debugName = qEnvironmentVariable("SONDRELIX_DEBUG_STATION_NAME");
+            debug.name = debugName.isEmpty() ? QStringLiteral("Sondrelix Station") : debugName;
             debug.host = address->host;
             debug.port = address->port;
             debug.token = QString::fromUtf8(qgetenv("SONDRELIX_DEBUG_STATION_TOKEN"));

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/common/formatters.h"
 #include "core/common/number_text.h"
 
 namespace airrules {
@@ -73,7 +74,7 @@ QString subtitle(bool tracking, size_t aircraft, int messages) {
         return QStringLiteral("Not running");
     }
     return QString::number(aircraft) + QStringLiteral(" aircraft \u00B7 ")
-           + QString::number(messages) + QStringLiteral(" messages");
+           + formatCount(messages, QStringLiteral("message"), QStringLiteral("messages"));
 }
 
 QString onMapText(size_t located) {
@@ -81,7 +82,7 @@ QString onMapText(size_t located) {
 }
 
 QString messagesText(int messages) {
-    return QString::number(messages) + QStringLiteral(" msgs");
+    return formatCount(messages, QStringLiteral("msg"), QStringLiteral("msgs"));
 }
 
 Notice notice(bool tracking, size_t heard) {

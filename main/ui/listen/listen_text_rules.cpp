@@ -55,7 +55,7 @@ QString recordButtonText(bool recording, bool transmissionsMode, int clips) {
         return QStringLiteral("Record");
     }
     if (transmissionsMode) {
-        return QString::number(clips) + QStringLiteral(" clips");
+        return formatCount(clips, QStringLiteral("clip"), QStringLiteral("clips"));
     }
     return QStringLiteral("Recording");
 }
@@ -190,8 +190,8 @@ bool seenJustNow(Timestamp lastSeen, Timestamp now) {
 }
 
 QString pillTooltip(const QString& relative, std::int64_t hits) {
-    return QStringLiteral("Last heard ") + relative + QStringLiteral(", ") + QString::number(hits)
-           + QStringLiteral(" times");
+    return QStringLiteral("Last heard ") + relative + QStringLiteral(", ")
+           + formatCount(hits, QStringLiteral("time"), QStringLiteral("times"));
 }
 
 std::vector<ActivityStation> topStations(const std::map<double, ActivityStation>& stations) {

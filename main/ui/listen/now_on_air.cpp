@@ -15,16 +15,44 @@
 #include "ui/design/tokens.h"
 #include "ui/design/type_scale.h"
 
+namespace {
+
+// The heading both forms share: "On air" and the programme type on its chip, added to `row`.
+// Returns the programme type's label.
+ThemedLabel* addHeading(QHBoxLayout* row, QWidget* owner) {
+    row->addWidget(new MicroLabel(QStringLiteral("On air"), owner), 0, Qt::AlignVCenter);
+    auto* type = new ThemedLabel(QString(), TypeScale::micro(), TextRole::Accent, owner);
+    type->setContentsMargins(6, 2, 6, 2);
+    type->setTextFormat(Qt::PlainText);
+    type->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    row->addWidget(type, 0, Qt::AlignVCenter);
+    return type;
+}
+
+// The panel behind both forms, and the chip behind the programme type while it shows.
+void paintPanel(QWidget* widget, const ThemedLabel* type) {
+    QPainter painter(widget);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const Theme& t = themeFor(widget);
+    paintRoundedPanel(painter, widget->rect(), Radius::medium, withOpacity(t.textPrimary, 0.04),
+                      t.stroke, 1);
+    if (type->isVisible()) {
+        const QRectF chip = type->geometry();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withOpacity(t.teal, 0.14));
+        painter.drawRoundedRect(chip, chip.height() / 2, chip.height() / 2);
+    }
+}
+
+}  // namespace
+
 NowOnAir::NowOnAir(QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(Space::s, Space::s, Space::s, Space::s);
     column->setSpacing(6);
     auto* head = new QHBoxLayout();
     head->setSpacing(Space::xs);
-    head->addWidget(new MicroLabel(QStringLiteral("On air"), this));
-    m_type = new ThemedLabel(QString(), TypeScale::micro(), TextRole::Accent, this);
-    m_type->setContentsMargins(6, 2, 6, 2);
-    head->addWidget(m_type);
+    m_type = addHeading(head, this);
     head->addStretch(1);
     column->addLayout(head);
     m_head = head;
@@ -133,29 +161,14 @@ QString NowOnAir::programType() const {
 }
 
 void NowOnAir::paintEvent(QPaintEvent* /*event*/) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const Theme& t = themeFor(this);
-    paintRoundedPanel(painter, rect(), Radius::medium, withOpacity(t.textPrimary, 0.04), t.stroke,
-                      1);
-    if (m_type->isVisible()) {
-        const QRectF chip = m_type->geometry();
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(withOpacity(t.teal, 0.14));
-        painter.drawRoundedRect(chip, chip.height() / 2, chip.height() / 2);
-    }
+    paintPanel(this, m_type);
 }
 
 NowOnAirLine::NowOnAirLine(QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(Space::s, Space::xs, Space::s, Space::xs);
     row->setSpacing(Space::xs);
-    row->addWidget(new MicroLabel(QStringLiteral("On air"), this), 0, Qt::AlignVCenter);
-    m_type = new ThemedLabel(QString(), TypeScale::micro(), TextRole::Accent, this);
-    m_type->setContentsMargins(6, 2, 6, 2);
-    m_type->setTextFormat(Qt::PlainText);
-    m_type->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    row->addWidget(m_type, 0, Qt::AlignVCenter);
+    m_type = addHeading(row, this);
     m_name = new ThemedLabel(QString(), TypeScale::headline(), TextRole::Primary, this);
     m_name->setTextFormat(Qt::PlainText);
     m_name->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -189,15 +202,5 @@ QString NowOnAirLine::radioText() const {
 }
 
 void NowOnAirLine::paintEvent(QPaintEvent* /*event*/) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const Theme& t = themeFor(this);
-    paintRoundedPanel(painter, rect(), Radius::medium, withOpacity(t.textPrimary, 0.04), t.stroke,
-                      1);
-    if (m_type->isVisible()) {
-        const QRectF chip = m_type->geometry();
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(withOpacity(t.teal, 0.14));
-        painter.drawRoundedRect(chip, chip.height() / 2, chip.height() / 2);
-    }
+    paintPanel(this, m_type);
 }

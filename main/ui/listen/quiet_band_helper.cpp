@@ -109,7 +109,7 @@ void QuietBandHelper::rebuild() {
             if (listen_text::seenJustNow(s.lastHeard, now)) {
                 symbol = QStringLiteral("dot.radiowaves.left.and.right");
             }
-            auto* pill = new PillButton(formatMHz(s.frequency), symbol, m_buttons);
+            auto* pill = new PillButton(formatMHz(s.frequency, 4), symbol, m_buttons);
             const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                 s.lastHeard.time_since_epoch());
             pill->setToolTip(listen_text::pillTooltip(

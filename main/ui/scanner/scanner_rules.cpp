@@ -82,12 +82,13 @@ QString subtitle(bool scanning, double hopHz, int sweeps, int counted) {
     if (scanning) {
         return formatMHz(hopHz, 1) + QStringLiteral(" \u00B7 pass ")
                + QString::number(static_cast<long long>(sweeps) + 1) + QStringLiteral(" \u00B7 ")
-               + QString::number(counted) + QStringLiteral(" signals");
+               + formatCount(counted, QStringLiteral("signal"), QStringLiteral("signals"));
     }
     if (counted == 0) {
         return QStringLiteral("Not running");
     }
-    return QString::number(counted) + QStringLiteral(" signals logged");
+    return formatCount(counted, QStringLiteral("signal"), QStringLiteral("signals"))
+           + QStringLiteral(" logged");
 }
 
 std::vector<BandRow> bandRows(const std::vector<BandPanorama>& panoramas,

@@ -119,6 +119,27 @@ std::vector<Aircraft> demoAircraft(Aircraft::Date now) {
     return list;
 }
 
+ChannelActivity bannerAlert(const std::map<double, ChannelActivity>& channels) {
+    const ChannelActivity* busiest = nullptr;
+    for (const auto& [frequency, channel] : channels) {
+        if (busiest == nullptr || channel.count > busiest->count) {
+            busiest = &channel;
+        }
+    }
+    if (busiest != nullptr) {
+        ChannelActivity alert = *busiest;
+        alert.alert = true;
+        return alert;
+    }
+    ChannelActivity alert;
+    alert.frequency = 156'800'000.0;
+    alert.presetID = QStringLiteral("marine");
+    alert.mode = DemodMode::nfm;
+    alert.count = 1;
+    alert.alert = true;
+    return alert;
+}
+
 QString shotPath(const QString& shot, int window) {
     if (window == 0) {
         return shot;

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/scanner/activity_records.h"
 #include "core/signal/aircraft_tracker.h"
 
 // The reading of the scripted capture's environment variables, the lines it prints and the
@@ -51,6 +52,10 @@ std::vector<Aircraft> demoAircraft(Aircraft::Date now);
 
 // Window n's image: the shot path itself for window 0, else every ".png" replaced by "-<n>.png".
 QString shotPath(const QString& shot, int window);
+
+// The alert the banner shows in a capture: the log's channel with the most calls (the lowest
+// frequency among equals), or, in an empty log, marine channel 16 heard once.
+ChannelActivity bannerAlert(const std::map<double, ChannelActivity>& channels);
 
 // A number as the capture prints it: the shortest text that reads back to the same double, plain
 // from 1e-4 up to 2^53 and then always with a fraction ("0.0", "771.5", "-0.0"), with an

@@ -87,8 +87,8 @@ void printTables(QWidget* root) {
 // One capture run: a list of steps, each followed by the pause it asks for.
 class CaptureRun : public QObject {
 public:
-    CaptureRun(RadioEngine& radio, QProcessEnvironment env)
-        : m_radio(&radio), m_env(std::move(env)) {
+    CaptureRun(RadioEngine& radio, QProcessEnvironment env, DebugCapture::Hooks hooks)
+        : m_radio(&radio), m_env(std::move(env)), m_hooks(std::move(hooks)) {
         m_shot = m_env.value(QStringLiteral("SONDRELIX_DEBUG_SHOT"));
     }
 
@@ -126,7 +126,9 @@ private:
 
     QPointer<RadioEngine> m_radio;
     QProcessEnvironment m_env;
+    DebugCapture::Hooks m_hooks;
     QString m_shot;
+    bool m_bannerShown = false;
 };
 
 void CaptureRun::step(int index) {
@@ -175,6 +177,13 @@ void CaptureRun::step(int index) {
             after(int(CaptureRules::waitSeconds(var("SONDRELIX_DEBUG_WAIT")) * 1000.0), 5);
             return;
         case 5:
+            // The banner comes in over about half a second; the verdict waits for it to stand.
+            if (has("SONDRELIX_DEBUG_BANNER") && !m_bannerShown && m_hooks.showBanner) {
+                m_bannerShown = true;
+                m_hooks.showBanner();
+                after(900, 5);
+                return;
+            }
             report();
             return;
     }
@@ -232,6 +241,9 @@ void CaptureRun::applyState() {
         radio.startScan();
     } else if (start == QLatin1String("aircraft")) {
         radio.startAircraft();
+    }
+    if (var("SONDRELIX_DEBUG_SHEET") == QLatin1String("settings") && m_hooks.openSettings) {
+        m_hooks.openSettings();
     }
     if (has("SONDRELIX_DEBUG_AIRCRAFT")) {
         EngineCapture::showAircraft(radio,
@@ -432,12 +444,12 @@ void setWindowList(std::function<QList<QWidget*>()> windows) {
     windowList() = std::move(windows);
 }
 
-void runIfRequested(RadioEngine& radio) {
+void runIfRequested(RadioEngine& radio, Hooks hooks) {
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!env.contains(QStringLiteral("SONDRELIX_DEBUG_SHOT"))) {
         return;
     }
-    auto* run = new CaptureRun(radio, env);
+    auto* run = new CaptureRun(radio, env, std::move(hooks));
     run->setParent(qApp);
     run->start();
 }

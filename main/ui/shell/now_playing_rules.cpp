@@ -24,12 +24,14 @@ QString scanningDetail(int found, int sweepsDone, double hopHz) {
 }
 
 QString aircraftDetail(int aircraft, int messages) {
-    return QString::number(aircraft) + QStringLiteral(" in range · ") + QString::number(messages)
-           + QStringLiteral(" messages");
+    return QString::number(aircraft) + QStringLiteral(" in range · ")
+           + formatCount(messages, QStringLiteral("message"), QStringLiteral("messages"));
 }
 
 QString droppedText(unsigned long long samples) {
-    return QString::number(samples) + QStringLiteral(" samples dropped");
+    return QString::number(samples)
+           + (samples == 1 ? QStringLiteral(" sample dropped")
+                           : QStringLiteral(" samples dropped"));
 }
 
 QString noSoundTip(const QString& why) {

@@ -14,6 +14,10 @@ QString count(std::size_t n) {
     return QString::number(qulonglong(n));
 }
 
+QString counted(std::size_t n, const QString& one, const QString& many) {
+    return count(n) + QLatin1Char(' ') + (n == 1 ? one : many);
+}
+
 }  // namespace
 
 namespace SidebarText {
@@ -28,7 +32,8 @@ QString nearYou(const std::map<double, ChannelActivity>& channels, std::size_t s
                                   [](const auto& entry) { return entry.second.count > 1; }));
     const std::size_t n = repeated + stations;
     return n == 0 ? QStringLiteral("What's on air here")
-                  : count(n) + QStringLiteral(" things to listen to");
+                  : counted(n, QStringLiteral("thing"), QStringLiteral("things"))
+                        + QStringLiteral(" to listen to");
 }
 
 QString listen(Activity activity, double frequencyHz, DemodMode mode, bool sound) {
@@ -48,7 +53,8 @@ QString scanner(Activity activity, const std::vector<ActiveSignal>& found) {
     }
     const auto k = std::size_t(std::count_if(found.begin(), found.end(),
                                              [](const ActiveSignal& s) { return s.counts(); }));
-    return count(k) + QStringLiteral(" signals \u00B7 running");
+    return counted(k, QStringLiteral("signal"), QStringLiteral("signals"))
+           + QStringLiteral(" \u00B7 running");
 }
 
 QString aircraft(Activity activity, std::size_t aircraftCount) {
@@ -72,7 +78,8 @@ QString activity(const std::map<double, ChannelActivity>& channels) {
     if (tracked == 0) {
         return QStringLiteral("Busiest times");
     }
-    return count(tracked) + QStringLiteral(" channels tracked");
+    return counted(tracked, QStringLiteral("channel"), QStringLiteral("channels"))
+           + QStringLiteral(" tracked");
 }
 
 QString transmitters(std::size_t regulars) {

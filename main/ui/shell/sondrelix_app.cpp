@@ -21,6 +21,8 @@
 #include "core/share/upload_schedule.h"
 #include "core/station/station_store.h"
 #include "ui/settings/crash_dialog_prompt.h"
+#include "ui/shell/alert_banner.h"
+#include "ui/shell/capture_rules.h"
 #include "ui/shell/debug_capture.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/sheet_hooks.h"
@@ -143,7 +145,19 @@ void SondrelixApp::appear(MainWindow* window) {
     };
     if (!m_captureStarted) {
         m_captureStarted = true;
-        DebugCapture::runIfRequested(*m_radio);
+        QPointer<MainWindow> guarded(window);
+        DebugCapture::Hooks hooks;
+        hooks.openSettings = [this, guarded] {
+            if (guarded) {
+                openSettingsSheet(guarded, m_context);
+            }
+        };
+        hooks.showBanner = [this, guarded] {
+            if (guarded && guarded->banner()) {
+                guarded->banner()->take(CaptureRules::bannerAlert(m_activityLog->channels()));
+            }
+        };
+        DebugCapture::runIfRequested(*m_radio, std::move(hooks));
     }
     QTimer::singleShot(m_crashCheckDelayMs, this, [guarded = QPointer<MainWindow>(window)] {
         checkForCrashWithDialog(guarded);

@@ -52,9 +52,11 @@ std::optional<double> tuneBoxReading(const QString& text) {
     return hz;
 }
 
-// Hertz as the box's owner reads them: MHz, with the digits a small frequency needs.
+// Hertz as the box read them, written as every frequency is: four decimals or the channel digits
+// the shared formatter adds, and six only for a reading with single hertz (99999 Hz).
 QString tuneBoxMHz(double hz) {
-    return formatMHz(hz, std::abs(hz) < 1'000'000 ? 6 : 3);
+    const double tens = std::round(hz / 10.0) * 10.0;
+    return formatMHz(hz, std::abs(hz - tens) < 1e-3 ? 4 : 6);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ std::vector<HourBar> hourBars(const std::vector<std::optional<double>>& values) 
 
 QString latestCallsSubtitle(const StationHistory::Totals& totals) {
     return QString::number(totals.transmissions) + QStringLiteral(" logged · ")
-           + QString::number(totals.channels) + QStringLiteral(" channels");
+           + formatCount(totals.channels, QStringLiteral("channel"), QStringLiteral("channels"));
 }
 
 QString callDetail(const StationHistory::Call& call) {
@@ -44,8 +44,8 @@ QString callDetail(const StationHistory::Call& call) {
 }
 
 QString channelDetail(const StationHistory::Channel& channel) {
-    return channel.bandName + QStringLiteral(" · ") + QString::number(channel.count)
-           + QStringLiteral(" calls");
+    return channel.bandName + QStringLiteral(" · ")
+           + formatCount(channel.count, QStringLiteral("call"), QStringLiteral("calls"));
 }
 
 QString alertSymbol(const QString& title) {

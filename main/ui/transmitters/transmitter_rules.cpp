@@ -144,7 +144,7 @@ QString transmitterDescriptionLine(const Transmitter& t) {
 }
 
 QString transmitterCallsText(const Transmitter& t) {
-    return QString::number(t.transmissions) + QStringLiteral(" calls");
+    return plural(t.transmissions, QStringLiteral("call"));
 }
 
 std::vector<StatTile> statTiles(const Transmitter& t) {

@@ -18,16 +18,32 @@ struct NumberRow {
 };
 
 const NumberRow kMHzRows[] = {
-    {"default_three_decimals", 98'500'000.0,    3, "98.500 MHz"   },
-    {"one_decimal",            98'500'000.0,    1, "98.5 MHz"     },
-    {"four_decimals",          1'090'000'000.0, 4, "1090.0000 MHz"},
-    {"no_decimals",            100'000'000.0,   0, "100 MHz"      },
- // printf rounds the binary value: an exact tie goes to the even digit, and a value stored
-  // just below or above a half goes down or up.
-    {"pmr_tie_to_even",        446'031'250.0,   4, "446.0312 MHz" },
-    {"marine_tie_to_even",     156'812'500.0,   3, "156.812 MHz"  },
-    {"stored_above_the_half",  446'006'250.0,   4, "446.0063 MHz" },
-    {"stored_below_the_half",  104'850'000.0,   1, "104.8 MHz"    },
+    {"default_three_decimals", 98'500'000.0,                       3, "98.500 MHz"    },
+    {"one_decimal",            98'500'000.0,                       1, "98.5 MHz"      },
+    {"four_decimals",          1'090'000'000.0,                    4, "1090.0000 MHz" },
+    {"no_decimals",            100'000'000.0,                      0, "100 MHz"       },
+ // A channel on a 6.25 kHz raster shows every digit, whatever the text asked for.
+    {"pmr_channel_1",          446'006'250.0,                      4, "446.00625 MHz" },
+    {"pmr_channel_16",         446'193'750.0,                      4, "446.19375 MHz" },
+    {"pmr_channel_5",          446'056'250.0,                      4, "446.05625 MHz" },
+    {"pmr_tie_at_four",        446'031'250.0,                      4, "446.03125 MHz" },
+    {"marine_half_step",       156'812'500.0,                      3, "156.8125 MHz"  },
+    {"pmr_at_three",           446'006'250.0,                      3, "446.00625 MHz" },
+    {"marine_keeps_its_zeros", 156'650'000.0,                      4, "156.6500 MHz"  },
+    {"below_a_megahertz",      150'000.0,                          4, "0.1500 MHz"    },
+    {"sum_of_steps",           446'000'000.0 + 3 * 6'250.0 + 1e-7, 4, "446.01875 MHz" },
+    {"ten_hertz_grid",         145'500'010.0,                      4, "145.50001 MHz" },
+ // Off the 10 Hz grid the asked decimals hold, rounded.
+    {"off_the_grid",           446'006'253.0,                      4, "446.0063 MHz"  },
+    {"air_8_33_channel",       118'008'333.333,                    4, "118.0083 MHz"  },
+    {"five_asked",             446'006'253.0,                      5, "446.00625 MHz" },
+    {"six_asked",              150'000.0,                          6, "0.150000 MHz"  },
+ // Band-level texts keep their one decimal; printf rounds the binary value: an exact tie goes
+  // to the even digit, and a value stored just below a half goes down.
+    {"hop_keeps_one_decimal",  118'593'750.0,                      1, "118.6 MHz"     },
+    {"tie_to_even",            98'250'000.0,                       1, "98.2 MHz"      },
+    {"stored_below_the_half",  104'850'000.0,                      1, "104.8 MHz"     },
+    {"negative",               -446'006'250.0,                     4, "-446.00625 MHz"},
 };
 
 const NumberRow kBWRows[] = {
@@ -64,6 +80,7 @@ TEST(Formatters, MHz) {
         EXPECT_EQ(formatMHz(row.value, row.decimals).toStdString(), row.text);
     }
     EXPECT_EQ(formatMHz(104'900'000.0).toStdString(), "104.900 MHz");
+    EXPECT_EQ(formatMHz(std::numeric_limits<double>::quiet_NaN(), 4).toStdString(), "nan MHz");
 }
 
 // The digits alone are the same digits.
@@ -72,6 +89,35 @@ TEST(Formatters, MHzNumber) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(formatMHzNumber(row.value, row.decimals).toStdString() + " MHz", row.text);
     }
+}
+
+// The singular for exactly one; zero and negative counts take the plural, as does a noun given
+// its own plural.
+TEST(Formatters, Count) {
+    const struct {
+        long long n;
+        const char* one;
+        const char* many;
+        const char* text;
+    } rows[] = {
+        {0,  "call",     "calls",    "0 calls"   },
+        {1,  "call",     "calls",    "1 call"    },
+        {2,  "call",     "calls",    "2 calls"   },
+        {11, "call",     "calls",    "11 calls"  },
+        {21, "call",     "calls",    "21 calls"  },
+        {-1, "call",     "calls",    "-1 calls"  },
+        {1,  "aircraft", "aircraft", "1 aircraft"},
+        {3,  "thing",    "things",   "3 things"  },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(formatCount(row.n, QString::fromUtf8(row.one), QString::fromUtf8(row.many))
+                      .toStdString(),
+                  row.text);
+    }
+    EXPECT_EQ(
+        formatCount(9'000'000'000LL, QStringLiteral("call"), QStringLiteral("calls")).toStdString(),
+        "9000000000 calls");
 }
 
 TEST(Formatters, Bandwidth) {

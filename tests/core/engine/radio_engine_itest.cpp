@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -30,6 +31,7 @@
 #include "core/radio/view_width.h"
 #include "core/scanner/activity_log.h"
 #include "core/scanner/scanner.h"
+#include "core/signal/waterfall_buffer.h"
 #include "msi_emulator.h"
 #include "radio_engine_fixture.h"
 #include "signals.h"
@@ -575,6 +577,73 @@ TEST_F(RadioEngineTest, NoiseFloorFollowsFramesAndTheSquelchFollowsTheFloor) {
     internals().deliverFrameNow(std::vector<float>(4096, -20.0f), -10.0f);
     EXPECT_EQ(engine->waterfallRevision(), revision);
     EXPECT_FLOAT_EQ(engine->noiseFloor(), -94.95f);
+}
+
+// The waterfall's history stays under the scale it was drawn against: a retune that moves the
+// tuner centre a little carries a station's band along the rows, and one to another band clears
+// them, so a wide broadcast never stands under a marine channel.
+TEST_F(RadioEngineTest, WaterfallHistoryFollowsTheScaleAcrossRetunes) {
+    addReceiver();
+    makeEngine();
+    engine->setMode(DemodMode::wfm);
+    engine->setFrequency(104'900'000.0);
+    engine->listen();
+    ASSERT_EQ(engine->activity(), Activity::listening);
+    const WaterfallBuffer& waterfall = engine->waterfall();
+    const auto white = WaterfallBuffer::palette()[255];
+
+    // One frame with a 180 kHz broadcast at 104.9 MHz well above a flat floor. Nothing runs the
+    // event loop below, so no frame of the DSP thread lands between these lines.
+    const double rate = engine->sampleRate();
+    const double low = engine->centerFrequency() - rate / 2;
+    std::vector<float> bins(4096, -95.0f);
+    for (size_t i = 0; i < bins.size(); ++i) {
+        const double hz = low + (static_cast<double>(i) + 0.5) * rate / 4096.0;
+        if (std::abs(hz - 104'900'000.0) < 90'000.0) {
+            bins[i] = -30.0f;
+        }
+    }
+    internals().deliverFrameNow(bins, -30.0f);
+    // The middle of the lit columns of the newest row, in frequency under the current scale.
+    auto litCentreHz = [&]() -> std::optional<double> {
+        const auto* row = waterfall.pixels().data()
+                          + static_cast<size_t>(waterfall.top()) * size_t(waterfall.width());
+        double sum = 0;
+        int lit = 0;
+        for (int x = 0; x < waterfall.width(); ++x) {
+            if (row[x] == white) {
+                sum += x + 0.5;
+                ++lit;
+            }
+        }
+        if (lit == 0) {
+            return std::nullopt;
+        }
+        return engine->viewStart() + sum / lit / waterfall.width() * engine->viewSpan();
+    };
+    const double column = engine->viewSpan() / waterfall.width();
+    ASSERT_TRUE(litCentreHz().has_value());
+    EXPECT_NEAR(*litCentreHz(), 104'900'000.0, 2 * column);
+
+    // A step up that moves the centre while 104.9 MHz stays in view.
+    const double centre = engine->centerFrequency();
+    quint64 revision = engine->waterfallRevision();
+    engine->setFrequency(105'300'000.0);
+    ASSERT_NE(engine->centerFrequency(), centre);
+    ASSERT_GT(104'900'000.0, engine->viewStart());
+    EXPECT_GT(engine->waterfallRevision(), revision);
+    ASSERT_TRUE(litCentreHz().has_value());
+    EXPECT_NEAR(*litCentreHz(), 104'900'000.0, 2 * column);
+
+    // Channel 16: the broadcast is nowhere in the new span; nothing of it may remain.
+    revision = engine->waterfallRevision();
+    engine->setMode(DemodMode::nfm);
+    engine->setFrequency(156'800'000.0);
+    EXPECT_GT(engine->waterfallRevision(), revision);
+    for (uint32_t pixel : waterfall.pixels()) {
+        ASSERT_EQ(pixel, WaterfallBuffer::kEmptyPixel);
+    }
+    engine->stop();
 }
 
 // Sound passes the squelch only while the tuned channel's signal stands above the squelch level:

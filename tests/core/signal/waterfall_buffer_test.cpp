@@ -162,6 +162,106 @@ TEST(WaterfallBuffer, EmptyRowAndClear) {
     EXPECT_EQ(w.pushed(), 6u);
 }
 
+// The columns of the picture's rows that show the strongest level, one list per row (newest
+// first); a cleared row has none.
+std::vector<std::vector<int>> litColumns(const WaterfallBuffer& w) {
+    std::vector<std::vector<int>> rows;
+    const QImage image = w.image();
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+        std::vector<int> lit;
+        for (int x = 0; x < image.width(); ++x) {
+            if (line[x] == WaterfallBuffer::palette()[255]) {
+                lit.push_back(x);
+            }
+        }
+        rows.push_back(lit);
+    }
+    return rows;
+}
+
+// Two rows of a 16-column waterfall over 1.000-1.016 MHz (1 kHz a column), each lit in one
+// column, then the view moves: the rows stay under the frequencies they showed, or go when the
+// new view cannot hold them.
+TEST(WaterfallBuffer, RowsFollowTheViewOrAreClearedForAnotherTuning) {
+    constexpr double kStart = 1'000'000.0;
+    constexpr double kSpan = 16'000.0;
+    struct Move {
+        double startHz;
+        double spanHz;
+    };
+    struct Row {
+        const char* name;
+        std::vector<Move> moves;
+        bool changed;             // whether any follow() answered that it changed the rows
+        std::vector<int> newest;  // lit columns of the newest row afterwards
+        std::vector<int> older;   // and of the row below it
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Row rows[] = {
+        {"same_view",               {{kStart, kSpan}},           false, {8},  {3}},
+        {"edge_up_two_columns",     {{kStart + 2'000.0, kSpan}}, true,  {6},  {1}},
+        {"edge_down_three_columns", {{kStart - 3'000.0, kSpan}}, true,  {11}, {6}},
+        {"row_moved_out_of_view",   {{kStart + 4'000.0, kSpan}}, true,  {4},  {} },
+        {"under_half_a_column",     {{kStart + 400.0, kSpan}},   false, {8},  {3}},
+ // Five moves of 0.4 column: the rows stand two columns on, not at zero for five roundings.
+        {"small_moves_add_up",
+         {{kStart + 400.0, kSpan},
+          {kStart + 800.0, kSpan},
+          {kStart + 1'200.0, kSpan},
+          {kStart + 1'600.0, kSpan},
+          {kStart + 2'000.0, kSpan}},
+         true,                                                          {6},
+         {1}                                                                     },
+        {"whole_width_away",        {{kStart + kSpan, kSpan}},   true,  {},   {} },
+ // 104.9 MHz to 156.8 MHz: nothing of the old band may stand under the new scale.
+        {"far_retune",              {{156'000'000.0, kSpan}},    true,  {},   {} },
+        {"far_below",               {{1.0, kSpan}},              true,  {},   {} },
+        {"zoomed_span",             {{kStart, kSpan / 2}},       true,  {},   {} },
+        {"same_edge_wider_span",    {{kStart, kSpan * 2}},       true,  {},   {} },
+        {"nan_edge_ignored",        {{nan, kSpan}},              false, {8},  {3}},
+        {"zero_span_ignored",       {{kStart + 2'000.0, 0.0}},   false, {8},  {3}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        WaterfallBuffer w(16, 4);
+        // The first call only records the span.
+        EXPECT_FALSE(w.follow(kStart, kSpan));
+        std::vector<float> line(16, -110.0f);
+        line[3] = -30.0f;
+        w.push(line);
+        line[3] = -110.0f;
+        line[8] = -30.0f;
+        w.push(line);
+        bool changed = false;
+        for (const Move& move : row.moves) {
+            changed = w.follow(move.startHz, move.spanHz) || changed;
+        }
+        EXPECT_EQ(changed, row.changed);
+        const auto lit = litColumns(w);
+        EXPECT_EQ(lit[0], row.newest);
+        EXPECT_EQ(lit[1], row.older);
+        for (size_t y = 2; y < lit.size(); ++y) {
+            EXPECT_TRUE(lit[y].empty());
+        }
+    }
+}
+
+// A cleared waterfall has nothing to move: following a new span only records it.
+TEST(WaterfallBuffer, ClearedRowsOnlyRecordTheNewSpan) {
+    WaterfallBuffer w(16, 4);
+    EXPECT_FALSE(w.follow(1'000'000.0, 16'000.0));
+    w.push(std::vector<float>(16, -30.0f));
+    w.clear();
+    EXPECT_FALSE(w.follow(1'000'000.0, 8'000.0));
+    std::vector<float> line(16, -110.0f);
+    line[8] = -30.0f;
+    w.push(line);
+    // Recorded at the new span: one column up is 500 Hz now.
+    EXPECT_TRUE(w.follow(1'000'500.0, 8'000.0));
+    EXPECT_EQ(litColumns(w)[0], std::vector<int>{7});
+}
+
 TEST(WaterfallBuffer, DegenerateSizeIsEmpty) {
     WaterfallBuffer w(0, 5);
     w.push(std::vector<float>(3, -30.0f));

@@ -129,7 +129,7 @@ TEST(AircraftNotice, ByActivityAndWhatWasHeard) {
         EXPECT_EQ(n.title, QString::fromUtf8(row.title));
         EXPECT_EQ(n.text, QString::fromUtf8(row.text));
     }
-    EXPECT_EQ(subtitle(true, 1, 1), QStringLiteral("1 aircraft \u00B7 1 messages"));
+    EXPECT_EQ(subtitle(true, 1, 1), QStringLiteral("1 aircraft \u00B7 1 message"));
     EXPECT_EQ(subtitle(false, 4, 100), QStringLiteral("Not running"));
 }
 

@@ -148,7 +148,7 @@ TEST_F(DemoSceneScreens, ScannerListsTheVoiceChannelAndTheDigitalCarrier) {
     EXPECT_FALSE(scanner->showsListEmptyState());
     EXPECT_EQ(rowAt(kVoiceHz)->mode.friendlyName(), QStringLiteral("Voice FM"));
     EXPECT_FALSE(rowAt(kVoiceHz)->isLikelyDigital());
-    EXPECT_EQ(signalrow::frequencyText(*rowAt(kVoiceHz)), QStringLiteral("446.0312 MHz"));
+    EXPECT_EQ(signalrow::frequencyText(*rowAt(kVoiceHz)), QStringLiteral("446.03125 MHz"));
     EXPECT_EQ(signalrow::bandName(*rowAt(kDataHz)), QStringLiteral("Walkie-talkies"));
 
     // Both have a dot on the walkie-talkie strip of the band map.

@@ -113,10 +113,10 @@ TEST(StationTile, PlayingWithinFiftyKilohertzInWideFM) {
     EXPECT_EQ(stationTexts(s).detail, QStringLiteral("104.9 MHz"));
 }
 
-// Home writes a frequency as every other screen does: 446.03125 MHz is an exact tie at four
-// decimals, and printf's rounding, not halves up, decides it.
+// Home writes a frequency as every other screen does: a channel on the 6.25 kHz raster with all
+// its digits.
 TEST(HomeCards, FrequenciesReadAsOnEveryOtherScreen) {
-    EXPECT_EQ(channelCardFrequency(446'031'250), QStringLiteral("446.0312"));
+    EXPECT_EQ(channelCardFrequency(446'031'250), QStringLiteral("446.03125"));
     EXPECT_EQ(channelCardFrequency(156'812'500), QStringLiteral("156.8125"));
     ActivityStation s;
     s.frequency = 98'250'000;

@@ -44,7 +44,7 @@ TEST(ListenText, RecordSizeNoteInWholeBytes) {
             << note.toStdString();
     }
     EXPECT_EQ(recordButtonText(false, true, 3), QStringLiteral("Record"));
-    EXPECT_EQ(recordButtonText(true, true, 1), QStringLiteral("1 clips"));
+    EXPECT_EQ(recordButtonText(true, true, 1), QStringLiteral("1 clip"));
     EXPECT_EQ(recordButtonText(true, true, 0), QStringLiteral("0 clips"));
     EXPECT_EQ(recordButtonText(true, false, 4), QStringLiteral("Recording"));
 }
@@ -154,7 +154,7 @@ TEST(ListenText, HelperListAndFMFallback) {
     EXPECT_TRUE(seenJustNow(now - std::chrono::milliseconds(4900), now));
     EXPECT_FALSE(seenJustNow(now - std::chrono::seconds(5), now));
     EXPECT_EQ(pillTooltip(QStringLiteral("12 s ago"), 1),
-              QStringLiteral("Last heard 12 s ago, 1 times"));
+              QStringLiteral("Last heard 12 s ago, 1 time"));
 
     EXPECT_DOUBLE_EQ(checkOnFMFrequency(found), 104'900'000.0);
     found.push_back(signal(98.5, "fm", 0, 30));

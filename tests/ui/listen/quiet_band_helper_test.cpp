@@ -88,8 +88,8 @@ TEST_F(QuietBandHelperTest, OffersTheChannelsTheLogHeardOnThisBand) {
     ASSERT_EQ(buttons.size(), 1);
     auto* pill = qobject_cast<PillButton*>(buttons.front());
     ASSERT_NE(pill, nullptr);
-    EXPECT_EQ(pill->accessibleName(), QStringLiteral("156.800 MHz"));
-    EXPECT_EQ(pill->toolTip(), QStringLiteral("Last heard 10 min ago, 1 times"));
+    EXPECT_EQ(pill->accessibleName(), QStringLiteral("156.8000 MHz"));
+    EXPECT_EQ(pill->toolTip(), QStringLiteral("Last heard 10 min ago, 1 time"));
 
     // A helper made after the sweep (the screen shown after a restart) reads the log as well.
     EXPECT_EQ(makeHelper(log.get())->titleLabel()->text(),

@@ -69,8 +69,10 @@ TEST(ScannerSubtitle, ScanningAndIdleForms) {
               QStringLiteral("118.6 MHz \u00B7 pass 3 \u00B7 12 signals"));
     EXPECT_EQ(subtitle(true, 118'600'000, 0, 0),
               QStringLiteral("118.6 MHz \u00B7 pass 1 \u00B7 0 signals"));
+    EXPECT_EQ(subtitle(true, 118'600'000, 0, 1),
+              QStringLiteral("118.6 MHz \u00B7 pass 1 \u00B7 1 signal"));
     EXPECT_EQ(subtitle(false, 0, 5, 0), QStringLiteral("Not running"));
-    EXPECT_EQ(subtitle(false, 0, 5, 1), QStringLiteral("1 signals logged"));
+    EXPECT_EQ(subtitle(false, 0, 5, 1), QStringLiteral("1 signal logged"));
 }
 
 TEST(ScannerBandMap, RowsOfChosenBandsWithTitlesOncePerBandAndEdgeDots) {

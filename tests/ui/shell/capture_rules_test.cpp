@@ -153,6 +153,33 @@ TEST(CaptureRules, DemoAircraft) {
     EXPECT_LT(list[0].trail.back().lat, *list[0].latitude);
 }
 
+// The banner of a capture names the busiest channel of the log as watched, and has a channel
+// to show even in an empty log.
+TEST(CaptureRules, BannerAlert) {
+    auto channel = [](double hz, std::int64_t count) {
+        ChannelActivity c;
+        c.frequency = hz;
+        c.count = count;
+        return std::pair{hz, c};
+    };
+    const struct {
+        const char* name;
+        std::map<double, ChannelActivity> log;
+        double frequency;
+    } rows[] = {
+        {"empty_log",           {},                                                  156'800'000},
+        {"busiest",             {channel(124'225'000, 9), channel(156'650'000, 30)}, 156'650'000},
+        {"lowest_among_equals", {channel(446'006'250, 5), channel(446'093'750, 5)},  446'006'250},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ChannelActivity alert = bannerAlert(row.log);
+        EXPECT_EQ(alert.frequency, row.frequency);
+        EXPECT_TRUE(alert.alert);
+        EXPECT_GE(alert.count, 1);
+    }
+}
+
 TEST(LayoutProblems, AgainstWindowAndDetail) {
     using Frames = std::map<QString, std::vector<QRectF>>;
     const QRectF window(0, 0, 1280, 800);

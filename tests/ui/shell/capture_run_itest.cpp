@@ -112,6 +112,30 @@ TEST(CaptureRun, PrintsItsLinesInTheirForms) {
     EXPECT_EQ(image.size(), QSize(900, 640));
 }
 
+// A run asked for the Settings sheet shoots the sheet as the second window, over the main one.
+TEST(CaptureRun, SheetIsShotAsItsOwnWindow) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString shot = home.path() + QStringLiteral("/shot.png");
+    QProcessEnvironment env = captureEnvironment(home, shot);
+    env.insert(QStringLiteral("SONDRELIX_DEBUG_SHEET"), QStringLiteral("settings"));
+    env.insert(QStringLiteral("SONDRELIX_DEBUG_SIZE"), QStringLiteral("860x600"));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(SONDRELIX_PROGRAM), {});
+    ASSERT_TRUE(program.waitForFinished(60'000)) << "the capture run did not end";
+    EXPECT_EQ(program.exitCode(), 0);
+    const QString out = QString::fromUtf8(program.readAllStandardOutput());
+    const QString sheet = home.path() + QStringLiteral("/shot-1.png");
+    EXPECT_TRUE(out.contains(QStringLiteral("captured ") + shot + QLatin1Char(' ')))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("captured ") + sheet + QLatin1Char(' ')))
+        << out.toStdString();
+    const QImage image(sheet);
+    EXPECT_FALSE(image.isNull());
+    EXPECT_LT(image.width(), 860);
+}
+
 // With SONDRELIX_DEBUG_SCREENCAPTURE on an X server, the window is taken from the screen by
 // ImageMagick's import: the tool's line, and an image of the window as the server shows it.
 TEST(CaptureRun, ScreenCaptureTakesTheWindowFromTheXServer) {

@@ -11,8 +11,8 @@ TEST(NowPlayingText, PluralsAndSweepNumber) {
               QStringLiteral("1 signal found · sweep 1 · now at 118.1 MHz"));
     EXPECT_EQ(now_playing::scanningDetail(2, 4, 156'800'000),
               QStringLiteral("2 signals found · sweep 5 · now at 156.8 MHz"));
-    EXPECT_EQ(now_playing::aircraftDetail(1, 1), QStringLiteral("1 in range · 1 messages"));
-    EXPECT_EQ(now_playing::droppedText(1), QStringLiteral("1 samples dropped"));
+    EXPECT_EQ(now_playing::aircraftDetail(1, 1), QStringLiteral("1 in range · 1 message"));
+    EXPECT_EQ(now_playing::droppedText(1), QStringLiteral("1 sample dropped"));
     EXPECT_FALSE(now_playing::showsIdleStatus(QStringLiteral("Ready")));
     EXPECT_FALSE(now_playing::showsIdleStatus(QStringLiteral("No receiver")));
     EXPECT_TRUE(now_playing::showsIdleStatus(QStringLiteral("Replay finished")));

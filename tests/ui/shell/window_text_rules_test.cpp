@@ -45,11 +45,11 @@ TEST(SidebarText, CountsAndPlurals) {
     const Row rows[] = {
         {"near: fresh log", SidebarText::nearYou({}, 0), "What's on air here"},
         {"near: one channel heard twice", SidebarText::nearYou(log({channel(1e8, 2), channel(2e8, 1)}), 0),
-         "1 things to listen to"},
+         "1 thing to listen to"},
         {"near: channels plus stations", SidebarText::nearYou(log({channel(1e8, 5)}), 2),
          "3 things to listen to"},
         {"activity: none", SidebarText::activity(log({channel(1e8, 1)})), "Busiest times"},
-        {"activity: one tracked", SidebarText::activity(log({channel(1e8, 2)})), "1 channels tracked"},
+        {"activity: one tracked", SidebarText::activity(log({channel(1e8, 2)})), "1 channel tracked"},
         {"activity: one watched", SidebarText::activity(log({channel(1e8, 9, true), channel(2e8, 4)})),
          "Watching 1 channel"},
         {"activity: three watched",
@@ -69,7 +69,7 @@ TEST(SidebarText, CountsAndPlurals) {
          "0 signals \u00B7 running"},
         {"scanner: interference left out",
          SidebarText::scanner(Activity::scanning, {signal(true, false), signal(true, true)}),
-         "1 signals \u00B7 running"},
+         "1 signal \u00B7 running"},
         {"aircraft: idle", SidebarText::aircraft(Activity::idle, 3), "Live map from 1090 MHz"},
         {"aircraft: tracking", SidebarText::aircraft(Activity::tracking, 3), "3 in range \u00B7 live"},
         {"listen: wide FM idle", SidebarText::listen(Activity::idle, 98.5e6, DemodMode::wfm),
@@ -209,8 +209,8 @@ TEST(MenuText, TitlesFollowTheEngine) {
     EXPECT_EQ(MenuText::recordItem(false), QStringLiteral("Record"));
     EXPECT_EQ(MenuText::bookmarkName(7'100'000), QStringLiteral("7.100 MHz"));
     EXPECT_EQ(MenuText::bookmarkName(104'900'000), QStringLiteral("104.900 MHz"));
-    // Named as the sidebar and the banner write it (an exact tie goes to the even digit).
-    EXPECT_EQ(MenuText::bookmarkName(156'812'500), QStringLiteral("156.812 MHz"));
+    // A channel between two 25 kHz steps keeps its fourth decimal, as on every other screen.
+    EXPECT_EQ(MenuText::bookmarkName(156'812'500), QStringLiteral("156.8125 MHz"));
 }
 
 // Events of the banner at whole seconds: an alert taken, or the hide scheduled by the alert taken

@@ -75,9 +75,12 @@ TEST(StationOverviewTuneBox, ListenIsOffWithTheReasonForTextNoReceiverTunes) {
         {"",          false, "Type a frequency in MHz"                                           },
         {"abc",       false, "That is not a frequency."                                          },
         {"99999",     false, "That reads as 0.099999 MHz, below the lowest frequency a station's"},
-        {"0",         false, "That reads as 0.000000 MHz, below the lowest frequency"            },
-        {"3000",      false, "That reads as 0.003000 MHz, below"                                 },
-        {"2999",      false, "That reads as 2999.000 MHz, above the highest frequency"           },
+        {"0",         false, "That reads as 0.0000 MHz, below the lowest frequency"              },
+        {"3000",      false,
+         "That reads as 0.0030 MHz, below the lowest frequency a station's "
+         "receiver reaches (0.1500 MHz)"                                                         },
+        {"2999",      false, "That reads as 2999.0000 MHz, above the highest frequency"          },
+        {"0.00625",   false, "That reads as 0.00625 MHz, below"                                  },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.typed);

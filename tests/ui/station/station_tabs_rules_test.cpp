@@ -51,6 +51,15 @@ TEST(ActivityTexts, CallsAndChannels) {
     totals.transmissions = 37;
     totals.channels = 12;
     EXPECT_EQ(latestCallsSubtitle(totals), QStringLiteral("37 logged · 12 channels"));
+    totals.transmissions = 1;
+    totals.channels = 1;
+    EXPECT_EQ(latestCallsSubtitle(totals), QStringLiteral("1 logged · 1 channel"));
+    StationHistory::Channel channel;
+    channel.bandName = QStringLiteral("Marine VHF");
+    channel.count = 1;
+    EXPECT_EQ(channelDetail(channel), QStringLiteral("Marine VHF · 1 call"));
+    channel.count = 2;
+    EXPECT_EQ(channelDetail(channel), QStringLiteral("Marine VHF · 2 calls"));
 }
 
 TEST(AlertSymbol, MatchesWordsInAnyCase) {

@@ -63,7 +63,7 @@ TEST(TransmitterRow, NamedUnnamedAndEmptyName) {
     EXPECT_EQ(transmitterDescriptionLine(t), QStringLiteral("156.8000 MHz · fixed station"));
     EXPECT_EQ(transmitterCallsText(t), QStringLiteral("12 calls"));
     t.transmissions = 1;
-    EXPECT_EQ(transmitterCallsText(t), QStringLiteral("1 calls"));
+    EXPECT_EQ(transmitterCallsText(t), QStringLiteral("1 call"));
 }
 
 TEST(TransmitterDetail, Tiles) {
