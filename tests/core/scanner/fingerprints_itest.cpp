@@ -108,6 +108,14 @@ void scanAndCheck(const std::string& sceneName, const QStringList& bands, double
                 scan.sceneSeconds() - scannertest::SceneScan::kStartS);
 
     const ActivityLog& log = scan.log();
+    // The scanner lists every channel a radio keys (not only the log).
+    const Scanner::Snapshot snap = scan.scanner().snapshot();
+    for (const Radio& r : radios) {
+        const bool listed = std::any_of(
+            snap.activeSignals.begin(), snap.activeSignals.end(),
+            [&](const ActiveSignal& s) { return s.frequency == r.channel && s.counts(); });
+        EXPECT_TRUE(listed) << static_cast<long long>(r.channel) << " Hz not listed by the scanner";
+    }
     std::map<double, std::vector<Radio>> byChannel;
     for (const Radio& r : radios) {
         byChannel[r.channel].push_back(r);
@@ -204,6 +212,94 @@ TEST(Fingerprints, OneTransmitterPerRadioOnABandOfItsOwn) {
                  {QStringLiteral("air"), QStringLiteral("marine"), QStringLiteral("pmr"),
                   QStringLiteral("ham2m")},
                  360);
+}
+
+// Radios on the channels a fixed pitch of hops never heard, or never measured whole: each is
+// listed, and learned, like any other.
+TEST(Fingerprints, OneTransmitterPerRadioWhereHopsAreBlankedInTheMiddle) {
+    scanAndCheck("blind.scene", scannertest::defaultBands(), 300);
+}
+
+// The keyings of a radio that overlap [from, to] by half a second or more.
+int keyingsWithin(const Radio& r, double from, double to) {
+    int n = 0;
+    const sig::KeyingSchedule keying = r.keying();
+    for (double t = from;;) {
+        const sig::KeyingSchedule::Span s = keying.spanAround(t);
+        if (s.start > to - 0.5) {
+            break;
+        }
+        if (std::min(s.end, to) - std::max(s.start, from) >= 0.5) {
+            ++n;
+        }
+        t = s.end + 1e-3;
+    }
+    return n;
+}
+
+// Two radios of one channel replying to each other within the activity log's join: the log sees
+// few, long transmissions, and the fingerprints still one transmitter for each radio, whose calls
+// are its turns. A radio that pauses a few seconds at times keeps one call across such pauses.
+TEST(Fingerprints, TwoRadiosTalkingToEachOtherAreLearnedApart) {
+    scannertest::app();
+    const std::string path = kScenes + "/conversation.scene";
+    msiemu::SceneFile file;
+    std::string error;
+    ASSERT_TRUE(msiemu::parseSceneFile(path, &file, &error)) << error;
+    const std::vector<Radio> radios = radiosOf(path);
+    ASSERT_EQ(radios.size(), 3u);
+    const QString logPath = QDir::home().filePath(QStringLiteral("conversation.json"));
+    QFile::remove(logPath);
+    scannertest::SceneScan scan(file.devices.at(0).scene, scannertest::defaultBands(), logPath);
+    const double seconds = 300;
+    scan.run(seconds);
+    const double from = scannertest::SceneScan::kStartS;
+    const double to = scan.sceneSeconds();
+    std::printf("conversation.scene: %d sweeps in %.0f s of scene time\n", scan.sweeps(),
+                to - from);
+    const ActivityLog& log = scan.log();
+
+    // The pair: radios 0 (A, stronger, lower) and 1 (B).
+    const double channel = radios[0].channel;
+    ASSERT_EQ(radios[1].channel, channel);
+    const auto logged = log.channels().find(channel);
+    ASSERT_NE(logged, log.channels().end());
+    const std::vector<Transmitter> learned = log.transmitters().on(channel);
+    std::printf("  %.5f MHz: %lld transmissions logged;%s\n", channel / 1e6,
+                static_cast<long long>(logged->second.count), describe(learned).c_str());
+    ASSERT_EQ(learned.size(), 2u) << describe(learned);
+    std::vector<Transmitter> byOffset = learned;
+    std::sort(byOffset.begin(), byOffset.end(),
+              [](const Transmitter& a, const Transmitter& b) { return a.offsetHz < b.offsetHz; });
+    std::int64_t calls = 0;
+    for (size_t k = 0; k < 2; ++k) {
+        const Radio& r = radios[k];
+        const Transmitter& t = byOffset[k];
+        SCOPED_TRACE(t.tag.toStdString());
+        EXPECT_TRUE(t.established());
+        EXPECT_NEAR(t.offsetHz, r.frequency - channel, 150);
+        const int turns = keyingsWithin(r, from, to);
+        std::printf("    radio at %+.0f Hz: %d turns on the air, %lld calls\n",
+                    r.frequency - channel, turns, static_cast<long long>(t.transmissions));
+        EXPECT_LE(t.transmissions, turns + 1);
+        EXPECT_GE(t.transmissions, turns - std::max(1, turns / 10));
+        calls += t.transmissions;
+    }
+    EXPECT_NEAR(byOffset[0].levelDB - byOffset[1].levelDB, radios[0].level - radios[1].level, 3);
+    EXPECT_LT(logged->second.count * 4, calls) << "the replies were not within the log's join";
+
+    // The radio that pauses: one transmitter, whose calls are the log's transmissions.
+    const Radio& lone = radios[2];
+    const auto alone = log.channels().find(lone.channel);
+    ASSERT_NE(alone, log.channels().end());
+    const std::vector<Transmitter> its = log.transmitters().on(lone.channel);
+    std::printf("  %.5f MHz: %lld transmissions logged;%s\n", lone.channel / 1e6,
+                static_cast<long long>(alone->second.count), describe(its).c_str());
+    ASSERT_EQ(its.size(), 1u) << describe(its);
+    EXPECT_TRUE(its[0].established());
+    EXPECT_EQ(its[0].transmissions, alone->second.count);
+    EXPECT_LT(alone->second.count, keyingsWithin(lone, from, to)) << "no pause was joined";
+    EXPECT_EQ(log.transmitters().regulars().size(), 3u);
 }
 
 TEST(Fingerprints, OneTransmitterPerRadioOverTenMinutesOfTheDemoBand) {
