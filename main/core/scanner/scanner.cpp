@@ -646,20 +646,26 @@ SweepReport Scanner::finishSweep(const std::set<double>& seen, const ObservedSpa
     // Missed for this long, a signal has gone quiet; a slow sweep has to miss it twice or more.
     const double quietAfter = std::max(kQuietS, 2.5 * duration);
     m_sweeps += 1;
-    std::map<double, double> standsFor;  // of each observed signal: the time since the sweep
-                                         // before its previous observation
+    // Of each signal the sweep observed: the time since the sweep before its previous
+    // observation; and those it observed and detected.
+    std::map<double, double> standsFor;
+    std::set<double> heardNow;
     for (auto& [f, s] : m_signals) {
         Presence& p = m_presence[s.frequency];
-        const bool detected = seen.count(s.frequency) > 0;
         s.sweepsSinceFirst += 1;
         // A sweep that could not see the channel whole (it lay in the blanked middle of a hop,
-        // or its hop was not analysed) did not miss it: no step of its history, and its time
-        // counts neither as time gone quiet nor as time it was there.
+        // or its hop was not analysed) tells nothing about it, whatever it caught of it at the
+        // edge of the blanked bins: no step of its history, and its time counts neither as time
+        // gone quiet nor as time it was there.
         const double half = halfWidthOf(s);
-        if (!detected && !observed.covers(s.frequency - half, s.frequency + half)) {
+        if (!observed.covers(s.frequency - half, s.frequency + half)) {
             p.unobservedS += duration;
             p.sinceObservedS += duration;
             continue;
+        }
+        const bool detected = seen.count(s.frequency) > 0;
+        if (detected) {
+            heardNow.insert(f);
         }
         standsFor[f] = duration + p.sinceObservedS;
         p.sinceObservedS = 0;
@@ -689,7 +695,7 @@ SweepReport Scanner::finishSweep(const std::set<double>& seen, const ObservedSpa
     report.presetIDs = presetIDs;
     const QString fm = QStringLiteral("fm");
     for (const auto& [f, s] : m_signals) {
-        const bool detected = seen.count(s.frequency) > 0;
+        const bool detected = heardNow.count(f) > 0;
         const bool voice = s.bandwidth >= 4000 && s.mode != DemodMode::wfm && s.presetID != fm;
         if (s.isInterference || s.isLikelyDigital()) {
             report.interference.push_back(s.frequency);

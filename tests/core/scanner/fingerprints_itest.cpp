@@ -88,6 +88,24 @@ std::string describe(const std::vector<Transmitter>& list) {
     return out.str();
 }
 
+// The seconds a radio is keyed within [from, to].
+double secondsKeyed(const Radio& r, double from, double to) {
+    double on = 0;
+    const sig::KeyingSchedule keying = r.keying();
+    if (keying.alwaysOn()) {
+        return to - from;
+    }
+    for (double t = from;;) {
+        const sig::KeyingSchedule::Span s = keying.spanAround(t);
+        if (s.start >= to) {
+            break;
+        }
+        on += std::max(0.0, std::min(s.end, to) - std::max(s.start, from));
+        t = s.end + 1e-3;
+    }
+    return on;
+}
+
 // Scans the scene for `seconds` of its time over `bands` and checks the fingerprints against its
 // radios.
 void scanAndCheck(const std::string& sceneName, const QStringList& bands, double seconds) {
@@ -149,6 +167,15 @@ void scanAndCheck(const std::string& sceneName, const QStringList& bands, double
             }
         }
         EXPECT_EQ(static_cast<std::int64_t>(c.transmissions.size()), c.count);
+        // Its time on the air, though it may be seen only in every other sweep (each call's ends
+        // are known to a sweep or two: within 15 %, where half of it is what is lost when a
+        // sighting stands for one sweep only).
+        double keyed = 0;
+        for (const Radio& r : onIt) {
+            keyed += secondsKeyed(r, scannertest::SceneScan::kStartS, scan.sceneSeconds());
+        }
+        std::printf("    on the air %.0f s of %.0f s keyed\n", c.totalOnAir(), keyed);
+        EXPECT_NEAR(c.totalOnAir(), keyed, std::max(4.0, 0.15 * keyed));
 
         EXPECT_EQ(established.size(), onIt.size()) << describe(learned);
         if (established.size() != onIt.size()) {
