@@ -374,15 +374,20 @@ TEST_F(SweepEnd, ASweepThatCouldNotObserveAChannelIsNoMissThere) {
     const SweepReport unseen = sweep(blind);
     EXPECT_TRUE(unseen.heard.empty());
     EXPECT_TRUE(unseen.silent.empty()) << "not seen is not off the air";
+    // What a hop caught of the voice at the edge of its blanked bins is no sighting either.
+    const Timestamp edgeStarted = *clock.now;
+    const SweepReport edge =
+        scan.finishSweep({voiceF}, blind, edgeStarted, {QStringLiteral("ham2m")});
+    EXPECT_TRUE(edge.heard.empty());
     const SweepReport again = sweep(all);
     ASSERT_EQ(again.stations.size(), 1u) << "two sweeps in a row that could see it";
     EXPECT_TRUE(find(stationF)->counts());
     const ActiveSignal* v = find(voiceF);
     EXPECT_EQ(v->recent, (std::vector<bool>{true, true}));
     EXPECT_EQ(v->hits, 2);
-    EXPECT_EQ(v->sweepsSinceFirst, 3);
+    EXPECT_EQ(v->sweepsSinceFirst, 4);
     ASSERT_EQ(again.heard.size(), 1u);
-    EXPECT_DOUBLE_EQ(again.heard[0].seconds, 2) << "the sweep before could not see it";
+    EXPECT_DOUBLE_EQ(again.heard[0].seconds, 2) << "the sweeps before could not see it";
     EXPECT_DOUBLE_EQ(sweep(all).heard.at(0).seconds, 1);
 
     // Seen in one sweep of four for 70 s: the narrow carrier never went quiet in between.
