@@ -139,8 +139,9 @@ public:
     // pairs, then analyse(). Returns the channels seen (empty when nothing was averaged).
     std::vector<double> analyseFrames(const float* iq, unsigned frames, double centreHz);
     // observed: the stretches of spectrum the sweep saw whole (hopSpans of each hop it analysed);
-    // a tracked signal whose channel lies outside them was not observed in the sweep: that is no
-    // miss. Without `observed`, every channel was observed.
+    // a tracked signal whose channel lies outside them was not observed in the sweep, which is
+    // neither a sighting (whatever `seen` holds) nor a miss. Without `observed`, every channel
+    // was observed.
     SweepReport finishSweep(const std::set<double>& seen, const ObservedSpans& observed,
                             Timestamp started, const std::set<QString>& presetIDs);
     SweepReport finishSweep(const std::set<double>& seen, Timestamp started,
