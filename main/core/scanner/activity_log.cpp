@@ -179,6 +179,11 @@ void ActivityLog::record(const SweepReport& report) {
         }
     }
 
+    // Channels seen off the air: a transmission going on there has had its key up.
+    for (double f : report.silent) {
+        m_transmitters.unheard(f, report.date);
+    }
+
     // Heard signals.
     std::set<QString> busy;
     bool transmittersTouched = false;
@@ -200,8 +205,10 @@ void ActivityLog::record(const SweepReport& report) {
         }
         ChannelActivity& c = it->second;
         c.mode = h.mode;
-        slotOf(c.onAir, hour) += dt;
-        const double joinWindow = std::max(2.5 * dt, kJoinGapS);
+        // A channel seen in every other sweep stands for the sweep before too.
+        const double heardFor = h.seconds > 0 ? std::min(kMaxSweepS, h.seconds) : dt;
+        slotOf(c.onAir, hour) += heardFor;
+        const double joinWindow = std::max(2.5 * heardFor, kJoinGapS);
         if (!c.transmissions.empty()
             && secondsBetween(c.transmissions.back().end, report.date) <= joinWindow) {
             c.transmissions.back().end = report.date;
@@ -214,7 +221,7 @@ void ActivityLog::record(const SweepReport& report) {
         }
         c.lastHeard = report.date;
         channelsTouched = true;
-        m_transmitters.observe(h, report.date, dt, m_env.zone, m_env.newId);
+        m_transmitters.observe(h, report.date, heardFor, m_env.zone, m_env.newId);
         transmittersTouched = true;
     }
 

@@ -118,6 +118,10 @@ struct SweepReport {
         // its last; false when every hop of the sweep caught it keying up or down (or could not
         // measure it), and they are then the latest hop's.
         bool wholeHop = true;
+        // The seconds this sighting stands for: the sweep's, and those of the sweeps just before
+        // it that could not observe the channel (each channel is observed in every other sweep
+        // at least). 0: the sweep's duration.
+        double seconds = 0;
 
         friend bool operator==(const Heard&, const Heard&) = default;
     };
@@ -134,4 +138,7 @@ struct SweepReport {
     std::vector<Heard> heard;
     std::vector<double> interference;
     std::vector<Station> stations;
+    // The voice channels tracked by the scanner that this sweep observed whole and did not hear:
+    // a transmission there went off the air since the sweep that last heard it.
+    std::vector<double> silent;
 };

@@ -77,15 +77,77 @@ void Scanner::stop() {
     m_worker.stop();
 }
 
+// Where a hop's bins lie: bin n/2 is the centre, the usable bins are lo to hi (exclusive), and the
+// dcGuard bins either side of the centre hold the receiver's DC spike.
+struct Scanner::HopGeometry {
+    int n = 0;
+    double binHz = 0;
+    double centre = 0;
+    int lo = 0;
+    int hi = 0;
+    int dcGuard = 0;
+
+    double freqOf(double bin) const { return (bin - n * 0.5) * binHz + centre; }
+};
+
+Scanner::HopGeometry Scanner::geometryAt(double centre) const {
+    const int n = m_config.fftSize;
+    HopGeometry hop;
+    hop.n = n;
+    hop.binHz = m_config.sampleRate / n;
+    hop.centre = centre;
+    hop.lo = static_cast<int>(std::trunc((1 - kUsableFraction) * n * 0.5));
+    hop.hi = n - hop.lo;
+    hop.dcGuard = static_cast<int>(std::trunc(20'000 / hop.binHz));
+    return hop;
+}
+
+ObservedSpans Scanner::hopSpans(double centreHz) const {
+    // The usable bins lo .. hi - 1, less those nearer the centre bin than dcGuard: a channel
+    // whose bins end at n/2 - dcGuard, or start at n/2 + dcGuard, is clear of the spike.
+    const HopGeometry hop = geometryAt(centreHz);
+    const int mid = hop.n / 2;
+    ObservedSpans spans;
+    spans.add(hop.freqOf(hop.lo), hop.freqOf(std::max(hop.lo, mid - hop.dcGuard)));
+    spans.add(hop.freqOf(std::min(hop.hi - 1, mid + hop.dcGuard)), hop.freqOf(hop.hi - 1));
+    return spans;
+}
+
+double Scanner::channelHalfWidth(const ListenPreset& preset) {
+    // As the carrier is measured: over half a step either side, or half the band's bandwidth
+    // where that is wider (an airband AM voice on its 25 kHz grid).
+    return std::max(preset.step, preset.bandwidth) / 2;
+}
+
+bool Scanner::observes(const ObservedSpans& observed, const ListenPreset& preset,
+                       double channelHz) {
+    const double half = channelHalfWidth(preset);
+    return observed.covers(channelHz - half, channelHz + half);
+}
+
+// The plan. The bins next to a hop's centre hold the receiver's DC spike and are never searched
+// or measured, and they span more than a channel step: hops on one fixed pitch left the channels
+// there unheard in every sweep, and the channels beside them never measured whole (so their
+// transmitters never learned). So sweeps alternate between two sets of hops: the second is the
+// first shifted up by twice the blanked half-width plus a channel (and a margin), so whatever
+// one set blanks lies clear in the other, and each channel is observed in every other sweep at
+// least. Both sets cover every range: the hops are planned over the range widened by half the
+// shift at each end, then moved down or up by half the shift. Neighbouring hops overlap by a
+// channel's width (and the margin), so a channel on the seam between two hops lies whole inside
+// one of them.
 void Scanner::plan(const std::vector<ListenPreset>& presets) {
     std::lock_guard<std::mutex> guard(m_lock);
-    const double rate = m_config.sampleRate;
-    const double usable = rate * kUsableFraction;
-    const double half = usable / 2;
+    const HopGeometry geometry = geometryAt(0);
+    const double lowest = geometry.freqOf(geometry.lo);       // of the usable span, from the centre
+    const double highest = geometry.freqOf(geometry.hi - 1);  // likewise
+    const double blanked = geometry.freqOf(geometry.n / 2 + geometry.dcGuard);
     m_ranges.clear();
-    std::vector<Hop> hops;
+    std::vector<Hop> hops[2];
     for (const ListenPreset& preset : presets) {
-        const double halfStep = preset.step / 2;
+        const double half = channelHalfWidth(preset) + kObservationMarginHz;
+        const double shift = 2 * (blanked + half);
+        // At least half a hop on, whatever the configuration.
+        const double pitch = std::max(highest - lowest - 2 * half, (highest - lowest) / 2);
         for (size_t r = 0; r < preset.bands.size(); ++r) {
             const ClosedRange range = preset.bands[r];
             m_ranges.push_back(PlannedRange{preset.id, range});
@@ -94,30 +156,35 @@ void Scanner::plan(const std::vector<ListenPreset>& presets) {
                 m_panoramas.emplace(id, BandPanorama::make(preset.id, static_cast<int>(r), range));
             }
             if (!(range.upper >= range.lower) || !std::isfinite(range.lower)
-                || !std::isfinite(range.upper)) {
+                || !std::isfinite(range.upper) || !(pitch > 0)) {
                 continue;
             }
-            // The hops cover the range from half a step below its first channel to half a step
-            // above its last: with the usable span starting at the range's lower bound, a voice on
-            // the first channel had its lower half outside every hop and was heard one channel
-            // up, or not at all.
-            const double from = range.lower - halfStep;
-            const double to = range.upper + halfStep;
-            double c = from + half;
-            do {
-                const std::optional<std::uint64_t> whole = wholeNumber<std::uint64_t>(c);
-                const bool reachable = whole && (!m_config.canTune || m_config.canTune(*whole));
-                if (reachable) {
-                    hops.push_back(Hop{c, QStringList{preset.id}});
+            // From half a channel's width (and the margin) below the first channel to as far
+            // above the last: with the usable span starting at the range's lower bound, a voice
+            // on the first channel had its lower half outside every hop and was heard one
+            // channel up, or not at all.
+            const double from = range.lower - half - shift / 2;
+            const double to = range.upper + half + shift / 2;
+            for (double c = from - lowest;; c += pitch) {
+                for (int set = 0; set < 2; ++set) {
+                    const double centre = c + (set == 0 ? -shift / 2 : shift / 2);
+                    const std::optional<std::uint64_t> whole = wholeNumber<std::uint64_t>(centre);
+                    if (whole && (!m_config.canTune || m_config.canTune(*whole))) {
+                        hops[set].push_back(Hop{centre, QStringList{preset.id}});
+                    }
                 }
-                c += usable;
-            } while (c - half < to);
+                if (c + highest >= to) {
+                    break;
+                }
+            }
         }
     }
-    std::stable_sort(hops.begin(), hops.end(),
-                     [](const Hop& a, const Hop& b) { return a.center < b.center; });
-    m_hops = std::move(hops);
-    m_hopsPerSweep = static_cast<int>(m_hops.size());
+    for (int set = 0; set < 2; ++set) {
+        std::stable_sort(hops[set].begin(), hops[set].end(),
+                         [](const Hop& a, const Hop& b) { return a.center < b.center; });
+        m_plans[set] = std::move(hops[set]);
+    }
+    m_hopsPerSweep = static_cast<int>(std::max(m_plans[0].size(), m_plans[1].size()));
 }
 
 Scanner::Snapshot Scanner::snapshot() const {
@@ -159,10 +226,10 @@ int Scanner::hopsPerSweep() const {
     return m_hopsPerSweep;
 }
 
-std::vector<double> Scanner::plannedHops() const {
+std::vector<double> Scanner::plannedHops(int sweep) const {
     std::lock_guard<std::mutex> guard(m_lock);
     std::vector<double> out;
-    for (const Hop& h : m_hops) {
+    for (const Hop& h : m_plans[sweep & 1]) {
         out.push_back(h.center);
     }
     return out;
@@ -176,7 +243,10 @@ std::vector<double> Scanner::beginSweep() {
         std::lock_guard<std::mutex> guard(m_lock);
         m_sweepPresets.clear();
         m_sweepFixes.clear();
-        for (const Hop& h : m_hops) {
+        m_sweepObserved.clear();
+        const std::vector<Hop>& hops = m_plans[m_nextPlan];
+        m_nextPlan = 1 - m_nextPlan;
+        for (const Hop& h : hops) {
             centres.push_back(h.center);
             for (const QString& id : h.presetIDs) {
                 m_sweepPresets.insert(id);
@@ -216,7 +286,13 @@ std::vector<double> Scanner::analyseFrames(const float* iq, unsigned frames, dou
 }
 
 void Scanner::finishSweep() {
-    const SweepReport report = finishSweep(m_seen, m_sweepStarted, m_sweepPresets);
+    ObservedSpans observed;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        observed = std::move(m_sweepObserved);
+        m_sweepObserved.clear();
+    }
+    const SweepReport report = finishSweep(m_seen, observed, m_sweepStarted, m_sweepPresets);
     if (onSweep) {
         onSweep(report);
     }
@@ -224,28 +300,9 @@ void Scanner::finishSweep() {
 
 // ---- hop analysis --------------------------------------------------------------------------
 
-// Where a hop's bins lie: bin n/2 is the centre, the usable bins are lo to hi (exclusive), and the
-// dcGuard bins either side of the centre hold the receiver's DC spike.
-struct Scanner::HopGeometry {
-    int n = 0;
-    double binHz = 0;
-    double centre = 0;
-    int lo = 0;
-    int hi = 0;
-    int dcGuard = 0;
-
-    double freqOf(double bin) const { return (bin - n * 0.5) * binHz + centre; }
-};
-
 std::vector<double> Scanner::analyse(const float* db, double centre) {
-    const int n = m_config.fftSize;
-    HopGeometry hop;
-    hop.n = n;
-    hop.binHz = m_config.sampleRate / n;
-    hop.centre = centre;
-    hop.lo = static_cast<int>(std::trunc((1 - kUsableFraction) * n * 0.5));
-    hop.hi = n - hop.lo;
-    hop.dcGuard = static_cast<int>(std::trunc(20'000 / hop.binHz));
+    const HopGeometry hop = geometryAt(centre);
+    const ObservedSpans seenWhole = hopSpans(centre);
 
     const float thresholdDb = threshold.load(std::memory_order_relaxed);
     const int count = detect(db, hop, thresholdDb);
@@ -253,6 +310,9 @@ std::vector<double> Scanner::analyse(const float* db, double centre) {
 
     const Timestamp now = m_clock();
     std::lock_guard<std::mutex> lockGuard(m_lock);
+    for (const ClosedRange& span : seenWhole.spans()) {
+        m_sweepObserved.add(span.lower, span.upper);
+    }
     drawPanoramas(db, hop, hopFloor, now);
     return recordDetections(db, hop, count, thresholdDb, now);
 }
@@ -569,24 +629,58 @@ void Scanner::markCarrier(ActiveSignal& s, bool detected, double narrowHz, Times
 
 SweepReport Scanner::finishSweep(const std::set<double>& seen, Timestamp started,
                                  const std::set<QString>& presetIDs) {
+    return finishSweep(seen, ObservedSpans::everything(), started, presetIDs);
+}
+
+double Scanner::halfWidthOf(const ActiveSignal& s) {
+    const ListenPreset* preset = Presets::byID(s.presetID);
+    return preset ? channelHalfWidth(*preset) : s.bandwidth / 2;
+}
+
+SweepReport Scanner::finishSweep(const std::set<double>& seen, const ObservedSpans& observed,
+                                 Timestamp started, const std::set<QString>& presetIDs) {
     std::lock_guard<std::mutex> guard(m_lock);
     const double narrowHz = 4.5 * m_config.sampleRate / m_config.fftSize;
     const Timestamp now = m_clock();
+    const double duration = std::max(0.0, secondsBetween(started, now));
     // Missed for this long, a signal has gone quiet; a slow sweep has to miss it twice or more.
-    const double quietAfter = std::max(kQuietS, 2.5 * secondsBetween(started, now));
+    const double quietAfter = std::max(kQuietS, 2.5 * duration);
     m_sweeps += 1;
+    // Of each signal the sweep observed: the time since the sweep before its previous
+    // observation; and those it observed and detected.
+    std::map<double, double> standsFor;
+    std::set<double> heardNow;
     for (auto& [f, s] : m_signals) {
+        Presence& p = m_presence[s.frequency];
+        s.sweepsSinceFirst += 1;
+        // A sweep that could not see the channel whole (it lay in the blanked middle of a hop,
+        // or its hop was not analysed) tells nothing about it, whatever it caught of it at the
+        // edge of the blanked bins: no step of its history, and its time counts neither as time
+        // gone quiet nor as time it was there.
+        const double half = halfWidthOf(s);
+        if (!observed.covers(s.frequency - half, s.frequency + half)) {
+            p.unobservedS += duration;
+            p.sinceObservedS += duration;
+            continue;
+        }
         const bool detected = seen.count(s.frequency) > 0;
+        if (detected) {
+            heardNow.insert(f);
+        }
+        standsFor[f] = duration + p.sinceObservedS;
+        p.sinceObservedS = 0;
         if (detected) {
             s.hits += 1;
         }
-        s.sweepsSinceFirst += 1;
         s.recent.push_back(detected);
         if (s.recent.size() > ActiveSignal::kRecentLength) {
             s.recent.erase(s.recent.begin(),
                            s.recent.end() - static_cast<long>(ActiveSignal::kRecentLength));
         }
-        markCarrier(s, detected, narrowHz, now, quietAfter);
+        markCarrier(s, detected, narrowHz, now, quietAfter + p.unobservedS);
+        if (detected) {
+            p.unobservedS = 0;
+        }
     }
 
     const Timestamp cutoff = addSeconds(m_clock(), -kAgeOutS);
@@ -601,13 +695,16 @@ SweepReport Scanner::finishSweep(const std::set<double>& seen, Timestamp started
     report.presetIDs = presetIDs;
     const QString fm = QStringLiteral("fm");
     for (const auto& [f, s] : m_signals) {
-        const bool detected = seen.count(s.frequency) > 0;
+        const bool detected = heardNow.count(f) > 0;
+        const bool voice = s.bandwidth >= 4000 && s.mode != DemodMode::wfm && s.presetID != fm;
         if (s.isInterference || s.isLikelyDigital()) {
             report.interference.push_back(s.frequency);
-        } else if (detected && s.bandwidth >= 4000 && s.mode != DemodMode::wfm
-                   && s.presetID != fm) {
+        } else if (voice && !detected && standsFor.count(f) > 0) {
+            report.silent.push_back(s.frequency);
+        } else if (voice && detected) {
             SweepReport::Heard h{s.frequency, s.presetID,   s.mode,     s.snrDB,
                                  s.offsetHz,  s.channelSNR, s.bandwidth};
+            h.seconds = standsFor.count(f) > 0 ? standsFor[f] : duration;
             // The carrier as the sweep's whole hops saw it; with none, as the latest hop did.
             const auto fixes = m_sweepFixes.find(s.frequency);
             if (fixes != m_sweepFixes.end()) {

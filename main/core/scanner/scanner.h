@@ -26,6 +26,7 @@
 
 #include "core/radio/presets.h"
 #include "core/scanner/carrier_fix.h"
+#include "core/scanner/observed_spans.h"
 #include "core/scanner/scan_config.h"
 #include "core/scanner/scan_records.h"
 #include "core/scanner/scan_worker.h"
@@ -69,6 +70,8 @@ public:
     // A detection whose mirror about the hop centre stands this much above it is the receiver's
     // image of a stronger signal (those of strong broadcasts stand about 50 dB down).
     static constexpr float kImageMarginDb = 30;
+    // Room the plan leaves around a channel's width, for a carrier off its channel's middle.
+    static constexpr double kObservationMarginHz = 2'500;
 
     struct Snapshot {
         std::vector<ActiveSignal> activeSignals;  // "signals" is taken by Qt
@@ -97,6 +100,8 @@ public:
     void attach(std::shared_ptr<ScanRadio> radio);
 
     // Replaces the sweep plan with hops covering every range of the presets, in the order given.
+    // Sweeps alternate between two sets of hops, the second shifted up from the first by more
+    // than the blanked middle of a hop and a channel's width: see plan() in scanner.cpp.
     void plan(const std::vector<ListenPreset>& presets);
 
     // Starts the scan thread; false when no radio is attached or the spectrum engine is missing.
@@ -112,8 +117,18 @@ public:
     std::atomic<float> threshold{12.0f};
 
     int sweeps() const;
+    // The larger of the two alternating sweeps.
     int hopsPerSweep() const;
-    std::vector<double> plannedHops() const;
+    // The hops of the sweeps numbered like `sweep` (even or odd), in sweep order.
+    std::vector<double> plannedHops(int sweep = 0) const;
+    // What a hop tuned to centreHz sees whole: its usable span less the blanked bins at its
+    // middle.
+    ObservedSpans hopSpans(double centreHz) const;
+    // Half the width a channel of the preset needs clear for its carrier to be measured.
+    static double channelHalfWidth(const ListenPreset& preset);
+    // Whether a sweep that saw `observed` observed the channel of the preset at channelHz.
+    static bool observes(const ObservedSpans& observed, const ListenPreset& preset,
+                         double channelHz);
 
     // The hop analysis and the sweep end, exposed for tests; the scan thread calls them.
     // analyse: db holds fftSize levels (bin fftSize/2 at centreHz); returns the channel of every
@@ -123,8 +138,18 @@ public:
     // One hop as the scan thread does it: the average of `frames` frames of fftSize interleaved
     // pairs, then analyse(). Returns the channels seen (empty when nothing was averaged).
     std::vector<double> analyseFrames(const float* iq, unsigned frames, double centreHz);
+    // observed: the stretches of spectrum the sweep saw whole (hopSpans of each hop it analysed);
+    // a tracked signal whose channel lies outside them was not observed in the sweep, which is
+    // neither a sighting (whatever `seen` holds) nor a miss. Without `observed`, every channel
+    // was observed.
+    SweepReport finishSweep(const std::set<double>& seen, const ObservedSpans& observed,
+                            Timestamp started, const std::set<QString>& presetIDs);
     SweepReport finishSweep(const std::set<double>& seen, Timestamp started,
                             const std::set<QString>& presetIDs);
+
+    // The scanner as its scan thread drives it (beginSweep, hopTuned, analyseHop, finishSweep),
+    // for scans on a clock of their own.
+    ScanWorker::Client& sweepDriver() { return *this; }
 
     // Puts a signal into the table as it stands (tests of the sweep end).
     void seedSignal(const ActiveSignal& signal);
@@ -151,6 +176,7 @@ private:
 
     // The steps of analyse().
     struct HopGeometry;
+    HopGeometry geometryAt(double centre) const;
     int detect(const float* db, const HopGeometry& hop, float thresholdDb);
     float usableFloorMedian(const HopGeometry& hop);
     void drawPanoramas(const float* db, const HopGeometry& hop, float hopFloor, Timestamp now);
@@ -162,6 +188,9 @@ private:
                       const ModeGuess& guess, const CarrierFix& fix, double binHz, Timestamp now);
     void markCarrier(ActiveSignal& s, bool detected, double narrowHz, Timestamp now,
                      double quietAfter);
+    // The preset's channel half-width at a tracked signal (its own width where the band plan
+    // does not know it).
+    static double halfWidthOf(const ActiveSignal& s);
 
     // ScanWorker::Client, on the scan thread.
     std::vector<double> beginSweep() override;
@@ -173,17 +202,24 @@ private:
     WallClock m_clock;
 
     mutable std::mutex m_lock;
-    std::vector<Hop> m_hops;
+    // The two alternating hop lists; the next sweep takes m_plans[m_nextPlan].
+    std::vector<Hop> m_plans[2];
+    int m_nextPlan = 0;
     std::vector<PlannedRange> m_ranges;
     std::map<double, ActiveSignal> m_signals;
     std::map<QString, BandPanorama> m_panoramas;
     // When each tracked signal was on the air, for the narrow-carrier rules of the sweep end:
     // the start of its current stretch, its latest sweep, and whether those rules marked it.
+    // unobservedS: the time of the sweeps since its latest sighting that could not observe it,
+    // which are not time it was missed in; sinceObservedS: the time of the sweeps since the
+    // latest that observed it.
     struct Presence {
         bool heard = false;
         Timestamp since{};
         Timestamp last{};
         bool marked = false;
+        double unobservedS = 0;
+        double sinceObservedS = 0;
     };
     std::map<double, Presence> m_presence;
     double m_currentHop = 0;
@@ -199,6 +235,8 @@ private:
         int whole = 0;
     };
     std::map<double, SweepFixes> m_sweepFixes;
+    // What the sweep in progress has seen whole. Under m_lock.
+    ObservedSpans m_sweepObserved;
 
     // The scan thread's own: spectrum engine, buffers and the sweep in progress.
     std::unique_ptr<msid_spectrum_t, void (*)(msid_spectrum_t*)> m_spectrum;

@@ -154,11 +154,59 @@ void TransmitterBook::learnScatter(Scatter& scatter, const Current& run) {
     if (k < 2) {
         return;
     }
+    std::vector<double> levels;
+    for (const Current::Sighting& s : run.sightings) {
+        if (s.wholeHop) {
+            levels.push_back(s.levelDB);
+        }
+    }
     const double d = run.sightings.back().offsetHz - median(std::move(offsets));
-    const double sample = d * d * k / (k - 1);
+    const double e = run.sightings.back().levelDB - median(std::move(levels));
+    const double scale = k / (k - 1);
     scatter.sightings += 1;
     const double a = 1.0 / static_cast<double>(std::min<std::int64_t>(scatter.sightings, 200));
-    scatter.variance += a * (sample - scatter.variance);
+    scatter.variance += a * (d * d * scale - scatter.variance);
+    scatter.levelVariance += a * (e * e * scale - scatter.levelVariance);
+}
+
+TransmitterBook::Change TransmitterBook::speakerChange(const Current& run,
+                                                       const SweepReport::Heard& heard,
+                                                       const Scatter& scatter) {
+    // Judged on whole hops alone, against a turn heard whole three times or more (its first hop
+    // can catch the voice far to one side of the carrier), once the channel's scatter is known:
+    // a hop that caught a key going up or down measures a part of a carrier.
+    if (!heard.wholeHop || scatter.sightings < kScatterSightings) {
+        return Change::none;
+    }
+    std::vector<double> offsets, levels;
+    for (const Current::Sighting& s : run.sightings) {
+        if (s.wholeHop) {
+            offsets.push_back(s.offsetHz);
+            levels.push_back(s.levelDB);
+        }
+    }
+    if (offsets.size() < 3) {
+        return Change::none;
+    }
+    const double levelLimit =
+        std::max(kSpeakerSpreads * std::sqrt(scatter.levelVariance), kSpeakerLevelDb);
+    if (std::abs(static_cast<double>(heard.channelSNR) - median(std::move(levels))) > levelLimit) {
+        return Change::level;
+    }
+    const double offsetLimit =
+        std::max(kSpeakerSpreads * std::sqrt(scatter.variance), 3 * kOffsetSpreadHz);
+    const double away = heard.offsetHz - median(std::move(offsets));
+    if (std::abs(away) > offsetLimit) {
+        return away > 0 ? Change::offsetUp : Change::offsetDown;
+    }
+    return Change::none;
+}
+
+void TransmitterBook::unheard(double channel, Timestamp at) {
+    const auto c = m_current.find(channel);
+    if (c != m_current.end() && at > c->second.last) {
+        c->second.keyedUp = true;
+    }
 }
 
 bool TransmitterBook::withdraw(Current& run) {
@@ -248,9 +296,13 @@ void TransmitterBook::fold(Transmitter& t, const Observation& x, const Current& 
     for (const auto& [hour, seconds] : run.hours) {
         t.onAir[static_cast<size_t>(hour)] += seconds;
     }
-    t.transmissions += 1;
+    // A turn that follows one of the same radio in a transmission continues that call.
+    const bool sameCall = !run.callOf.isNull() && run.callOf == t.id;
+    if (!sameCall) {
+        t.transmissions += 1;
+    }
     t.lastHeard = at;
-    t.longest = std::max(t.longest, secondsBetween(run.started, at));
+    t.longest = std::max(t.longest, secondsBetween(sameCall ? run.callStarted : run.started, at));
     for (const QString& day : run.days) {
         appendDay(t.days, day);
     }
@@ -258,6 +310,23 @@ void TransmitterBook::fold(Transmitter& t, const Observation& x, const Current& 
 
 void TransmitterBook::observe(const SweepReport::Heard& heard, Timestamp at, double dt,
                               const QTimeZone& zone, const IdSource& newId) {
+    // A sighting held for lying far from its turn's carrier: another radio when this one lies
+    // as far on the same side, with no silence between; otherwise a tail of the turn's radio.
+    if (const auto c = m_current.find(heard.frequency); c != m_current.end() && c->second.held) {
+        const Current::Held held = *c->second.held;
+        c->second.held.reset();
+        const Scatter& scatter = m_scatter[heard.frequency];
+        const Change first = speakerChange(c->second, held.heard, scatter);
+        const bool confirmed = !c->second.keyedUp
+                               && secondsBetween(held.at, at) <= std::max(2.5 * dt, kJoinGapS)
+                               && speakerChange(c->second, heard, scatter) == first;
+        take(held.heard, held.at, held.dt, zone, newId, confirmed ? Take::newTurn : Take::goesOn);
+    }
+    take(heard, at, dt, zone, newId, Take::judged);
+}
+
+void TransmitterBook::take(const SweepReport::Heard& heard, Timestamp at, double dt,
+                           const QTimeZone& zone, const IdSource& newId, Take how) {
     const double f = heard.frequency;
     const double window = std::max(2.5 * dt, kJoinGapS);
 
@@ -267,8 +336,24 @@ void TransmitterBook::observe(const SweepReport::Heard& heard, Timestamp at, dou
     bool madeAndKept = false;  // the transmission made its transmitter, which is still there
     QString madeTag;
     std::optional<QString> madeName;
-    if (const auto c = m_current.find(f);
-        c != m_current.end() && secondsBetween(c->second.last, at) <= window) {
+    const auto c = m_current.find(f);
+    const bool joined = c != m_current.end() && secondsBetween(c->second.last, at) <= window;
+    bool another = how == Take::newTurn;
+    if (joined && how == Take::judged) {
+        const Change change = speakerChange(c->second, heard, m_scatter[f]);
+        if (!c->second.keyedUp && (change == Change::offsetUp || change == Change::offsetDown)) {
+            c->second.held = Current::Held{heard, at, dt};
+            return;
+        }
+        another = c->second.keyedUp || change == Change::level;
+    }
+    if (joined && another) {
+        // Another turn of the transmission: the one before stays as it was folded.
+        const Current& previous = c->second;
+        run.started = at;
+        run.callOf = previous.id;
+        run.callStarted = previous.callOf == previous.id ? previous.callStarted : previous.started;
+    } else if (joined) {
         run = std::move(c->second);
         continues = true;
         if (!run.before) {
@@ -296,16 +381,20 @@ void TransmitterBook::observe(const SweepReport::Heard& heard, Timestamp at, dou
     const Observation x = observationOf(run, scatter);
 
     // Which transmitter it is. The one it was folded into keeps it while it fits within the
-    // laxer distance of a transmission in progress; a transmitter it made keeps it unless
-    // another one of the channel fits, and always once it has been given a name.
+    // laxer distance of a transmission in progress, and so does the radio of the turn before
+    // (most turns after a pause are the same radio going on); a transmitter it made keeps it
+    // unless another one of the channel fits, and always once it has been given a name.
     const std::vector<Transmitter> listed = on(f);
     std::optional<QUuid> match;
-    if (continues && run.before) {
-        const auto t = m_all.find(run.id);
-        if (t != m_all.end() && !isLevelJump(t->second, x.levelDB)
-            && distance(t->second, x.offsetHz, x.levelDB, x.uncertaintyHz) < 3) {
-            match = run.id;
-        }
+    const auto fitsLoosely = [&](const QUuid& id) {
+        const auto t = m_all.find(id);
+        return t != m_all.end() && !isLevelJump(t->second, x.levelDB)
+               && distance(t->second, x.offsetHz, x.levelDB, x.uncertaintyHz) < 3;
+    };
+    if (continues && run.before && fitsLoosely(run.id)) {
+        match = run.id;
+    } else if (!run.callOf.isNull() && !(madeAndKept && madeName) && fitsLoosely(run.callOf)) {
+        match = run.callOf;
     }
     if (!match && !(madeAndKept && madeName)) {
         match = bestMatch(listed, x);

@@ -33,7 +33,12 @@ public:
     static constexpr double kOffsetSpreadHz = 220;
     static constexpr double kJoinGapS = 8;
 
-    // The transmission in progress on a channel, as it is folded into the transmitter `id`.
+    // The turn in progress on a channel: the part of the channel's transmission one radio
+    // speaks, as it is folded into the transmitter `id`. A transmission as the activity log joins
+    // it can hold a conversation: when the channel was seen off the air since the turn's latest
+    // sighting (a key-up and a key-down between two hops), or a sighting lies farther from the
+    // turn's carrier than the channel's hops scatter, the next sighting starts a new turn. A turn
+    // folded into the transmitter of the turn before it continues that radio's call.
     struct Current {
         struct Sighting {
             double offsetHz = 0;
@@ -52,6 +57,18 @@ public:
         // The transmitter as it was before the transmission was folded in; none when the
         // transmission made it.
         std::optional<Transmitter> before;
+        // A sighting whose carrier lies far from the turn's, held until the next one says
+        // whether another radio has spoken (a voice's hops scatter with long tails).
+        struct Held {
+            SweepReport::Heard heard;
+            Timestamp at{};
+            double dt = 0;
+            friend bool operator==(const Held&, const Held&) = default;
+        };
+        std::optional<Held> held;
+        bool keyedUp = false;     // the channel was seen off the air since `last`
+        QUuid callOf;             // the transmitter of the turn before, in the same transmission
+        Timestamp callStarted{};  // when that turn's call began
         friend bool operator==(const Current&, const Current&) = default;
     };
     // Sightings of one transmission its medians are taken over (about a minute of sweeps).
@@ -59,9 +76,17 @@ public:
     // Sightings of a channel's calls that tell how widely one hop places its carrier before
     // that counts in telling radios apart.
     static constexpr std::int64_t kScatterSightings = 4;
+    // A sighting that lies more than this many of the channel's scatters (and at least three
+    // offset spreads, or kSpeakerLevelDb) from its turn's carrier is another radio speaking: a
+    // voice's hops scatter with long tails.
+    static constexpr double kSpeakerSpreads = 5;
+    static constexpr double kSpeakerLevelDb = 8;
 
     // "A".."Z", then "AA".."AZ".
     static const QStringList& tags();
+
+    // The channel was observed off the air at `at`: the turn going on there, if any, has ended.
+    void unheard(double channel, Timestamp at);
 
     // Folds one heard signal into the book. dt: the seconds the sighting stands for (> 0).
     void observe(const SweepReport::Heard& heard, Timestamp at, double dt,
@@ -106,12 +131,24 @@ private:
     // line a few hertz. Learned from every call of the channel since the book was opened; never
     // stored.
     struct Scatter {
-        double variance = 0;  // Hz^2
+        double variance = 0;       // Hz^2
+        double levelVariance = 0;  // dB^2
         std::int64_t sightings = 0;
         friend bool operator==(const Scatter&, const Scatter&) = default;
     };
     static Observation observationOf(const Current& run, const Scatter& scatter);
     static void learnScatter(Scatter& scatter, const Current& run);
+    // How far the sighting lies from the turn so far: beyond the channel's scatter in level (a
+    // new speaker at once), or in offset alone, above or below (another speaker once the next
+    // sighting agrees).
+    enum class Change { none, level, offsetUp, offsetDown };
+    static Change speakerChange(const Current& run, const SweepReport::Heard& heard,
+                                const Scatter& scatter);
+    // How a sighting is taken: judged against the turn on the air, as going on with it, or as
+    // the start of another turn.
+    enum class Take { judged, goesOn, newTurn };
+    void take(const SweepReport::Heard& heard, Timestamp at, double dt, const QTimeZone& zone,
+              const IdSource& newId, Take how);
     // Takes the transmission out of the transmitter it was folded into; false when that
     // transmitter was made by it and is gone now (erased here, or forgotten or pruned before).
     bool withdraw(Current& run);

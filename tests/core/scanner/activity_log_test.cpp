@@ -106,6 +106,34 @@ TEST_F(Log, FoldsHeardSignalsIntoWeekHourSeconds) {
     EXPECT_EQ(log->transmitters().on(kMarine16).size(), 1u);
 }
 
+// A channel seen whole in every other sweep: each sighting stands for the sweep before as well, so
+// its time on the air is not halved; and a sweep that saw it off the air ends the turn of the
+// radio there, though the log still joins the transmission.
+TEST_F(Log, ASightingStandsForTheSweepsThatCouldNotSeeItsChannel) {
+    SweepReport::Heard a = heard(kMarine16);
+    a.seconds = 2;
+    log->record(report(t0, 1, {a}));
+    log->record(report(addSeconds(t0, 2), 1, {a}));
+    const ChannelActivity& c = log->channels().at(kMarine16);
+    EXPECT_DOUBLE_EQ(c.totalOnAir(), 4);
+    EXPECT_EQ(c.count, 1);
+    EXPECT_DOUBLE_EQ(log->bands().at(QStringLiteral("marine")).observed[10], 2);
+    EXPECT_DOUBLE_EQ(log->transmitters().on(kMarine16).at(0).totalOnAir(), 4);
+
+    SweepReport off = report(addSeconds(t0, 3), 1);
+    off.silent = {kMarine16};
+    log->record(off);
+    SweepReport::Heard b = heard(kMarine16);
+    b.offsetHz = 2500;  // another radio answers
+    b.channelSNR = 6;
+    log->record(report(addSeconds(t0, 4), 1, {b}));
+    EXPECT_EQ(log->channels().at(kMarine16).count, 1);
+    const std::vector<Transmitter> radios = log->transmitters().on(kMarine16);
+    ASSERT_EQ(radios.size(), 2u);
+    EXPECT_EQ(radios[0].transmissions, 1);
+    EXPECT_EQ(radios[1].transmissions, 1);
+}
+
 TEST_F(Log, JoiningTransmissions) {
     struct Row {
         const char* name;

@@ -88,6 +88,24 @@ std::string describe(const std::vector<Transmitter>& list) {
     return out.str();
 }
 
+// The seconds a radio is keyed within [from, to].
+double secondsKeyed(const Radio& r, double from, double to) {
+    double on = 0;
+    const sig::KeyingSchedule keying = r.keying();
+    if (keying.alwaysOn()) {
+        return to - from;
+    }
+    for (double t = from;;) {
+        const sig::KeyingSchedule::Span s = keying.spanAround(t);
+        if (s.start >= to) {
+            break;
+        }
+        on += std::max(0.0, std::min(s.end, to) - std::max(s.start, from));
+        t = s.end + 1e-3;
+    }
+    return on;
+}
+
 // Scans the scene for `seconds` of its time over `bands` and checks the fingerprints against its
 // radios.
 void scanAndCheck(const std::string& sceneName, const QStringList& bands, double seconds) {
@@ -108,6 +126,14 @@ void scanAndCheck(const std::string& sceneName, const QStringList& bands, double
                 scan.sceneSeconds() - scannertest::SceneScan::kStartS);
 
     const ActivityLog& log = scan.log();
+    // The scanner lists every channel a radio keys (not only the log).
+    const Scanner::Snapshot snap = scan.scanner().snapshot();
+    for (const Radio& r : radios) {
+        const bool listed = std::any_of(
+            snap.activeSignals.begin(), snap.activeSignals.end(),
+            [&](const ActiveSignal& s) { return s.frequency == r.channel && s.counts(); });
+        EXPECT_TRUE(listed) << static_cast<long long>(r.channel) << " Hz not listed by the scanner";
+    }
     std::map<double, std::vector<Radio>> byChannel;
     for (const Radio& r : radios) {
         byChannel[r.channel].push_back(r);
@@ -141,6 +167,15 @@ void scanAndCheck(const std::string& sceneName, const QStringList& bands, double
             }
         }
         EXPECT_EQ(static_cast<std::int64_t>(c.transmissions.size()), c.count);
+        // Its time on the air, though it may be seen only in every other sweep (each call's ends
+        // are known to a sweep or two: within 15 %, where half of it is what is lost when a
+        // sighting stands for one sweep only).
+        double keyed = 0;
+        for (const Radio& r : onIt) {
+            keyed += secondsKeyed(r, scannertest::SceneScan::kStartS, scan.sceneSeconds());
+        }
+        std::printf("    on the air %.0f s of %.0f s keyed\n", c.totalOnAir(), keyed);
+        EXPECT_NEAR(c.totalOnAir(), keyed, std::max(4.0, 0.15 * keyed));
 
         EXPECT_EQ(established.size(), onIt.size()) << describe(learned);
         if (established.size() != onIt.size()) {
@@ -204,6 +239,94 @@ TEST(Fingerprints, OneTransmitterPerRadioOnABandOfItsOwn) {
                  {QStringLiteral("air"), QStringLiteral("marine"), QStringLiteral("pmr"),
                   QStringLiteral("ham2m")},
                  360);
+}
+
+// Radios on the channels a fixed pitch of hops never heard, or never measured whole: each is
+// listed, and learned, like any other.
+TEST(Fingerprints, OneTransmitterPerRadioWhereHopsAreBlankedInTheMiddle) {
+    scanAndCheck("blind.scene", scannertest::defaultBands(), 300);
+}
+
+// The keyings of a radio that overlap [from, to] by half a second or more.
+int keyingsWithin(const Radio& r, double from, double to) {
+    int n = 0;
+    const sig::KeyingSchedule keying = r.keying();
+    for (double t = from;;) {
+        const sig::KeyingSchedule::Span s = keying.spanAround(t);
+        if (s.start > to - 0.5) {
+            break;
+        }
+        if (std::min(s.end, to) - std::max(s.start, from) >= 0.5) {
+            ++n;
+        }
+        t = s.end + 1e-3;
+    }
+    return n;
+}
+
+// Two radios of one channel replying to each other within the activity log's join: the log sees
+// few, long transmissions, and the fingerprints still one transmitter for each radio, whose calls
+// are its turns. A radio that pauses a few seconds at times keeps one call across such pauses.
+TEST(Fingerprints, TwoRadiosTalkingToEachOtherAreLearnedApart) {
+    scannertest::app();
+    const std::string path = kScenes + "/conversation.scene";
+    msiemu::SceneFile file;
+    std::string error;
+    ASSERT_TRUE(msiemu::parseSceneFile(path, &file, &error)) << error;
+    const std::vector<Radio> radios = radiosOf(path);
+    ASSERT_EQ(radios.size(), 3u);
+    const QString logPath = QDir::home().filePath(QStringLiteral("conversation.json"));
+    QFile::remove(logPath);
+    scannertest::SceneScan scan(file.devices.at(0).scene, scannertest::defaultBands(), logPath);
+    const double seconds = 300;
+    scan.run(seconds);
+    const double from = scannertest::SceneScan::kStartS;
+    const double to = scan.sceneSeconds();
+    std::printf("conversation.scene: %d sweeps in %.0f s of scene time\n", scan.sweeps(),
+                to - from);
+    const ActivityLog& log = scan.log();
+
+    // The pair: radios 0 (A, stronger, lower) and 1 (B).
+    const double channel = radios[0].channel;
+    ASSERT_EQ(radios[1].channel, channel);
+    const auto logged = log.channels().find(channel);
+    ASSERT_NE(logged, log.channels().end());
+    const std::vector<Transmitter> learned = log.transmitters().on(channel);
+    std::printf("  %.5f MHz: %lld transmissions logged;%s\n", channel / 1e6,
+                static_cast<long long>(logged->second.count), describe(learned).c_str());
+    ASSERT_EQ(learned.size(), 2u) << describe(learned);
+    std::vector<Transmitter> byOffset = learned;
+    std::sort(byOffset.begin(), byOffset.end(),
+              [](const Transmitter& a, const Transmitter& b) { return a.offsetHz < b.offsetHz; });
+    std::int64_t calls = 0;
+    for (size_t k = 0; k < 2; ++k) {
+        const Radio& r = radios[k];
+        const Transmitter& t = byOffset[k];
+        SCOPED_TRACE(t.tag.toStdString());
+        EXPECT_TRUE(t.established());
+        EXPECT_NEAR(t.offsetHz, r.frequency - channel, 150);
+        const int turns = keyingsWithin(r, from, to);
+        std::printf("    radio at %+.0f Hz: %d turns on the air, %lld calls\n",
+                    r.frequency - channel, turns, static_cast<long long>(t.transmissions));
+        EXPECT_LE(t.transmissions, turns + 1);
+        EXPECT_GE(t.transmissions, turns - std::max(1, turns / 10));
+        calls += t.transmissions;
+    }
+    EXPECT_NEAR(byOffset[0].levelDB - byOffset[1].levelDB, radios[0].level - radios[1].level, 3);
+    EXPECT_LT(logged->second.count * 4, calls) << "the replies were not within the log's join";
+
+    // The radio that pauses: one transmitter, whose calls are the log's transmissions.
+    const Radio& lone = radios[2];
+    const auto alone = log.channels().find(lone.channel);
+    ASSERT_NE(alone, log.channels().end());
+    const std::vector<Transmitter> its = log.transmitters().on(lone.channel);
+    std::printf("  %.5f MHz: %lld transmissions logged;%s\n", lone.channel / 1e6,
+                static_cast<long long>(alone->second.count), describe(its).c_str());
+    ASSERT_EQ(its.size(), 1u) << describe(its);
+    EXPECT_TRUE(its[0].established());
+    EXPECT_EQ(its[0].transmissions, alone->second.count);
+    EXPECT_LT(alone->second.count, keyingsWithin(lone, from, to)) << "no pause was joined";
+    EXPECT_EQ(log.transmitters().regulars().size(), 3u);
 }
 
 TEST(Fingerprints, OneTransmitterPerRadioOverTenMinutesOfTheDemoBand) {

@@ -47,7 +47,9 @@ TEST(ScanOnTheDriver, FindsACarrierThroughTheEmulatedReceiver) {
 
     ASSERT_GE(sweeps.load(), 2);
     const auto snap = scan.snapshot();
-    EXPECT_NEAR(snap.hop, 146'801'750, 1);  // from half a step below the band's first channel
+    // The one hop of the band, in one sweep or the next: from a channel's width (and the
+    // shift between them) below the band's first channel.
+    EXPECT_TRUE(snap.hop == 146'743'183 || snap.hop == 146'799'355) << snap.hop;
     bool found = false;
     for (const ActiveSignal& s : snap.activeSignals) {
         if (s.frequency == 145'500'000) {

@@ -335,3 +335,71 @@ TEST_F(SweepEnd, ClearKeepsPlanAndCounters) {
     ASSERT_EQ(snap2.panoramas.size(), 1u);
     EXPECT_EQ(snap2.panoramas[0].levels.size(), 3801u);
 }
+
+// A sweep whose hops could not see a channel whole (it lay in the blanked middle of a hop, or
+// its hop was never analysed) tells nothing about it: it is no miss for the signal's history, for
+// two sweeps in a row or for the time a carrier has been quiet, and the next sighting stands for
+// that sweep's time too.
+TEST_F(SweepEnd, ASweepThatCouldNotObserveAChannelIsNoMissThere) {
+    const double voiceF = 145'612'500;
+    const double stationF = 90'800'000;
+    const double carrierF = 145'515'500;  // narrow, off the round frequencies
+    // Every channel but these three (each well clear of them) was seen whole.
+    ObservedSpans blind;
+    blind.add(80e6, 90.6e6);
+    blind.add(91e6, 145.4e6);
+    blind.add(145.7e6, 180e6);
+    const ObservedSpans all = ObservedSpans::everything();
+
+    ActiveSignal voice = tracked(voiceF, 11'000);
+    ActiveSignal station = tracked(stationF, 180'000, "fm", DemodMode::wfm);
+    station.snrDB = 50;
+    ActiveSignal carrier = tracked(carrierF, 3000);
+    for (ActiveSignal* s : {&voice, &station, &carrier}) {
+        s->lastSeen = *clock.now;
+        scan.seedSignal(*s);
+    }
+    // One sweep of 1 s each; the three are heard in every sweep that can see them.
+    const auto sweep = [&](const ObservedSpans& observed) {
+        const Timestamp started = *clock.now;
+        clock.advance(1);
+        std::set<double> seen;
+        if (observed.covers(voiceF, voiceF)) {
+            seen = {voiceF, stationF, carrierF};
+        }
+        return scan.finishSweep(seen, observed, started, {QStringLiteral("ham2m")});
+    };
+    const SweepReport first = sweep(all);
+    EXPECT_TRUE(first.stations.empty());
+    const SweepReport unseen = sweep(blind);
+    EXPECT_TRUE(unseen.heard.empty());
+    EXPECT_TRUE(unseen.silent.empty()) << "not seen is not off the air";
+    // What a hop caught of the voice at the edge of its blanked bins is no sighting either.
+    const Timestamp edgeStarted = *clock.now;
+    const SweepReport edge =
+        scan.finishSweep({voiceF}, blind, edgeStarted, {QStringLiteral("ham2m")});
+    EXPECT_TRUE(edge.heard.empty());
+    const SweepReport again = sweep(all);
+    ASSERT_EQ(again.stations.size(), 1u) << "two sweeps in a row that could see it";
+    EXPECT_TRUE(find(stationF)->counts());
+    const ActiveSignal* v = find(voiceF);
+    EXPECT_EQ(v->recent, (std::vector<bool>{true, true}));
+    EXPECT_EQ(v->hits, 2);
+    EXPECT_EQ(v->sweepsSinceFirst, 4);
+    ASSERT_EQ(again.heard.size(), 1u);
+    EXPECT_DOUBLE_EQ(again.heard[0].seconds, 2) << "the sweeps before could not see it";
+    EXPECT_DOUBLE_EQ(sweep(all).heard.at(0).seconds, 1);
+
+    // Seen in one sweep of four for 70 s: the narrow carrier never went quiet in between.
+    for (int k = 0; k < 70; ++k) {
+        sweep(k % 4 == 0 ? all : blind);
+    }
+    EXPECT_TRUE(find(carrierF)->isInterference);
+
+    // Seen, and not heard: a miss, and the voice channel is off the air.
+    const Timestamp started = *clock.now;
+    clock.advance(1);
+    const SweepReport off = scan.finishSweep({}, all, started, {QStringLiteral("ham2m")});
+    EXPECT_EQ(off.silent, std::vector<double>{voiceF});
+    EXPECT_FALSE(find(voiceF)->recent.back());
+}

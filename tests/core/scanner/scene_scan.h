@@ -52,12 +52,8 @@ public:
           m_log(logPath,
                 ActivityEnvironment{[this] { return dateAt(m_t); }, QTimeZone(0), countingIds()},
                 std::make_unique<SilentNotifier>()) {
-        const std::vector<ListenPreset> chosen = presets(bands);
-        m_scanner.plan(chosen);
-        for (const ListenPreset& p : chosen) {
-            m_presetIDs.insert(p.id);
-        }
-        m_hops = m_scanner.plannedHops();
+        m_scanner.plan(presets(bands));
+        m_scanner.onSweep = [this](const SweepReport& report) { m_log.record(report); };
         const auto n = static_cast<size_t>(m_scanner.fftSize());
         m_iq.resize(Scanner::kAverages * n);
     }
@@ -79,23 +75,22 @@ public:
     ActivityLog& log() { return m_log; }
 
 private:
+    // A sweep as the scan thread makes it, the scene's time passing hop by hop.
     void sweep() {
-        const Timestamp started = dateAt(m_t);
-        std::set<double> seen;
+        ScanWorker::Client& driver = m_scanner.sweepDriver();
         const double rate = m_scanner.config().sampleRate;
-        for (double centre : m_hops) {
+        for (double centre : driver.beginSweep()) {
+            driver.hopTuned(std::trunc(centre));
             m_t += kSettleS;
             std::fill(m_iq.begin(), m_iq.end(), std::complex<float>{});
             msiemu::renderScene(m_scene, m_t, rate, std::trunc(centre), kGainDb, m_iq.data(),
                                 m_iq.size());
             m_t += static_cast<double>(m_iq.size()) / rate;
-            const auto* iq = reinterpret_cast<const float*>(m_iq.data());
-            for (double c : m_scanner.analyseFrames(iq, Scanner::kAverages, centre)) {
-                seen.insert(c);
-            }
+            driver.analyseHop(reinterpret_cast<const float*>(m_iq.data()), Scanner::kAverages,
+                              centre);
             m_t += kAnalysisS;
         }
-        m_log.record(m_scanner.finishSweep(seen, started, m_presetIDs));
+        driver.finishSweep();  // to the log, through onSweep
         ++m_sweeps;
     }
 
@@ -104,8 +99,6 @@ private:
     double m_t = kStartS;
     Scanner m_scanner;
     ActivityLog m_log;
-    std::set<QString> m_presetIDs;
-    std::vector<double> m_hops;
     std::vector<std::complex<float>> m_iq;
     int m_sweeps = 0;
 };
