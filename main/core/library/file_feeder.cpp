@@ -192,6 +192,7 @@ void FileFeeder::run() {
         }
 
         if (paused) {
+            m_pausedTurns.fetch_add(1, std::memory_order_release);
             sleepFor(0.020);
             // Resume from now: the time spent paused is not made up with a burst.
             start = Clock::now();

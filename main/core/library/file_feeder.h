@@ -52,6 +52,11 @@ public:
     bool loops() const;
     void setLoops(bool loops);
 
+    // Turns the feed loop has made holding still while paused, since it started. Every write
+    // into the ring happens before the turn that first sees a pause: once this count has moved
+    // on after setPaused(true), nothing more lands until the pause ends.
+    std::uint64_t pausedTurns() const { return m_pausedTurns.load(std::memory_order_acquire); }
+
     double duration() const { return static_cast<double>(m_totalPairs) / m_source.sampleRate; }
     double outputRate() const { return m_outputRate; }
     const IQSource& source() const { return m_source; }
@@ -72,6 +77,7 @@ private:
     std::thread m_thread;
     bool m_started = false;  // owner's thread only
     std::atomic<bool> m_running{false};
+    std::atomic<std::uint64_t> m_pausedTurns{0};
 
     mutable std::mutex m_lock;  // guards the three below; the loop takes it once per turn
     std::condition_variable m_wake;

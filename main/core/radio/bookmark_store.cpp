@@ -86,16 +86,14 @@ void BookmarkStore::load() {
         }
         return;
     }
-    const std::optional<Json> parsed = parse(*bytes);
+    const ArrayElements array = parseArrayElements(*bytes);
     QList<Bookmark> items;
-    bool damaged = !parsed || !parsed->is_array();
-    if (!damaged) {
-        for (const Json& element : *parsed) {
-            try {
-                items.append(bookmarkFromJson(element));
-            } catch (const JsonDecodeError&) {
-                damaged = true;
-            }
+    bool damaged = !array.whole;
+    for (const Json& element : array.elements) {
+        try {
+            items.append(bookmarkFromJson(element));
+        } catch (const JsonDecodeError&) {
+            damaged = true;
         }
     }
     if (damaged) {

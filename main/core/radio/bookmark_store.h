@@ -31,12 +31,14 @@ Bookmark bookmarkFromJson(const json_coding::Json& object);
 // The user's bookmarks, kept in step with bookmarks.json (a compact JSON array in list order) in
 // the support folder. Main thread only.
 //
-// Reading keeps every entry that decodes. A file that is not a JSON array, or that holds an entry
-// that does not decode, is first moved aside to "bookmarks.json.damaged" (see setAsideDamaged) and
-// the good entries are written back, so one bad entry never costs the others and nothing the
-// user had is destroyed. A file that cannot be read at all (no permission, a folder in its place)
-// is moved aside the same way, and the list starts empty. The set-aside file and failed saves are
-// reported to StoreProblems::shared(); a failed save is tried again, whole, with the next change.
+// Reading keeps every entry that decodes, wherever damage in the file lies (see
+// json_coding::parseArrayElements). A file that is not exactly a JSON array, or that holds an
+// entry that does not decode, is first moved aside to "bookmarks.json.damaged" (see
+// setAsideDamaged) and the good entries are written back, so one bad entry never costs the others
+// and nothing the user had is destroyed. A file that cannot be read at all (no permission, a folder
+// in its place) is moved aside the same way, and the list starts empty. The set-aside file and
+// failed saves are reported to StoreProblems::shared(); a failed save is tried again, whole, with
+// the next change.
 class BookmarkStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(QList<Bookmark> items READ items WRITE setItems NOTIFY itemsChanged)

@@ -26,5 +26,10 @@ struct ActivityStored {
 // value of the wrong type, a non-finite number, a date in another form, an unknown mode.
 std::optional<ActivityStored> decodeActivity(const QByteArray& bytes);
 
+// Every whole record of a file that does not decode whole: each list's records that decode,
+// wherever a damaged record or a cut-off end lies, and the last scan's date when it is intact.
+// Empty for bytes that hold none of the file's lists.
+ActivityStored decodeActivityInPart(const QByteArray& bytes);
+
 // nullopt when a number cannot be written as JSON (not finite).
 std::optional<QByteArray> encodeActivity(const ActivityStored& stored);

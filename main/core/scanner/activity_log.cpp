@@ -90,7 +90,10 @@ void ActivityLog::load() {
     std::optional<ActivityStored> stored = bytes ? decodeActivity(*bytes) : std::nullopt;
     if (!stored) {
         // Keep the file that could not be read: the first save would otherwise replace it for
-        // good.
+        // good. Every whole record in it is kept, and written back once the file is aside.
+        if (bytes) {
+            adopt(decodeActivityInPart(*bytes));
+        }
         const QString stamp = QString::fromStdString(toIso8601(m_env.clock()))
                                   .remove(QLatin1Char(':'))
                                   .remove(QLatin1Char('-'));
@@ -106,14 +109,21 @@ void ActivityLog::load() {
             } else {
                 StoreProblems::shared().unreadable(StoreProblems::Store::activity, aside, error);
             }
+            m_dirty = !m_channels.empty() || !m_bands.empty() || !m_stations.empty()
+                      || !m_transmitters.all().empty();
+            save();
         }
         return;
     }
-    m_channels = std::move(stored->channels);
-    m_bands = std::move(stored->bands);
-    m_stations = std::move(stored->stations);
-    m_lastSweep = stored->lastScan;
-    m_transmitters = std::move(stored->transmitters);
+    adopt(std::move(*stored));
+}
+
+void ActivityLog::adopt(ActivityStored stored) {
+    m_channels = std::move(stored.channels);
+    m_bands = std::move(stored.bands);
+    m_stations = std::move(stored.stations);
+    m_lastSweep = stored.lastScan;
+    m_transmitters = std::move(stored.transmitters);
 }
 
 bool ActivityLog::save() {

@@ -21,6 +21,7 @@
 #include "core/scanner/transmitter_book.h"
 
 class Notifier;
+struct ActivityStored;
 
 // Clock, time zone and id source of the activity log; the defaults are the system's.
 struct ActivityEnvironment {
@@ -54,8 +55,10 @@ public:
     };
 
     // Loads the file at path (see defaultPath). A file that cannot be opened (no permission, a
-    // folder in its place) or decoded is moved aside to "<path>.unreadable-<UTC stamp>" so the
-    // next save cannot destroy it, and reported to StoreProblems::shared(); the log starts empty.
+    // folder in its place) or decoded whole is moved aside to "<path>.unreadable-<UTC stamp>" so
+    // the next save cannot destroy it, and reported to StoreProblems::shared(). The log starts
+    // with every whole record of a file that did not decode whole (decodeActivityInPart), written
+    // back at once, and empty when the file could not be opened.
     // notifier: where alerts are posted (a desktop Notifier when not given).
     explicit ActivityLog(const QString& path, Environment env = {},
                          std::unique_ptr<Notifier> notifier = nullptr, QObject* parent = nullptr);
@@ -116,6 +119,7 @@ Q_SIGNALS:
 
 private:
     void load();
+    void adopt(ActivityStored stored);
     void prune();
     void raiseAlert(const ChannelActivity& channel);
     double score(const ChannelActivity& c, Timestamp now) const;

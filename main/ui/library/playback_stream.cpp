@@ -64,6 +64,10 @@ double PlaybackStream::position() const {
     return m_sampleRate > 0 ? frames / m_sampleRate : 0.0;
 }
 
+bool PlaybackStream::isReadAhead() const {
+    return m_fed.load(std::memory_order_acquire) || m_filled.load(std::memory_order_acquire);
+}
+
 void PlaybackStream::feed() {
     std::vector<float> block(kReadFrames);
     std::unique_lock lock(m_mutex);
@@ -84,6 +88,7 @@ void PlaybackStream::feed() {
             m_fed.store(true, std::memory_order_release);
             break;
         }
+        m_filled.store(true, std::memory_order_release);
         m_wake.wait_for(lock, std::chrono::milliseconds(5));
     }
 }

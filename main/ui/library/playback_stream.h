@@ -33,6 +33,8 @@ public:
     double position() const;
     // The whole clip has been rendered.
     bool hasEnded() const { return m_ended.load(std::memory_order_acquire); }
+    // The feeder has read the clip to its end, or once filled the ring. Any thread.
+    bool isReadAhead() const;
     void setRate(float rate) { m_rate.store(rate, std::memory_order_relaxed); }
     // Seconds of silence rendered after the end: once the output has taken as much as it
     // holds, the end has been heard.
@@ -53,8 +55,9 @@ private:
     TimeStretcher m_stretcher;  // audio thread only
 
     std::atomic<float> m_rate{1.0f};
-    std::atomic<double> m_position;  // frames
-    std::atomic<bool> m_fed{false};  // the feeder reached the end of the file
+    std::atomic<double> m_position;     // frames
+    std::atomic<bool> m_fed{false};     // the feeder reached the end of the file
+    std::atomic<bool> m_filled{false};  // the feeder once found the ring full
     std::atomic<bool> m_ended{false};
     std::atomic<std::uint64_t> m_afterEnd{0};  // frames
 

@@ -69,6 +69,10 @@ void Player::seek(const Recording& recording, double seconds) {
     Q_EMIT timeChanged();
 }
 
+bool Player::isReadAhead() const {
+    return m_stream && m_stream->isReadAhead();
+}
+
 void Player::setRate(float rate) {
     m_rate = std::isfinite(rate) ? rate : 1.0f;
     if (m_stream) {

@@ -43,6 +43,10 @@ public:
     // Why the last start failed when the output could not start, or why the output stopped
     // during playback; empty otherwise.
     QString error() const { return m_error; }
+    // The playing clip is read as far ahead as it will be (to its end, or as much as the
+    // read-ahead holds), so the output takes sound, not silence, for that long. For tests that
+    // play the output themselves.
+    bool isReadAhead() const;
 
     // Stops this recording when it plays, else stops whatever plays and starts it from 0. A
     // file that cannot be read plays nothing and says nothing.

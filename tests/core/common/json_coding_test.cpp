@@ -64,11 +64,12 @@ TEST(JsonCoding, ReferenceDateSeconds) {
 }
 
 // An array read as far as it goes: what a cut-off end or a mangled element spoils is lost, and
-// only that. Brackets, commas and escaped quotes inside texts are not structure.
+// only that, wherever it lies; reading finds the next element after it. Brackets, commas and
+// escaped quotes inside texts are not structure.
 TEST(JsonCoding, ArrayElementsOfADamagedArray) {
     struct Row {
         const char* name;
-        const char* bytes;
+        QByteArray bytes;
         std::vector<Json> elements;
         bool whole;
     };
@@ -78,23 +79,49 @@ TEST(JsonCoding, ArrayElementsOfADamagedArray) {
     const Json b = {
         {"b", Json::array({1, 2})}
     };
+    const Json c = {
+        {"c", "z"}
+    };
     const Row rows[] = {
-        {"whole",                           R"([{"a":"x],{\"y"}, {"b":[1,2]}])",          {a, b}, true },
-        {"empty",                           "[]",                                         {},     true },
-        {"cut off inside the last element", R"([{"a":"x],{\"y"}, {"b":[1,)",              {a},    false},
-        {"cut off inside a text",           R"([{"a":"x],{\"y"}, {"b":"cut)",             {a},    false},
+        {"whole",                                     R"([{"a":"x],{\"y"}, {"b":[1,2]}])",             {a, b},    true },
+        {"empty",                                     "[]",                                            {},        true },
+        {"cut off inside the last element",           R"([{"a":"x],{\"y"}, {"b":[1,)",                 {a},       false},
+        {"cut off inside a text",                     R"([{"a":"x],{\"y"}, {"b":"cut)",                {a},       false},
         {"cut off after the last element",
-         "[{\"a\":\"x],{\\\"y\"}, {\"b\":[1,2]}\n",                                       {a, b},
-         false                                                                                         },
-        {"one element mangled",             R"([{"a":"x],{\"y"}, {"b" 1}, {"b":[1,2]}])", {a, b}, false},
-        {"a number among the elements",     "[1, {\"b\":[1,2]}",                          {1, b}, false},
-        {"an object, not an array",         R"({"a":"x"})",                               {},     false},
-        {"not JSON",                        "\x89PNG",                                    {},     false},
-        {"nothing",                         "",                                           {},     false},
+         "[{\"a\":\"x],{\\\"y\"}, {\"b\":[1,2]}\n",                                                    {a, b},
+         false                                                                                                         },
+        {"one element mangled",                       R"([{"a":"x],{\"y"}, {"b" 1}, {"b":[1,2]}])",    {a, b},    false},
+        {"an element's closing brace lost",
+         R"([{"a":"x],{\"y"}, {"b":[1,2], {"c":"z"}])",                                                {a, c},
+         false                                                                                                         },
+        {"an element's opening quote lost",
+         R"([{"a":"x],{\"y"}, {"b":y"}, {"c":"z"}])",                                                  {a, c},
+         false                                                                                                         },
+        {"a stray closing brace",                     R"([{"a":"x],{\"y"}, {"b"}:1}, {"c":"z"}])",     {a, c},    false},
+        {"a stray opening bracket",                   R"([{"a":"x],{\"y"}, {"b":[[1,2]}, {"c":"z"}])", {a, c},    false},
+        {"an element's bytes zeroed",
+         QByteArrayLiteral("[{\"a\":\"x],{\\\"y\"}, {\"b\0\0\0\0\0,2]}, {\"c\":\"z\"}]"),
+         {a, c},
+         false                                                                                                         },
+        {"the first element's start zeroed",
+         QByteArrayLiteral("\0\0\0\0\0\0\"x],{\\\"y\"}, {\"b\":[1,2]}, {\"c\":\"z\"}]"),
+         {b, c},
+         false                                                                                                         },
+        {"a stray opening bracket before an element",
+         R"([{"a":"x],{\"y"}, [{"b":[1,2]}, {"c":"z"}])",                                              {a, b, c},
+         false                                                                                                         },
+        {"a comma lost after a whole element",
+         R"([{"a":"x],{\"y"} {"b":[1,2]}, {"c":"z"}])",                                                {a, b, c},
+         false                                                                                                         },
+        {"the closing bracket overwritten",           R"([{"a":"x],{\"y"}, {"b":[1,2]}x)",             {a, b},    false},
+        {"a number among the elements",               "[1, {\"b\":[1,2]}",                             {1, b},    false},
+        {"an object, not an array",                   R"({"a":"x"})",                                  {},        false},
+        {"not JSON",                                  "\x89PNG",                                       {},        false},
+        {"nothing",                                   "",                                              {},        false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const ArrayElements read = parseArrayElements(QByteArray(row.bytes));
+        const ArrayElements read = parseArrayElements(row.bytes);
         EXPECT_EQ(read.elements, row.elements);
         EXPECT_EQ(read.whole, row.whole);
     }

@@ -77,6 +77,26 @@ private:
     std::vector<Report> m_reports;
 };
 
+// Polls `done` until it holds; false only after a minute, long past anything a busy machine
+// takes.
+template <typename Done>
+bool eventually(Done done) {
+    const auto deadline = Clock::now() + 60s;
+    while (!done()) {
+        if (Clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+// Waits until the feeder has gone round `turns` more times holding still in a pause.
+bool heldFor(const FileFeeder& feeder, std::uint64_t turns) {
+    const std::uint64_t from = feeder.pausedTurns();
+    return eventually([&] { return feeder.pausedTurns() >= from + turns; });
+}
+
 class FileFeederTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -194,18 +214,24 @@ TEST_F(FileFeederTest, PauseHoldsStillAndResumesWithoutABurst) {
     waitForSamples();
     feeder->setPaused(true);
     EXPECT_TRUE(feeder->paused());
-    // Once paused, only the 20 ms chunk under way may still land, however long the pause lasts
-    // and however late anything runs. The ring is not read meanwhile, so it counts everything.
+    // Once paused, only the 20 ms chunk under way may still land, and nothing after the feeder
+    // has seen the pause, however long the pause lasts (30 turns of holding still, at least
+    // 600 ms) and however late anything runs. The ring is not read meanwhile, so it counts
+    // everything.
     const std::size_t atPause = td_ring_available(m_ring);
     const std::size_t chunk = 2 * std::size_t(kRate / 50);
-    std::this_thread::sleep_for(600ms);
-    EXPECT_LE(td_ring_available(m_ring), atPause + chunk) << "samples written while paused";
+    ASSERT_TRUE(heldFor(*feeder, 1));
+    const std::size_t held = td_ring_available(m_ring);
+    EXPECT_LE(held, atPause + chunk) << "samples written after the pause was asked for";
+    ASSERT_TRUE(heldFor(*feeder, 30));
+    EXPECT_EQ(td_ring_available(m_ring), held) << "samples written while paused";
     const std::vector<float> before = drain();
 
     const auto resumed = Clock::now();
     feeder->setPaused(false);
-    waitForSamples();
-    std::this_thread::sleep_for(100ms);
+    // A tenth of a second of the file, at whatever pace the machine allows.
+    ASSERT_TRUE(
+        eventually([&] { return td_ring_available(m_ring) >= 2 * std::size_t(kRate / 10); }));
     const std::vector<float> after = drain();
     const double elapsed = std::chrono::duration<double>(Clock::now() - resumed).count();
     feeder->stop();
@@ -247,14 +273,11 @@ TEST_F(FileFeederTest, SeekMovesToThePairAskedFor) {
         for (double s : row.seeks) {
             feeder->seek(s);
         }
-        std::this_thread::sleep_for(50ms);
+        // The seeks are taken at the loop's next turn, paused or not; nothing is written.
+        ASSERT_TRUE(heldFor(*feeder, 2));
         EXPECT_EQ(td_ring_available(m_ring), 0u);
         feeder->setPaused(false);
-        // Wait for the first samples rather than a fixed time: a loaded or instrumented build
-        // can take longer than one pacing step to wake the feeder.
-        for (int waited = 0; waited < 2000 && td_ring_available(m_ring) < 2; waited += 5) {
-            std::this_thread::sleep_for(5ms);
-        }
+        ASSERT_TRUE(eventually([&] { return td_ring_available(m_ring) >= 2; }));
         feeder->stop();
         const std::vector<float> out = drain();
         ASSERT_GE(out.size(), 2u);
@@ -339,7 +362,7 @@ TEST_F(FileFeederTest, StopDuringPauseSendsNoFinalReport) {
     feeder->onProgress = progress.callback();
     feeder->setPaused(true);
     feeder->start();
-    std::this_thread::sleep_for(30ms);
+    ASSERT_TRUE(heldFor(*feeder, 1));
     feeder->stop();
     feeder->stop();  // twice is harmless
     EXPECT_EQ(progress.finishedCount(), 0);

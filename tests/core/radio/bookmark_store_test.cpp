@@ -165,6 +165,69 @@ TEST_F(BookmarkStoreTest, OneBadEntryCostsOnlyItself) {
     EXPECT_EQ(fileFrequencies(), (std::vector<double>{99e6}));
 }
 
+// One damaged entry, first, in the middle or last, costs that entry alone: the file goes aside as
+// it was and the others are written back. Damage after a whole entry costs nothing.
+TEST_F(BookmarkStoreTest, DamageInOneEntryCostsOnlyThatEntry) {
+    QList<Bookmark> all;
+    for (int n = 0; n < 5; ++n) {
+        all.append(Bookmark{QUuid::createUuid(), QStringLiteral("Channel %1").arg(n),
+                            156e6 + n * 25e3, DemodMode::nfm, 12.5e3});
+    }
+    BookmarkStore(path()).setItems(all);
+    const QByteArray file = readRaw();
+    using Damage = QByteArray (*)(QByteArray bytes, qsizetype entry);
+    struct Row {
+        const char* name;
+        Damage damage;
+        bool costsTheEntry;
+    };
+    const Row rows[] = {
+        {"its closing brace removed",
+         [](QByteArray bytes, qsizetype entry) {
+             return bytes.remove(bytes.indexOf('}', entry), 1);
+         }, true },
+        {"its name's opening quote removed",
+         [](QByteArray bytes, qsizetype entry) {
+             return bytes.remove(bytes.indexOf("\"name\":\"", entry) + 7, 1);
+         }, true },
+        {"a stray closing brace",
+         [](QByteArray bytes, qsizetype entry) {
+             return bytes.insert(bytes.indexOf("\"mode\"", entry), '}');
+         }, true },
+        {"a stray opening bracket",
+         [](QByteArray bytes, qsizetype entry) {
+             return bytes.insert(bytes.indexOf("\"mode\"", entry), '[');
+         }, true },
+        {"30 bytes set to zero",
+         [](QByteArray bytes, qsizetype entry) {
+             return bytes.replace(entry + 20, 30, QByteArray(30, '\0'));
+         }, true },
+        {"the comma or closing bracket after it overwritten",
+         [](QByteArray bytes, qsizetype entry) {
+             bytes[bytes.indexOf('}', entry) + 1] = ' ';
+             return bytes;
+         }, false},
+    };
+    for (const Row& row : rows) {
+        for (const qsizetype place : {0, 2, 4}) {
+            SCOPED_TRACE(std::string(row.name) + ", entry " + std::to_string(place));
+            const QByteArray id = all[place].id.toString(QUuid::WithoutBraces).toUpper().toUtf8();
+            const QByteArray damaged = row.damage(file, file.lastIndexOf('{', file.indexOf(id)));
+            ASSERT_TRUE(writeFileAtomically(path(), damaged));
+            QList<Bookmark> kept = all;
+            if (row.costsTheEntry) {
+                kept.removeAt(place);
+            }
+            BookmarkStore store(path());
+            EXPECT_EQ(store.items(), kept);
+            ASSERT_FALSE(store.setAsidePath().isEmpty());
+            EXPECT_EQ(readWholeFile(store.setAsidePath()), damaged);
+            EXPECT_EQ(BookmarkStore(path()).items(), kept);
+            QFile::remove(store.setAsidePath());
+        }
+    }
+}
+
 TEST_F(BookmarkStoreTest, FailedSaveKeepsThePreviousFile) {
     BookmarkStore store(path());
     store.add(QStringLiteral("A"), 100e6, DemodMode::wfm, 180e3);

@@ -159,26 +159,31 @@ TEST_F(File, DuplicateKeysKeepTheFirstEntry) {
     EXPECT_EQ(log->stations().at(98'200'000).name, QStringLiteral("A"));
 }
 
-TEST_F(File, UndecodableFileIsKeptAsideAndTheLogStartsEmpty) {
+// A file that does not decode whole is kept aside as it was. What it holds whole is kept: a
+// record that does not decode costs only itself, and what was kept is written back at once.
+TEST_F(File, UndecodableFileIsKeptAsideAndItsWholeRecordsKept) {
     struct Row {
         const char* name;
         std::function<void(nlohmann::json&)> spoil;
         const char* raw;  // used instead of the spoiled JSON when set
+        size_t channels;  // kept
+        size_t bands;
     };
     const Row rows[] = {
-        {"channel_without_alert",                                                                                                   [](auto& j) { j["channels"][0].erase("alert"); },     nullptr                             },
-        {"null_required_key",                                                                                                       [](auto& j) { j["channels"][0]["count"] = nullptr; }, nullptr                             },
-        {"unknown_mode",                                                                                                            [](auto& j) { j["channels"][0]["mode"] = "FM"; },     nullptr                             },
+        {"channel_without_alert", [](auto& j) { j["channels"][0].erase("alert"); },             nullptr,           0, 1},
+        {"null_required_key",     [](auto& j) { j["channels"][0]["count"] = nullptr; },         nullptr,           0, 1},
+        {"unknown_mode",          [](auto& j) { j["channels"][0]["mode"] = "FM"; },             nullptr,           0, 1},
         {"date_with_offset",
-         [](auto& j) { j["channels"][0]["firstHeard"] = "2026-03-01T11:00:00+01:00"; },                                                                                                   nullptr                             },
+         [](auto& j) { j["channels"][0]["firstHeard"] = "2026-03-01T11:00:00+01:00"; },         nullptr,           0,
+         1                                                                                                             },
+        {"bad_band",              [](auto& j) { j["bands"][0]["observed"] = "none"; },          nullptr,           1, 0},
         {"bad_transmitter",
-         [](auto& j) {
-             j["transmitters"] = {
-                 {                                                                                                                  "all", {{{"id", "x"}}}}};
-         },                                                                                                                                                                                         nullptr                                                                                                                                                                                                                             },
-        {"number_too_large",                                                                                                        nullptr,
-         R"({"version":1,"channels":[],"bands":[],"stations":[{"frequency":1e999,"snrDB":1,"lastHeard":"2026-03-01T10:00:00Z"}]})"},
-        {"not_json",                                                                                                  nullptr,                                                     "{\"version\":1,"                                                                                                                                                                                                                                                                                                            },
+         [](auto& j) { j["transmitters"] = nlohmann::json::parse(R"({"all":[{"id":"x"}]})"); },
+         nullptr,                                                                                                  1, 1},
+        {"number_too_large",      nullptr,
+         R"({"version":1,"channels":[],"bands":[],"stations":[{"frequency":1e999,"snrDB":1,)"
+         R"("lastHeard":"2026-03-01T10:00:00Z"}]})",                                                               0, 0},
+        {"not_json",              nullptr,                                                      "{\"version\":1,", 0, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -194,12 +199,21 @@ TEST_F(File, UndecodableFileIsKeptAsideAndTheLogStartsEmpty) {
         }
         writeAll(path, bytes);
         auto log = open();
-        EXPECT_TRUE(log->channels().empty());
-        EXPECT_TRUE(log->bands().empty());
+        EXPECT_EQ(log->channels().size(), row.channels);
+        EXPECT_EQ(log->bands().size(), row.bands);
+        EXPECT_TRUE(log->transmitters().all().empty());
         ASSERT_FALSE(log->setAsidePath().isEmpty());
         EXPECT_TRUE(log->setAsidePath().startsWith(path + QStringLiteral(".unreadable-")));
         EXPECT_EQ(readAll(log->setAsidePath()), bytes);
-        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_FALSE(log->hasUnsavedChanges());
+        if (row.channels + row.bands == 0) {
+            EXPECT_FALSE(QFile::exists(path));
+        } else {
+            const auto again = open();
+            EXPECT_EQ(again->channels(), log->channels());
+            EXPECT_EQ(again->bands(), log->bands());
+            EXPECT_TRUE(again->setAsidePath().isEmpty());
+        }
     }
 }
 

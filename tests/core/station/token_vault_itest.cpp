@@ -269,13 +269,22 @@ TEST_F(Keyring, ALockedKeyringAndTheRefusalItLeadsToAreSaid) {
 int main(int argc, char** argv) {
     if (!std::getenv("SONDRELIX_KEYRING_SESSION")) {
         setenv("SONDRELIX_KEYRING_SESSION", "1", 1);
-        // A home of its own, so the keyrings made here are thrown away afterwards.
+        // A home of its own, so the keyrings made here are thrown away afterwards. The keyring
+        // daemon's control socket goes in the runtime folder (the cache folder without one),
+        // and a socket's path holds at most 107 bytes: both are short folders of that home, not
+        // of the test's own home under the build folder, which may lie deep.
         char home[] = "/tmp/sondrelix-keyring-XXXXXX";
         if (mkdtemp(home)) {
+            const std::string runtime = std::string(home) + "/run";
             setenv("HOME", home, 1);
             setenv("XDG_DATA_HOME", (std::string(home) + "/.local/share").c_str(), 1);
             setenv("XDG_CONFIG_HOME", (std::string(home) + "/.config").c_str(), 1);
-            unsetenv("XDG_RUNTIME_DIR");
+            setenv("XDG_CACHE_HOME", (std::string(home) + "/.cache").c_str(), 1);
+            if (mkdir(runtime.c_str(), 0700) == 0) {
+                setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+            } else {
+                unsetenv("XDG_RUNTIME_DIR");
+            }
         }
         std::vector<char*> args{const_cast<char*>("dbus-run-session"),
                                 const_cast<char*>("--config-file=" SONDRELIX_BARE_BUS_CONFIG),

@@ -24,10 +24,10 @@ public:
         m_s = clipAt(m_dir.filePath(QStringLiteral("s.wav")), 2.0, QStringLiteral("S"));
     }
 
-    // Renders `frames` samples in the output's blocks, after giving the feeder time to read the
-    // (short) clip ahead, so no block comes out silent for want of data.
+    // Renders `frames` samples in the output's blocks, once the feeder has read the (short)
+    // clip ahead, so no block comes out silent for want of data.
     void render(std::size_t frames) {
-        QThread::msleep(30);
+        EXPECT_TRUE(waitUntil([&] { return m_player->isReadAhead(); }));
         std::vector<float> block(480);
         while (frames > 0) {
             const std::size_t n = std::min<std::size_t>(frames, block.size());
@@ -114,7 +114,7 @@ TEST_F(PlayerTest, RateChangesAtOnceAndCarriesOver) {
 TEST_F(PlayerTest, TwiceTheSpeedLastsHalfAsLong) {
     m_player->setRate(2.0f);
     m_player->toggle(m_s);  // 2 s
-    QThread::msleep(30);
+    ASSERT_TRUE(waitUntil([&] { return m_player->isReadAhead(); }));
     // The sound lasts until the last sample that is not silence.
     std::vector<float> block(480);
     std::size_t rendered = 0;
@@ -161,7 +161,7 @@ TEST(PlayerOutput, TheEndIsHeardBeforePlaybackStops) {
     LaggingBackend* output = backend.get();
     Player player(std::move(backend));
     player.toggle(r);
-    QThread::msleep(30);
+    ASSERT_TRUE(waitUntil([&] { return player.isReadAhead(); }));
     std::vector<float> block(480);
     auto pull = [&](std::size_t frames) {
         for (; frames > 0; frames -= block.size()) {
@@ -169,12 +169,12 @@ TEST(PlayerOutput, TheEndIsHeardBeforePlaybackStops) {
         }
     };
     pull(24'000 + 2'400);  // the clip and 0.05 s of silence after it
-    QThread::msleep(3 * Player::kTickMs);
-    QCoreApplication::processEvents();
+    // A tick has seen the end (it published the position there) and had its chance to stop.
+    ASSERT_TRUE(waitUntil([&] { return player.time() >= 0.5; }));
     EXPECT_TRUE(player.playing().has_value()) << "stopped with the end still in the output";
     EXPECT_TRUE(output->isRunning());
     pull(2'400);  // now the output has taken as much silence as it holds
-    EXPECT_TRUE(waitUntil([&] { return !player.playing(); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return !player.playing(); }));
     EXPECT_FALSE(output->isRunning());
 }
 

@@ -534,7 +534,11 @@ TEST_F(ShellWindow, QuitStopsAndSaves) {
 }
 
 TEST_F(ShellWindow, SecondLaunchRaisesTheFirstWindow) {
-    const QString name = QDir::tempPath() + QStringLiteral("/shell-test.socket");
+    // A socket's path holds at most 107 bytes: the sockets lie in a short folder of their own,
+    // not in the test's temporary folder under the build folder, which may lie deep.
+    const QTemporaryDir sockets(QStringLiteral("/tmp/sx-shell-XXXXXX"));
+    ASSERT_TRUE(sockets.isValid());
+    const QString name = sockets.filePath(QStringLiteral("shell-test.socket"));
     SingleInstance first(name);
     // A dead instance's socket file is taken over.
     QFile stale(name);
@@ -557,7 +561,7 @@ TEST_F(ShellWindow, SecondLaunchRaisesTheFirstWindow) {
     EXPECT_FALSE(window->isMinimized());
     EXPECT_TRUE(window->isVisible());
 
-    SingleInstance nobody(QDir::tempPath() + QStringLiteral("/nobody.socket"));
+    SingleInstance nobody(sockets.filePath(QStringLiteral("nobody.socket")));
     EXPECT_FALSE(nobody.askRunningInstance(200));
 }
 
