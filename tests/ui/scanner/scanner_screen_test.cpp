@@ -25,6 +25,7 @@
 #include "ui/scanner/scanner_flow_chips.h"
 #include "ui/scanner/scanner_panorama_row.h"
 #include "ui/scanner/scanner_rules.h"
+#include "ui/scanner/scanner_signal_delegate.h"
 #include "ui/scanner/scanner_signal_list.h"
 #include "ui/scanner/scanner_signal_model.h"
 #include "window_mouse.h"
@@ -160,6 +161,34 @@ TEST_F(ScannerScreenTest, ReturnAndTheListenButtonListen) {
     clickAt(list->viewport(), list->listenButtonRect(0).center().toPoint());
     ASSERT_EQ(heard.size(), 2u);
     EXPECT_DOUBLE_EQ(radio->frequency(), 446'031'250) << "the engine was asked to listen";
+}
+
+// A row is marked on the air only while the scan runs: after a stop nothing is heard, and nothing
+// repaints the list to take a mark off as it ages. The idle list's empty state never says that
+// nothing is logged: what earlier scans heard is in the activity log.
+TEST_F(ScannerScreenTest, LiveMarksOnlyWhileScanning) {
+    const ActiveSignal now = signalAt(446'031'250, 5, 20, 1);
+    const ActiveSignal before = signalAt(446'068'750, 5, 19, 3);
+    const ScannerSignalDelegate& delegate = *screen->signalList()->signalDelegate();
+    const struct {
+        const char* name;
+        bool scanning;
+        bool nowLive;
+    } rows[] = {
+        {"scanning", true,  true },
+        {"stopped",  false, false},
+        {"again",    true,  true },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        present({now, before}, row.scanning);
+        EXPECT_EQ(delegate.showsLive(now), row.nowLive);
+        EXPECT_FALSE(delegate.showsLive(before)) << "seen 3 s ago";
+    }
+
+    present({}, false);
+    ASSERT_TRUE(screen->showsListEmptyState());
+    EXPECT_FALSE(screen->listEmptyState()->textLabel()->text().contains(QStringLiteral("logged")));
 }
 
 // The list refreshes several times a second while scanning. Under the pointer its rows keep their
