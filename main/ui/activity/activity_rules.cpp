@@ -15,7 +15,6 @@ namespace {
 
 constexpr double kOnAirS = 6;
 constexpr double kDayS = 86400;
-constexpr double kMinCountedS = 2;
 
 QString plural(qint64 n, const QString& word) {
     return QString::number(n) + QLatin1Char(' ') + word
@@ -213,11 +212,12 @@ QString last24Caption(const std::vector<Transmission>& transmissions, int statio
                             : QStringLiteral("nothing heard");
     }
     // The time the sweeps heard each transmission, as a channel's row counts it: the pauses the
-    // log joins into one transmission are not on the air. A transmission counts at least 2 s, so
-    // one heard in a single quick sweep still shows.
+    // log joins into one transmission are not on the air, and one heard in a single sweep counts
+    // that sweep (a floor of a few seconds each would put a fast scan's caption well above its
+    // rows).
     double total = 0;
     for (const Transmission& t : transmissions) {
-        total += std::max(kMinCountedS, t.onAir);
+        total += std::max(0.0, t.onAir);
     }
     return plural(static_cast<qint64>(transmissions.size()), QStringLiteral("transmission"))
            + QStringLiteral(" · ") + formatDuration(total) + QStringLiteral(" on air");

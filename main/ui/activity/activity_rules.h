@@ -65,9 +65,10 @@ std::vector<Transmission> timelineTransmissions(const std::map<double, ChannelAc
                                                 const ChannelActivity* selected,
                                                 const std::optional<QString>& band, Timestamp now);
 
-// "nothing heard", or "3 transmissions · 2:05 on air": how many, and their time on the air
-// (each at least 2 s). Broadcast stations are on the air all the time and have no transmissions:
-// a scope with none but with `stations` heard in the last 24 hours reads "7 stations heard".
+// "nothing heard", or "3 transmissions · 2:05 on air": how many, and their time on the air as
+// the channel rows count it. Broadcast stations are on the air all the time and have no
+// transmissions: a scope with none but with `stations` heard in the last 24 hours reads "7 stations
+// heard".
 QString last24Caption(const std::vector<Transmission>& transmissions, int stations = 0);
 
 // The broadcast stations of the scope (the chosen band, or all bands; none for a channel) heard

@@ -183,7 +183,8 @@ TEST(Timeline, TransmissionsOfTheScopeEndingInTheLastDay) {
 }
 
 // The caption adds the time each transmission was on the air, as a channel's row counts it: the
-// pauses joined into a transmission are not on the air, and each transmission counts at least 2 s.
+// pauses joined into a transmission are not on the air, and one heard in a single quick sweep
+// counts that sweep, as on its row.
 TEST(Timeline, CaptionCountsTheTimeOnTheAir) {
     const auto t = [](double from, double to, double onAir) {
         return Transmission{addSeconds(kNow, from), addSeconds(kNow, to), onAir};
@@ -195,13 +196,13 @@ TEST(Timeline, CaptionCountsTheTimeOnTheAir) {
     };
     const Row rows[] = {
         {"nothing",                 {},                              "nothing heard"                 },
-        {"heard in a single sweep", {t(0, 0, 0.5)},                  "1 transmission · 0:02 on air" },
+        {"heard in a single sweep", {t(0, 0, 0.5)},                  "1 transmission · 0:01 on air" },
         {"a call with pauses",      {t(0, 60, 21)},                  "1 transmission · 0:21 on air" },
         {"two calls",               {t(0, 30, 30), t(100, 195, 95)}, "2 transmissions · 2:05 on air"},
         {"two channels at once",    {t(0, 30, 30), t(0, 95, 95)},    "2 transmissions · 2:05 on air"},
-        {"short ones count 2 s",
-         {t(0, 0, 1), t(10, 11, 1.5), t(20, 40, 20)},
-         "3 transmissions · 0:24 on air"                                                            },
+        {"quick sweeps",
+         {t(0, 0, 0.5), t(10, 11, 1.5), t(20, 40, 20)},
+         "3 transmissions · 0:22 on air"                                                            },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
