@@ -150,9 +150,8 @@ void ActivityLog::record(const SweepReport& report) {
     const int hour = WeekHour::index(report.date, m_env.zone);
     m_lastSweep = report.date;
 
-    // Stations. A station heard keeps its band busy as a heard channel does: a broadcast band's
-    // time on the air is its stations'. Not the all-bands entry: broadcasts are on the air all
-    // the time and would fill it, hiding when the channels come and go.
+    // Stations. A station heard keeps its band busy as a heard channel does (and with it the
+    // all-bands entry): a broadcast band's time on the air is its stations'.
     std::set<QString> busy;
     bool stationsTouched = false;
     for (const auto& pair : report.stations) {
@@ -191,9 +190,6 @@ void ActivityLog::record(const SweepReport& report) {
             transmittersTouched = true;
         }
     }
-
-    const bool channelHeard = std::any_of(report.heard.begin(), report.heard.end(),
-                                          [](const SweepReport::Heard& h) { return isFinite(h); });
 
     // Heard signals.
     for (const auto& h : report.heard) {
@@ -242,7 +238,7 @@ void ActivityLog::record(const SweepReport& report) {
             it = m_bands.emplace(id, BandActivity{id, zeroWeek(), zeroWeek()}).first;
         }
         slotOf(it->second.observed, hour) += dt;
-        const bool isBusy = id == kAllBands ? channelHeard : busy.count(id) > 0;
+        const bool isBusy = id == kAllBands ? !busy.empty() : busy.count(id) > 0;
         if (isBusy) {
             slotOf(it->second.busy, hour) += dt;
         }

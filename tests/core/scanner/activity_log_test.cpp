@@ -173,15 +173,14 @@ TEST_F(Log, StationsBandsAndInterference) {
     later.interference = {kMarine16, 446'006'250, 1.0};
     log->record(later);
     EXPECT_FLOAT_EQ(*log->stations().at(98'200'000).snrDB, 19);
-    EXPECT_EQ(log->channels().count(kMarine16), 0u);                      // unwatched: removed
-    EXPECT_EQ(log->channels().count(446'006'250), 1u);                    // watched: stays
-    EXPECT_EQ(log->transmitters().on(kMarine16).size(), 1u);              // fingerprints stay
-    EXPECT_DOUBLE_EQ(log->bands().at(QStringLiteral("*")).busy[10], 10);  // only the first sweep
+    EXPECT_EQ(log->channels().count(kMarine16), 0u);          // unwatched: removed
+    EXPECT_EQ(log->channels().count(446'006'250), 1u);        // watched: stays
+    EXPECT_EQ(log->transmitters().on(kMarine16).size(), 1u);  // fingerprints stay
+    // Both sweeps heard the station: "*" is busy in both.
+    EXPECT_DOUBLE_EQ(log->bands().at(QStringLiteral("*")).busy[10], 20);
 }
 
 // A broadcast band is busy whenever a station is heard: its stations are what it has on the air.
-// The all-bands entry follows the channels alone: broadcasts, on the air all the time, would fill
-// it.
 TEST_F(Log, StationsKeepTheirBandBusy) {
     const std::set<QString> fmAndMarine{QStringLiteral("fm"), QStringLiteral("marine")};
     SweepReport r = report(t0, 20, {}, fmAndMarine);
@@ -195,7 +194,7 @@ TEST_F(Log, StationsKeepTheirBandBusy) {
     EXPECT_DOUBLE_EQ(fm.observed[10], 40);
     EXPECT_DOUBLE_EQ(fm.busy[10], 20);
     EXPECT_DOUBLE_EQ(log->bands().at(QStringLiteral("marine")).busy[10], 0);
-    EXPECT_DOUBLE_EQ(log->bands().at(QStringLiteral("*")).busy[10], 0);
+    EXPECT_DOUBLE_EQ(log->bands().at(QStringLiteral("*")).busy[10], 20);
     EXPECT_EQ(log->profileForBands(std::set<QString>{QStringLiteral("fm")})[10], 0.5);
     EXPECT_TRUE(log->channels().empty()) << "stations are not channels";
 }
