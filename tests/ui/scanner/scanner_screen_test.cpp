@@ -163,9 +163,10 @@ TEST_F(ScannerScreenTest, ReturnAndTheListenButtonListen) {
     EXPECT_DOUBLE_EQ(radio->frequency(), 446'031'250) << "the engine was asked to listen";
 }
 
-// A row is marked on the air only while the scan runs: after a stop nothing is heard, and nothing
-// repaints the list to take a mark off as it ages. The idle list's empty state never says that
-// nothing is logged: what earlier scans heard is in the activity log.
+// A row is marked on the air (and its dot on the band map glows) only while the scan runs: after a
+// stop nothing is heard, and nothing repaints the list to take a mark off as it ages. The idle
+// list's empty state never says that nothing is logged: what earlier scans heard is in the activity
+// log.
 TEST_F(ScannerScreenTest, LiveMarksOnlyWhileScanning) {
     const ActiveSignal now = signalAt(446'031'250, 5, 20, 1);
     const ActiveSignal before = signalAt(446'068'750, 5, 19, 3);
@@ -179,11 +180,18 @@ TEST_F(ScannerScreenTest, LiveMarksOnlyWhileScanning) {
         {"stopped",  false, false},
         {"again",    true,  true },
     };
+    const std::vector<BandPanorama> panos{
+        BandPanorama::make(QStringLiteral("pmr"), 0, {446'000'000, 446'200'000})};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        present({now, before}, row.scanning);
+        present({now, before}, row.scanning, panos);
         EXPECT_EQ(delegate.showsLive(now), row.nowLive);
         EXPECT_FALSE(delegate.showsLive(before)) << "seen 3 s ago";
+        // The band map's dots glow by the same rule.
+        ASSERT_EQ(screen->bandMap()->rows().size(), 1u);
+        const ScannerPanoramaRow* strip = screen->bandMap()->rows()[0];
+        EXPECT_EQ(strip->glows(now), row.nowLive);
+        EXPECT_FALSE(strip->glows(before));
     }
 
     present({}, false);
