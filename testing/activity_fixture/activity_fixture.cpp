@@ -217,8 +217,7 @@ std::unique_ptr<FixtureLog> feedActivityFixture(const QString& path, const Optio
         log.record(r);
         if (!namedAll) {
             for (size_t s = 0; s < named.size(); ++s) {
-                log.nameStation(named[s].frequency, QString::fromLatin1(named[s].name),
-                                static_cast<float>(14 + double(s) * 2.5));
+                log.nameStation(named[s].frequency, QString::fromLatin1(named[s].name));
             }
             for (const Channel& ch : channels) {
                 if (ch.watched && log.channels().count(ch.frequency)) {

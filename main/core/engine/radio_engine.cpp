@@ -494,7 +494,7 @@ void RadioEngine::poll() {
     if (info != m_rds) {
         setRds(info);
         if (info.stationName && m_activity == Activity::listening && m_activityLog) {
-            m_activityLog->nameStation(m_frequency, *info.stationName, channelSNR());
+            m_activityLog->nameStation(m_frequency, *info.stationName);
         }
     }
     retryAudio();

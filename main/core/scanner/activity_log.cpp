@@ -160,18 +160,24 @@ void ActivityLog::record(const SweepReport& report) {
     const int hour = WeekHour::index(report.date, m_env.zone);
     m_lastSweep = report.date;
 
-    // Stations.
+    // Stations. A station heard keeps its band busy as a heard channel does (and with it the
+    // all-bands entry): a broadcast band's time on the air is its stations'.
+    std::set<QString> busy;
     bool stationsTouched = false;
     for (const auto& pair : report.stations) {
         if (!isFiniteNumber(pair.frequency) || !isFiniteNumber(pair.snrDB)) {
             continue;
         }
+        const ListenPreset* band = Presets::preset(pair.frequency);
+        busy.insert(band != nullptr ? band->id : QStringLiteral("fm"));
         auto it = m_stations.find(pair.frequency);
         if (it == m_stations.end()) {
             m_stations.emplace(pair.frequency,
                                ActivityStation{pair.frequency, pair.snrDB, report.date, {}});
         } else {
-            const float stored = it->second.snrDB;
+            // A station taken in while listening has no measure of this kind yet: the first
+            // sweep's is its own.
+            const float stored = it->second.snrDB.value_or(pair.snrDB);
             const float smoothed = 0.9f * stored + 0.1f * pair.snrDB;
             it->second.snrDB = std::max(smoothed, std::min(stored, pair.snrDB));
             it->second.lastHeard = report.date;
@@ -179,13 +185,19 @@ void ActivityLog::record(const SweepReport& report) {
         stationsTouched = true;
     }
 
-    // Unwatched channels flagged as interference leave the log (their fingerprints stay).
+    // Unwatched channels flagged as interference leave the log. The fingerprints learned on them
+    // stay, but not the transmission the signal was still making when it was flagged: the
+    // sightings that made a data carrier or a steady tone look like a call were no call.
     bool channelsTouched = false;
+    bool transmittersTouched = false;
     for (double f : report.interference) {
         const auto it = m_channels.find(f);
         if (it != m_channels.end() && !it->second.alert) {
             m_channels.erase(it);
             channelsTouched = true;
+        }
+        if (m_transmitters.retract(f, report.date, dt)) {
+            transmittersTouched = true;
         }
     }
 
@@ -195,8 +207,6 @@ void ActivityLog::record(const SweepReport& report) {
     }
 
     // Heard signals.
-    std::set<QString> busy;
-    bool transmittersTouched = false;
     for (const auto& h : report.heard) {
         if (!isFinite(h)) {
             continue;  // a measurement that is not a number never enters the log
@@ -222,8 +232,9 @@ void ActivityLog::record(const SweepReport& report) {
         if (!c.transmissions.empty()
             && secondsBetween(c.transmissions.back().end, report.date) <= joinWindow) {
             c.transmissions.back().end = report.date;
+            c.transmissions.back().onAir += dt;
         } else {
-            c.transmissions.push_back(Transmission{report.date, report.date});
+            c.transmissions.push_back(Transmission{report.date, report.date, dt});
             c.count += 1;
             if (c.alert) {
                 raiseAlert(c);
@@ -413,7 +424,7 @@ std::vector<ChannelActivity> ActivityLog::suggestions(int limit) const {
     return out;
 }
 
-void ActivityLog::nameStation(double frequency, const QString& name, float snrDB) {
+void ActivityLog::nameStation(double frequency, const QString& name) {
     if (!isFiniteNumber(frequency)) {
         return;
     }
@@ -438,8 +449,9 @@ void ActivityLog::nameStation(double frequency, const QString& name, float snrDB
         const ListenPreset* band = Presets::preset(frequency);
         const double key =
             band != nullptr && band->id == QStringLiteral("fm") ? band->snap(frequency) : frequency;
-        m_stations.emplace(
-            key, ActivityStation{key, isFiniteNumber(snrDB) ? snrDB : 0.0f, m_env.clock(), name});
+        // Its SNR is the scanner's measure, which listening does not take: a sweep that hears
+        // it gives it one.
+        m_stations.emplace(key, ActivityStation{key, std::nullopt, m_env.clock(), name});
     }
     m_dirty = true;
     Q_EMIT stationsChanged();

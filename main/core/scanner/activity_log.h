@@ -97,11 +97,11 @@ public:
     static Profile byHourOfDay(const Profile& profile);
     std::vector<ChannelActivity> suggestions(int limit = 12) const;
 
-    // A station name decoded over RDS while listening on `frequency`, whose signal stands
-    // `snrDB` above the noise. It names the nearest station within 60 kHz; with none that near,
-    // the log takes the station in under that name, on its broadcast channel, as a sweep would
-    // have heard it now. Marks the log changed, no save.
-    void nameStation(double frequency, const QString& name, float snrDB);
+    // A station name decoded over RDS while listening on `frequency`. It names the nearest
+    // station within 60 kHz; with none that near, the log takes the station in under that name,
+    // on its broadcast channel, heard now, without an SNR until a sweep measures one. Marks the
+    // log changed, no save.
+    void nameStation(double frequency, const QString& name);
 
     // Edits; each saves at once.
     void forget(double frequency);

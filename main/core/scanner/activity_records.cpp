@@ -1,10 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "core/scanner/activity_records.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "core/scanner/json_read.h"
 #include "core/scanner/week_hour.h"
+
+namespace {
+
+// The most one sweep counts for (ActivityLog::kMaxSweepS).
+constexpr double kMaxSweepS = 30;
+
+}  // namespace
 
 double ChannelActivity::totalOnAir() const {
     double sum = 0;
@@ -20,8 +29,9 @@ void normaliseWeek(std::vector<double>& week) {
 
 nlohmann::json toJson(const Transmission& t) {
     return nlohmann::json{
-        {"start", toIso8601(t.start)},
-        {"end",   toIso8601(t.end)  }
+        {"start", toIso8601(t.start)                  },
+        {"end",   toIso8601(t.end)                    },
+        {"onAir", activity_json::finiteNumber(t.onAir)},
     };
 }
 
@@ -54,9 +64,11 @@ nlohmann::json toJson(const BandActivity& b) {
 nlohmann::json toJson(const ActivityStation& s) {
     nlohmann::json j{
         {"frequency", activity_json::finiteNumber(s.frequency)},
-        {"snrDB",     activity_json::finiteNumber(s.snrDB)    },
         {"lastHeard", toIso8601(s.lastHeard)                  },
     };
+    if (s.snrDB) {
+        j["snrDB"] = activity_json::finiteNumber(*s.snrDB);
+    }
     if (s.name) {
         j["name"] = s.name->toStdString();
     }
@@ -72,8 +84,13 @@ ChannelActivity channelFromJson(const nlohmann::json& j) {
     c.onAir = numbers(required(j, "onAir"));
     normaliseWeek(c.onAir);
     for (const auto& t : array(required(j, "transmissions"))) {
-        c.transmissions.push_back(
-            Transmission{date(required(t, "start")), date(required(t, "end"))});
+        Transmission tx{date(required(t, "start")), date(required(t, "end"))};
+        // Files written before the time on air was kept hold only the span. A transmission is on
+        // the air at most its span and the first sweep's time (30 s at most) before it.
+        const json* onAir = optional(t, "onAir");
+        tx.onAir =
+            onAir ? std::clamp(number(*onAir), 0.0, tx.duration() + kMaxSweepS) : tx.duration();
+        c.transmissions.push_back(tx);
     }
     c.count = count(required(j, "count"));
     c.firstHeard = date(required(j, "firstHeard"));
@@ -97,10 +114,12 @@ ActivityStation stationFromJson(const nlohmann::json& j) {
     using namespace activity_json;
     ActivityStation s;
     s.frequency = number(required(j, "frequency"));
-    const double snr = number(required(j, "snrDB"));
-    s.snrDB = static_cast<float>(snr);
-    if (!std::isfinite(s.snrDB)) {
-        throw DecodeError{};
+    if (const auto* snrDB = optional(j, "snrDB")) {
+        const auto snr = static_cast<float>(number(*snrDB));
+        if (!std::isfinite(snr)) {
+            throw DecodeError{};
+        }
+        s.snrDB = snr;
     }
     s.lastHeard = date(required(j, "lastHeard"));
     if (const auto* n = optional(j, "name")) {

@@ -18,6 +18,10 @@
 struct Transmission {
     Timestamp start{};
     Timestamp end{};
+    // Seconds on the air: what the sweeps that heard it count for, as the channel's onAir counts
+    // them. The pauses the log joins into one transmission lie between start and end but are not
+    // on the air.
+    double onAir = 0;
 
     // Seconds; 0 when end lies before start.
     double duration() const { return std::max(0.0, secondsBetween(start, end)); }
@@ -51,7 +55,9 @@ struct BandActivity {
 
 struct ActivityStation {
     double frequency = 0;
-    float snrDB = 0;
+    // The scanner's peak SNR, smoothed over sweeps; absent until a sweep has measured it (a
+    // station named while listening is taken in before any sweep heard it).
+    std::optional<float> snrDB;
     Timestamp lastHeard{};
     std::optional<QString> name;  // RDS programme service name; absent until received
 

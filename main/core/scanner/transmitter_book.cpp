@@ -451,6 +451,18 @@ void TransmitterBook::take(const SweepReport::Heard& heard, Timestamp at, double
     }
 }
 
+bool TransmitterBook::retract(double channel, Timestamp at, double dt) {
+    const auto c = m_current.find(channel);
+    if (c == m_current.end()
+        || secondsBetween(c->second.last, at) > std::max(2.5 * dt, kJoinGapS)) {
+        return false;
+    }
+    Current run = std::move(c->second);
+    m_current.erase(c);
+    withdraw(run);
+    return true;
+}
+
 void TransmitterBook::prune() {
     std::vector<const Transmitter*> candidates;
     for (const auto& [id, t] : m_all) {

@@ -93,6 +93,12 @@ public:
                  const QTimeZone& zone = QTimeZone::systemTimeZone(),
                  const IdSource& newId = &QUuid::createUuid);
 
+    // The channel's transmission in progress at `at` (last heard within the continuation window
+    // of a sweep of dt seconds) was none: the scanner now takes the signal for a carrier, a data
+    // network or interference. It is taken out of the transmitter it was folded into, and a
+    // transmitter it made is gone. True when the book changed.
+    bool retract(double channel, Timestamp at, double dt);
+
     // The local calendar day of t as "yyyy-mm-dd".
     static QString dayKey(Timestamp t, const QTimeZone& zone = QTimeZone::systemTimeZone());
 

@@ -199,8 +199,13 @@ SpectrumSummary summary(const SummarySource& log, const ShareChoices& choices, T
     // Stations belong to the broadcast FM band.
     if (!isExcluded(QStringLiteral("fm"))) {
         for (const auto& [frequency, station] : log.stations) {
+            // A station no sweep has measured yet (named while listening) is not one the scanner
+            // observed.
+            if (!station.snrDB) {
+                continue;
+            }
             // The SNR is a 32-bit float and is rounded as one.
-            const float snr = std::round(station.snrDB);
+            const float snr = std::round(*station.snrDB);
             s.stations.push_back(SpectrumSummary::Station{rounded(station.frequency),
                                                           rounded(static_cast<double>(snr))});
         }

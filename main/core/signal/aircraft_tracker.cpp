@@ -70,6 +70,10 @@ void AircraftTracker::start() {
     if (isRunning() || !m_feed) {
         return;
     }
+    {
+        std::lock_guard lock(m_lock);
+        m_watchStart = m_clock();
+    }
     m_running = true;
     m_thread = std::thread([this] { run(); });
 }
@@ -113,6 +117,12 @@ void AircraftTracker::handle(std::span<const uint8_t> message, float level) {
     std::lock_guard lock(m_lock);
     m_messages += 1;
     auto found = m_planes.find(decoded->icao);
+    // Expired, as a snapshot would have found it: every aircraft comes back the same way after a
+    // stop, whenever the first snapshot after it is taken.
+    if (found != m_planes.end() && found->second.lastSeen <= now - kExpiry) {
+        m_planes.erase(found);
+        found = m_planes.end();
+    }
     if (found == m_planes.end()) {
         Aircraft fresh;
         fresh.icao = decoded->icao;
@@ -174,11 +184,16 @@ void AircraftTracker::locate(Aircraft& plane, bool odd, int lat, int lon, Aircra
             return;  // implausible jump (or a NaN distance): keep the old fix
         }
     }
+    // The fix before lies across a stop, or across half a minute without a fix: the trail
+    // breaks rather than join the two with a line no one saw flown.
+    const bool unheard =
+        plane.lastPosition
+        && (*plane.lastPosition < m_watchStart || now - *plane.lastPosition > kLocalWindow);
     plane.latitude = candidate->lat;
     plane.longitude = candidate->lon;
     plane.lastPosition = now;
-    const Aircraft::Coordinate point{candidate->lat, candidate->lon};
-    if (plane.trail.empty()
+    const Aircraft::Coordinate point{candidate->lat, candidate->lon, unheard};
+    if (plane.trail.empty() || unheard
         || distanceKm(plane.trail.back().lat, plane.trail.back().lon, point.lat, point.lon)
                > kTrailStepKm) {
         plane.trail.push_back(point);

@@ -25,6 +25,10 @@ struct Aircraft {
     struct Coordinate {
         double lat = 0.0;  // degrees
         double lon = 0.0;  // degrees
+        // Nothing was heard of the aircraft between the point before and this one (no fix for
+        // more than 30 s, or the tracker was stopped): the trail breaks here instead of drawing
+        // a straight line across the time nobody watched.
+        bool breakBefore = false;
         bool operator==(const Coordinate&) const = default;
     };
 
@@ -103,13 +107,17 @@ public:
     void setRing(td_ring* ring);
     void setFeed(Feed feed);
 
-    // Starts the "ADS-B" thread; nothing when it runs already or no feed was set.
+    // Starts the "ADS-B" thread; nothing when it runs already or no feed was set. Aircraft heard
+    // before keep their records while they have not expired (below): a trail goes on from its
+    // last point with a break, as over any time nothing was heard.
     void start();
     // Stops the thread and waits for it; nothing when there is none.
     void stop();
     bool isRunning() const { return m_thread.joinable(); }
 
-    // The aircraft heard within the last 60 s; older ones are dropped for good.
+    // The aircraft heard within the last 60 s; older ones are dropped for good. An aircraft
+    // unheard for 60 s is gone whether or not a snapshot was taken meanwhile (the tracker may have
+    // been stopped): heard again, it starts as a new record.
     Snapshot snapshot();
 
     // Great-circle distance (haversine, Earth diameter 12,742 km).
@@ -127,10 +135,12 @@ private:
 
     Clock m_clock;
     Feed m_feed;
-    std::mutex m_lock;  // guards m_planes and m_messages
+    std::mutex m_lock;  // guards m_planes, m_messages and m_watchStart
     std::thread m_thread;
     std::atomic<bool> m_running{false};
     ModeSDemodulator m_demod;  // used by the "ADS-B" thread only
     std::unordered_map<uint32_t, Aircraft> m_planes;
     int m_messages = 0;
+    // When the tracker last started watching: a fix from before it lies across a stop.
+    Aircraft::Date m_watchStart{};
 };

@@ -107,10 +107,9 @@ ActivityChannelList::ActivityChannelList(std::function<WeekProfile(double)> prof
     });
     layout->addWidget(m_view, 1);
 
-    m_empty = new EmptyState(
-        QStringLiteral("antenna.radiowaves.left.and.right"), QStringLiteral("No channels yet"),
-        QStringLiteral("Channels appear here once the scanner has heard them transmit twice."),
-        this);
+    const EmptyListText empty = emptyChannelListText(0);
+    m_empty = new EmptyState(QStringLiteral("antenna.radiowaves.left.and.right"), empty.title,
+                             empty.text, this);
     m_empty->setMinimumHeight(0);  // stacked in a short window it shrinks with its card
     layout->addWidget(m_empty, 1);
 }
@@ -125,6 +124,11 @@ void ActivityChannelList::setChannels(const std::vector<const ChannelActivity*>&
     }
     m_view->setVisible(!channels.empty());
     m_empty->setVisible(channels.empty());
+}
+
+void ActivityChannelList::setEmptyText(const EmptyListText& text) {
+    m_empty->titleLabel()->setText(text.title);
+    m_empty->textLabel()->setText(text.text);
 }
 
 QMenu* ActivityChannelList::menuForRow(int row) {

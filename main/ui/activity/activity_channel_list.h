@@ -32,6 +32,8 @@ public:
 
     void setChannels(const std::vector<const ChannelActivity*>& channels,
                      std::optional<double> selected, ActivitySort sort);
+    // What the list says while it has no rows.
+    void setEmptyText(const EmptyListText& text);
 
     ActivityChannelModel* model() const { return m_model; }
     QListView* view() const { return m_view; }

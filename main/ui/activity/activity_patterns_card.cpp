@@ -134,7 +134,7 @@ void ActivityPatternsCard::setContent(Content content) {
     m_sentence->setText(patternsSentence(content.profile));
     m_heatmap->setProfile(std::move(content.profile), content.scopeColor);
     m_legend->setColor(content.scopeColor);
-    m_caption->setText(last24Caption(content.last24));
+    m_caption->setText(last24Caption(content.last24, content.stations));
     m_timeline->setTransmissions(std::move(content.last24), content.scopeColor);
 }
 

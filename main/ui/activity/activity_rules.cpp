@@ -206,32 +206,48 @@ std::vector<Transmission> timelineTransmissions(const std::map<double, ChannelAc
     return out;
 }
 
-QString last24Caption(const std::vector<Transmission>& transmissions) {
+QString last24Caption(const std::vector<Transmission>& transmissions, int stations) {
     if (transmissions.empty()) {
-        return QStringLiteral("nothing heard");
+        return stations > 0 ? plural(stations, QStringLiteral("station")) + QStringLiteral(" heard")
+                            : QStringLiteral("nothing heard");
     }
-    // The time something was on air: where the channels of a band transmit at once, that time
-    // counts once, so ten minutes never hold more than ten minutes on air. A transmission heard
-    // in a single sweep has no measured length and adds none.
-    std::vector<Transmission> spans = transmissions;
-    std::sort(spans.begin(), spans.end(),
-              [](const Transmission& a, const Transmission& b) { return a.start < b.start; });
+    // The time the sweeps heard each transmission, as a channel's row counts it: the pauses the
+    // log joins into one transmission are not on the air, and one heard in a single sweep counts
+    // that sweep (a floor of a few seconds each would put a fast scan's caption well above its
+    // rows).
     double total = 0;
-    Timestamp runStart = spans.front().start;
-    Timestamp runEnd = spans.front().start;
-    for (const Transmission& t : spans) {
-        const Timestamp end = std::max(t.start, t.end);
-        if (t.start > runEnd) {
-            total += secondsBetween(runStart, runEnd);
-            runStart = t.start;
-            runEnd = end;
-        } else {
-            runEnd = std::max(runEnd, end);
-        }
+    for (const Transmission& t : transmissions) {
+        total += std::max(0.0, t.onAir);
     }
-    total += secondsBetween(runStart, runEnd);
     return plural(static_cast<qint64>(transmissions.size()), QStringLiteral("transmission"))
            + QStringLiteral(" · ") + formatDuration(total) + QStringLiteral(" on air");
+}
+
+int stationsHeardInLastDay(const std::map<double, ActivityStation>& stations,
+                           const ChannelActivity* selected, const std::optional<QString>& band,
+                           Timestamp now) {
+    if (selected) {
+        return 0;
+    }
+    const Timestamp cutoff = addSeconds(now, -kDayS);
+    int n = 0;
+    for (const auto& [frequency, station] : stations) {
+        const ListenPreset* preset = Presets::preset(frequency);
+        if (station.lastHeard >= cutoff && (!band || (preset && preset->id == *band))) {
+            ++n;
+        }
+    }
+    return n;
+}
+
+EmptyListText emptyChannelListText(int stations) {
+    if (stations > 0) {
+        return {plural(stations, QStringLiteral("station")) + QStringLiteral(" heard"),
+                QStringLiteral("Broadcast stations are on the air all the time, so they have no "
+                               "transmissions to list here. Home lists them to listen to.")};
+    }
+    return {QStringLiteral("No channels yet"),
+            QStringLiteral("Channels appear here once the scanner has heard them transmit twice.")};
 }
 
 bool heardWithinOnAir(Timestamp lastHeard, Timestamp now) {

@@ -65,9 +65,25 @@ std::vector<Transmission> timelineTransmissions(const std::map<double, ChannelAc
                                                 const ChannelActivity* selected,
                                                 const std::optional<QString>& band, Timestamp now);
 
-// "nothing heard", or "3 transmissions · 2:05 on air": how many, and for how long something was
-// on air (time when several transmit at once counts once).
-QString last24Caption(const std::vector<Transmission>& transmissions);
+// "nothing heard", or "3 transmissions · 2:05 on air": how many, and their time on the air as
+// the channel rows count it. Broadcast stations are on the air all the time and have no
+// transmissions: a scope with none but with `stations` heard in the last 24 hours reads "7 stations
+// heard".
+QString last24Caption(const std::vector<Transmission>& transmissions, int stations = 0);
+
+// The broadcast stations of the scope (the chosen band, or all bands; none for a channel) heard
+// in the last 24 hours.
+int stationsHeardInLastDay(const std::map<double, ActivityStation>& stations,
+                           const ChannelActivity* selected, const std::optional<QString>& band,
+                           Timestamp now);
+
+// The channel list's empty state: the stations of a broadcast band are not channels, so where
+// the list is empty but `stations` were heard it says where they are.
+struct EmptyListText {
+    QString title;
+    QString text;
+};
+EmptyListText emptyChannelListText(int stations);
 
 // ---- channel row ----
 

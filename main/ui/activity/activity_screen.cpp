@@ -218,6 +218,11 @@ void ActivityScreen::refresh() {
         content.profile = WeekProfile(168);
     }
     content.last24 = timelineTransmissions(channels, selected, m_band, now);
+    static const std::map<double, ActivityStation> kNoStations;
+    content.stations =
+        stationsHeardInLastDay(log ? log->stations() : kNoStations, selected, m_band, now);
+    const int stations = content.stations;
     m_patterns->setContent(std::move(content));
+    m_list->setEmptyText(emptyChannelListText(stations));
     m_list->setChannels(listedChannels(channels, m_band, m_sort), m_selected, m_sort);
 }

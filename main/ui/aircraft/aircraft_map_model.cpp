@@ -12,12 +12,18 @@ bool hasUsablePosition(const Aircraft& a) {
     return a.latitude && a.longitude && mapgeo::isValidCoordinate(*a.latitude, *a.longitude);
 }
 
+// A break before a point that is left out moves to the next point kept.
 std::vector<Aircraft::Coordinate> usablePoints(const std::vector<Aircraft::Coordinate>& trail) {
     std::vector<Aircraft::Coordinate> points;
     points.reserve(trail.size());
+    bool pendingBreak = false;
     for (const Aircraft::Coordinate& c : trail) {
         if (mapgeo::isValidCoordinate(c.lat, c.lon)) {
             points.push_back(c);
+            points.back().breakBefore = c.breakBefore || pendingBreak;
+            pendingBreak = false;
+        } else {
+            pendingBreak = pendingBreak || c.breakBefore;
         }
     }
     return points;

@@ -51,6 +51,10 @@ std::optional<QRectF> MapLayers::setLine(uint32_t id,
     for (size_t i = line.points.size(); i < points.size(); ++i) {
         line.points.push_back(mapgeo::project(points[i].lat, points[i].lon));
     }
+    line.breaks.resize(points.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+        line.breaks[i] = points[i].breakBefore;
+    }
     line.coords = points;
     line.style = style;
     if (style.highlighted) {
@@ -102,7 +106,11 @@ void MapLayers::strokeIntoLayer(const std::vector<const Line*>& lines, size_t fr
                                 const mapgeo::Viewport& view, const Theme& theme) {
     std::vector<QLineF> segments;
     for (const Line* line : lines) {
-        maptrail::appendSegments(maptrail::simplified(line->points, from, view, m_dpr), segments);
+        for (const auto& [begin, end] : maptrail::pieces(line->breaks, from)) {
+            maptrail::appendSegments(
+                maptrail::simplified(line->points, std::max(begin, from), end, view, m_dpr),
+                segments);
+        }
     }
     if (segments.empty()) {
         return;
@@ -161,9 +169,12 @@ void MapLayers::paint(QPainter& painter, QSize size, double dpr, const mapgeo::V
                         Qt::SolidLine, Qt::RoundCap, Qt::BevelJoin));
     for (const auto& [id, line] : m_lines) {
         if (line.style.highlighted) {
-            const std::vector<QPointF> poly = maptrail::simplified(line.points, 0, view, dpr);
-            if (poly.size() > 1) {
-                painter.drawPolyline(poly.data(), static_cast<int>(poly.size()));
+            for (const auto& [begin, end] : maptrail::pieces(line.breaks)) {
+                const std::vector<QPointF> poly =
+                    maptrail::simplified(line.points, begin, end, view, dpr);
+                if (poly.size() > 1) {
+                    painter.drawPolyline(poly.data(), static_cast<int>(poly.size()));
+                }
             }
         }
     }

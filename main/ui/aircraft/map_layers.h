@@ -49,6 +49,7 @@ private:
     struct Line {
         std::vector<Aircraft::Coordinate> coords;
         std::vector<mapgeo::WorldPoint> points;
+        std::vector<bool> breaks;  // a new piece of the trail starts at the point
         LineStyle style;
     };
 

@@ -23,12 +23,33 @@ double distanceSquared(QPointF p, QPointF a, QPointF b) {
 
 std::vector<QPointF> simplified(const std::vector<mapgeo::WorldPoint>& points, size_t from,
                                 const mapgeo::Viewport& view, double dpr, double tolerance) {
+    return simplified(points, from, points.size(), view, dpr, tolerance);
+}
+
+std::vector<std::pair<size_t, size_t>> pieces(const std::vector<bool>& breaks, size_t from) {
+    std::vector<std::pair<size_t, size_t>> out;
+    size_t begin = 0;
+    for (size_t i = 1; i <= breaks.size(); ++i) {
+        if (i == breaks.size() || breaks[i]) {
+            if (i > from) {
+                out.emplace_back(begin, i);
+            }
+            begin = i;
+        }
+    }
+    return out;
+}
+
+std::vector<QPointF> simplified(const std::vector<mapgeo::WorldPoint>& points, size_t from,
+                                size_t to, const mapgeo::Viewport& view, double dpr,
+                                double tolerance) {
     std::vector<QPointF> device;
-    if (from >= points.size()) {
+    to = std::min(to, points.size());
+    if (from >= to) {
         return device;
     }
-    device.reserve(points.size() - from);
-    for (size_t i = from; i < points.size(); ++i) {
+    device.reserve(to - from);
+    for (size_t i = from; i < to; ++i) {
         const QPointF q = mapgeo::toView(view, points[i]) * dpr;
         if (device.empty() || q != device.back()) {
             device.push_back(q);

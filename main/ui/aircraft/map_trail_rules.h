@@ -5,6 +5,7 @@
 // stroking every vertex costs the stroker a join per point, while the pixels change only where
 // the line bends by more than a fraction of a pixel.
 
+#include <utility>
 #include <vector>
 
 #include <QLineF>
@@ -25,6 +26,15 @@ inline constexpr double kToleranceDevicePx = 0.25;
 std::vector<QPointF> simplified(const std::vector<mapgeo::WorldPoint>& points, size_t from,
                                 const mapgeo::Viewport& view, double dpr,
                                 double tolerance = kToleranceDevicePx);
+// The same for `points[from..to)`.
+std::vector<QPointF> simplified(const std::vector<mapgeo::WorldPoint>& points, size_t from,
+                                size_t to, const mapgeo::Viewport& view, double dpr,
+                                double tolerance = kToleranceDevicePx);
+
+// A trail is drawn in pieces, broken where nothing was heard of the aircraft. The [begin, end)
+// index ranges of the pieces that hold a point at or after `from`, in order; `breaks` holds, for
+// every point, whether a new piece starts there.
+std::vector<std::pair<size_t, size_t>> pieces(const std::vector<bool>& breaks, size_t from = 0);
 
 // Appends the segments joining consecutive points to `out`.
 void appendSegments(const std::vector<QPointF>& points, std::vector<QLineF>& out);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/common/formatters.h"
 #include "ui/activity/activity_rules.h"
@@ -150,10 +151,10 @@ StationTexts stationTexts(const ActivityStation& station) {
     if (station.name && !station.name->isEmpty()) {
         return {*station.name, formatMHz(station.frequency, 1)};
     }
-    const QString snr = snrText(station.snrDB);
+    const double snrDB = station.snrDB.value_or(std::numeric_limits<double>::quiet_NaN());
     return {formatMHzNumber(station.frequency, 1) + QStringLiteral(" FM"),
-            QStringLiteral("Signal ") + snr
-                + (std::isfinite(station.snrDB) ? QStringLiteral(" dB") : QString())};
+            QStringLiteral("Signal ") + snrText(snrDB)
+                + (std::isfinite(snrDB) ? QStringLiteral(" dB") : QString())};
 }
 
 int litBars(double level) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ui/home/home_screen.h"
 
+#include <limits>
+
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
@@ -227,7 +229,7 @@ void HomeScreen::refresh() {
         shown += QStringLiteral("|s%1:%2:%3:%4")
                      .arg(f)
                      .arg(st.name.value_or(QString()))
-                     .arg(snrText(st.snrDB))
+                     .arg(snrText(st.snrDB.value_or(std::numeric_limits<double>::quiet_NaN())))
                      .arg(radio && stationPlaying(listening, radio->mode(), radio->frequency(), f));
     }
     if (m_body && shown == m_shown) {

@@ -15,7 +15,9 @@
 #include "ui/home/home_signal_bars.h"
 
 HomeStationTile::HomeStationTile(const ActivityStation& station, bool playing, QWidget* parent)
-    : QAbstractButton(parent), m_playing(playing), m_level(station.snrDB / 40.0) {
+    : QAbstractButton(parent),
+      m_playing(playing),
+      m_level(station.snrDB ? *station.snrDB / 40.0 : 0.0) {
     const StationTexts texts = stationTexts(station);
     m_title = texts.title;
     m_detail = texts.detail;

@@ -250,10 +250,14 @@ void ScannerPanoramaRow::paintEvent(QPaintEvent* /*event*/) {
     const QPixmap& fresh = dotPixmap(band, true, dpr);
     for (const ActiveSignal& s : m_signals) {
         const QPointF c = dotCenter(s) - strip.topLeft();
-        const QPixmap& dot = panorama::isFresh(s.lastSeen, now) ? fresh : plain;
+        const QPixmap& dot = m_hop && panorama::isFresh(s.lastSeen, now) ? fresh : plain;
         const double half = dot.width() / dpr / 2;
         painter.drawPixmap(QPointF(c.x() - half, c.y() - half), dot);
     }
+}
+
+bool ScannerPanoramaRow::glows(const ActiveSignal& signal) const {
+    return m_hop && panorama::isFresh(signal.lastSeen, m_clock());
 }
 
 const QPixmap& ScannerPanoramaRow::dotPixmap(const QColor& band, bool fresh, double dpr) {

@@ -42,6 +42,10 @@ public:
     // The signal whose dot is under a point, if any (the last drawn wins).
     const ActiveSignal* signalAt(QPointF pos) const;
     const std::vector<ActiveSignal>& dots() const { return m_signals; }
+    // A dot glows while its signal was seen in the last 3 s, and only while the scan runs (the
+    // strip has a hop): once it has stopped nothing is heard, and nothing repaints a glow that
+    // would go stale.
+    bool glows(const ActiveSignal& signal) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

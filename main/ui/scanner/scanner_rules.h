@@ -64,6 +64,8 @@ double sliderForThreshold(double thresholdDB);
 bool actionDisabled(bool noDevices, bool idle);
 
 inline const QString kEmptyListScanning = QStringLiteral("Listening for transmissions\u2026");
-inline const QString kEmptyListIdle = QStringLiteral("Nothing logged yet.");
+// The list holds what this run of the scanner found; what earlier runs logged is the activity
+// log's, so the idle list never says nothing is logged.
+inline const QString kEmptyListIdle = QStringLiteral("Start a scan to list what's on the air.");
 
 }  // namespace scanrules

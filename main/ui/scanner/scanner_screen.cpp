@@ -223,6 +223,7 @@ void ScannerScreen::present(const State& state) {
     for (size_t i : listed) {
         rows.push_back(state.found[i]);
     }
+    m_list->setScanning(state.scanning);
     m_list->setRows(std::move(rows), std::exchange(m_viewChosen, false));
     m_listEmpty->textLabel()->setText(state.scanning ? scanrules::kEmptyListScanning
                                                      : scanrules::kEmptyListIdle);

@@ -53,8 +53,8 @@ const QFont& tinyStrong() {
     return f;
 }
 
-QString whenText(const ActiveSignal& s, Timestamp now) {
-    if (signalrow::isLive(s, now)) {
+QString whenText(const ActiveSignal& s, Timestamp now, bool live) {
+    if (live) {
         return QStringLiteral("on air");
     }
     const auto ms = [](Timestamp t) {
@@ -86,7 +86,7 @@ ScannerSignalDelegate::Parts ScannerSignalDelegate::parts(const QRect& itemRect,
         QRectF(inner.right() - kButton, inner.center().y() - kButton / 2, kButton, kButton);
 
     const Timestamp now = m_clock();
-    const double rightWidth = std::max(m_text.width(smallStrong(), whenText(s, now)),
+    const double rightWidth = std::max(m_text.width(smallStrong(), whenText(s, now, showsLive(s))),
                                        m_text.width(tinyFont(), signalrow::countText(s)));
     p.rightBlock =
         QRectF(p.listenButton.left() - kGap - rightWidth, inner.top(), rightWidth, inner.height());
@@ -111,6 +111,10 @@ ScannerSignalDelegate::Parts ScannerSignalDelegate::parts(const QRect& itemRect,
     const double barsW = std::clamp(free, 0.0, kBarsMax);
     p.bars = QRectF(barsRight - barsW, inner.center().y() - kBarsHeight / 2, barsW, kBarsHeight);
     return p;
+}
+
+bool ScannerSignalDelegate::showsLive(const ActiveSignal& signal) const {
+    return m_scanning && signalrow::isLive(signal, m_clock());
 }
 
 QString ScannerSignalDelegate::toolTipAt(const QRect& itemRect, const ActiveSignal& s,
@@ -138,7 +142,7 @@ void ScannerSignalDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     const Parts p = parts(option.rect, s);
     const QColor band = theme.color(s.presetID);
     const Timestamp now = m_clock();
-    const bool live = signalrow::isLive(s, now);
+    const bool live = showsLive(s);
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
@@ -199,9 +203,9 @@ void ScannerSignalDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     const QRectF bottom(rb.left(), rb.center().y() + 1, rb.width(), rb.height() / 2 - 1);
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
     if (live) {
-        m_text.draw(*painter, top, whenText(s, now), smallStrong(), theme.teal, right);
+        m_text.draw(*painter, top, whenText(s, now, true), smallStrong(), theme.teal, right);
     } else {
-        m_text.draw(*painter, top, whenText(s, now), smallFont(), theme.textDim, right);
+        m_text.draw(*painter, top, whenText(s, now, false), smallFont(), theme.textDim, right);
     }
     m_text.draw(*painter, bottom, signalrow::countText(s), tinyFont(), theme.textFaint, right);
 

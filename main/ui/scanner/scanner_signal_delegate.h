@@ -37,6 +37,10 @@ public:
                           QObject* parent = nullptr);
 
     Parts parts(const QRect& itemRect, const ActiveSignal& signal) const;
+    // Rows are marked on the air (the green dot, "on air") only while the scan runs: once it has
+    // stopped nothing is heard, and nothing repaints a mark that would go stale.
+    void setScanning(bool scanning) { m_scanning = scanning; }
+    bool showsLive(const ActiveSignal& signal) const;
     // The tooltip at a point of a row: the mode line's, the bars' or the Listen button's.
     QString toolTipAt(const QRect& itemRect, const ActiveSignal& signal, QPointF pos) const;
 
@@ -47,5 +51,6 @@ public:
 private:
     const ScannerSignalModel& m_model;
     std::function<Timestamp()> m_clock;
+    bool m_scanning = false;
     mutable ScannerTextCache m_text;  // painting is const; the cache only remembers layouts
 };

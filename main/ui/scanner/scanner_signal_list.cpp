@@ -31,6 +31,11 @@ ScannerSignalList::ScannerSignalList(std::function<Timestamp()> clock, QWidget* 
     setStyleSheet(QString());
 }
 
+void ScannerSignalList::setScanning(bool scanning) {
+    m_delegate->setScanning(scanning);
+    viewport()->update();
+}
+
 void ScannerSignalList::setRows(std::vector<ActiveSignal> rows, bool reorderNow) {
     m_model->setRows(std::move(rows), reorderNow ? ScannerSignalModel::Reorder::now
                                                  : ScannerSignalModel::Reorder::unlessHeld);

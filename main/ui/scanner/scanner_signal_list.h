@@ -27,6 +27,8 @@ public:
     // A refresh keeps the rows in place while the pointer is over the list; `now` reorders at
     // once (the user chose another sort).
     void setRows(std::vector<ActiveSignal> rows, bool reorderNow = false);
+    // Whether the scan runs: rows show their live marks only while it does.
+    void setScanning(bool scanning);
     // The Listen button's rectangle of a row, in viewport coordinates (for tests).
     QRectF listenButtonRect(int row) const;
 

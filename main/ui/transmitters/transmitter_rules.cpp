@@ -18,12 +18,17 @@ bool named(const Transmitter& t) {
     return t.name && !t.name->isEmpty();
 }
 
-// "%.0f"-style whole number that never prints "nan"/"inf".
+// "%.0f"-style whole number that never prints "nan"/"inf", nor a minus on a value that rounds to
+// zero: -0.3 Hz from the centre is "+0", as 0 is.
 QString wholeNumber(double v, bool sign = false) {
     if (!std::isfinite(v)) {
         return QStringLiteral("–");
     }
-    return QString::asprintf(sign ? "%+.0f" : "%.0f", v);
+    const QString text = QString::asprintf(sign ? "%+.0f" : "%.0f", v);
+    if (text == QStringLiteral("-0")) {
+        return sign ? QStringLiteral("+0") : QStringLiteral("0");
+    }
+    return text;
 }
 
 }  // namespace

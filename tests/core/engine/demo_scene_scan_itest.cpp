@@ -14,12 +14,15 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "core/engine/radio_engine.h"
+#include "core/platform/notifier.h"
 #include "core/platform/null_audio_backend.h"
 #include "core/radio/presets.h"
 #include "core/radio/radio_settings.h"
+#include "core/scanner/activity_log.h"
 #include "msi_emulator.h"
 #include "radio_engine_fixture.h"
 
@@ -52,6 +55,12 @@ std::set<double> transmittersOf(const std::string& path) {
     return out;
 }
 
+class SilentNotifier : public Notifier {
+public:
+    void requestPermission() override {}
+    void post(const QString&, const QString&, double) override {}
+};
+
 QString bandOf(double hz) {
     for (const ListenPreset& p : Presets::all()) {
         if (p.contains(hz)) {
@@ -77,6 +86,15 @@ TEST(DemoSceneScan, ListsExactlyTheSceneTransmitters) {
     env.startPlugMonitor = false;
     env.ringFloats = kTestRingFloats;
     RadioEngine engine(std::move(env));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ActivityLog log(folder.filePath(QStringLiteral("activity.json")), {},
+                    std::make_unique<SilentNotifier>());
+    engine.setActivityLog(&log);
+    struct Detach {
+        RadioEngine& engine;
+        ~Detach() { engine.setActivityLog(nullptr); }
+    } detach{engine};
     engine.startScan();
     ASSERT_EQ(engine.activity(), Activity::scanning);
     // Every keyed channel transmits at least twice in a minute of scene time (the longest mean
@@ -119,6 +137,28 @@ TEST(DemoSceneScan, ListsExactlyTheSceneTransmitters) {
     }
     std::printf("\n");
     EXPECT_EQ(listed, transmitters) << "tracked:" << tracked.str();
+
+    // What the log made of it. The data carrier was heard as a signal in the first sweeps, until
+    // the scanner knew it for an always-on data carrier: those sweeps made no call, so it has no
+    // transmitter. Each channel's transmissions hold its whole time on the air, pauses left out.
+    // The FM band was busy while its stations were heard.
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(log.channels().empty());
+    EXPECT_TRUE(log.transmitters().on(446'156'250).empty());
+    for (const auto& [frequency, channel] : log.channels()) {
+        SCOPED_TRACE(frequency);
+        double onAir = 0;
+        for (const Transmission& t : channel.transmissions) {
+            onAir += t.onAir;
+            EXPECT_LE(t.onAir, t.duration() + ActivityLog::kMaxSweepS);
+        }
+        EXPECT_NEAR(onAir, channel.totalOnAir(), 1e-6);
+    }
+    double fmBusy = 0;
+    for (double s : log.bands().at(QStringLiteral("fm")).busy) {
+        fmBusy += s;
+    }
+    EXPECT_GT(fmBusy, 0);
     EXPECT_EQ(msiemu::misuses(), 0);
 }
 

@@ -812,7 +812,8 @@ TEST_F(RadioEngineTest, RdsStationNameReachesTheActivityLog) {
 }
 
 // Listening before any scan: the log has no station yet, and takes this one in under the name it
-// sends, on its broadcast channel, at the level it is heard.
+// sends, on its broadcast channel. Its SNR is left for a sweep to measure: the listening channel's
+// is another measure.
 TEST_F(RadioEngineTest, RdsNameOfAStationNotYetLoggedIsKept) {
     if (kBelowRealTime) {
         GTEST_SKIP() << "needs the signal chain at real-time speed";
@@ -834,7 +835,7 @@ TEST_F(RadioEngineTest, RdsNameOfAStationNotYetLoggedIsKept) {
     const ActivityStation& station = log.stations().begin()->second;
     EXPECT_EQ(station.frequency, 104'900'000.0);
     EXPECT_EQ(station.name, QStringLiteral("CITY FM"));
-    EXPECT_GT(station.snrDB, 12.0f);
+    EXPECT_FALSE(station.snrDB.has_value());
     EXPECT_TRUE(log.hasUnsavedChanges());
     engine->stop();
 }

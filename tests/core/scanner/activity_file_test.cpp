@@ -93,7 +93,7 @@ TEST_F(File, RoundTripThroughARestart) {
         };
         log->record(r);
     }
-    log->nameStation(98'200'000, QStringLiteral("Radio <One> & \"Two\""), 31.5f);
+    log->nameStation(98'200'000, QStringLiteral("Radio <One> & \"Two\""));
     log->setAlert(true, 156'800'000);  // saves
     ASSERT_FALSE(log->hasUnsavedChanges());
 
@@ -139,6 +139,8 @@ TEST_F(File, OptionalKeysAndVersions) {
     EXPECT_EQ(log->channels().at(156'800'000).onAir.size(), 168u);
     EXPECT_EQ(log->bands().at(QStringLiteral("*")).observed[1], 2);
     EXPECT_EQ(log->bands().at(QStringLiteral("*")).busy.size(), 168u);
+    // A transmission stored without its time on the air was on the air for its span at most.
+    EXPECT_DOUBLE_EQ(log->channels().at(156'800'000).transmissions.at(0).onAir, 4);
 }
 
 TEST_F(File, DuplicateKeysKeepTheFirstEntry) {

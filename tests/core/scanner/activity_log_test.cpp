@@ -160,6 +160,26 @@ TEST_F(Log, JoiningTransmissions) {
     }
 }
 
+// A transmission's time on the air is what its sweeps count for, as the channel's on-air time
+// counts them; the pauses the log joins into it are not on the air.
+TEST_F(Log, JoinedPausesAreNotOnTheAir) {
+    for (double second : {0.0, 2.0, 8.0, 16.0, 18.0}) {  // 2 s sweeps, pauses of 4 and 6 s
+        log->record(report(addSeconds(t0, second), 2, {heard(kMarine16)}));
+    }
+    log->record(report(addSeconds(t0, 40), 2, {heard(kMarine16)}));  // a second call
+    const ChannelActivity c = log->channels().at(kMarine16);
+    ASSERT_EQ(c.transmissions.size(), 2u);
+    EXPECT_DOUBLE_EQ(c.transmissions[0].duration(), 18);
+    EXPECT_DOUBLE_EQ(c.transmissions[0].onAir, 10);
+    EXPECT_DOUBLE_EQ(c.transmissions[1].onAir, 2);
+    EXPECT_DOUBLE_EQ(c.transmissions[0].onAir + c.transmissions[1].onAir, c.totalOnAir());
+
+    // Kept through the file.
+    ASSERT_TRUE(log->save());
+    reopen();
+    EXPECT_EQ(log->channels().at(kMarine16).transmissions, c.transmissions);
+}
+
 TEST_F(Log, StationsBandsAndInterference) {
     SweepReport r = report(t0, 10, {heard(kMarine16), heard(446'006'250, "pmr")},
                            {QStringLiteral("marine"), QStringLiteral("air")});
@@ -168,7 +188,7 @@ TEST_F(Log, StationsBandsAndInterference) {
     };
     log->record(r);
     EXPECT_FALSE(log->stations().at(98'200'000).name.has_value());
-    EXPECT_FLOAT_EQ(log->stations().at(98'200'000).snrDB, 20);
+    EXPECT_FLOAT_EQ(*log->stations().at(98'200'000).snrDB, 20);
     EXPECT_EQ(log->bands().count(QStringLiteral("pmr")), 0u);  // not swept: only "*" is busy
     EXPECT_DOUBLE_EQ(log->bands().at(QStringLiteral("air")).busy[10], 0);
     EXPECT_DOUBLE_EQ(log->bands().at(QStringLiteral("air")).observed[10], 10);
@@ -180,11 +200,69 @@ TEST_F(Log, StationsBandsAndInterference) {
     log->setAlert(true, 446'006'250);
     later.interference = {kMarine16, 446'006'250, 1.0};
     log->record(later);
-    EXPECT_FLOAT_EQ(log->stations().at(98'200'000).snrDB, 19);
-    EXPECT_EQ(log->channels().count(kMarine16), 0u);                      // unwatched: removed
-    EXPECT_EQ(log->channels().count(446'006'250), 1u);                    // watched: stays
-    EXPECT_EQ(log->transmitters().on(kMarine16).size(), 1u);              // fingerprints stay
-    EXPECT_DOUBLE_EQ(log->bands().at(QStringLiteral("*")).busy[10], 10);  // only the first sweep
+    EXPECT_FLOAT_EQ(*log->stations().at(98'200'000).snrDB, 19);
+    EXPECT_EQ(log->channels().count(kMarine16), 0u);          // unwatched: removed
+    EXPECT_EQ(log->channels().count(446'006'250), 1u);        // watched: stays
+    EXPECT_EQ(log->transmitters().on(kMarine16).size(), 1u);  // fingerprints stay
+    // Both sweeps heard the station: "*" is busy in both.
+    EXPECT_DOUBLE_EQ(log->bands().at(QStringLiteral("*")).busy[10], 20);
+}
+
+// A broadcast band is busy whenever a station is heard: its stations are what it has on the air.
+TEST_F(Log, StationsKeepTheirBandBusy) {
+    const std::set<QString> fmAndMarine{QStringLiteral("fm"), QStringLiteral("marine")};
+    SweepReport r = report(t0, 20, {}, fmAndMarine);
+    r.stations = {
+        {98'200'000,  30},
+        {104'900'000, 25}
+    };
+    log->record(r);
+    log->record(report(addSeconds(t0, 20), 20, {}, fmAndMarine));  // nothing heard
+    const BandActivity& fm = log->bands().at(QStringLiteral("fm"));
+    EXPECT_DOUBLE_EQ(fm.observed[10], 40);
+    EXPECT_DOUBLE_EQ(fm.busy[10], 20);
+    EXPECT_DOUBLE_EQ(log->bands().at(QStringLiteral("marine")).busy[10], 0);
+    EXPECT_DOUBLE_EQ(log->bands().at(QStringLiteral("*")).busy[10], 20);
+    EXPECT_EQ(log->profileForBands(std::set<QString>{QStringLiteral("fm")})[10], 0.5);
+    EXPECT_TRUE(log->channels().empty()) << "stations are not channels";
+}
+
+// A signal the scanner flags as a carrier while it is still on the air was never a call: the
+// transmission it was making leaves the fingerprints, while the calls before it stay.
+TEST_F(Log, FlaggedCarrierLeavesNoCall) {
+    struct Row {
+        const char* name;
+        std::vector<double> calls;   // seconds of earlier calls, each heard on one sweep
+        double carrierFrom;          // the carrier is heard every 2 s from here ...
+        double flaggedAt;            // ... until it is reported as interference here
+        size_t transmitters;         // on the channel afterwards
+        std::int64_t transmissions;  // of the first of them
+    };
+    const Row rows[] = {
+        {"a carrier alone",            {},      0,   12,  0, 0},
+        {"a radio's calls before it",  {0, 60}, 120, 132, 1, 2},
+        {"flagged long after it went", {},      0,   112, 1, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        log->clear();
+        for (double second : row.calls) {
+            log->record(report(addSeconds(t0, second), 2, {heard(kMarine16)}));
+        }
+        const double lastHeard =
+            row.flaggedAt > row.carrierFrom + 20 ? row.carrierFrom + 10 : row.flaggedAt - 2;
+        for (double second = row.carrierFrom; second <= lastHeard; second += 2) {
+            log->record(report(addSeconds(t0, second), 2, {heard(kMarine16)}));
+        }
+        SweepReport flagged = report(addSeconds(t0, row.flaggedAt), 2);
+        flagged.interference = {kMarine16};
+        log->record(flagged);
+        const auto on = log->transmitters().on(kMarine16);
+        ASSERT_EQ(on.size(), row.transmitters);
+        if (!on.empty()) {
+            EXPECT_EQ(on[0].transmissions, row.transmissions);
+        }
+    }
 }
 
 TEST_F(Log, StationSmoothingNeverDropsBelowBoth) {
@@ -197,7 +275,7 @@ TEST_F(Log, StationSmoothingNeverDropsBelowBoth) {
         {98'200'000, 20}
     };
     log->record(r);
-    EXPECT_FLOAT_EQ(log->stations().at(98'200'000).snrDB, 29);
+    EXPECT_FLOAT_EQ(*log->stations().at(98'200'000).snrDB, 29);
 }
 
 TEST_F(Log, ExistingChannelTakesTheNewModeKeepsItsBand) {
@@ -331,25 +409,26 @@ TEST_F(Log, NamingStationsFromRds) {
     };
     log->record(r);
     ASSERT_TRUE(log->save());
-    log->nameStation(98'250'000, QStringLiteral("Radio One"), 25);
+    log->nameStation(98'250'000, QStringLiteral("Radio One"));
     EXPECT_EQ(log->stations().at(98'200'000).name, QStringLiteral("Radio One"));
     EXPECT_EQ(log->stations().at(98'200'000).snrDB, 20) << "naming changes only the name";
     EXPECT_EQ(log->stations().at(98'200'000).lastHeard, t0);
     EXPECT_TRUE(log->hasUnsavedChanges());
     ASSERT_TRUE(log->save());
-    log->nameStation(98'250'000, QStringLiteral("Radio One"), 25);
+    log->nameStation(98'250'000, QStringLiteral("Radio One"));
     EXPECT_FALSE(log->hasUnsavedChanges());
     EXPECT_EQ(log->stations().size(), 2u);
 }
 
 // A name heard where the log has no station within 60 kHz (the user listened before any scan)
 // is the log's to keep: the station is taken in on the broadcast band's channel nearest the
-// tuned frequency, at the level it was heard, now, where a later sweep finds it.
+// tuned frequency, now, where a later sweep finds it. Its SNR is the scanner's measure, which
+// listening does not take: none until a sweep gives it one.
 TEST_F(Log, NamedStationsNotYetLoggedAreTakenIn) {
-    log->nameStation(104'900'000, QStringLiteral("SKYLARK"), 31.5f);  // an empty log
+    log->nameStation(104'900'000, QStringLiteral("SKYLARK"));  // an empty log
     ASSERT_EQ(log->stations().size(), 1u);
     EXPECT_EQ(log->stations().at(104'900'000),
-              (ActivityStation{104'900'000, 31.5f, t0, QStringLiteral("SKYLARK")}));
+              (ActivityStation{104'900'000, std::nullopt, t0, QStringLiteral("SKYLARK")}));
     EXPECT_TRUE(log->hasUnsavedChanges());
 
     struct Row {
@@ -364,7 +443,7 @@ TEST_F(Log, NamedStationsNotYetLoggedAreTakenIn) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        log->nameStation(row.tunedHz, QString::fromLatin1(row.name), 20);
+        log->nameStation(row.tunedHz, QString::fromLatin1(row.name));
         ASSERT_EQ(log->stations().count(row.keyHz), 1u);
         EXPECT_EQ(log->stations().at(row.keyHz).name, QString::fromLatin1(row.name));
     }
@@ -379,6 +458,14 @@ TEST_F(Log, NamedStationsNotYetLoggedAreTakenIn) {
     log->record(r);
     EXPECT_EQ(log->stations().size(), 4u);
     EXPECT_EQ(log->stations().at(105'600'000).name, QStringLiteral("tuned off the channel"));
+    EXPECT_EQ(log->stations().at(105'600'000).snrDB, 24.0f) << "the sweep's measure, unmixed";
+    EXPECT_FALSE(log->stations().at(104'900'000).snrDB.has_value());
+
+    // Kept without an SNR through the file.
+    ASSERT_TRUE(log->save());
+    reopen();
+    EXPECT_FALSE(log->stations().at(104'900'000).snrDB.has_value());
+    EXPECT_EQ(log->stations().at(105'600'000).snrDB, 24.0f);
 }
 
 TEST_F(Log, EditsSaveAtOnce) {

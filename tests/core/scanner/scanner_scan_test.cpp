@@ -186,7 +186,13 @@ TEST(Scan, FindsAndConfirmsTheSignalsOfAGeneratedBand) {
     EXPECT_DOUBLE_EQ(log.bands().at(QStringLiteral("ham2m")).observed[37], 36);
     EXPECT_DOUBLE_EQ(log.bands().at(QStringLiteral("ham2m")).busy[37], 36);
     EXPECT_DOUBLE_EQ(log.bands().at(QStringLiteral("fm")).observed[37], 36);
-    EXPECT_DOUBLE_EQ(log.bands().at(QStringLiteral("fm")).busy[37], 0);  // stations are not heard
+    // The FM band is busy in the sweeps that list stations (from the second on: two in a row).
+    double withStations = 0;
+    for (size_t k = 0; k < 3; ++k) {
+        withStations += reports.at(k).stations.empty() ? 0 : 12;
+    }
+    EXPECT_GT(withStations, 0);
+    EXPECT_DOUBLE_EQ(log.bands().at(QStringLiteral("fm")).busy[37], withStations);
     EXPECT_DOUBLE_EQ(log.bands().at(QStringLiteral("*")).busy[37], 36);
     std::set<double> threeSweepStations;
     for (size_t k = 0; k < 3; ++k) {

@@ -219,6 +219,9 @@ TEST(SpectrumExport, BuildsTheRecordFromTheLogAndTheChoices) {
                 at("2026-01-01T00:00:00Z"));  // too few
     log.stations[94'499'999.5] = ActivityStation{94'499'999.5, 14.5f, kNow, {}};
     log.stations[88'100'000] = ActivityStation{88'100'000, -2.5f, kNow, {}};
+    // Named while listening, never measured by a sweep: not a station the scanner observed.
+    log.stations[104'900'000] =
+        ActivityStation{104'900'000, std::nullopt, kNow, QStringLiteral("SKYLARK")};
     log.transmitters = bookOf({
         transmitter(156.8e6, "B", 74.9, 3, 6), transmitter(156.8e6, "A", -25, 4, 4),
         transmitter(156.8e6, "C", 75, 3, 3),     // not established: too few samples

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -145,6 +146,8 @@ TEST(AircraftTracker, RefusesImplausibleJumps) {
         ASSERT_TRUE(plane);
         EXPECT_NEAR(*plane->latitude, row.accepted ? lat : 51.0, 1e-4);
         EXPECT_EQ(plane->trail.size(), row.accepted ? 2u : 1u);
+        // Half a minute without a fix breaks the trail: no line is drawn across it.
+        EXPECT_EQ(plane->trail.back().breakBefore, row.accepted && row.after > 30.0);
         const double fixedAt = row.accepted ? row.after + (row.after > 30.0 ? 1.0 : 0.0) : 0.0;
         EXPECT_EQ(*plane->lastPosition, f.start
                                             + std::chrono::duration_cast<Aircraft::Date::duration>(
@@ -189,6 +192,74 @@ TEST(AircraftTracker, ExpiresAfterSixtySecondsForGood) {
     EXPECT_EQ(again->firstSeen, f.start + 61s);
     EXPECT_FALSE(again->callsign) << "a new record, not the old one";
     EXPECT_EQ(again->messages, 1);
+}
+
+// Stopped and started again, every aircraft comes back the same way, whenever the first snapshot
+// after the start is taken: within a minute each keeps its record and its count, and its trail
+// breaks across the stop; after longer each is a new record, as an aircraft unheard for a minute
+// is while watching.
+TEST(AircraftTracker, AfterAStopEveryAircraftComesBackAlike) {
+    struct Row {
+        const char* name;
+        double stoppedS;
+        bool kept;
+    };
+    const Row rows[] = {
+        {"stopped 15 s",  15.0,  true },
+        {"stopped 5 min", 300.0, false},
+    };
+    constexpr uint32_t kOther = 0x40621D;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Fixture f;
+        f.tracker.setFeed([](float*, size_t) { return false; });  // the test hands the messages
+        std::map<uint32_t, int> sent;
+        // Northbound at 0.25 km/s (900 km/h), even and odd frames by turns.
+        const auto fly = [&](uint32_t icao, double second) {
+            const double lat = (icao == kIcao ? 52.0 : 52.5) + 0.25 * second / kKmPerDegree;
+            f.at(second, airbornePosition(icao, lat, 0.0, sent[icao] % 2 == 1));
+            sent[icao] += 1;
+        };
+        f.tracker.start();
+        for (int k = 0; k < 10; ++k) {
+            fly(kIcao, k);
+            fly(kOther, k + 0.5);
+        }
+        f.tracker.stop();
+        const double restart = 10.0 + row.stoppedS;
+        f.now = f.start
+                + std::chrono::duration_cast<Aircraft::Date::duration>(
+                    std::chrono::duration<double>(restart));
+        const Aircraft::Date restarted = f.now;
+        f.tracker.start();
+        fly(kOther, restart + 0.2);  // heard before any snapshot
+        (void)f.tracker.snapshot();
+        fly(kIcao, restart + 0.4);  // heard after one
+        for (int k = 1; k < 6; ++k) {
+            fly(kIcao, restart + k);
+            fly(kOther, restart + k + 0.5);
+        }
+        f.tracker.stop();
+
+        for (uint32_t icao : {kIcao, kOther}) {
+            SCOPED_TRACE(icao);
+            const auto plane = f.plane(icao);
+            ASSERT_TRUE(plane);
+            EXPECT_EQ(plane->messages, row.kept ? 16 : 6);
+            EXPECT_EQ(plane->firstSeen < restarted, row.kept);
+            const auto breaks = std::count_if(plane->trail.begin(), plane->trail.end(),
+                                              [](const auto& c) { return c.breakBefore; });
+            EXPECT_EQ(breaks, row.kept ? 1 : 0);
+            if (row.kept) {
+                // The break stands at the first point fixed after the start.
+                const auto first = std::find_if(plane->trail.begin(), plane->trail.end(),
+                                                [](const auto& c) { return c.breakBefore; });
+                EXPECT_GT(first->lat,
+                          (icao == kIcao ? 52.0 : 52.5) + 0.25 * restart / kKmPerDegree - 0.01);
+                EXPECT_GE(first - plane->trail.begin(), 2);
+            }
+        }
+    }
 }
 
 TEST(AircraftTracker, FieldRules) {

@@ -160,13 +160,13 @@ TEST(Timeline, TransmissionsOfTheScopeEndingInTheLastDay) {
     std::map<double, ChannelActivity> log;
     auto a = channel(118.1e6, "air", 1, 0);
     a.transmissions = {
-        {addSeconds(kNow, -90000),     addSeconds(kNow, -86401)    }, // ended too early
-        {addSeconds(kNow, -30 * 3600), addSeconds(kNow, -23 * 3600)},
-        {addSeconds(kNow, -100),       addSeconds(kNow, -70)       }
+        {addSeconds(kNow, -90000),     addSeconds(kNow, -86401),     10        }, // ended too early
+        {addSeconds(kNow, -30 * 3600), addSeconds(kNow, -23 * 3600), 7 * 3600.0},
+        {addSeconds(kNow, -100),       addSeconds(kNow, -70),        30        }
     };
     auto m = channel(156.8e6, "marine", 4, 0);
     m.transmissions = {
-        {addSeconds(kNow, -10), addSeconds(kNow, -9.5)}
+        {addSeconds(kNow, -10), addSeconds(kNow, -9.5), 0.5}
     };
     log.emplace(a.frequency, a);
     log.emplace(m.frequency, m);
@@ -182,11 +182,12 @@ TEST(Timeline, TransmissionsOfTheScopeEndingInTheLastDay) {
     EXPECT_EQ(last24Caption(air), QStringLiteral("2 transmissions · 7:00:30 on air"));
 }
 
-// The caption says for how long something was on air: the channels of a band that transmit at
-// once count that time once, so ten minutes of a band never read as more than ten minutes.
-TEST(Timeline, CaptionCountsTheTimeSomethingWasOnAir) {
-    const auto t = [](double from, double to) {
-        return Transmission{addSeconds(kNow, from), addSeconds(kNow, to)};
+// The caption adds the time each transmission was on the air, as a channel's row counts it: the
+// pauses joined into a transmission are not on the air, and one heard in a single quick sweep
+// counts that sweep, as on its row.
+TEST(Timeline, CaptionCountsTheTimeOnTheAir) {
+    const auto t = [](double from, double to, double onAir) {
+        return Transmission{addSeconds(kNow, from), addSeconds(kNow, to), onAir};
     };
     struct Row {
         const char* name;
@@ -194,23 +195,54 @@ TEST(Timeline, CaptionCountsTheTimeSomethingWasOnAir) {
         const char* caption;
     };
     const Row rows[] = {
-        {"nothing",                 {},                      "nothing heard"                 },
-        {"half a second",           {t(0, 0.5)},             "1 transmission · 0:01 on air" },
-        {"heard in a single sweep", {t(0, 0)},               "1 transmission · 0:00 on air" },
-        {"one after the other",     {t(0, 30), t(100, 195)}, "2 transmissions · 2:05 on air"},
-        {"two channels at once",    {t(0, 30), t(0, 95)},    "2 transmissions · 1:35 on air"},
-        {"ten minutes of a band",
-         {t(500, 560), t(0, 180), t(60, 240)},
-         "3 transmissions · 5:00 on air"                                                    },
-        {"one inside another",
-         {t(0, 300), t(10, 20), t(300, 310)},
-         "3 transmissions · 5:10 on air"                                                    },
-        {"end before the start",    {t(0, 30), t(50, 40)},   "2 transmissions · 0:30 on air"},
+        {"nothing",                 {},                              "nothing heard"                 },
+        {"heard in a single sweep", {t(0, 0, 0.5)},                  "1 transmission · 0:01 on air" },
+        {"a call with pauses",      {t(0, 60, 21)},                  "1 transmission · 0:21 on air" },
+        {"two calls",               {t(0, 30, 30), t(100, 195, 95)}, "2 transmissions · 2:05 on air"},
+        {"two channels at once",    {t(0, 30, 30), t(0, 95, 95)},    "2 transmissions · 2:05 on air"},
+        {"quick sweeps",
+         {t(0, 0, 0.5), t(10, 11, 1.5), t(20, 40, 20)},
+         "3 transmissions · 0:22 on air"                                                            },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(last24Caption(row.transmissions), QString::fromUtf8(row.caption));
     }
+}
+
+// Broadcast stations have no transmissions: a broadcast band's card and list say how many were
+// heard rather than that nothing was.
+TEST(Timeline, StationsOfTheScope) {
+    const auto station = [](double f, double heardAgo) {
+        return std::pair{
+            f, ActivityStation{f, 30, addSeconds(kNow, -heardAgo), std::nullopt}
+        };
+    };
+    const std::map<double, ActivityStation> stations{station(98.2e6, 10), station(104.9e6, 3600),
+                                                     station(88.1e6, 86401)};
+    const auto fm = QStringLiteral("fm");
+    auto a = channel(118.1e6, "air", 2, 30);
+    struct Row {
+        const char* name;
+        const ChannelActivity* selected;
+        std::optional<QString> band;
+        int stations;
+    };
+    const Row rows[] = {
+        {"the broadcast band",   nullptr, fm,                    2},
+        {"all bands",            nullptr, std::nullopt,          2},
+        {"another band",         nullptr, QStringLiteral("air"), 0},
+        {"a channel is no band", &a,      std::nullopt,          0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(stationsHeardInLastDay(stations, row.selected, row.band, kNow), row.stations);
+    }
+    EXPECT_EQ(last24Caption({}, 2), QStringLiteral("2 stations heard"));
+    EXPECT_EQ(last24Caption({}, 1), QStringLiteral("1 station heard"));
+    EXPECT_EQ(last24Caption({}, 0), QStringLiteral("nothing heard"));
+    EXPECT_EQ(emptyChannelListText(7).title, QStringLiteral("7 stations heard"));
+    EXPECT_EQ(emptyChannelListText(0).title, QStringLiteral("No channels yet"));
 }
 
 TEST(ActivityChannelRow, Texts) {

@@ -113,3 +113,40 @@ TEST(MapTrail, NoDroppedPointLiesFartherThanTheTolerance) {
     EXPECT_EQ(segments.front().p1(), kept.front());
     EXPECT_EQ(segments.back().p2(), kept.back());
 }
+
+// A trail is drawn in pieces broken where nothing was heard: no segment joins the last point
+// before a break to the first after it, and a redraw from a point on draws only the pieces that
+// reach it.
+TEST(TrailPieces, BreaksSplitTheTrail) {
+    struct Row {
+        const char* name;
+        std::vector<bool> breaks;
+        size_t from;
+        std::vector<std::pair<size_t, size_t>> pieces;
+    };
+    const Row rows[] = {
+        {"none",                       {},                          0, {}                      },
+        {"one point",                  {false},                     0, {{0, 1}}                },
+        {"unbroken",                   {false, false, false},       0, {{0, 3}}                },
+        {"a break on the first point", {true, false},               0, {{0, 2}}                },
+        {"one break",                  {false, false, true, false}, 0, {{0, 2}, {2, 4}}        },
+        {"two breaks in a row",        {false, true, true},         0, {{0, 1}, {1, 2}, {2, 3}}},
+        {"from inside the first",      {false, false, true, false}, 1, {{0, 2}, {2, 4}}        },
+        {"from the second piece",      {false, false, true, false}, 2, {{2, 4}}                },
+        {"from past the end",          {false, false},              2, {}                      },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(pieces(row.breaks, row.from), row.pieces);
+    }
+
+    // The pieces of a broken straight line draw its two runs and nothing across the gap.
+    const auto points = trail(straight(6, QPointF(10, 0)));
+    std::vector<QLineF> segments;
+    for (const auto& [begin, end] : pieces({false, false, false, true, false, false})) {
+        appendSegments(simplified(points, begin, end, unitView(), 1), segments);
+    }
+    ASSERT_EQ(segments.size(), 2u);
+    EXPECT_EQ(segments[0], QLineF(QPointF(10, 10), QPointF(30, 10)));
+    EXPECT_EQ(segments[1], QLineF(QPointF(40, 10), QPointF(60, 10)));
+}

@@ -4,8 +4,11 @@
 // walkie-talkie channel as a confirmed Voice FM signal and the carrier at the top of the band as
 // digital, each with a dot on its band strip; the aircraft screen lists all five scripted
 // aircraft with their call signs and places each one's marker where it flies.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -223,6 +226,72 @@ TEST_F(DemoSceneScreens, AircraftScreenShowsTheFiveAircraftWhereTheyFly) {
     EXPECT_TRUE(map->markerVisible(flights[2].icao));
 
     start->click();
+    EXPECT_NE(engine->activity(), Activity::tracking);
+}
+
+// Stopped and started again within the minute, every aircraft comes back the same way: its record
+// and message count go on, and its trail keeps its points with one break across the time nobody
+// watched, never a straight line over it.
+TEST_F(DemoSceneScreens, AfterAStopEveryAircraftGoesOnWithABreakInItsTrail) {
+    aircraft = show<AircraftScreen>();
+    ActionButton* button = aircraft->header()->actionButton();
+    button->click();
+    ASSERT_EQ(engine->activity(), Activity::tracking);
+    const std::vector<msiemu::Flight>& flights = file.devices[0].aircraft;
+    const auto find = [&](uint32_t icao) -> const Aircraft* {
+        for (const Aircraft& a : engine->aircraft()) {
+            if (a.icao == icao) {
+                return &a;
+            }
+        }
+        return nullptr;
+    };
+    const auto every = [&](const std::function<bool(const Aircraft&)>& holds) {
+        RadioEngineTestAccess(*engine).pollNow();
+        for (const msiemu::Flight& f : flights) {
+            const Aircraft* a = find(f.icao);
+            if (a == nullptr || !holds(*a)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    ASSERT_TRUE(waitUntil(
+        [&] { return every([](const Aircraft& a) { return a.trail.size() >= 3; }); }, 60'000));
+    struct Before {
+        int messages;
+        size_t points;
+        Aircraft::Date firstSeen;
+    };
+    std::map<uint32_t, Before> before;
+    for (const msiemu::Flight& f : flights) {
+        const Aircraft& a = *find(f.icao);
+        before[f.icao] = Before{a.messages, a.trail.size(), a.firstSeen};
+    }
+
+    button->click();  // stop
+    ASSERT_NE(engine->activity(), Activity::tracking);
+    button->click();  // and start again
+    ASSERT_EQ(engine->activity(), Activity::tracking);
+    const auto broken = [](const Aircraft& a) {
+        return std::any_of(a.trail.begin(), a.trail.end(),
+                           [](const Aircraft::Coordinate& c) { return c.breakBefore; });
+    };
+    ASSERT_TRUE(waitUntil([&] { return every(broken); }, 60'000));
+    for (const msiemu::Flight& f : flights) {
+        SCOPED_TRACE(f.callsign);
+        const Aircraft& a = *find(f.icao);
+        EXPECT_EQ(a.firstSeen, before[f.icao].firstSeen) << "the same record";
+        EXPECT_GT(a.messages, before[f.icao].messages);
+        EXPECT_EQ(std::count_if(a.trail.begin(), a.trail.end(),
+                                [](const Aircraft::Coordinate& c) { return c.breakBefore; }),
+                  1);
+        // The points before the stop are all there; the break stands after them.
+        const auto at = std::find_if(a.trail.begin(), a.trail.end(),
+                                     [](const Aircraft::Coordinate& c) { return c.breakBefore; });
+        EXPECT_GE(static_cast<size_t>(at - a.trail.begin()), before[f.icao].points);
+    }
+    button->click();
     EXPECT_NE(engine->activity(), Activity::tracking);
 }
 

@@ -266,6 +266,23 @@ TEST_F(Screens, BandChipsChangeScopeAndSortPicker) {
     EXPECT_LT(screen.list()->model()->row(0).frequency, screen.list()->model()->row(1).frequency);
 }
 
+// The broadcast band's stations are what it has on the air: its card finds its busiest hours and
+// counts the stations heard, and its list, which has no channels, says where they are.
+TEST_F(Screens, BroadcastBandShowsItsStations) {
+    ActivityScreen screen(ctx, nullptr, clock(), QTimeZone::utc());
+    screen.chooseBand(QStringLiteral("fm"));
+    ASSERT_EQ(screen.band(), QStringLiteral("fm"));
+    const int heard = stationsHeardInLastDay(log().stations(), nullptr, QStringLiteral("fm"), now);
+    ASSERT_GT(heard, 0);
+    EXPECT_TRUE(screen.patterns()->sentence().startsWith(QStringLiteral("Busiest on")))
+        << screen.patterns()->sentence().toStdString();
+    EXPECT_EQ(screen.patterns()->caption(),
+              QString::number(heard) + QStringLiteral(" stations heard"));
+    EXPECT_EQ(screen.list()->model()->rowCount(), 0);
+    EXPECT_EQ(screen.list()->emptyState()->titleLabel()->text(),
+              QString::number(heard) + QStringLiteral(" stations heard"));
+}
+
 TEST_F(Screens, OneRefreshPerLoopTurn) {
     ActivityScreen screen(ctx, nullptr, clock(), QTimeZone::utc());
     QApplication::processEvents();

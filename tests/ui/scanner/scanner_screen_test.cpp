@@ -25,6 +25,7 @@
 #include "ui/scanner/scanner_flow_chips.h"
 #include "ui/scanner/scanner_panorama_row.h"
 #include "ui/scanner/scanner_rules.h"
+#include "ui/scanner/scanner_signal_delegate.h"
 #include "ui/scanner/scanner_signal_list.h"
 #include "ui/scanner/scanner_signal_model.h"
 #include "window_mouse.h"
@@ -160,6 +161,42 @@ TEST_F(ScannerScreenTest, ReturnAndTheListenButtonListen) {
     clickAt(list->viewport(), list->listenButtonRect(0).center().toPoint());
     ASSERT_EQ(heard.size(), 2u);
     EXPECT_DOUBLE_EQ(radio->frequency(), 446'031'250) << "the engine was asked to listen";
+}
+
+// A row is marked on the air (and its dot on the band map glows) only while the scan runs: after a
+// stop nothing is heard, and nothing repaints the list to take a mark off as it ages. The idle
+// list's empty state never says that nothing is logged: what earlier scans heard is in the activity
+// log.
+TEST_F(ScannerScreenTest, LiveMarksOnlyWhileScanning) {
+    const ActiveSignal now = signalAt(446'031'250, 5, 20, 1);
+    const ActiveSignal before = signalAt(446'068'750, 5, 19, 3);
+    const ScannerSignalDelegate& delegate = *screen->signalList()->signalDelegate();
+    const struct {
+        const char* name;
+        bool scanning;
+        bool nowLive;
+    } rows[] = {
+        {"scanning", true,  true },
+        {"stopped",  false, false},
+        {"again",    true,  true },
+    };
+    const std::vector<BandPanorama> panos{
+        BandPanorama::make(QStringLiteral("pmr"), 0, {446'000'000, 446'200'000})};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        present({now, before}, row.scanning, panos);
+        EXPECT_EQ(delegate.showsLive(now), row.nowLive);
+        EXPECT_FALSE(delegate.showsLive(before)) << "seen 3 s ago";
+        // The band map's dots glow by the same rule.
+        ASSERT_EQ(screen->bandMap()->rows().size(), 1u);
+        const ScannerPanoramaRow* strip = screen->bandMap()->rows()[0];
+        EXPECT_EQ(strip->glows(now), row.nowLive);
+        EXPECT_FALSE(strip->glows(before));
+    }
+
+    present({}, false);
+    ASSERT_TRUE(screen->showsListEmptyState());
+    EXPECT_FALSE(screen->listEmptyState()->textLabel()->text().contains(QStringLiteral("logged")));
 }
 
 // The list refreshes several times a second while scanning. Under the pointer its rows keep their

@@ -93,6 +93,24 @@ TEST(TransmitterDetail, Tiles) {
     t.days = QStringList(12, QStringLiteral("d"));
     t.firstHeard = addSeconds(kNow, -20 * 86400);
     EXPECT_EQ(statTiles(t)[4].value, QStringLiteral("+0 Hz"));
+    // A value that rounds to zero takes no minus, on either tile.
+    const struct {
+        double offsetHz, levelDB;
+        const char* offset;
+        const char* strength;
+    } zeros[] = {
+        {-0.3, -0.4, "+0 Hz", "0 dB, varies ±2" },
+        {0.3,  0.4,  "+0 Hz", "0 dB, varies ±2" },
+        {-0.6, -0.6, "-1 Hz", "-1 dB, varies ±2"},
+    };
+    for (const auto& row : zeros) {
+        SCOPED_TRACE(row.offsetHz);
+        t.offsetHz = row.offsetHz;
+        t.levelDB = row.levelDB;
+        EXPECT_EQ(statTiles(t)[4].value, QString::fromUtf8(row.offset));
+        EXPECT_EQ(statTiles(t)[3].detail, QString::fromUtf8(row.strength));
+    }
+    t.offsetHz = 0;
     EXPECT_EQ(statTiles(t)[2], (StatTile{QStringLiteral("Tracked"), QStringLiteral("12 days"),
                                          QStringLiteral("over 3 weeks")}));
     EXPECT_EQ(transmitterChannelLine(t), QStringLiteral("Marine · 156.8000 MHz · Voice FM"));
