@@ -51,5 +51,5 @@ private:
     FailureFunction m_onFailure;
 };
 
-// The backend the program plays through: Qt Multimedia on the default output device.
+// The backend the program plays through: the sound server's default output.
 std::unique_ptr<AudioBackend> makeDefaultAudioBackend();

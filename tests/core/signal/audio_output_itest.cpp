@@ -1,27 +1,28 @@
 // SPDX-License-Identifier: MIT
-// Plays a tone through the Qt backend into the PulseAudio null sink "sondrelix_test" (started by
-// scripts/start-test-services.sh) and records the sink's monitor to check that it arrived whole.
-// Skipped, with a message, where no sound server answers.
+// Plays a tone through the PulseAudio backend into the PulseAudio null sink "sondrelix_test"
+// (started by scripts/start-test-services.sh) and records the sink's monitor to check that it
+// arrived whole. Skipped, with a message, where no sound server answers.
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <mutex>
 #include <numbers>
+#include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
-#include <QAudioDevice>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMediaDevices>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "core/platform/qt_audio_backend.h"
+#include "core/platform/pulse_audio_backend.h"
 #include "core/signal/audio_output.h"
 
 namespace {
@@ -46,7 +47,7 @@ bool run(const QString& program, const QStringList& args, QByteArray* out = null
 
 // The tests run with a fresh HOME, which hides a per-user server's address (it is found through
 // ~/.config/pulse when XDG_RUNTIME_DIR is unset). Look for the usual sockets and point
-// PULSE_SERVER at the first that answers, before Qt Multimedia first talks to the server.
+// PULSE_SERVER at the first that answers.
 bool findSoundServer() {
     if (run(QStringLiteral("pactl"), {QStringLiteral("info")})) {
         return true;
@@ -105,12 +106,6 @@ TEST(AudioOutputPulse, ToneReachesTheSinkWhileTheMainThreadIsBusy) {
         GTEST_SKIP() << "The PulseAudio server has no sink named sondrelix_test; run "
                         "scripts/start-test-services.sh to add it.";
     }
-    bool seen = false;
-    for (const QAudioDevice& d : QMediaDevices::audioOutputs()) {
-        seen = seen || d.id() == kSink;
-    }
-    ASSERT_TRUE(seen) << "the sound server lists sondrelix_test but Qt does not";
-
     // Recorded straight to a file: the main thread below does not read pipes while it is busy.
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -126,7 +121,7 @@ TEST(AudioOutputPulse, ToneReachesTheSinkWhileTheMainThreadIsBusy) {
 
     // 300 ms of buffer (the remote listener's setting): this machine may be loaded by other
     // work, and the test is about the sink's thread, not about a descheduled producer.
-    AudioOutput output(300, std::make_unique<QtAudioBackend>(kSink));
+    AudioOutput output(300, std::make_unique<PulseAudioBackend>(kSink));
     QString error;
     ASSERT_TRUE(output.start(&error)) << error.toStdString();
 
@@ -213,12 +208,31 @@ TEST(AudioOutputPulse, MissingDeviceIsAReadableFailure) {
     if (!findSoundServer()) {
         GTEST_SKIP() << "No PulseAudio server answers; run scripts/start-test-services.sh.";
     }
-    AudioOutput output(100, std::make_unique<QtAudioBackend>(QByteArrayLiteral("no-such-output")));
+    // The server answers while the output opens on its own thread: the missing output is told
+    // through the failure handler, for the run it ended.
+    AudioOutput output(100,
+                       std::make_unique<PulseAudioBackend>(QByteArrayLiteral("no-such-output")));
+    std::mutex mutex;
+    std::optional<std::pair<uint64_t, QString>> told;
+    output.setFailureHandler([&](uint64_t run, const QString& message) {
+        std::lock_guard lock(mutex);
+        told.emplace(run, message);
+    });
     QString error;
-    EXPECT_FALSE(output.start(&error));
-    EXPECT_EQ(error, QStringLiteral("No audio output device is available."));
-    EXPECT_FALSE(output.isRunning());
+    ASSERT_TRUE(output.start(&error)) << error.toStdString();
+    const auto reported = [&] {
+        std::lock_guard lock(mutex);
+        return told.has_value();
+    };
+    for (int i = 0; i < 2000 && !reported(); ++i) {
+        QThread::msleep(10);
+    }
+    ASSERT_TRUE(reported());
+    EXPECT_EQ(told->first, output.run());
+    EXPECT_EQ(told->second, QStringLiteral("No audio output device is available."));
+    EXPECT_EQ(output.underruns(), 0u) << "nothing is rendered for an output that never opened";
     output.stop();
+    EXPECT_FALSE(output.isRunning());
 }
 
 }  // namespace
