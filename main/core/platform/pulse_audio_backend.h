@@ -21,7 +21,7 @@ public:
     // How long a server may take to let a stream play before the start counts as failed.
     static constexpr int kOpenTimeoutMs = 6000;
     // The sound asked to be held between render and speaker.
-    static constexpr int kTargetLatencyMs = 60;
+    static constexpr int kTargetLatencyMs = 100;
 
     // sinkName empty: the server's default output; otherwise the output of that name.
     explicit PulseAudioBackend(QByteArray sinkName = {});

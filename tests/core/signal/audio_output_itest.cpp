@@ -5,11 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <mutex>
 #include <numbers>
-#include <optional>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include <QCoreApplication>
@@ -212,24 +209,23 @@ TEST(AudioOutputPulse, MissingDeviceIsAReadableFailure) {
     // through the failure handler, for the run it ended.
     AudioOutput output(100,
                        std::make_unique<PulseAudioBackend>(QByteArrayLiteral("no-such-output")));
-    std::mutex mutex;
-    std::optional<std::pair<uint64_t, QString>> told;
-    output.setFailureHandler([&](uint64_t run, const QString& message) {
-        std::lock_guard lock(mutex);
-        told.emplace(run, message);
+    // Written once on the output's thread before `told` is set, read here after it is seen.
+    uint64_t failedRun = 0;
+    QString message;
+    std::atomic<bool> told{false};
+    output.setFailureHandler([&](uint64_t run, const QString& text) {
+        failedRun = run;
+        message = text;
+        told.store(true, std::memory_order_release);
     });
     QString error;
     ASSERT_TRUE(output.start(&error)) << error.toStdString();
-    const auto reported = [&] {
-        std::lock_guard lock(mutex);
-        return told.has_value();
-    };
-    for (int i = 0; i < 2000 && !reported(); ++i) {
+    for (int i = 0; i < 2000 && !told.load(std::memory_order_acquire); ++i) {
         QThread::msleep(10);
     }
-    ASSERT_TRUE(reported());
-    EXPECT_EQ(told->first, output.run());
-    EXPECT_EQ(told->second, QStringLiteral("No audio output device is available."));
+    ASSERT_TRUE(told.load(std::memory_order_acquire));
+    EXPECT_EQ(failedRun, output.run());
+    EXPECT_EQ(message, QStringLiteral("No audio output device is available."));
     EXPECT_EQ(output.underruns(), 0u) << "nothing is rendered for an output that never opened";
     output.stop();
     EXPECT_FALSE(output.isRunning());
