@@ -52,12 +52,6 @@ int main(int argc, char** argv) {
             stderr);
         return 2;
     }
-    // Qt Multimedia (the sound output and its devices) on its FFmpeg backend: its plugin ships
-    // with Qt, while the GStreamer one needs plugin packages a desktop may lack (and crashed
-    // without them).
-    if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND")) {
-        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-    }
     CaptureSandbox sandbox;
     const bool captureRun =
         sandbox.enterIfCaptureRun() || qEnvironmentVariableIsSet("SONDRELIX_DEBUG_SHOT");

@@ -16,11 +16,11 @@ PACKAGES=(
     # receiver library
     libusb-1.0-0-dev libfftw3-dev
     # application
-    qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev libgl-dev
+    qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
     nlohmann-json3-dev libavahi-client-dev qtkeychain-qt6-dev
     libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
-    # station recordings: Qt Multimedia's FFmpeg backend (WAV over HTTP)
-    libqt6multimedia6
+    # the sound output: the PulseAudio client library (PipeWire serves the same protocol)
+    libpulse-dev
     libpocketsphinx-dev pocketsphinx-en-us
     fonts-inter fonts-dejavu-core python3-fonttools
     # the aircraft map's base layer: Micro World Data Bank II (public domain), data files only

@@ -1,7 +1,7 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # Runs a command on what looks to it like a machine without a sound server: PulseAudio clients
-# (Qt Multimedia's among them) are pointed at a socket that does not exist, in a runtime folder
+# (the program's among them) are pointed at a socket that does not exist, in a runtime folder
 # of their own, and may not start a server themselves. A server the machine runs for other tests
 # stays where it is, unseen. The command learns it runs so from SONDRELIX_NO_SOUND_SERVER.
 #   no-sound-server.sh <command> [args...]

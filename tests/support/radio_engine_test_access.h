@@ -11,6 +11,7 @@
 #include "core/engine/dsp_worker.h"
 #include "core/engine/radio_engine.h"
 #include "core/scanner/scanner.h"
+#include "core/signal/audio_output.h"
 #include "msi2500.h"
 
 class RadioEngineTestAccess {
@@ -25,6 +26,8 @@ public:
     bool scannerRunning() const { return m_engine.m_scanner && m_engine.m_scanner->isRunning(); }
     bool trackerRunning() const { return m_engine.m_tracker && m_engine.m_tracker->isRunning(); }
     bool hasPlugMonitor() const { return m_engine.m_plugMonitor != nullptr; }
+    // The sound output of listening and replay.
+    const AudioOutput& audio() const { return *m_engine.m_audio; }
 
     // Runs one poll now (the timer does it every 0.25 s while an activity runs).
     void pollNow() const { m_engine.poll(); }

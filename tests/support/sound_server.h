@@ -3,7 +3,7 @@
 // Finding the PulseAudio server from a test (header only; needs QtCore). The tests run with a
 // fresh HOME, which hides a per-user server's address (found through ~/.config/pulse when
 // XDG_RUNTIME_DIR is unset): look for the usual sockets and point PULSE_SERVER at the first
-// that answers, before Qt Multimedia first talks to the server.
+// that answers.
 
 #include <QByteArray>
 #include <QDir>
@@ -54,6 +54,11 @@ inline bool findSoundServer() {
         }
     }
     return false;
+}
+
+// Whether a sound server answers at the address the process's sound clients use.
+inline bool soundServerAnswers() {
+    return runQuietly(QStringLiteral("pactl"), {QStringLiteral("info")});
 }
 
 // Whether the server has the tests' 48 kHz null sink.

@@ -357,25 +357,38 @@ void RadioEngine::handleAudioLoss(uint64_t run, const QString& message) {
         return;
     }
     m_audio->stop();
-    setAudioFailure(message);
+    // The first reason stays: it says what happened; a retry that fails only finds it still so.
+    if (!m_audioFailure) {
+        setAudioFailure(message);
+    }
     m_audioRetry.start();
     setStatus(runningStatus());
 }
 
 void RadioEngine::retryAudio() {
-    if (!m_audioFailure || (m_activity != Activity::listening && m_activity != Activity::replaying)
-        || (m_audioRetry.isValid() && m_audioRetry.elapsed() < kAudioRetryMs)) {
+    if (!m_audioFailure
+        || (m_activity != Activity::listening && m_activity != Activity::replaying)) {
+        return;
+    }
+    // A retry under way: sound plays once the device takes it; a failure stops the output again
+    // (handleAudioLoss) and the next retry waits its turn.
+    if (m_audio->isRunning()) {
+        if (m_audio->hasPlayed()) {
+            setAudioFailure(std::nullopt);
+            setStatus(runningStatus());
+        }
+        return;
+    }
+    if (m_audioRetry.isValid() && m_audioRetry.elapsed() < kAudioRetryMs) {
         return;
     }
     // The DSP thread goes on pushing meanwhile: restart() leaves the ring to the output, which
-    // drops what gathered while there was no sound.
+    // drops what gathered while there was no sound. It returns at once; the output opens on a
+    // thread of its own.
     if (!m_audio->restart()) {
         // The first reason stays: it says what happened; a retry only finds it still so.
         m_audioRetry.start();
-        return;
     }
-    setAudioFailure(std::nullopt);
-    setStatus(runningStatus());
 }
 
 void RadioEngine::listen() {

@@ -16,7 +16,8 @@ class AudioBackend {
 public:
     using RenderFunction = std::function<void(float* out, size_t frames)>;
     // Told why a running output stopped by itself (the sound server went away, the device was
-    // unplugged), in a message fit for the user.
+    // unplugged) or never came to play (the server refused it, or did not answer), in a message
+    // fit for the user.
     using FailureFunction = std::function<void(const QString& message)>;
 
     virtual ~AudioBackend() = default;
@@ -27,7 +28,9 @@ public:
     void setFailureHandler(FailureFunction handler) { m_onFailure = std::move(handler); }
 
     // Starts pulling at sampleRate (Hz). On failure returns false, fills *error (when given) with
-    // a message fit for the user and stays stopped. Call only while stopped.
+    // a message fit for the user and stays stopped. It never waits for the sound server: true
+    // may mean the output is still opening, and one that then cannot play is reported through
+    // the failure handler. Call only while stopped.
     virtual bool start(RenderFunction render, int sampleRate, QString* error) = 0;
 
     // Stops pulling; does nothing when stopped. After it returns, render is not called again.
@@ -51,5 +54,5 @@ private:
     FailureFunction m_onFailure;
 };
 
-// The backend the program plays through: Qt Multimedia on the default output device.
+// The backend the program plays through: the sound server's default output.
 std::unique_ptr<AudioBackend> makeDefaultAudioBackend();

@@ -52,6 +52,7 @@ bool AudioOutput::restart(QString* error) {
 
 bool AudioOutput::startBackend(QString* error) {
     m_last = 0.0f;
+    m_played.store(false, std::memory_order_release);
     m_underruns.store(0, std::memory_order_relaxed);
     m_largestRequest.store(0, std::memory_order_relaxed);
     m_run.fetch_add(1, std::memory_order_acq_rel);
@@ -93,6 +94,9 @@ uint64_t AudioOutput::dropped() const {
 void AudioOutput::render(float* out, size_t frames) {
     if (!out || frames == 0) {
         return;
+    }
+    if (!m_played.load(std::memory_order_relaxed)) {
+        m_played.store(true, std::memory_order_release);
     }
     if (m_dropQueued.exchange(false, std::memory_order_acq_rel)) {
         // Read into `out` a request at a time: it is overwritten below.

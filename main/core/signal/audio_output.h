@@ -38,7 +38,9 @@ public:
     AudioOutput& operator=(const AudioOutput&) = delete;
 
     // Empties the ring and starts the backend; true when already running. On failure returns
-    // false with the backend's readable message in *error and stays stopped. With `keepQueued`
+    // false with the backend's readable message in *error and stays stopped. A start that
+    // returned true may still be opening: the output plays once the device takes sound
+    // (hasPlayed), or its failure handler tells why it never did. With `keepQueued`
     // the samples already in the ring are kept and played first: a producer that filled a
     // cushion before starting keeps it (and may go on pushing while this runs).
     bool start(QString* error = nullptr, bool keepQueued = false);
@@ -49,6 +51,8 @@ public:
     // Does nothing when stopped. Samples left in the ring wait for the next start to empty them.
     void stop();
     bool isRunning() const { return m_running; }
+    // Whether the device has taken sound since the last start.
+    bool hasPlayed() const { return m_played.load(std::memory_order_acquire); }
     // Moves on at every start; a failure report names the run it ended.
     uint64_t run() const { return m_run.load(std::memory_order_acquire); }
 
@@ -82,6 +86,7 @@ private:
     bool m_running = false;
     float m_last = 0.0f;  // touched by the render step only
     std::atomic<bool> m_dropQueued{false};
+    std::atomic<bool> m_played{false};
     std::atomic<uint64_t> m_run{0};
     FailureHandler m_onFailure;
     std::atomic<uint64_t> m_underruns{0};

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/station/remote_listener.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -18,6 +19,8 @@
 namespace {
 
 constexpr int kOutputTargetMs = 300;
+// How often a retried output is looked at until it plays.
+constexpr std::chrono::milliseconds kPlayCheckMs{100};
 
 }  // namespace
 
@@ -37,9 +40,20 @@ RemoteListener::RemoteListener(PairedStation station, double frequency, DemodMod
     m_audioRetry->setSingleShot(true);
     m_audioRetry->setInterval(m_setup.timing.audioRetry);
     connect(m_audioRetry, &QTimer::timeout, this, [this] {
-        if (m_outputStarted && !m_stopped && m_audioFailure) {
-            startOutput(true);
+        if (!m_outputStarted || m_stopped || !m_audioFailure) {
+            return;
         }
+        // A retry under way: sound plays once the device takes it; a failure stops the output
+        // again and waits the whole interval.
+        if (m_output->isRunning()) {
+            if (m_output->hasPlayed()) {
+                setAudioFailure(std::nullopt);
+            } else {
+                m_audioRetry->start(kPlayCheckMs);
+            }
+            return;
+        }
+        startOutput(true);
     });
     m_output->setFailureHandler([this](uint64_t run, const QString& message) {
         // The output's thread: only hop. The task is dropped once the listener is gone.
@@ -48,8 +62,11 @@ RemoteListener::RemoteListener(PairedStation station, double frequency, DemodMod
                 return;  // a report of an earlier start, or of a session that ended
             }
             m_output->stop();
-            setAudioFailure(message);
-            m_audioRetry->start();
+            // The first reason stays: a retry that fails only finds it still so.
+            if (!m_audioFailure) {
+                setAudioFailure(message);
+            }
+            m_audioRetry->start(m_setup.timing.audioRetry);
         });
     });
     m_link = std::make_shared<StreamLink>();
@@ -245,8 +262,9 @@ void RemoteListener::startOutput(bool again) {
     // After a failure it is stale.
     const bool started = again ? m_output->restart(&error) : m_output->start(&error, true);
     if (started) {
+        // The output opens on a thread of its own: the failure stays until it plays.
         if (m_audioFailure) {
-            setAudioFailure(std::nullopt);
+            m_audioRetry->start(kPlayCheckMs);
         }
         return;
     }
@@ -254,7 +272,7 @@ void RemoteListener::startOutput(bool again) {
     if (!m_audioFailure) {
         setAudioFailure(error);
     }
-    m_audioRetry->start();
+    m_audioRetry->start(m_setup.timing.audioRetry);
 }
 
 void RemoteListener::setAudioFailure(const std::optional<QString>& failure) {

@@ -133,8 +133,7 @@ Status receptionStatus(bool listeningOrReplaying, bool reachable, int level, boo
 QString noSoundHelp() {
     return QStringLiteral(
         "Sondrelix tries the sound output again every few seconds and plays as soon as it is "
-        "back.\nIf the sound doesn't come back, check the computer's sound settings, then "
-        "restart Sondrelix.");
+        "back.\nIf the sound doesn't come back, check the computer's sound settings.");
 }
 
 std::vector<ActiveSignal> recentSignals(const std::vector<ActiveSignal>& found,

@@ -213,11 +213,21 @@ TEST_F(RadioEngineTest, OutputThatGoesAwayIsToldAndTriedAgain) {
     internals().pollNow();
     EXPECT_EQ(engine->status(), QStringLiteral("Audio: The audio output stopped working."));
 
+    // A start that returns is not sound yet: the output opens on its own thread and may still
+    // fail (a server that hangs), and the reason stays until the device takes sound.
     audio->setStartFailure(QString());
-    ASSERT_TRUE(waitUntil([&] { return !engine->audioFailure().has_value(); }, 15000));
-    EXPECT_EQ(engine->status(), QStringLiteral("Listening"));
+    ASSERT_TRUE(waitUntil([&] { return audio->isRunning(); }, 15000));
+    internals().pollNow();
+    EXPECT_EQ(engine->status(), QStringLiteral("Audio: The audio output stopped working."));
+    ASSERT_TRUE(audio->fail(QStringLiteral("The sound server does not answer.")));
+    ASSERT_TRUE(waitUntil([&] { return !audio->isRunning(); }));
+    EXPECT_EQ(engine->status(), QStringLiteral("Audio: The audio output stopped working."));
+
+    ASSERT_TRUE(waitUntil([&] { return audio->isRunning(); }, 15000));
     std::vector<float> out(4800);
     EXPECT_TRUE(audio->pull(out.data(), out.size()));
+    ASSERT_TRUE(waitUntil([&] { return !engine->audioFailure().has_value(); }, 15000));
+    EXPECT_EQ(engine->status(), QStringLiteral("Listening"));
 
     // A stop ends it all; the next listen starts clean.
     ASSERT_TRUE(audio->fail(QStringLiteral("The audio output stopped working.")));

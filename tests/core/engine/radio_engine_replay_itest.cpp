@@ -2,6 +2,7 @@
 // Replays on the real DSP chain and file feeder: recordings made outside the tuner's range,
 // reports of an earlier replay arriving late, a replay without sound, and the end of a replay.
 #include <cmath>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QThread>
@@ -141,6 +142,10 @@ TEST_F(RadioEngineReplay, ReplayWhoseOutputGoesAwaySaysSoUntilItIsBack) {
     EXPECT_EQ(engine->status(), QStringLiteral("Audio: The audio output stopped working."));
     EXPECT_EQ(engine->activity(), Activity::replaying);
     audio->setStartFailure(QString());
+    // Told once the device takes sound.
+    ASSERT_TRUE(waitUntil([&] { return audio->isRunning(); }, 15000));
+    std::vector<float> out(4800);
+    EXPECT_TRUE(audio->pull(out.data(), out.size()));
     ASSERT_TRUE(waitUntil([&] { return !engine->audioFailure().has_value(); }, 15000));
     EXPECT_EQ(engine->status(), QStringLiteral("Replaying lost"));
     engine->stop();

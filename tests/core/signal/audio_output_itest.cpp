@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Plays a tone through the Qt backend into the PulseAudio null sink "sondrelix_test" (started by
-// scripts/start-test-services.sh) and records the sink's monitor to check that it arrived whole.
-// Skipped, with a message, where no sound server answers.
+// Plays a tone through the PulseAudio backend into the PulseAudio null sink "sondrelix_test"
+// (started by scripts/start-test-services.sh) and records the sink's monitor to check that it
+// arrived whole. Skipped, with a message, where no sound server answers.
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -9,19 +9,17 @@
 #include <thread>
 #include <vector>
 
-#include <QAudioDevice>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMediaDevices>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "core/platform/qt_audio_backend.h"
+#include "core/platform/pulse_audio_backend.h"
 #include "core/signal/audio_output.h"
 
 namespace {
@@ -46,7 +44,7 @@ bool run(const QString& program, const QStringList& args, QByteArray* out = null
 
 // The tests run with a fresh HOME, which hides a per-user server's address (it is found through
 // ~/.config/pulse when XDG_RUNTIME_DIR is unset). Look for the usual sockets and point
-// PULSE_SERVER at the first that answers, before Qt Multimedia first talks to the server.
+// PULSE_SERVER at the first that answers.
 bool findSoundServer() {
     if (run(QStringLiteral("pactl"), {QStringLiteral("info")})) {
         return true;
@@ -105,12 +103,6 @@ TEST(AudioOutputPulse, ToneReachesTheSinkWhileTheMainThreadIsBusy) {
         GTEST_SKIP() << "The PulseAudio server has no sink named sondrelix_test; run "
                         "scripts/start-test-services.sh to add it.";
     }
-    bool seen = false;
-    for (const QAudioDevice& d : QMediaDevices::audioOutputs()) {
-        seen = seen || d.id() == kSink;
-    }
-    ASSERT_TRUE(seen) << "the sound server lists sondrelix_test but Qt does not";
-
     // Recorded straight to a file: the main thread below does not read pipes while it is busy.
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -126,7 +118,7 @@ TEST(AudioOutputPulse, ToneReachesTheSinkWhileTheMainThreadIsBusy) {
 
     // 300 ms of buffer (the remote listener's setting): this machine may be loaded by other
     // work, and the test is about the sink's thread, not about a descheduled producer.
-    AudioOutput output(300, std::make_unique<QtAudioBackend>(kSink));
+    AudioOutput output(300, std::make_unique<PulseAudioBackend>(kSink));
     QString error;
     ASSERT_TRUE(output.start(&error)) << error.toStdString();
 
@@ -213,12 +205,30 @@ TEST(AudioOutputPulse, MissingDeviceIsAReadableFailure) {
     if (!findSoundServer()) {
         GTEST_SKIP() << "No PulseAudio server answers; run scripts/start-test-services.sh.";
     }
-    AudioOutput output(100, std::make_unique<QtAudioBackend>(QByteArrayLiteral("no-such-output")));
+    // The server answers while the output opens on its own thread: the missing output is told
+    // through the failure handler, for the run it ended.
+    AudioOutput output(100,
+                       std::make_unique<PulseAudioBackend>(QByteArrayLiteral("no-such-output")));
+    // Written once on the output's thread before `told` is set, read here after it is seen.
+    uint64_t failedRun = 0;
+    QString message;
+    std::atomic<bool> told{false};
+    output.setFailureHandler([&](uint64_t run, const QString& text) {
+        failedRun = run;
+        message = text;
+        told.store(true, std::memory_order_release);
+    });
     QString error;
-    EXPECT_FALSE(output.start(&error));
-    EXPECT_EQ(error, QStringLiteral("No audio output device is available."));
-    EXPECT_FALSE(output.isRunning());
+    ASSERT_TRUE(output.start(&error)) << error.toStdString();
+    for (int i = 0; i < 2000 && !told.load(std::memory_order_acquire); ++i) {
+        QThread::msleep(10);
+    }
+    ASSERT_TRUE(told.load(std::memory_order_acquire));
+    EXPECT_EQ(failedRun, output.run());
+    EXPECT_EQ(message, QStringLiteral("No audio output device is available."));
+    EXPECT_EQ(output.underruns(), 0u) << "nothing is rendered for an output that never opened";
     output.stop();
+    EXPECT_FALSE(output.isRunning());
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "core/platform/preference_store.h"
-#include "core/platform/qt_audio_backend.h"
+#include "core/platform/pulse_audio_backend.h"
 #include "core/signal/audio_output.h"
 #include "core/station/remote_listener.h"
 #include "scoped_env.h"
@@ -69,7 +69,7 @@ TEST(ListenerAudio, TheStationsToneReachesTheSink) {
         RemoteListener::Setup setup;
         setup.preferences = &preferences;
         setup.audioBackend = [] {
-            return std::make_unique<QtAudioBackend>(QByteArrayLiteral("sondrelix_test"));
+            return std::make_unique<PulseAudioBackend>(QByteArrayLiteral("sondrelix_test"));
         };
         RemoteListener listener(stationtest::paired(station), 145'500'000.0, DemodMode::nfm, setup);
         listener.start();

@@ -207,11 +207,18 @@ TEST_F(Session, AnOutputWithoutSoundIsToldAndTriedAgain) {
     const int attempts = audio->attempts();
     ASSERT_TRUE(waitFor([&] { return audio->attempts() > attempts + 1; }));
     EXPECT_EQ(*listener->audioFailure(), QStringLiteral("The audio output stopped working."));
+    // A retry that starts and then fails before it plays (a server that hangs) keeps it too.
     audio->setStartFailure(QString());
-    ASSERT_TRUE(waitFor([&] { return !listener->audioFailure().has_value(); }));
-    EXPECT_TRUE(listener->output().isRunning());
+    ASSERT_TRUE(waitFor([&] { return audio->isRunning(); }));
+    ASSERT_TRUE(audio->fail(QStringLiteral("The sound server does not answer.")));
+    const int failedOpen = audio->attempts();
+    ASSERT_TRUE(waitFor([&] { return audio->attempts() > failedOpen && audio->isRunning(); }));
+    EXPECT_EQ(*listener->audioFailure(), QStringLiteral("The audio output stopped working."));
+    // Cleared once the device takes sound.
     std::vector<float> block(960);
     EXPECT_TRUE(audio->pull(block.data(), block.size()));
+    ASSERT_TRUE(waitFor([&] { return !listener->audioFailure().has_value(); }));
+    EXPECT_TRUE(listener->output().isRunning());
     listener->stop();
     EXPECT_FALSE(listener->audioFailure().has_value());
 }

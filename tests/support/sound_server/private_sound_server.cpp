@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "private_sound_server.h"
 
+#include <csignal>
 #include <cstdio>
 
 #include <QByteArray>
@@ -10,6 +11,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QThread>
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace testsupport {
@@ -126,6 +128,16 @@ void PrivateSoundServer::killFirst() {
             return;
         }
     }
+}
+
+bool PrivateSoundServer::pauseNewest() {
+    return !m_servers.empty() && m_servers.back()->state() == QProcess::Running
+           && ::kill(static_cast<pid_t>(m_servers.back()->processId()), SIGSTOP) == 0;
+}
+
+bool PrivateSoundServer::resumeNewest() {
+    return !m_servers.empty() && m_servers.back()->state() == QProcess::Running
+           && ::kill(static_cast<pid_t>(m_servers.back()->processId()), SIGCONT) == 0;
 }
 
 int PrivateSoundServer::playingStreams() const {

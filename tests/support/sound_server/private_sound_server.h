@@ -4,8 +4,7 @@
 // sink, behind one address: a symbolic link in a folder of the test's that points at the newest
 // server's socket. A test starts a second server and then kills the first: to the program that
 // is a sound server that crashed and came back at once, whatever the machine's load. Point
-// PULSE_SERVER at address() (and forbid autospawn) before Qt Multimedia first talks to a server:
-// Qt connects once per process.
+// PULSE_SERVER at address() (and forbid autospawn) before the first sound output starts.
 
 #include <memory>
 #include <vector>
@@ -38,6 +37,11 @@ public:
 
     // Kills the first server still running the way a crash ends it: no goodbye to its clients.
     void killFirst();
+
+    // Stops the newest server (SIGSTOP) as a server that hangs: it still listens, and answers
+    // nothing until resumeNewest(). Do not ask playingStreams() meanwhile.
+    bool pauseNewest();
+    bool resumeNewest();
 
     // Streams now playing into the server at the address; -1 when it does not answer.
     int playingStreams() const;

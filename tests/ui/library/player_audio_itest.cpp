@@ -8,14 +8,12 @@
 #include <numbers>
 #include <vector>
 
-#include <QAudioDevice>
 #include <QFile>
-#include <QMediaDevices>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "core/platform/qt_audio_backend.h"
+#include "core/platform/pulse_audio_backend.h"
 #include "library_test_support.h"
 #include "sound_server.h"
 #include "ui/library/player.h"
@@ -59,12 +57,6 @@ TEST(PlayerAudio, TwiceTheSpeedKeepsTheToneAndHalvesTheLength) {
         GTEST_SKIP() << "The PulseAudio server has no sink named sondrelix_test; run "
                         "scripts/start-test-services.sh to add it.";
     }
-    bool listed = false;
-    for (const QAudioDevice& d : QMediaDevices::audioOutputs()) {
-        listed = listed || d.id() == kSink;
-    }
-    ASSERT_TRUE(listed) << "the sound server lists sondrelix_test but Qt does not";
-
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const Recording clip =
@@ -80,7 +72,7 @@ TEST(PlayerAudio, TwiceTheSpeedKeepsTheToneAndHalvesTheLength) {
     ASSERT_TRUE(recorder.waitForStarted(3000)) << "parec did not start";
     QThread::msleep(300);  // the monitor stream is running before the first sound
 
-    Player player(std::make_unique<QtAudioBackend>(kSink));
+    Player player(std::make_unique<PulseAudioBackend>(kSink));
     player.setRate(2.0f);
     player.toggle(clip);
     ASSERT_TRUE(player.playing().has_value()) << player.error().toStdString();

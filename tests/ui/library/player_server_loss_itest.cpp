@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The player through the real output (Qt Multimedia on PulseAudio) while the sound server
-// crashes: a server of the test's own is killed mid-clip. Nothing renders the clip on after that,
-// so without the output's report the playback would never end.
+// The player through the real output (PulseAudio) while the sound server of the test's own
+// crashes mid-clip, is missing and starts later, or hangs (SIGSTOP). Nothing renders a clip on
+// once its server died, so without the output's report the playback would never end; and each
+// press of play opens a fresh output, so a server that came later is used.
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "conditions.h"
@@ -15,28 +17,82 @@ using namespace librarytest;
 
 namespace {
 
-TEST(PlayerServerLoss, APlaybackWhoseServerDiesEndsAndSaysWhy) {
-    SONDRELIX_REQUIRE_CONDITION(testsupport::PrivateSoundServer::installed(),
-                                "pulseaudio and pactl are not installed");
-    uiTestApp();
-    testsupport::PrivateSoundServer server(QDir::tempPath() + QStringLiteral("/sound"));
-    server.becomeTheClientsServer();
-    ASSERT_TRUE(server.start());
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const Recording clip =
-        clipAt(folder.filePath(QStringLiteral("long.wav")), 30.0, QStringLiteral("Long"));
+class PlayerServerLoss : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SONDRELIX_REQUIRE_CONDITION(testsupport::PrivateSoundServer::installed(),
+                                    "pulseaudio and pactl are not installed");
+        uiTestApp();
+        const QString place = QDir::tempPath() + QStringLiteral("/sound");
+        QDir(place).removeRecursively();
+        server = std::make_unique<testsupport::PrivateSoundServer>(place);
+        server->becomeTheClientsServer();
+        ASSERT_TRUE(folder.isValid());
+        clip = clipAt(folder.filePath(QStringLiteral("long.wav")), 30.0, QStringLiteral("Long"));
+    }
 
+    std::unique_ptr<testsupport::PrivateSoundServer> server;
+    QTemporaryDir folder;
+    Recording clip;
+};
+
+TEST_F(PlayerServerLoss, APlaybackWhoseServerDiesEndsAndSaysWhy) {
+    ASSERT_TRUE(server->start());
     Player player;  // the platform's sound output
     player.toggle(clip);
     ASSERT_EQ(player.playing(), clip.id) << player.error().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return server.playingStreams() == 1; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return server->playingStreams() == 1; }, 20000));
 
-    server.killFirst();
+    server->killFirst();
     ASSERT_TRUE(waitUntil([&] { return !player.playing().has_value(); }, 20000))
         << "still playing at " << player.time() << " s";
     EXPECT_EQ(player.error(), QStringLiteral("The audio output stopped working."));
     EXPECT_EQ(player.time(), 0.0);
+}
+
+TEST_F(PlayerServerLoss, PlayUsesAServerThatStartedAfterThePlayer) {
+    Player player;
+    player.toggle(clip);
+    EXPECT_FALSE(player.playing().has_value());
+    EXPECT_EQ(player.error(), QStringLiteral("No audio output device is available."));
+
+    ASSERT_TRUE(server->start());
+    player.toggle(clip);
+    ASSERT_EQ(player.playing(), clip.id) << player.error().toStdString();
+    EXPECT_TRUE(player.error().isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return server->playingStreams() == 1; }, 20000));
+    EXPECT_TRUE(waitUntil([&] { return player.time() > 0.2; }, 20000)) << "the clip never moved";
+    player.stop();
+}
+
+TEST_F(PlayerServerLoss, AServerThatHangsEndsThePlaybackAndIsUsedOnceItAnswers) {
+    ASSERT_TRUE(server->start());
+    ASSERT_TRUE(server->pauseNewest());
+    Player player;
+    // Returns while the output waits for the server; the main thread goes on answering.
+    player.toggle(clip);
+    ASSERT_EQ(player.playing(), clip.id) << player.error().toStdString();
+    int ticks = 0;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (player.playing()) {
+            ++ticks;
+        }
+    });
+    watch.start();
+    ASSERT_TRUE(waitUntil([&] { return !player.playing().has_value(); }, 60000));
+    watch.stop();
+    EXPECT_GT(ticks, 0) << "the main thread never ran while the output waited";
+    EXPECT_EQ(player.error(), QStringLiteral("The sound server does not answer."));
+    EXPECT_EQ(player.time(), 0.0);
+
+    ASSERT_TRUE(server->resumeNewest());
+    player.toggle(clip);
+    ASSERT_EQ(player.playing(), clip.id) << player.error().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return server->playingStreams() == 1; }, 20000));
+    EXPECT_TRUE(waitUntil([&] { return player.time() > 0.2; }, 20000)) << "the clip never moved";
+    player.stop();
 }
 
 }  // namespace

@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The window on a machine without a sound server (run under no-sound-server.sh): listening on
 // the emulated receiver plays nothing, and every place that shows the listening says so.
-#include <QAudioDevice>
-#include <QMediaDevices>
 #include <QPointer>
 #include <gtest/gtest.h>
 
 #include "conditions.h"
 #include "msi_emulator.h"
 #include "shell_fixture.h"
+#include "sound_server.h"
 #include "ui/listen/listen_hero.h"
 #include "ui/listen/listen_screen.h"
 #include "ui/listen/reception_status.h"
@@ -40,7 +39,7 @@ TEST(NoSoundServer, ListeningSaysWhereTheUserLooksThatNothingPlays) {
     msiemu::reset();
     msiemu::addDevice({});
     std::unique_ptr<SondrelixApp> app = makeAppWithPlatformSound();
-    ASSERT_TRUE(QMediaDevices::audioOutputs().isEmpty()) << "a sound server answered";
+    ASSERT_FALSE(testsupport::soundServerAnswers()) << "a sound server answered";
     RadioEngine& radio = app->radio();
     radio.refreshDevices();
     ASSERT_FALSE(radio.devices().empty());

@@ -2,8 +2,6 @@
 // A station's recording played for real: a WAV the fake station serves is fetched and decoded
 // by FFmpeg and played into the sound server (the CI's PulseAudio null sink), and the row returns
 // to its play symbol at the end.
-#include <QAudioDevice>
-#include <QMediaDevices>
 #include <QToolButton>
 
 #include "sound_server.h"
@@ -22,7 +20,7 @@ using stationtest::waitFor;
 using ClipAudioTest = StationUiTest;
 
 TEST_F(ClipAudioTest, AWavClipPlaysToItsEnd) {
-    if (!testsupport::findSoundServer() || QMediaDevices::audioOutputs().isEmpty()) {
+    if (!testsupport::findSoundServer()) {
         GTEST_SKIP() << "no sound server: run scripts/start-test-services.sh";
     }
     makeStore();

@@ -2,12 +2,11 @@
 // A station's recording played on a machine without a sound server (run under
 // no-sound-server.sh): the program's own sound output cannot start, so the row stays on its play
 // symbol and the tab says why; nothing crashes.
-#include <QAudioDevice>
 #include <QLabel>
-#include <QMediaDevices>
 #include <QToolButton>
 
 #include "conditions.h"
+#include "sound_server.h"
 #include "station_ui_fixture.h"
 #include "tone_wav.h"
 #include "ui/station/clip_player.h"
@@ -24,7 +23,7 @@ using ClipNoSoundTest = StationUiTest;
 
 TEST_F(ClipNoSoundTest, PlayingARecordingSaysThereIsNoOutput) {
     SONDRELIX_REQUIRE_CONDITION(testsupport::noSoundServer(), "not run under no-sound-server.sh");
-    ASSERT_TRUE(QMediaDevices::audioOutputs().isEmpty()) << "a sound server answered";
+    ASSERT_FALSE(testsupport::soundServerAnswers()) << "a sound server answered";
     makeStore();
     const PairedStation paired = pairedFake();
     station.setClips(
