@@ -31,6 +31,12 @@ Library::Library(const QString& path, bool drawThumbnails, QObject* parent)
       m_mailbox(MainThreadMailbox::create()) {
     load();
     startCheck();
+    m_retry = SaveRetry::shared().add(StoreProblems::Store::library, [this](bool wait) {
+        save();
+        if (wait) {
+            flush();
+        }
+    });
 }
 
 Library::~Library() {

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QUuid>
 
+#include "core/common/save_retry.h"
 #include "core/library/recording.h"
 #include "core/library/recording_ports.h"
 
@@ -116,4 +117,5 @@ private:
     bool m_checkAgain = false;
     std::unique_ptr<LibraryWriter> m_writer;
     std::shared_ptr<MainThreadMailbox> m_mailbox;
+    SaveRetry::Registration m_retry;
 };
