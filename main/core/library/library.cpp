@@ -119,6 +119,11 @@ void Library::add(const Recording& recording) {
     drawThumbnail(recording);
 }
 
+void Library::addDurably(const Recording& recording) {
+    add(recording);
+    flush();
+}
+
 void Library::update(const Recording& recording) {
     const auto it = std::find_if(m_items.begin(), m_items.end(),
                                  [&](const Recording& r) { return r.id == recording.id; });

@@ -58,6 +58,7 @@ public:
 
     // ---- operations ----
     void add(const Recording& recording) override;
+    void addDurably(const Recording& recording) override;
     // Replaces the first entry with the same id as a whole and saves; an unknown id changes and
     // writes nothing.
     void update(const Recording& recording);
