@@ -23,12 +23,11 @@ TEST(DamagedStores, AreSetAsideAsTheyWereAndReported) {
     for (const storetest::StoreKind& kind : storetest::everyStore(false)) {
         for (const bool cutOff : {true, false}) {
             SCOPED_TRACE(std::string(kind.name) + (cutOff ? ", cut off" : ", not its text"));
-            const QString folder = QString::fromStdString(dir.file(kind.fileName))
-                                   + (cutOff ? QStringLiteral(".cut") : QStringLiteral(".png"));
-            ASSERT_TRUE(QDir().mkpath(folder));
-            const QString path = folder + QLatin1Char('/') + QLatin1String(kind.fileName);
-            kind.open(path)->change(7);
-            const std::optional<QByteArray> original = readWholeFile(path);
+            const QString path = storetest::fileInOwnFolder(
+                QString::fromStdString(dir.path()), kind,
+                cutOff ? QStringLiteral(".cut") : QStringLiteral(".png"));
+            ASSERT_FALSE(path.isEmpty());
+            const std::optional<QByteArray> original = storetest::savedChange(kind, path, 7);
             ASSERT_TRUE(original.has_value());
             const QByteArray damaged =
                 cutOff ? original->left(original->size() / 2) : QByteArray("\x89PNG\r\n\x1a\n", 8);

@@ -31,22 +31,32 @@ bool runUntil(Done done) {
     return done();
 }
 
+// Each store in a folder of its own on the small filesystem; a paired station to rename is there
+// when nothing else is.
+class StoresOnAFullDisk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        storetest::app();
+        const std::optional<std::string> small = testsupport::smallFilesystem();
+        SONDRELIX_REQUIRE_CONDITION(small.has_value(),
+                                    "needs a small filesystem of its own (small-fs.sh)");
+        m_small = QString::fromStdString(*small);
+    }
+
+    QString m_small;
+    const testsupport::ScopedEnv m_station{"SONDRELIX_DEBUG_STATION", "127.0.0.1:9"};
+};
+
 // A change the disk has no room for is reported once, with the store's file and the system's
 // reason, and the file keeps the last change that was saved; once there is room again, the next
 // change saves everything the store holds and withdraws the report.
-TEST(StoresOnAFullDisk, AFailedSaveIsReportedOnceAndLosesNothing) {
-    storetest::app();
-    const std::optional<std::string> small = testsupport::smallFilesystem();
-    SONDRELIX_REQUIRE_CONDITION(small.has_value(),
-                                "needs a small filesystem of its own (small-fs.sh)");
-    const testsupport::ScopedEnv station("SONDRELIX_DEBUG_STATION", "127.0.0.1:9");
+TEST_F(StoresOnAFullDisk, AFailedSaveIsReportedOnceAndLosesNothing) {
     StoreProblems& problems = StoreProblems::shared();
     for (const storetest::StoreKind& kind : storetest::everyStore(true)) {
         SCOPED_TRACE(kind.name);
-        const QString folder = QString::fromStdString(*small) + QLatin1Char('/')
-                               + QLatin1String(kind.fileName) + QStringLiteral(".d");
-        ASSERT_TRUE(QDir().mkpath(folder));
-        const QString path = folder + QLatin1Char('/') + QLatin1String(kind.fileName);
+        const QString path = storetest::fileInOwnFolder(m_small, kind, QStringLiteral(".d"));
+        ASSERT_FALSE(path.isEmpty());
+        const QString folder = QFileInfo(path).path();
         problems.takePending();
         {
             const std::unique_ptr<storetest::OpenStore> store = kind.open(path);
@@ -80,12 +90,7 @@ TEST(StoresOnAFullDisk, AFailedSaveIsReportedOnceAndLosesNothing) {
 // The last change before the disk filled up is not lost when no other change follows: each store
 // saves again by itself a little after a failed save, and succeeds once there is room. (The radio
 // settings are written only when the program quits, which asks about a save that fails.)
-TEST(StoresOnAFullDisk, AFailedSaveIsMadeAgainOnceThereIsRoom) {
-    storetest::app();
-    const std::optional<std::string> small = testsupport::smallFilesystem();
-    SONDRELIX_REQUIRE_CONDITION(small.has_value(),
-                                "needs a small filesystem of its own (small-fs.sh)");
-    const testsupport::ScopedEnv station("SONDRELIX_DEBUG_STATION", "127.0.0.1:9");
+TEST_F(StoresOnAFullDisk, AFailedSaveIsMadeAgainOnceThereIsRoom) {
     StoreProblems& problems = StoreProblems::shared();
     SaveRetry::shared().setFirstWait(std::chrono::milliseconds(20));
     for (const storetest::StoreKind& kind : storetest::everyStore(false)) {
@@ -93,10 +98,9 @@ TEST(StoresOnAFullDisk, AFailedSaveIsMadeAgainOnceThereIsRoom) {
             continue;
         }
         SCOPED_TRACE(kind.name);
-        const QString folder = QString::fromStdString(*small) + QStringLiteral("/retry-")
-                               + QLatin1String(kind.fileName) + QStringLiteral(".d");
-        ASSERT_TRUE(QDir().mkpath(folder));
-        const QString path = folder + QLatin1Char('/') + QLatin1String(kind.fileName);
+        const QString path = storetest::fileInOwnFolder(m_small, kind, QStringLiteral(".retry"));
+        ASSERT_FALSE(path.isEmpty());
+        const QString folder = QFileInfo(path).path();
         {
             const std::unique_ptr<storetest::OpenStore> store = kind.open(path);
             store->change(0);

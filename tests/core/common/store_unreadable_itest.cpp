@@ -32,12 +32,11 @@ TEST(UnreadableStores, AreSetAsideReportedAndNeverReplaced) {
     for (const storetest::StoreKind& kind : storetest::everyStore(false)) {
         for (const bool asFolder : {false, true}) {
             SCOPED_TRACE(std::string(kind.name) + (asFolder ? ", a folder" : ", mode 000"));
-            const QString folder = QString::fromStdString(dir.file(kind.fileName))
-                                   + (asFolder ? QStringLiteral(".folder") : QStringLiteral(".0"));
-            ASSERT_TRUE(QDir().mkpath(folder));
-            const QString path = folder + QLatin1Char('/') + QLatin1String(kind.fileName);
-            kind.open(path)->change(7);
-            const std::optional<QByteArray> original = readWholeFile(path);
+            const QString path = storetest::fileInOwnFolder(
+                QString::fromStdString(dir.path()), kind,
+                asFolder ? QStringLiteral(".folder") : QStringLiteral(".0"));
+            ASSERT_FALSE(path.isEmpty());
+            const std::optional<QByteArray> original = storetest::savedChange(kind, path, 7);
             ASSERT_TRUE(original.has_value());
             const QString inside = path + QStringLiteral("/kept");
             if (asFolder) {
