@@ -69,28 +69,30 @@ void SaveRetry::failed(StoreProblems::Store store) {
     if (!timer) {
         timer = new QTimer(this);
         timer->setSingleShot(true);
-        connect(timer, &QTimer::timeout, this, [this, store] {
+        connect(timer, &QTimer::timeout, this, [this, store, i] {
             if (StoreProblems::shared().isFailing(store)) {
+                m_retriesFailed[i] = std::min(m_retriesFailed[i] + 1, 16);
                 saveAgain(store, false);
             }
         });
+    }
+    if (timer->isActive()) {
+        return;  // a change failed again while a retry is on its way
     }
     std::chrono::milliseconds wait;
     {
         std::lock_guard lock(m_mutex);
         wait = m_firstWait;
     }
-    // 1, 2, 4 … times the first wait for each failure in a row.
-    const int doublings = std::min(m_failuresInRow[i], 16);
-    m_failuresInRow[i] = std::min(m_failuresInRow[i] + 1, 16);
-    wait = std::min(std::chrono::milliseconds(wait.count() << doublings),
+    // 1, 2, 4 … times the first wait for each retry in a row that failed.
+    wait = std::min(std::chrono::milliseconds(wait.count() << m_retriesFailed[i]),
                     std::max(wait, kLongestWait));
     timer->start(wait);
 }
 
 void SaveRetry::recovered(StoreProblems::Store store) {
     const std::size_t i = indexOf(store);
-    m_failuresInRow[i] = 0;
+    m_retriesFailed[i] = 0;
     if (m_timers[i]) {
         m_timers[i]->stop();
     }

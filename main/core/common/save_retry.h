@@ -18,9 +18,9 @@ class QTimer;
 // then kept once there is room again, even when no other change follows.
 //
 // Each store registers how it saves itself again; the registration lasts as long as the returned
-// handle. A failed save (reported to StoreProblems::shared()) starts a wait for that store:
-// kFirstWait, doubled with each failure in a row up to kLongestWait; a save that succeeds ends
-// it. The saves run on the main thread.
+// handle. A failed save (reported to StoreProblems::shared()) starts a wait for that store, unless
+// one is under way: kFirstWait, doubled for each retry in a row that failed, up to kLongestWait;
+// a save that succeeds ends it. The saves run on the main thread.
 class SaveRetry : public QObject {
     Q_OBJECT
 
@@ -80,5 +80,5 @@ private:
     std::chrono::milliseconds m_firstWait = kFirstWait;
     // Main thread only.
     std::array<QTimer*, StoreProblems::kStoreCount> m_timers{};
-    std::array<int, StoreProblems::kStoreCount> m_failuresInRow{};
+    std::array<int, StoreProblems::kStoreCount> m_retriesFailed{};
 };
