@@ -284,4 +284,17 @@ inline std::optional<QByteArray> savedChange(const StoreKind& kind, const QStrin
     return readWholeFile(path);
 }
 
+// The store opened on a file it cannot use, then given change 1: what it held when it opened, and
+// the reports it made while opening.
+struct Reopened {
+    std::optional<int> held;
+    std::vector<StoreProblems::Report> reports;
+};
+inline Reopened reopenAndChange(const StoreKind& kind, const QString& path) {
+    const std::unique_ptr<OpenStore> store = kind.open(path);
+    Reopened reopened{store->last(), StoreProblems::shared().takePending()};
+    store->change(1);
+    return reopened;
+}
+
 }  // namespace storetest

@@ -34,18 +34,13 @@ TEST(DamagedStores, AreSetAsideAsTheyWereAndReported) {
             ASSERT_TRUE(writeFileAtomically(path, damaged));
             problems.takePending();
 
-            QString aside;
-            {
-                const std::unique_ptr<storetest::OpenStore> store = kind.open(path);
-                EXPECT_EQ(store->last(), std::nullopt);
-                const std::vector<StoreProblems::Report> reports = problems.takePending();
-                ASSERT_EQ(reports.size(), 1u);
-                EXPECT_EQ(reports[0].kind, Kind::setAside);
-                EXPECT_EQ(reports[0].store, kind.store);
-                aside = reports[0].path;
-                EXPECT_TRUE(aside.startsWith(path + QLatin1Char('.'))) << aside.toStdString();
-                store->change(1);
-            }
+            const storetest::Reopened reopened = storetest::reopenAndChange(kind, path);
+            EXPECT_EQ(reopened.held, std::nullopt);
+            ASSERT_EQ(reopened.reports.size(), 1u);
+            EXPECT_EQ(reopened.reports[0].kind, Kind::setAside);
+            EXPECT_EQ(reopened.reports[0].store, kind.store);
+            const QString aside = reopened.reports[0].path;
+            EXPECT_TRUE(aside.startsWith(path + QLatin1Char('.'))) << aside.toStdString();
             EXPECT_EQ(readWholeFile(aside), damaged);
             EXPECT_EQ(kind.open(path)->last(), 1);
             EXPECT_TRUE(problems.takePending().empty());

@@ -48,19 +48,14 @@ TEST(UnreadableStores, AreSetAsideReportedAndNeverReplaced) {
             }
             problems.takePending();
 
-            QString aside;
-            {
-                const std::unique_ptr<storetest::OpenStore> store = kind.open(path);
-                EXPECT_EQ(store->last(), std::nullopt);
-                const std::vector<StoreProblems::Report> reports = problems.takePending();
-                ASSERT_EQ(reports.size(), 1u);
-                EXPECT_EQ(reports[0].kind, Kind::unreadable);
-                EXPECT_EQ(reports[0].store, kind.store);
-                EXPECT_FALSE(reports[0].reason.isEmpty());
-                aside = reports[0].path;
-                EXPECT_TRUE(aside.startsWith(path + QLatin1Char('.'))) << aside.toStdString();
-                store->change(1);
-            }
+            const storetest::Reopened reopened = storetest::reopenAndChange(kind, path);
+            EXPECT_EQ(reopened.held, std::nullopt);
+            ASSERT_EQ(reopened.reports.size(), 1u);
+            EXPECT_EQ(reopened.reports[0].kind, Kind::unreadable);
+            EXPECT_EQ(reopened.reports[0].store, kind.store);
+            EXPECT_FALSE(reopened.reports[0].reason.isEmpty());
+            const QString aside = reopened.reports[0].path;
+            EXPECT_TRUE(aside.startsWith(path + QLatin1Char('.'))) << aside.toStdString();
 
             if (asFolder) {
                 EXPECT_EQ(readWholeFile(aside + QStringLiteral("/kept")), original);
