@@ -71,6 +71,18 @@ void expectSays(QMessageBox* box, const QString& folder) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// The recordings screen on `library`, as the program has it (the desktop's file manager), shown.
+std::unique_ptr<LibraryScreen> recordingsScreen(Library& library) {
+    LibraryScreen::Services services;
+    services.radio = &testEngine();
+    services.library = &library;
+    services.audio = std::make_unique<NullAudioBackend>();
+    auto screen = std::make_unique<LibraryScreen>(std::move(services));
+    screen->resize(1100, 720);
+    screen->show();
+    return screen;
+}
+
 class NoFileManager : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -97,13 +109,8 @@ TEST_F(NoFileManager, TheRecordingsScreenSaysWhereTheRecordingsAre) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     Library library(folder.filePath(QStringLiteral("library.json")), false);
-    LibraryScreen::Services services;
-    services.radio = &testEngine();
-    services.library = &library;
-    services.audio = std::make_unique<NullAudioBackend>();
-    LibraryScreen screen(std::move(services));
-    screen.resize(1100, 720);
-    screen.show();
+    const std::unique_ptr<LibraryScreen> shown = recordingsScreen(library);
+    LibraryScreen& screen = *shown;
     QAbstractButton* show = nullptr;
     for (PillButton* button : screen.findChildren<PillButton*>()) {
         if (button->accessibleName() == QStringLiteral("Show in file manager")) {
@@ -125,13 +132,8 @@ TEST_F(NoFileManager, AnExportSaysWhereItsFileIsInItsOwnLine) {
                                                QStringLiteral("Tower"));
     library.add(clip);
     library.setSelection(clip.id);
-    LibraryScreen::Services services;
-    services.radio = &testEngine();
-    services.library = &library;
-    services.audio = std::make_unique<NullAudioBackend>();
-    LibraryScreen screen(std::move(services));
-    screen.resize(1100, 720);
-    screen.show();
+    const std::unique_ptr<LibraryScreen> shown = recordingsScreen(library);
+    LibraryScreen& screen = *shown;
     RecordingDetail* detail = screen.detail();
     const QString unshown = QStringLiteral("Nothing on this computer opens folders");
     // Again: the second export replaces the first's file and says the same, once.
