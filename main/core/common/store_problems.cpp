@@ -61,22 +61,24 @@ StoreProblems& StoreProblems::shared() {
 void StoreProblems::saveFailed(Store store, const QString& path, const QString& reason) {
     {
         std::lock_guard lock(m_mutex);
-        if (std::exchange(m_failing[indexOf(store)], true)) {
+        const Report report{Kind::saveFailed, store, path, reason};
+        if (std::exchange(m_failing[indexOf(store)], report)) {
             qCDebug(lcStores).noquote()
                 << nameOf(store) << "still not saved to" << path << "-" << reason;
+            announce(false, std::nullopt, store);
             return;
         }
-        m_pending.push_back(Report{Kind::saveFailed, store, path, reason});
+        m_pending.push_back(report);
     }
     qCWarning(lcStores).noquote() << nameOf(store) << "not saved to" << path << "-" << reason
-                                  << "(tried again with the next change)";
-    announce(true, std::nullopt);
+                                  << "(tried again shortly)";
+    announce(true, std::nullopt, store);
 }
 
 void StoreProblems::saved(Store store) {
     {
         std::lock_guard lock(m_mutex);
-        if (!std::exchange(m_failing[indexOf(store)], false)) {
+        if (!std::exchange(m_failing[indexOf(store)], std::nullopt)) {
             return;
         }
         std::erase_if(m_pending, [store](const Report& r) {
@@ -119,6 +121,11 @@ void StoreProblems::recordingStopped(const QString& folder, const QString& text)
 
 bool StoreProblems::isFailing(Store store) const {
     std::lock_guard lock(m_mutex);
+    return m_failing[indexOf(store)].has_value();
+}
+
+std::optional<StoreProblems::Report> StoreProblems::failure(Store store) const {
+    std::lock_guard lock(m_mutex);
     return m_failing[indexOf(store)];
 }
 
@@ -127,12 +134,16 @@ std::vector<StoreProblems::Report> StoreProblems::takePending() {
     return std::exchange(m_pending, {});
 }
 
-void StoreProblems::announce(bool added, std::optional<Store> recoveredStore) {
+void StoreProblems::announce(bool added, std::optional<Store> recoveredStore,
+                             std::optional<Store> failedStore) {
     // Always through the event queue: a store may report while it holds its own lock or in the
     // middle of a change, and whatever shows the report must not run inside that.
-    queuedCall(this, [this, added, recoveredStore] {
+    queuedCall(this, [this, added, recoveredStore, failedStore] {
         if (recoveredStore) {
             Q_EMIT recovered(*recoveredStore);
+        }
+        if (failedStore) {
+            Q_EMIT failed(*failedStore);
         }
         if (added) {
             Q_EMIT reported();

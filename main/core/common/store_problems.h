@@ -69,6 +69,8 @@ public:
 
     // Whether the last save of `store` failed. Any thread.
     bool isFailing(Store store) const;
+    // The last failed save of `store` (its file and why), while its saves fail. Any thread.
+    std::optional<Report> failure(Store store) const;
     // The reports not taken yet, oldest first; taking empties the list. Any thread.
     std::vector<Report> takePending();
 
@@ -78,11 +80,14 @@ Q_SIGNALS:
     void reported();
     // Queued the same way: a store whose save had failed saved again.
     void recovered(StoreProblems::Store store);
+    // Queued the same way, for every failed save of a store (not only the one reported).
+    void failed(StoreProblems::Store store);
 
 private:
-    void announce(bool added, std::optional<Store> recoveredStore);
+    void announce(bool added, std::optional<Store> recoveredStore,
+                  std::optional<Store> failedStore = std::nullopt);
 
     mutable std::mutex m_mutex;
-    std::array<bool, kStoreCount> m_failing{};
+    std::array<std::optional<Report>, kStoreCount> m_failing{};
     std::vector<Report> m_pending;
 };

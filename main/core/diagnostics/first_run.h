@@ -2,8 +2,10 @@
 #pragma once
 
 // When the first-run guide opens by itself: on a first start only. Finishing or skipping the
-// guide sets "firstRunGuideDone"; a readable settings.json also counts as earlier use; and a
-// scripted capture run (SONDRELIX_DEBUG_SHOT) never shows it at launch. Help > Getting Started
+// guide sets "firstRunGuideDone"; a readable settings.json also counts as earlier use, and so does
+// any store's file beside it, or a copy set aside because it could not be read (the start that
+// set it aside explains that in the alert banner, which the guide would cover); and a scripted
+// capture run (SONDRELIX_DEBUG_SHOT) never shows it at launch. Help > Getting Started
 // shows it regardless.
 
 #include <string_view>
@@ -21,7 +23,8 @@ inline const QString kShowGettingStarted = QStringLiteral("SondrelixShowGettingS
 // The rule itself.
 bool shouldShow(bool done, bool hasStoredSettings, bool captureRun);
 
-// The rule over the preference store, the settings file at settingsPath and the environment.
+// The rule over the preference store, the settings file at settingsPath (and the other stores'
+// files in its folder) and the environment.
 bool shouldShow(const PreferenceStore& store, const QString& settingsPath);
 // Over the application's own store and settings file.
 bool shouldShow();

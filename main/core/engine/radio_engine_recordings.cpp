@@ -142,7 +142,9 @@ bool RadioEngine::finishBandRecording() {
         recording.bytes = clip->bytes;
         recording.sampleRate = captureRate(m_viewWidth);
         recording.iqFormat = IQFormat::ci16;
-        m_library->add(recording);
+        // Written before Stop returns: one small file, and a kill right after a clean stop
+        // would otherwise list the recording again as one a crash left behind.
+        m_library->addDurably(recording);
     }
     setRecordingIQ(false);
     return clip.has_value();

@@ -31,6 +31,12 @@ Library::Library(const QString& path, bool drawThumbnails, QObject* parent)
       m_mailbox(MainThreadMailbox::create()) {
     load();
     startCheck();
+    m_retry = SaveRetry::shared().add(StoreProblems::Store::library, [this](bool wait) {
+        save();
+        if (wait) {
+            flush();
+        }
+    });
 }
 
 Library::~Library() {
@@ -111,6 +117,11 @@ void Library::add(const Recording& recording) {
     Q_EMIT itemsChanged();
     save();
     drawThumbnail(recording);
+}
+
+void Library::addDurably(const Recording& recording) {
+    add(recording);
+    flush();
 }
 
 void Library::update(const Recording& recording) {

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QUuid>
 
+#include "core/common/save_retry.h"
 #include "core/library/recording.h"
 #include "core/library/recording_ports.h"
 
@@ -57,6 +58,7 @@ public:
 
     // ---- operations ----
     void add(const Recording& recording) override;
+    void addDurably(const Recording& recording) override;
     // Replaces the first entry with the same id as a whole and saves; an unknown id changes and
     // writes nothing.
     void update(const Recording& recording);
@@ -116,4 +118,5 @@ private:
     bool m_checkAgain = false;
     std::unique_ptr<LibraryWriter> m_writer;
     std::shared_ptr<MainThreadMailbox> m_mailbox;
+    SaveRetry::Registration m_retry;
 };

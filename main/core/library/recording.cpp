@@ -205,7 +205,7 @@ size_t qHash(const Recording& r, size_t seed) {
     seed = combine(seed, r.duration);
     seed = combine(seed, r.bytes);
     seed = combine(seed, r.sampleRate);
-    seed = combine(seed, r.peakDB);
+    seed = opt(r.peakDB, seed);
     seed = combine(seed, r.notes);
     seed = combine(seed, r.starred);
     seed = opt(r.transcript, seed);
@@ -239,7 +239,9 @@ Json toJson(const Recording& r) {
     j["duration"] = number(r.duration);
     j["bytes"] = r.bytes;
     j["sampleRate"] = number(r.sampleRate);
-    j["peakDB"] = number(floatAsShortestDouble(r.peakDB), -120.0);
+    if (r.peakDB) {
+        j["peakDB"] = number(floatAsShortestDouble(*r.peakDB), -120.0);
+    }
     j["notes"] = string(r.notes);
     j["starred"] = r.starred;
     if (r.transcript) {
@@ -296,11 +298,13 @@ Recording recordingFromJson(const Json& j) {
     r.duration = requireNumber(j, "duration");
     r.bytes = integerValue<std::int64_t>(require(j, "bytes"), "bytes");
     r.sampleRate = requireNumber(j, "sampleRate");
-    const double peak = requireNumber(j, "peakDB");
-    if (!(std::fabs(peak) <= static_cast<double>(std::numeric_limits<float>::max()))) {
-        fail("peakDB", "does not fit a 32-bit float");
+    if (const auto it = j.find("peakDB"); it != j.end() && !it->is_null()) {
+        const double peak = requireNumber(j, "peakDB");
+        if (!(std::fabs(peak) <= static_cast<double>(std::numeric_limits<float>::max()))) {
+            fail("peakDB", "does not fit a 32-bit float");
+        }
+        r.peakDB = static_cast<float>(peak);
     }
-    r.peakDB = static_cast<float>(peak);
     r.notes = requireString(j, "notes");
     r.starred = requireBool(j, "starred");
     r.transcript = optionalString(j, "transcript");

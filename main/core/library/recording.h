@@ -31,10 +31,10 @@ struct Recording {
     DemodMode mode;
     std::optional<QString> presetID;
     QDateTime started;
-    double duration = 0;     // seconds
-    std::int64_t bytes = 0;  // file size (a band recording's data file alone)
-    double sampleRate = 0;   // 48,000 for audio; I/Q pairs per second for band
-    float peakDB = -120;     // -120: not measured
+    double duration = 0;          // seconds
+    std::int64_t bytes = 0;       // file size (a band recording's data file alone)
+    double sampleRate = 0;        // 48,000 for audio; I/Q pairs per second for band
+    std::optional<float> peakDB;  // dBFS of the loudest sample; none: never measured
     QString notes;
     bool starred = false;
     std::optional<QString> transcript;
@@ -74,7 +74,8 @@ QString canonicalUuidText(const QUuid& id);
 
 // One JSON object; keys equal the field names. Absent optionals write no key. Dates are
 // ISO 8601 UTC with whole seconds ("2025-03-01T18:04:05Z"). A non-finite number, which JSON
-// cannot hold, is written as 0 (peakDB as -120, "not measured") so the record stays readable.
+// cannot hold, is written as 0 (peakDB as -120, silence) so the record stays readable. A peak that
+// was never measured (a recording listed again after a crash, a band recording) has no "peakDB".
 nlohmann::json toJson(const Recording& recording);
 // Throws json_coding::JsonDecodeError when a required key is missing or has the wrong type, an
 // optional key has the wrong type, a raw value names no case, the id is no UUID or the date text

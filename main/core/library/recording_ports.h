@@ -15,6 +15,9 @@ public:
     virtual ~RecordingLibrary() = default;
     virtual std::vector<Recording> recordingItems() const = 0;
     virtual void add(const Recording& recording) = 0;
+    // Adds it and returns once the library's file holds it (or its write failed): a recording
+    // the person stopped must not come back after a kill as one a crash left behind.
+    virtual void addDurably(const Recording& recording) { add(recording); }
 };
 
 // The speech-transcription queue.

@@ -267,47 +267,36 @@ Transcriber::Outcome Transcriber::recognise(const QString& path, double seconds,
     }
     std::array<float, kChunk> samples;
     std::array<std::int16_t, kChunk> pcm;
+    // One pass over the clip, half a second at a time, into `take` (study or feed); stops for a
+    // cancel, the time limit or the recogniser's error, and says which.
+    const auto pass = [&](bool (SpeechRecognizer::*take)(
+                          std::span<const std::int16_t>)) -> std::optional<Outcome> {
+        for (std::uint64_t at = 0; at < reader->frames();) {
+            if (cancel.load() || m_stop.load()) {
+                return Outcome{std::nullopt, State::failed, true};
+            }
+            if (Clock::now() > deadline) {
+                return Outcome{std::nullopt, State::failed, false};
+            }
+            const std::size_t got = reader->read(at, kChunk, samples.data());
+            if (got == 0) {
+                break;
+            }
+            toPcm16(samples.data(), got, pcm.data());
+            if (!(m_recognizer.get()->*take)({pcm.data(), got})) {
+                return Outcome{std::nullopt, State::noSpeech, false};
+            }
+            at += got;
+        }
+        return std::nullopt;
+    };
     // The recogniser hears the whole clip once before it decodes it, to set itself to this
     // recording alone.
-    for (std::uint64_t at = 0; at < reader->frames();) {
-        if (cancel.load() || m_stop.load()) {
+    for (const auto take : {&SpeechRecognizer::study, &SpeechRecognizer::feed}) {
+        if (const std::optional<Outcome> stopped = pass(take)) {
             m_recognizer->finish();
-            return {std::nullopt, State::failed, true};
+            return *stopped;
         }
-        if (Clock::now() > deadline) {
-            m_recognizer->finish();
-            return {std::nullopt, State::failed, false};
-        }
-        const std::size_t got = reader->read(at, kChunk, samples.data());
-        if (got == 0) {
-            break;
-        }
-        toPcm16(samples.data(), got, pcm.data());
-        if (!m_recognizer->study({pcm.data(), got})) {
-            m_recognizer->finish();
-            return {std::nullopt, State::noSpeech, false};
-        }
-        at += got;
-    }
-    for (std::uint64_t at = 0; at < reader->frames();) {
-        if (cancel.load() || m_stop.load()) {
-            m_recognizer->finish();
-            return {std::nullopt, State::failed, true};
-        }
-        if (Clock::now() > deadline) {
-            m_recognizer->finish();
-            return {std::nullopt, State::failed, false};
-        }
-        const std::size_t got = reader->read(at, kChunk, samples.data());
-        if (got == 0) {
-            break;
-        }
-        toPcm16(samples.data(), got, pcm.data());
-        if (!m_recognizer->feed({pcm.data(), got})) {
-            m_recognizer->finish();
-            return {std::nullopt, State::noSpeech, false};
-        }
-        at += got;
     }
     if (Clock::now() > deadline) {
         m_recognizer->finish();

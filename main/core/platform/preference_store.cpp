@@ -56,7 +56,12 @@ std::string keyString(std::string_view key) {
 
 }  // namespace
 
-PreferenceStore::PreferenceStore(QString filePath) : m_filePath(std::move(filePath)) {}
+PreferenceStore::PreferenceStore(QString filePath) : m_filePath(std::move(filePath)) {
+    m_retry = SaveRetry::shared().add(StoreProblems::Store::preferences, [this](bool) {
+        std::lock_guard lock(m_mutex);
+        saveLocked();
+    });
+}
 
 QString PreferenceStore::defaultFilePath() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)

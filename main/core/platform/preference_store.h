@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <nlohmann/json.hpp>
 
+#include "core/common/save_retry.h"
+
 // The user's preferences: one JSON object in a file (normally
 // $XDG_CONFIG_HOME/Sondrelix/preferences.json), keyed by preference name. Values keep their JSON
 // type, so a Boolean stays a Boolean; a typed read of a value of another type reads as missing
@@ -18,10 +20,10 @@
 //
 // Every change writes the whole file atomically; a failed write keeps the value in memory and
 // the previous file on disk, is reported to StoreProblems::shared() (once, until a write
-// succeeds), and the next change tries again. A file that cannot be opened or read as a JSON
-// object is read as empty and moved aside when it is read (to "<file>.damaged", see
-// setAsideDamaged; reported to StoreProblems::shared()) instead of ever being overwritten. Not a
-// QObject: usable from any thread and any subsystem (one internal lock).
+// succeeds), and it is tried again a little later (SaveRetry) and with the next change. A file that
+// cannot be opened or read as a JSON object is read as empty and moved aside when it is read (to
+// "<file>.damaged", see setAsideDamaged; reported to StoreProblems::shared()) instead of ever being
+// overwritten. Not a QObject: usable from any thread and any subsystem (one internal lock).
 class PreferenceStore {
 public:
     using Json = nlohmann::json;
@@ -85,4 +87,5 @@ private:
     mutable QString m_unreadError;   // why it could not be opened; empty when it did not decode
     mutable Json m_values = Json::object();
     Json m_defaults = Json::object();
+    SaveRetry::Registration m_retry;
 };

@@ -70,6 +70,7 @@ QString BookmarkStore::defaultFilePath() {
 BookmarkStore::BookmarkStore(QString filePath, QObject* parent)
     : QObject(parent), m_filePath(std::move(filePath)) {
     load();
+    m_retry = SaveRetry::shared().add(StoreProblems::Store::bookmarks, [this](bool) { save(); });
 }
 
 void BookmarkStore::load() {

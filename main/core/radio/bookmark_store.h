@@ -7,6 +7,7 @@
 #include <QUuid>
 
 #include "core/common/json_coding.h"
+#include "core/common/save_retry.h"
 #include "core/radio/demod_mode.h"
 
 // One saved frequency.
@@ -37,8 +38,8 @@ Bookmark bookmarkFromJson(const json_coding::Json& object);
 // setAsideDamaged) and the good entries are written back, so one bad entry never costs the others
 // and nothing the user had is destroyed. A file that cannot be read at all (no permission, a folder
 // in its place) is moved aside the same way, and the list starts empty. The set-aside file and
-// failed saves are reported to StoreProblems::shared(); a failed save is tried again, whole, with
-// the next change.
+// failed saves are reported to StoreProblems::shared(); a failed save is tried again, whole, a
+// little later (SaveRetry) and with the next change.
 class BookmarkStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(QList<Bookmark> items READ items WRITE setItems NOTIFY itemsChanged)
@@ -75,4 +76,5 @@ private:
     QString m_filePath;
     QString m_setAsidePath;
     QList<Bookmark> m_items;
+    SaveRetry::Registration m_retry;
 };

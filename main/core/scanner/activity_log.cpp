@@ -62,6 +62,7 @@ ActivityLog::ActivityLog(const QString& path, Environment env, std::unique_ptr<N
     }
     m_lastSave = m_env.clock();
     load();
+    m_retry = SaveRetry::shared().add(StoreProblems::Store::activity, [this](bool) { save(); });
     QPointer<ActivityLog> self(this);
     m_notifier->onOpen = [self](double frequency) {
         if (self) {

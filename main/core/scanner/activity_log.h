@@ -16,6 +16,7 @@
 #include <QString>
 #include <QTimeZone>
 
+#include "core/common/save_retry.h"
 #include "core/scanner/activity_records.h"
 #include "core/scanner/scan_records.h"
 #include "core/scanner/transmitter_book.h"
@@ -137,4 +138,5 @@ private:
     Timestamp m_lastSave{};
     bool m_dirty = false;
     std::unique_ptr<Notifier> m_notifier;
+    SaveRetry::Registration m_retry;
 };

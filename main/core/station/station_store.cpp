@@ -75,6 +75,8 @@ StationStore::StationStore(Setup setup, QObject* parent)
             m_keys[debug.id] = KeyState::ready;
         }
     }
+    m_retry = SaveRetry::shared().add(StoreProblems::Store::stations,
+                                      [this](bool) { writeStationsFile(); });
 }
 
 QStringList StationStore::storeFiles(const QString& supportFolder) {

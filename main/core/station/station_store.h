@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "core/common/save_retry.h"
 #include "core/station/paired_station.h"
 #include "core/station/remote_listener.h"
 #include "core/station/station_alert.h"
@@ -222,6 +223,7 @@ private:
     std::map<QString, StationLive> m_live;
     std::map<QString, bool> m_reachable;
     std::map<QString, std::vector<StationAlert>> m_alerts;
+    SaveRetry::Registration m_retry;
     // Alert fetches per station: the number of the last one asked, and of the last one taken. A
     // poll's fetch and one the user asked for can overlap and answer in either order; an answer
     // older than the one taken is dropped, so the list never goes back to an earlier state.

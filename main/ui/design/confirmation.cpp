@@ -4,8 +4,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-QMessageBox* askToConfirm(QWidget* parent, const Confirmation& confirmation,
-                          std::function<void()> onConfirm, QObject* receiver) {
+QMessageBox* askToConfirmOrRetry(QWidget* parent, const Confirmation& confirmation,
+                                 const QString& retry, std::function<void()> onRetry,
+                                 std::function<void()> onConfirm, QObject* receiver) {
     auto* box = new QMessageBox(parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
@@ -15,6 +16,7 @@ QMessageBox* askToConfirm(QWidget* parent, const Confirmation& confirmation,
     box->setWindowTitle(confirmation.question);
     box->setText(confirmation.question);
     box->setInformativeText(confirmation.message);
+    QPushButton* again = retry.isEmpty() ? nullptr : box->addButton(retry, QMessageBox::AcceptRole);
     QPushButton* action = box->addButton(confirmation.action, QMessageBox::DestructiveRole);
     QPushButton* cancel = box->addButton(QMessageBox::Cancel);
     cancel->setText(QStringLiteral("Cancel"));
@@ -23,11 +25,19 @@ QMessageBox* askToConfirm(QWidget* parent, const Confirmation& confirmation,
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
     QObject::connect(box, &QMessageBox::buttonClicked, receiver != nullptr ? receiver : box,
-                     [action, onConfirm = std::move(onConfirm)](QAbstractButton* clicked) {
+                     [action, again, onConfirm = std::move(onConfirm),
+                      onRetry = std::move(onRetry)](QAbstractButton* clicked) {
                          if (clicked == action && onConfirm) {
                              onConfirm();
+                         } else if (again != nullptr && clicked == again && onRetry) {
+                             onRetry();
                          }
                      });
     box->open();
     return box;
+}
+
+QMessageBox* askToConfirm(QWidget* parent, const Confirmation& confirmation,
+                          std::function<void()> onConfirm, QObject* receiver) {
+    return askToConfirmOrRetry(parent, confirmation, QString(), {}, std::move(onConfirm), receiver);
 }

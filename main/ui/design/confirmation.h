@@ -27,3 +27,9 @@ struct Confirmation {
 // that object still exists.
 QMessageBox* askToConfirm(QWidget* parent, const Confirmation& confirmation,
                           std::function<void()> onConfirm, QObject* receiver = nullptr);
+// The same question with a harmless way ahead besides the action: a button titled `retry`
+// ("Try Again") that runs `onRetry`. Cancel is still the default, the Escape button and holds the
+// focus.
+QMessageBox* askToConfirmOrRetry(QWidget* parent, const Confirmation& confirmation,
+                                 const QString& retry, std::function<void()> onRetry,
+                                 std::function<void()> onConfirm, QObject* receiver = nullptr);

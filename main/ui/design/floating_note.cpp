@@ -36,6 +36,11 @@ FloatingNote::FloatingNote(QWidget* anchor)
 }
 
 void FloatingNote::showNote(const QString& text, int ms) {
+    showNoteUnder(QRect(), text, ms);
+}
+
+void FloatingNote::showNoteUnder(const QRect& area, const QString& text, int ms) {
+    m_area = area;
     m_label->setText(text);
     adjustSize();
     place();
@@ -55,7 +60,8 @@ void FloatingNote::place() {
     }
     const QSize size = sizeHint().boundedTo(host->size());
     resize(size);
-    const QPoint below = m_anchor->mapTo(host, QPoint(0, m_anchor->height() + kGap));
+    const QRect area = m_area.isNull() ? m_anchor->rect() : m_area;
+    const QPoint below = m_anchor->mapTo(host, QPoint(area.left(), area.bottom() + 1 + kGap));
     const int x = std::clamp(below.x(), 0, std::max(0, host->width() - size.width()));
     const int y = std::clamp(below.y(), 0, std::max(0, host->height() - size.height()));
     move(x, y);

@@ -19,6 +19,9 @@ public:
     explicit FloatingNote(QWidget* anchor);
 
     void showNote(const QString& text, int ms = kShownMs);
+    // The same just under `area` (in the control's coordinates), a part of the control such as
+    // one row's button.
+    void showNoteUnder(const QRect& area, const QString& text, int ms = kShownMs);
     QString text() const;
 
     static constexpr int kShownMs = 6000;
@@ -31,6 +34,7 @@ private:
     void place();
 
     QPointer<QWidget> m_anchor;
+    QRect m_area;  // under this part of the anchor; null: the whole anchor
     ThemedLabel* m_label;
     QTimer* m_timer;
 };

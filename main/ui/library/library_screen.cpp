@@ -21,6 +21,7 @@
 #include "ui/design/card.h"
 #include "ui/design/confirmation.h"
 #include "ui/design/empty_state.h"
+#include "ui/design/floating_note.h"
 #include "ui/design/folder_opener.h"
 #include "ui/design/labels.h"
 #include "ui/design/layouts.h"
@@ -33,6 +34,7 @@
 #include "ui/library/recording_detail.h"
 #include "ui/library/recording_list_model.h"
 #include "ui/library/recording_row.h"
+#include "ui/library/recording_rules.h"
 #include "ui/library/thumbnail_cache.h"
 #include "ui/shell/app_context.h"
 
@@ -55,8 +57,9 @@ constexpr double kListShareReading = 0.42;
 }  // namespace
 
 LibraryScreen::LibraryScreen(const AppContext& context, QWidget* parent)
-    : LibraryScreen(Services{context.radio, context.library, context.transcriber, nullptr, {}, {}},
-                    parent) {}
+    : LibraryScreen(
+        Services{context.radio, context.library, context.transcriber, nullptr, {}, {}, {}},
+        parent) {}
 
 LibraryScreen::LibraryScreen(Services services, QWidget* parent)
     : QWidget(parent), m_services(std::move(services)) {
@@ -189,6 +192,7 @@ void LibraryScreen::build() {
                                                        m_player, m_thumbnails, &m_renderPending},
                                  m_model, m_list);
     connect(row, &RecordingRow::playClicked, this, &LibraryScreen::playClicked);
+    connect(row, &RecordingRow::playRefused, this, &LibraryScreen::sayPlayRefused);
     m_list->setItemDelegate(row);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -241,6 +245,7 @@ void LibraryScreen::build() {
     detailServices.thumbnails = m_detailThumbnails;
     detailServices.renderPending = [this](const QUuid& id) { return m_renderPending.contains(id); };
     detailServices.reveal = m_services.reveal;
+    detailServices.revealExport = m_services.revealExport;
     m_detail = new RecordingDetail(detailServices);
     connect(m_detail, &RecordingDetail::deleteRequested, this, [this] {
         if (m_detail != nullptr) {
@@ -325,13 +330,32 @@ void LibraryScreen::noteNewItems() {
     m_known = std::move(now);
 }
 
-void LibraryScreen::playClicked(const QUuid& id) {
+void LibraryScreen::sayPlayRefused(const QString& why, const QPoint& where) {
+    m_playRefusal = why;
+    // A tooltip would go with the button's release: a note that stays a few seconds, under the
+    // row's button.
+    if (m_playNote == nullptr) {
+        m_playNote = new FloatingNote(m_list->viewport());
+    }
+    const QModelIndex index = m_list->indexAt(where);
+    const QRect row = index.isValid() ? m_list->visualRect(index) : QRect(where, QSize(1, 1));
+    const QRectF play = RecordingRules::rowLayout(row.width()).play.translated(row.topLeft());
+    m_playNote->showNoteUnder(play.toAlignedRect(), why);
+}
+
+void LibraryScreen::playClicked(const QUuid& id, const QPoint& where) {
     if (m_services.library == nullptr) {
         return;
     }
     for (const Recording& r : m_services.library->items()) {
         if (r.id == id) {
             m_player->toggle(r);
+            // A recording that cannot play says why where the button was pressed, not only in
+            // the detail pane.
+            m_playRefusal.clear();
+            if (m_player->playing() != id && !m_player->error().isEmpty()) {
+                sayPlayRefused(m_player->error(), where);
+            }
             return;
         }
     }

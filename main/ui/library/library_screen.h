@@ -13,6 +13,7 @@
 #include "ui/library/library_rules.h"
 
 class EmptyState;
+class FloatingNote;
 class Library;
 class Player;
 class QComboBox;
@@ -46,6 +47,8 @@ public:
         // Shows a file in the file manager, and opens a folder; empty: the desktop's.
         std::function<void(const QString&)> reveal;
         std::function<void(const QString&)> openFolder;
+        // Shows an exported file, saying nothing itself (RecordingDetail::Services).
+        std::function<void(const QString& path, std::function<void(bool shown)> done)> revealExport;
     };
 
     // The list column's narrowest width beside the detail. A row shows its title whole in it,
@@ -60,6 +63,10 @@ public:
     ~LibraryScreen() override;
 
     Player* player() const { return m_player; }
+    // Why the last ▶ pressed on a row played nothing, said beside it; empty when it played.
+    QString playRefusal() const { return m_playRefusal; }
+    // The note that says it, under the row's button; null until one was said.
+    FloatingNote* playNote() const { return m_playNote; }
     SearchField* searchField() const { return m_search; }
     QComboBox* filterMenu() const { return m_filter; }
     QListView* listView() const { return m_list; }
@@ -86,10 +93,13 @@ private:
     void refreshDetail();
     void syncSelection();
     void noteNewItems();
-    void playClicked(const QUuid& id);
+    void playClicked(const QUuid& id, const QPoint& where);
+    void sayPlayRefused(const QString& why, const QPoint& where);
 
     Services m_services;
     Player* m_player = nullptr;
+    QString m_playRefusal;
+    FloatingNote* m_playNote = nullptr;
     ThumbnailCache* m_thumbnails = nullptr;
     ThumbnailCache* m_detailThumbnails = nullptr;
     QString m_query;

@@ -87,6 +87,7 @@ bool Player::start(const Recording& recording, double seconds) {
     }
     std::unique_ptr<PlaybackStream> stream = PlaybackStream::open(recording.url(), seconds);
     if (!stream) {
+        setError(QStringLiteral("Sondrelix can't read this recording's file."));
         return false;
     }
     stream->setRate(m_rate);

@@ -49,7 +49,7 @@ public:
     bool isReadAhead() const;
 
     // Stops this recording when it plays, else stops whatever plays and starts it from 0. A
-    // file that cannot be read plays nothing and says nothing.
+    // file that cannot be read plays nothing, and error() says so.
     void toggle(const Recording& recording);
     void stop();
     // Makes sure this recording plays and moves to `seconds`; time shows `seconds` at once.

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
@@ -17,6 +18,7 @@
 #include "core/library/exporter.h"
 #include "core/library/library.h"
 #include "core/platform/app_paths.h"
+#include "core/platform/file_manager.h"
 #include "ui/design/audit_frame.h"
 #include "ui/design/buttons.h"
 #include "ui/design/icons.h"
@@ -74,10 +76,25 @@ RecordingDetail::RecordingDetail(Services services, QWidget* parent)
     });
     m_exporter = new Exporter(this);
     connect(m_exporter, &Exporter::finished, this, [this](const QString& path) {
-        setExportMessage(QStringLiteral("Saved to Downloads as ")
-                         + path.section(QLatin1Char('/'), -1));
-        if (m_services.reveal) {
-            m_services.reveal(path);
+        const QString saved =
+            QStringLiteral("Saved to Downloads as ") + path.section(QLatin1Char('/'), -1);
+        setExportMessage(saved);
+        // Where nothing opens folders, the line says where the file is: once, here, rather
+        // than a message box after every export.
+        QPointer<RecordingDetail> self(this);
+        const auto done = [self, saved, path](bool shown) {
+            if (!shown && self && self->m_exportMessage == saved) {
+                self->setExportMessage(RecordingRules::exportedUnshown(saved, path));
+            }
+        };
+        if (m_services.revealExport) {
+            m_services.revealExport(path, done);
+        } else {
+            RevealOptions options;
+            options.done = [done](RevealOutcome outcome) {
+                done(outcome != RevealOutcome::failed);
+            };
+            revealInFileManager(path, std::move(options));
         }
     });
     connect(m_exporter, &Exporter::failed, this, [this](const QString& message) {
@@ -250,6 +267,8 @@ void RecordingDetail::build() {
 
     m_exportLine = new ThemedLabel(QString(), TypeScale::caption(), TextRole::Dim, this);
     m_exportLine->setWordWrap(true);
+    // A path in it can be selected and copied.
+    m_exportLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(m_exportLine);
     m_fileLine =
         auditMayElide(new ElidedLabel(QString(), TypeScale::caption(), TextRole::Faint, this));

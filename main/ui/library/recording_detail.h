@@ -47,6 +47,10 @@ public:
         ThumbnailCache* thumbnails = nullptr;
         std::function<bool(const QUuid&)> renderPending;  // may be empty
         std::function<void(const QString&)> reveal;       // shows a file in the file manager
+        // Shows an exported file in the file manager, saying nothing itself; `shown` learns
+        // whether anything could (the export's own line then says where the file is). Empty:
+        // the desktop's file manager.
+        std::function<void(const QString& path, std::function<void(bool shown)> done)> revealExport;
     };
     static constexpr int kNotesSaveMs = 500;
 

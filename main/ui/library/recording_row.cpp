@@ -170,8 +170,11 @@ bool RecordingRow::editorEvent(QEvent* event, QAbstractItemModel* model,
         const bool missing =
             m_context.library != nullptr && m_context.library->isMissing(row->recording->id);
         if (mouse->button() == Qt::LeftButton && l.play.contains(at)) {
-            if (!missing) {
-                Q_EMIT playClicked(row->recording->id);
+            const QPoint where = mouse->position().toPoint();
+            if (missing) {
+                Q_EMIT playRefused(QStringLiteral("This recording's file is missing."), where);
+            } else {
+                Q_EMIT playClicked(row->recording->id, where);
             }
             return true;  // the button, not the row
         }

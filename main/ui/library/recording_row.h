@@ -15,7 +15,8 @@ class Transcriber;
 // Paints the rows of the recordings list: a day header, or a recording's band icon, title and
 // star, status line, thumbnail, duration and (audio only) play/stop button. One delegate paints
 // every row, so a library of thousands costs only the rows on screen. A click on the play
-// button is reported through `playClicked`; every other click selects the row as the view does.
+// button is reported through `playClicked` (or `playRefused`, for a file that is missing); every
+// other click selects the row as the view does.
 // Spinners turn by repainting only their own rectangles; the delegate's parent is its view.
 class RecordingRow : public QStyledItemDelegate {
     Q_OBJECT
@@ -38,7 +39,10 @@ public:
                    const QModelIndex& index) override;
 
 Q_SIGNALS:
-    void playClicked(const QUuid& id);
+    // `where`: the click, in the view's viewport.
+    void playClicked(const QUuid& id, const QPoint& where);
+    // The button of a row that cannot play was clicked: `why`, to say there.
+    void playRefused(const QString& why, const QPoint& where);
 
 protected:
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,

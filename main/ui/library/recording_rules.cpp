@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include <QDir>
+
 #include "core/common/formatters.h"
 #include "core/radio/presets.h"
 #include "ui/library/library_rules.h"
@@ -143,6 +145,11 @@ QString rateLabel(float rate) {
         return QStringLiteral("1.5\u00D7");
     }
     return QStringLiteral("%1\u00D7").arg(static_cast<int>(rate));
+}
+
+QString exportedUnshown(const QString& saved, const QString& path) {
+    return saved + QStringLiteral(". Nothing on this computer opens folders; the file is ")
+           + QDir::toNativeSeparators(path);
 }
 
 }  // namespace RecordingRules

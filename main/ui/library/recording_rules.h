@@ -56,6 +56,9 @@ double seekTime(double x, double width, double duration);
 QString detailCaption(const Recording& recording, const QLocale& locale);
 // The detail's file line: "<size> · <file name>".
 QString fileLine(const Recording& recording);
+// An export's line when nothing on this computer could show the file: the line as it was, and
+// where the file is, to open by hand.
+QString exportedUnshown(const QString& saved, const QString& path);
 
 // The rate picker's choices and their labels.
 inline constexpr float kRates[] = {1.0f, 1.5f, 2.0f};

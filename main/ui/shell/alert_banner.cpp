@@ -96,6 +96,8 @@ AlertBanner::AlertBanner(RadioEngine* radio, ActivityLog* log, QWidget* parent)
     line->addWidget(m_headline);
     m_band = new ThemedLabel(QString(), TypeScale::callout(), TextRole::Dim, this);
     line->addWidget(m_band);
+    m_waiting = new ThemedLabel(QString(), TypeScale::callout(), TextRole::Dim, this);
+    line->addWidget(m_waiting);
     text->addLayout(line);
     m_detail = new ThemedLabel(QString(), TypeScale::callout(), TextRole::Dim, this);
     m_detail->setWordWrap(true);
@@ -204,7 +206,9 @@ void AlertBanner::apply() {
         m_band->clear();
         m_detail->setText(AlertText::problemDetail(*problem));
     }
+    m_waiting->setText(AlertText::waitingText(m_timeline.waiting()));
     m_band->setVisible(!m_band->text().isEmpty());
+    m_waiting->setVisible(!m_waiting->text().isEmpty());
     m_detail->setVisible(!m_detail->text().isEmpty());
     m_listen->setVisible(shown.has_value());
     m_headline->setWordWrap(!shown);
@@ -288,4 +292,8 @@ QString AlertBanner::headlineText() const {
 
 QString AlertBanner::detailText() const {
     return m_detail->text();
+}
+
+QString AlertBanner::waitingText() const {
+    return m_waiting->isHidden() ? QString() : m_waiting->text();
 }

@@ -21,7 +21,8 @@ class RadioEngine;
 // (RecordingDot::setAnimationsEnabled, SONDRELIX_SNAPSHOT) it comes and goes at once.
 //
 // It also says what StoreProblems::shared() reports (also what was reported before the window
-// existed): a warning with the problem and, below it, what happens now, until it is closed.
+// existed): a warning with the problem and, below it, what happens now, until it is closed;
+// beside the headline, how many more wait.
 class AlertBanner : public QWidget {
     Q_OBJECT
 
@@ -44,6 +45,8 @@ public:
     bool showsProblem() const;
     QString headlineText() const;
     QString detailText() const;
+    // Says how many more store problems wait behind the one shown; empty when none do.
+    QString waitingText() const;
 
     QSize sizeHint() const override;
 
@@ -68,6 +71,7 @@ private:
     QLabel* m_headline = nullptr;
     QLabel* m_band = nullptr;
     QLabel* m_detail = nullptr;
+    QLabel* m_waiting = nullptr;
     PillButton* m_listen = nullptr;
     QToolButton* m_close = nullptr;
     QVariantAnimation* m_motion = nullptr;

@@ -12,6 +12,11 @@ const StoreProblems::Report* AlertTimeline::shownProblem() const {
     return m_shown || m_problems.empty() ? nullptr : &m_problems.front();
 }
 
+int AlertTimeline::waiting() const {
+    const int problems = static_cast<int>(m_problems.size());
+    return m_shown ? problems : std::max(0, problems - 1);
+}
+
 void AlertTimeline::take(const std::optional<ChannelActivity>& alert) {
     if (alert) {
         m_shown = alert;
@@ -27,14 +32,15 @@ void AlertTimeline::dismiss() {
 }
 
 void AlertTimeline::post(const StoreProblems::Report& report) {
-    using Kind = StoreProblems::Kind;
-    // Each stopped recording is its own: a later one must not hide what the first one kept.
-    if (report.kind == Kind::saveFailed && report.store != StoreProblems::Store::recordings) {
-        for (StoreProblems::Report& waiting : m_problems) {
-            if (waiting.kind == Kind::saveFailed && waiting.store == report.store) {
-                waiting = report;
-                return;
-            }
+    using Store = StoreProblems::Store;
+    // Recordings and band recordings' metadata are many files: one report each folder or file.
+    const bool byPath =
+        report.store == Store::recordings || report.store == Store::recordingMetadata;
+    for (StoreProblems::Report& waiting : m_problems) {
+        if (waiting.kind == report.kind && waiting.store == report.store
+            && (!byPath || waiting.path == report.path)) {
+            waiting = report;
+            return;
         }
     }
     m_problems.push_back(report);
@@ -170,7 +176,22 @@ QString problemDetail(const StoreProblems::Report& report) {
         return reason + QStringLiteral("The samples are kept; ") + report.path
                + QStringLiteral(" is missing.");
     }
-    return reason + QStringLiteral("Sondrelix will try again with your next change.");
+    // Named, so that a person can look at the disk or the folder that refused it.
+    if (!reason.isEmpty()) {
+        reason.chop(2);  // ". "
+        reason += QStringLiteral(": ") + report.path + QStringLiteral(". ");
+    } else {
+        reason = QStringLiteral("Couldn't write ") + report.path + QStringLiteral(". ");
+    }
+    return reason + QStringLiteral("Sondrelix keeps your changes and saves them again shortly.");
+}
+
+QString waitingText(int waiting) {
+    if (waiting <= 0) {
+        return QString();
+    }
+    return waiting == 1 ? QStringLiteral("1 more report waiting")
+                        : QStringLiteral("%1 more reports waiting").arg(waiting);
 }
 
 }  // namespace AlertText

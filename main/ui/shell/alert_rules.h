@@ -14,7 +14,8 @@
 // with the first one's hide, while another channel's alert stays for its own full time.
 //
 // Problems of the stores (a failed save, a damaged file set aside) wait behind a channel alert
-// and stay, one at a time and oldest first, until they are closed: they are said only once.
+// and stay, one at a time and oldest first, until they are closed: they are said only once. A
+// newer report about the same thing takes the older one's place.
 class AlertTimeline {
 public:
     static constexpr int kHideMs = 8000;
@@ -22,6 +23,8 @@ public:
     const std::optional<ChannelActivity>& shown() const { return m_shown; }
     // The store problem on display: the oldest waiting one while no channel alert is shown.
     const StoreProblems::Report* shownProblem() const;
+    // The store problems waiting behind what is on display.
+    int waiting() const;
 
     // A change of the activity log's last alert. A cleared alert leaves the banner alone.
     void take(const std::optional<ChannelActivity>& alert);
@@ -30,8 +33,10 @@ public:
     // "Listen" or the close button: the channel alert if one is shown, else the store problem.
     void dismiss();
 
-    // A new store problem. Another failed save of the same store still waiting is replaced (a
-    // stopped recording never replaces another).
+    // A new store problem. A waiting report of the same kind about the same thing is replaced
+    // where it stands: the same store's, and for recordings and band recording metadata the same
+    // folder's or file's (a later stopped recording says what is true now; what an earlier one
+    // kept is listed in Recordings).
     void post(const StoreProblems::Report& report);
     // The store saved again: its failed save, if still waiting or shown, is no longer true.
     void withdraw(StoreProblems::Store store);
@@ -61,8 +66,11 @@ QString bandName(const QString& presetID);
 
 // "Couldn't save your bookmarks", "Your settings file was damaged".
 QString problemHeadline(const StoreProblems::Report& report);
-// What happens now, with the system's reason or the damaged copy's path:
-// "No space left on device. Sondrelix will try again with your next change."
+// What happens now, with the system's reason and the file, or the damaged copy's path:
+// "No space left on device: /…/bookmarks.json. Sondrelix keeps your changes and saves them again
+// shortly."
 QString problemDetail(const StoreProblems::Report& report);
+// "1 more report waiting", "2 more reports waiting"; empty for none.
+QString waitingText(int waiting);
 
 }  // namespace AlertText

@@ -24,7 +24,6 @@ std::variant<Recording, QString> recording(const CaptureRules::Replay& replay,
     record.presetID = QStringLiteral("fm");
     record.started = now;
     record.sampleRate = replay.sampleRate;
-    record.peakDB = -120;
 
     const QString extension = QFileInfo(path).suffix().toLower();
     const bool described = extension == QLatin1String("sigmf-meta")

@@ -5,10 +5,14 @@
 #include <array>
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QLoggingCategory>
+#include <QMessageBox>
 #include <QScreen>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -21,10 +25,17 @@
 #include "ui/shell/alert_banner.h"
 #include "ui/shell/bottom_bar.h"
 #include "ui/shell/main_menu.h"
+#include "ui/shell/quit_rules.h"
 #include "ui/shell/screen_factory.h"
 #include "ui/shell/sheet_hooks.h"
 #include "ui/shell/sidebar.h"
 #include "ui/shell/window_size_rules.h"
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcQuit, "sondrelix.stores")
+
+}  // namespace
 
 MainWindow::MainWindow(AppContext context, const Screen& start, Updater* updater, QWidget* parent)
     : QMainWindow(parent), m_context(std::move(context)), m_screen(start) {
@@ -149,8 +160,58 @@ void MainWindow::rememberSize() const {
     });
 }
 
+QMessageBox* MainWindow::unsavedQuestion() const {
+    return m_unsavedQuestion.data();
+}
+
+bool MainWindow::closingEndsProgram() const {
+    if (!QApplication::quitOnLastWindowClosed()) {
+        return false;
+    }
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::none_of(windows.begin(), windows.end(), [this](const QWidget* widget) {
+        return widget != this && qobject_cast<const MainWindow*>(widget) != nullptr
+               && widget->isVisible();
+    });
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     rememberSize();
+    if (m_unsavedQuestion) {
+        // Already asked: the answer decides.
+        event->ignore();
+        m_unsavedQuestion->raise();
+        return;
+    }
+    if (!m_quitAnyway && closingEndsProgram()) {
+        // A change a store could not save (a full disk) is written again now; whatever still
+        // fails is asked about, never dropped unseen.
+        const std::vector<StoreProblems::Report> unsaved = QuitRules::saveBeforeQuit(m_context);
+        if (!unsaved.empty()) {
+            event->ignore();
+            m_unsavedQuestion = askToConfirmOrRetry(
+                this, QuitRules::unsavedQuestion(unsaved),
+                QString::fromLatin1(QuitRules::kTryAgain),
+                [this] {
+                    m_unsavedQuestion = nullptr;
+                    QTimer::singleShot(0, this, &QWidget::close);
+                },
+                [this, unsaved] {
+                    m_unsavedQuestion = nullptr;
+                    for (const StoreProblems::Report& report : unsaved) {
+                        qCWarning(lcQuit).noquote()
+                            << "quit without saving" << report.path << "-" << report.reason;
+                    }
+                    m_quitAnyway = true;
+                    QTimer::singleShot(0, this, &QWidget::close);
+                },
+                this);
+            // Answered (Cancel too): the next close asks afresh.
+            connect(m_unsavedQuestion, &QDialog::finished, this,
+                    [this] { m_unsavedQuestion = nullptr; });
+            return;
+        }
+    }
     QMainWindow::closeEvent(event);
 }
 

@@ -2,11 +2,13 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include "ui/shell/app_context.h"
 
 class AlertBanner;
 class MainMenu;
+class QMessageBox;
 class QVBoxLayout;
 class Sidebar;
 class Updater;
@@ -42,6 +44,9 @@ public:
     void restoreSize();
     // Keeps the window's size for the next start; done on closing.
     void rememberSize() const;
+    // The question asked when closing the last window would lose changes a store could not
+    // save (Try Again, Quit Anyway, Cancel); null when none is open.
+    QMessageBox* unsavedQuestion() const;
 
 Q_SIGNALS:
     void screenChanged();
@@ -56,6 +61,7 @@ protected:
 
 private:
     void followActivity();
+    bool closingEndsProgram() const;
     void orderTabStops();
     void paintGround();
 
@@ -70,6 +76,8 @@ private:
     QWidget* m_toolbar = nullptr;
     QWidget* m_bar = nullptr;
     MainMenu* m_menu = nullptr;
+    QPointer<QMessageBox> m_unsavedQuestion;
+    bool m_quitAnyway = false;
     bool m_shown = false;
     bool m_followsActivity = true;
 };

@@ -8,6 +8,8 @@
 #include <QVBoxLayout>
 
 #include "core/engine/radio_engine.h"
+#include "core/station/remote_listener.h"
+#include "core/station/station_store.h"
 #include "ui/design/buttons.h"
 #include "ui/design/icon_tile.h"
 #include "ui/design/icons.h"
@@ -124,6 +126,19 @@ NowPlayingBar::NowPlayingBar(const AppContext& context, std::function<Screen()> 
           &RadioEngine::recordingIQChanged, &RadioEngine::statsChanged, &RadioEngine::volumeChanged,
           &RadioEngine::replayingChanged, &RadioEngine::audioFailureChanged}) {
         connect(&m_radio, signal, this, &NowPlayingBar::refresh);
+    }
+    // Listening through a paired station shows on the idle row, with its sound or the lack of it.
+    if (StationStore* stations = m_context.stations) {
+        const auto follow = [this, stations] {
+            if (const RemoteListener* listener = stations->listener()) {
+                connect(listener, &RemoteListener::audioFailureChanged, this,
+                        &NowPlayingBar::refresh, Qt::UniqueConnection);
+            }
+            refresh();
+        };
+        connect(stations, &StationStore::listenerChanged, this, follow);
+        connect(stations, &StationStore::stationsChanged, this, &NowPlayingBar::refresh);
+        follow();
     }
     rebuild();
 }
@@ -250,9 +265,12 @@ void NowPlayingBar::buildIdle(QHBoxLayout* row) {
     dot->setAutoFillBackground(false);
     auto* text = label(QString(), TypeScale::callout(), TextRole::Dim, m_row);
     auto* status = label(QString(), TypeScale::caption(), TextRole::Faint, m_row);
+    auto* noSound =
+        label(QStringLiteral("No sound"), TypeScale::captionStrong(), TextRole::Primary, m_row);
     row->addWidget(dot);
     row->addWidget(text);
     row->addWidget(status);
+    row->addWidget(noSound);
     row->addStretch(1);
     dot->setProperty("dotColour", receiver ? t.textFaint : t.red);
     m_idleDot = dot;
@@ -270,11 +288,32 @@ void NowPlayingBar::buildIdle(QHBoxLayout* row) {
         });
         connect(scan, &QAbstractButton::clicked, this, [this] { m_radio.startScan(); });
     }
-    m_refreshers.push_back([this, text, status, receiver] {
-        text->setText(receiver ? QStringLiteral("Receiver ready")
-                               : QStringLiteral("No receiver. Plug in the USB receiver to start."));
+    m_refreshers.push_back([this, text, status, noSound, receiver] {
+        // This computer listens through a paired station: that is what plays, or does not.
+        const RemoteListener* station =
+            m_context.stations != nullptr ? m_context.stations->listener() : nullptr;
+        if (station != nullptr) {
+            text->setText(QStringLiteral("Listening through ") + station->station().name);
+        } else {
+            text->setText(receiver
+                              ? QStringLiteral("Receiver ready")
+                              : QStringLiteral("No receiver. Plug in the USB receiver to start."));
+        }
         status->setText(m_radio.status());
-        status->setVisible(receiver && now_playing::showsIdleStatus(m_radio.status()));
+        status->setVisible(station == nullptr && receiver
+                           && now_playing::showsIdleStatus(m_radio.status()));
+        const std::optional<QString> failure =
+            station != nullptr ? station->audioFailure() : std::nullopt;
+        const QString tip = now_playing::noSoundTip(failure.value_or(QString()));
+        if (noSound->toolTip() != tip) {
+            noSound->setToolTip(tip);
+        }
+        if (noSound->palette().color(QPalette::WindowText) != themeFor(this).amber) {
+            QPalette p = noSound->palette();
+            p.setColor(QPalette::WindowText, themeFor(this).amber);
+            noSound->setPalette(p);
+        }
+        noSound->setVisible(failure.has_value());
     });
 }
 

@@ -6,8 +6,8 @@
 class QSocketNotifier;
 
 // Turns SIGTERM, SIGINT and SIGHUP (a logout, Ctrl+C in the terminal, a service stop) into an
-// ordinary quit on the main thread, so the radio is stopped and the settings and the activity
-// log are saved as when the user quits from the menu. The handler only writes a byte to a pipe.
+// ordinary quit on the main thread, so the radio is stopped and the stores are saved as when the
+// user quits from the menu. The handler only writes a byte to a pipe.
 class QuitSignals : public QObject {
     Q_OBJECT
 

@@ -112,8 +112,8 @@ QString bookmarkSymbol(double frequencyHz) {
 QString station(const std::optional<StationListening>& listening, std::optional<bool> reachable,
                 const StationLive* live) {
     if (listening) {
-        return frequency(listening->frequency, listening->mode)
-               + QStringLiteral(" \u00B7 listening");
+        return frequency(listening->frequency, listening->mode) + kDot
+               + (listening->sound ? QStringLiteral("listening") : QStringLiteral("no sound"));
     }
     if (reachable == true && live) {
         const QString& activity = live->activity;

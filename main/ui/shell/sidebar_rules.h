@@ -44,6 +44,7 @@ QString bookmarkSymbol(double frequencyHz);
 struct StationListening {
     double frequency = 0;  // Hz
     DemodMode mode;
+    bool sound = true;  // false while this computer's sound output is missing
 };
 // A paired station's row, first rule that applies: listening to it from here; its live activity
 // while it answers; "Offline" after a failed poll; "Connecting…" before the first answer.

@@ -95,6 +95,17 @@ SidebarStations::SidebarStations(StationStore* store, QWidget* parent)
                             &StationStore::refusalsChanged, &StationStore::keysChanged}) {
             connect(m_store, signal, this, &SidebarStations::scheduleRefresh);
         }
+        // Whether the session's sound plays shows on its row.
+        connect(m_store, &StationStore::listenerChanged, this, [this] {
+            if (const RemoteListener* listener = m_store->listener()) {
+                connect(listener, &RemoteListener::audioFailureChanged, this,
+                        &SidebarStations::scheduleRefresh, Qt::UniqueConnection);
+            }
+        });
+        if (const RemoteListener* listener = m_store->listener()) {
+            connect(listener, &RemoteListener::audioFailureChanged, this,
+                    &SidebarStations::scheduleRefresh, Qt::UniqueConnection);
+        }
     }
     refreshNow();
 }
@@ -157,7 +168,8 @@ void SidebarStations::refreshTexts() {
         const bool listening = listener && listener->station().id == station.id;
         std::optional<SidebarText::StationListening> heard;
         if (listening) {
-            heard = SidebarText::StationListening{listener->frequency(), listener->mode()};
+            heard = SidebarText::StationListening{listener->frequency(), listener->mode(),
+                                                  !listener->audioFailure().has_value()};
         }
         const auto reach = m_store->reachable().find(station.id);
         const std::optional<bool> reachable =

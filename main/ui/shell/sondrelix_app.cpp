@@ -2,6 +2,7 @@
 #include "ui/shell/sondrelix_app.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QTimer>
 
 #include "core/common/atomic_file.h"
@@ -25,12 +26,15 @@
 #include "ui/shell/capture_rules.h"
 #include "ui/shell/debug_capture.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/quit_rules.h"
 #include "ui/shell/sheet_hooks.h"
 #include "ui/shell/updater.h"
 
 SondrelixApp::SondrelixApp() : SondrelixApp(Options{}) {}
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcQuit, "sondrelix.stores")
 
 // Every file the stores write whole, beside which a kill can leave a temporary file.
 QStringList storeFiles(const QString& activityPath) {
@@ -190,6 +194,10 @@ void SondrelixApp::terminate() {
     }
     m_uploads->stop();
     m_radio->stop();
-    m_radio->save();
-    m_activityLog->save();
+    // Every store with changes it could not save tries once more. A quit from a signal (a
+    // logout) cannot ask: what still fails is logged.
+    for (const StoreProblems::Report& report : QuitRules::saveBeforeQuit(m_context)) {
+        qCWarning(lcQuit).noquote()
+            << "quitting without saving" << report.path << "-" << report.reason;
+    }
 }

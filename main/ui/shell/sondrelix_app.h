@@ -53,7 +53,8 @@ public:
 
     // What a window's first showing does, in order; each window runs it.
     void appear(MainWindow* window);
-    // The termination actions: stop the radio, save its settings and the activity log.
+    // The termination actions: stop the radio, save its settings and the activity log, and save
+    // again every store whose last save failed.
     void terminate();
 
     int appearCount() const { return m_appearCount; }

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
+#include "core/common/atomic_file.h"
 #include "core/common/store_problems.h"
 #include "core/library/library.h"
 #include "core/library/library_file.h"
@@ -264,6 +266,35 @@ inline std::vector<StoreKind> everyStore(bool withMetadata) {
                          &detail::make<detail::RecordingMetadata>});
     }
     return kinds;
+}
+
+// The store's file in a folder of its own under `base` ("<base>/<file name><suffix>/<file
+// name>"), the folder made; empty when it could not be.
+inline QString fileInOwnFolder(const QString& base, const StoreKind& kind, const QString& suffix) {
+    const QString folder = base + QLatin1Char('/') + QLatin1String(kind.fileName) + suffix;
+    if (!QDir().mkpath(folder)) {
+        return QString();
+    }
+    return folder + QLatin1Char('/') + QLatin1String(kind.fileName);
+}
+
+// Opens the store on `path`, makes change `n` and closes it again: what it saved.
+inline std::optional<QByteArray> savedChange(const StoreKind& kind, const QString& path, int n) {
+    kind.open(path)->change(n);
+    return readWholeFile(path);
+}
+
+// The store opened on a file it cannot use, then given change 1: what it held when it opened, and
+// the reports it made while opening.
+struct Reopened {
+    std::optional<int> held;
+    std::vector<StoreProblems::Report> reports;
+};
+inline Reopened reopenAndChange(const StoreKind& kind, const QString& path) {
+    const std::unique_ptr<OpenStore> store = kind.open(path);
+    Reopened reopened{store->last(), StoreProblems::shared().takePending()};
+    store->change(1);
+    return reopened;
 }
 
 }  // namespace storetest

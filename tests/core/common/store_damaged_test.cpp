@@ -23,30 +23,24 @@ TEST(DamagedStores, AreSetAsideAsTheyWereAndReported) {
     for (const storetest::StoreKind& kind : storetest::everyStore(false)) {
         for (const bool cutOff : {true, false}) {
             SCOPED_TRACE(std::string(kind.name) + (cutOff ? ", cut off" : ", not its text"));
-            const QString folder = QString::fromStdString(dir.file(kind.fileName))
-                                   + (cutOff ? QStringLiteral(".cut") : QStringLiteral(".png"));
-            ASSERT_TRUE(QDir().mkpath(folder));
-            const QString path = folder + QLatin1Char('/') + QLatin1String(kind.fileName);
-            kind.open(path)->change(7);
-            const std::optional<QByteArray> original = readWholeFile(path);
+            const QString path = storetest::fileInOwnFolder(
+                QString::fromStdString(dir.path()), kind,
+                cutOff ? QStringLiteral(".cut") : QStringLiteral(".png"));
+            ASSERT_FALSE(path.isEmpty());
+            const std::optional<QByteArray> original = storetest::savedChange(kind, path, 7);
             ASSERT_TRUE(original.has_value());
             const QByteArray damaged =
                 cutOff ? original->left(original->size() / 2) : QByteArray("\x89PNG\r\n\x1a\n", 8);
             ASSERT_TRUE(writeFileAtomically(path, damaged));
             problems.takePending();
 
-            QString aside;
-            {
-                const std::unique_ptr<storetest::OpenStore> store = kind.open(path);
-                EXPECT_EQ(store->last(), std::nullopt);
-                const std::vector<StoreProblems::Report> reports = problems.takePending();
-                ASSERT_EQ(reports.size(), 1u);
-                EXPECT_EQ(reports[0].kind, Kind::setAside);
-                EXPECT_EQ(reports[0].store, kind.store);
-                aside = reports[0].path;
-                EXPECT_TRUE(aside.startsWith(path + QLatin1Char('.'))) << aside.toStdString();
-                store->change(1);
-            }
+            const storetest::Reopened reopened = storetest::reopenAndChange(kind, path);
+            EXPECT_EQ(reopened.held, std::nullopt);
+            ASSERT_EQ(reopened.reports.size(), 1u);
+            EXPECT_EQ(reopened.reports[0].kind, Kind::setAside);
+            EXPECT_EQ(reopened.reports[0].store, kind.store);
+            const QString aside = reopened.reports[0].path;
+            EXPECT_TRUE(aside.startsWith(path + QLatin1Char('.'))) << aside.toStdString();
             EXPECT_EQ(readWholeFile(aside), damaged);
             EXPECT_EQ(kind.open(path)->last(), 1);
             EXPECT_TRUE(problems.takePending().empty());

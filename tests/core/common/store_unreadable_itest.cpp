@@ -32,12 +32,11 @@ TEST(UnreadableStores, AreSetAsideReportedAndNeverReplaced) {
     for (const storetest::StoreKind& kind : storetest::everyStore(false)) {
         for (const bool asFolder : {false, true}) {
             SCOPED_TRACE(std::string(kind.name) + (asFolder ? ", a folder" : ", mode 000"));
-            const QString folder = QString::fromStdString(dir.file(kind.fileName))
-                                   + (asFolder ? QStringLiteral(".folder") : QStringLiteral(".0"));
-            ASSERT_TRUE(QDir().mkpath(folder));
-            const QString path = folder + QLatin1Char('/') + QLatin1String(kind.fileName);
-            kind.open(path)->change(7);
-            const std::optional<QByteArray> original = readWholeFile(path);
+            const QString path = storetest::fileInOwnFolder(
+                QString::fromStdString(dir.path()), kind,
+                asFolder ? QStringLiteral(".folder") : QStringLiteral(".0"));
+            ASSERT_FALSE(path.isEmpty());
+            const std::optional<QByteArray> original = storetest::savedChange(kind, path, 7);
             ASSERT_TRUE(original.has_value());
             const QString inside = path + QStringLiteral("/kept");
             if (asFolder) {
@@ -49,19 +48,14 @@ TEST(UnreadableStores, AreSetAsideReportedAndNeverReplaced) {
             }
             problems.takePending();
 
-            QString aside;
-            {
-                const std::unique_ptr<storetest::OpenStore> store = kind.open(path);
-                EXPECT_EQ(store->last(), std::nullopt);
-                const std::vector<StoreProblems::Report> reports = problems.takePending();
-                ASSERT_EQ(reports.size(), 1u);
-                EXPECT_EQ(reports[0].kind, Kind::unreadable);
-                EXPECT_EQ(reports[0].store, kind.store);
-                EXPECT_FALSE(reports[0].reason.isEmpty());
-                aside = reports[0].path;
-                EXPECT_TRUE(aside.startsWith(path + QLatin1Char('.'))) << aside.toStdString();
-                store->change(1);
-            }
+            const storetest::Reopened reopened = storetest::reopenAndChange(kind, path);
+            EXPECT_EQ(reopened.held, std::nullopt);
+            ASSERT_EQ(reopened.reports.size(), 1u);
+            EXPECT_EQ(reopened.reports[0].kind, Kind::unreadable);
+            EXPECT_EQ(reopened.reports[0].store, kind.store);
+            EXPECT_FALSE(reopened.reports[0].reason.isEmpty());
+            const QString aside = reopened.reports[0].path;
+            EXPECT_TRUE(aside.startsWith(path + QLatin1Char('.'))) << aside.toStdString();
 
             if (asFolder) {
                 EXPECT_EQ(readWholeFile(aside + QStringLiteral("/kept")), original);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/diagnostics/settings_rules.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include "core/diagnostics/first_run.h"
@@ -98,6 +99,39 @@ TEST(FirstRunGuide, ReadsTheFlagTheSettingsFileAndTheEnvironment) {
     FirstRun::markDone(store);
     EXPECT_FALSE(FirstRun::shouldShow(store, fresh));
     EXPECT_EQ(store.boolValue(FirstRun::kDoneKey), true);
+}
+
+// An earlier start shows in the stores' folder even when the settings file cannot be read: a
+// copy of it set aside, or another store's file. The guide then stays away (it would cover the
+// banner that explains the copy).
+TEST(FirstRunGuide, AnEarlierStartShowsInTheStoresFolder) {
+    struct Row {
+        const char* file;  // written beside settings.json
+        const char* bytes;
+        bool shows;
+    };
+    const Row rows[] = {
+        {"settings.json",                             "{ not json", false}, // set aside by the engine later
+        {"settings.json.damaged",                     "{ not json", false},
+        {"settings.json.unreadable-20260302T100000Z", "{}",         false},
+        {"bookmarks.json",                            "[]",         false},
+        {"library.json.damaged",                      "[",          false},
+        {"activity.json",                             "{}",         false},
+        {"notes.txt",                                 "mine",       true },
+        {"settings.json-backup",                      "{}",         true },
+    };
+    testsupport::ScopedEnv noShot("SONDRELIX_DEBUG_SHOT", std::nullopt);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        testsupport::TempDir dir;
+        PreferenceStore store(QString::fromStdString(dir.file("preferences.json")));
+        QFile file(QString::fromStdString(dir.file(row.file)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(row.bytes);
+        file.close();
+        EXPECT_EQ(FirstRun::shouldShow(store, QString::fromStdString(dir.file("settings.json"))),
+                  row.shows);
+    }
 }
 
 }  // namespace

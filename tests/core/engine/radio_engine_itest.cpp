@@ -18,10 +18,13 @@
 #include <gtest/gtest.h>
 #include <libusb.h>
 
+#include "core/common/atomic_file.h"
 #include "core/common/queued_call.h"
 #include "core/engine/dsp_worker.h"
 #include "core/engine/engine_capture.h"
 #include "core/engine/radio_engine.h"
+#include "core/library/library.h"
+#include "core/library/library_file.h"
 #include "core/library/sigmf_writer.h"
 #include "core/platform/app_paths.h"
 #include "core/platform/notifier.h"
@@ -470,6 +473,39 @@ TEST_F(RadioEngineTest, BandRecordingHoldsTheCentreAndIsListed) {
     EXPECT_EQ(entry.title, QStringLiteral("Band around 104.3 MHz"));
     EXPECT_EQ(entry.sampleRate, 2'400'000.0);
     EXPECT_GT(entry.duration, 0.0);
+    engine->setLibrary(nullptr);
+}
+
+// A band recording the person stops is in the library's file when Stop returns: a kill at once
+// after it must not bring it back as a recording a crash left behind.
+TEST_F(RadioEngineTest, AStoppedBandRecordingIsInTheLibraryFileWhenStopReturns) {
+    listenToBroadcast();
+    ASSERT_EQ(engine->activity(), Activity::listening);
+    const QString path = QDir(AppPaths::support()).filePath(QStringLiteral("stop-library.json"));
+    Library library(path, false);
+    engine->setLibrary(&library);
+    engine->toggleBandRecording();
+    ASSERT_TRUE(engine->recordingIQ());
+    // Some samples on disk, so that the recording is kept.
+    const QDir folder(AppPaths::recordings());
+    ASSERT_TRUE(waitUntil([&] {
+        for (const QFileInfo& file :
+             folder.entryInfoList({QStringLiteral("*.sigmf-data")}, QDir::Files)) {
+            if (file.size() > 0) {
+                return true;
+            }
+        }
+        return false;
+    }));
+    engine->toggleBandRecording();
+    ASSERT_FALSE(engine->recordingIQ());
+    const std::optional<QByteArray> stored = readWholeFile(path);  // no event loop ran since
+    ASSERT_TRUE(stored.has_value());
+    const LibraryFile::Decoded decoded = LibraryFile::decode(*stored);
+    ASSERT_EQ(decoded.items.size(), 1u);
+    EXPECT_EQ(decoded.items.front().kind, Recording::Kind::band);
+    EXPECT_EQ(decoded.items.front().id, library.items().front().id);
+    engine->stop();
     engine->setLibrary(nullptr);
 }
 

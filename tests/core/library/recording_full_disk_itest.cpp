@@ -60,8 +60,18 @@ protected:
 
     QStringList files() const { return QDir(m_folder).entryList(QDir::Files, QDir::Name); }
 
+    // A band recorder into the test's folder; its failures gather in m_failures.
+    std::unique_ptr<BandRecorder> bandRecorder() {
+        BandRecorder::Environment env;
+        env.folder = m_folder;
+        return BandRecorder::create(
+            QStringLiteral("Band 104.3 MHz"), 2'400'000.0, 104.3e6,
+            [this](const RecordingFailure& failure) { m_failures.push_back(failure); }, env);
+    }
+
     QString m_disk;
     QString m_folder;
+    std::vector<RecordingFailure> m_failures;
 };
 
 AudioRecorder::Environment inFolder(const QString& folder) {
@@ -139,12 +149,8 @@ TEST_F(FullDiskTest, TransmissionsOnAFullDiskLeaveNothingBehind) {
 // and described, the metadata beside them.
 TEST_F(FullDiskTest, BandRecordingKeepsWhatReachedTheDisk) {
     leave(64 * 1024);
-    std::vector<RecordingFailure> failures;
-    BandRecorder::Environment env;
-    env.folder = m_folder;
-    auto recorder = BandRecorder::create(
-        QStringLiteral("Band 104.3 MHz"), 2'400'000.0, 104.3e6,
-        [&](const RecordingFailure& failure) { failures.push_back(failure); }, env);
+    std::vector<RecordingFailure>& failures = m_failures;
+    const std::unique_ptr<BandRecorder> recorder = bandRecorder();
     ASSERT_TRUE(recorder);
     const std::vector<float> block(16'384, 0.5f);
     for (int i = 0; i < 100 && failures.empty(); ++i) {
@@ -171,12 +177,8 @@ TEST_F(FullDiskTest, BandRecordingKeepsWhatReachedTheDisk) {
 // banner said "The samples are kept; ….sigmf-meta is missing." beside a file of 0 bytes.
 TEST_F(FullDiskTest, BandRecordingThatHoldsNothingLeavesNothing) {
     leave(0);
-    std::vector<RecordingFailure> failures;
-    BandRecorder::Environment env;
-    env.folder = m_folder;
-    auto recorder = BandRecorder::create(
-        QStringLiteral("Band 104.3 MHz"), 2'400'000.0, 104.3e6,
-        [&](const RecordingFailure& failure) { failures.push_back(failure); }, env);
+    std::vector<RecordingFailure>& failures = m_failures;
+    const std::unique_ptr<BandRecorder> recorder = bandRecorder();
     ASSERT_TRUE(recorder);
     const std::vector<float> block(16'384, 0.5f);
     recorder->write(block.data(), block.size());
@@ -193,12 +195,8 @@ TEST_F(FullDiskTest, BandRecordingThatHoldsNothingLeavesNothing) {
 // that came free: the samples are kept, and the missing metadata is said once, truthfully.
 TEST_F(FullDiskTest, MetadataThatStillDoesNotFitIsSaidBesideKeptSamples) {
     leave(0);
-    std::vector<RecordingFailure> failures;
-    BandRecorder::Environment env;
-    env.folder = m_folder;
-    auto recorder = BandRecorder::create(
-        QStringLiteral("Band 104.3 MHz"), 2'400'000.0, 104.3e6,
-        [&](const RecordingFailure& failure) { failures.push_back(failure); }, env);
+    std::vector<RecordingFailure>& failures = m_failures;
+    const std::unique_ptr<BandRecorder> recorder = bandRecorder();
     ASSERT_TRUE(recorder);
     EXPECT_TRUE(StoreProblems::shared().takePending().empty());  // tried again at the end
     // Room comes free (another program deleted something) and the samples take it all.

@@ -28,9 +28,9 @@ std::set<std::string> keysOf(const json& j) {
     return keys;
 }
 
-const std::set<std::string> kAlwaysWritten = {
-    "id",      "kind",     "trigger", "fileName",   "title",  "frequency", "mode",
-    "started", "duration", "bytes",   "sampleRate", "peakDB", "notes",     "starred"};
+const std::set<std::string> kAlwaysWritten = {"id",         "kind",  "trigger", "fileName", "title",
+                                              "frequency",  "mode",  "started", "duration", "bytes",
+                                              "sampleRate", "notes", "starred"};
 
 Recording audioClip() {
     Recording r;
@@ -66,6 +66,10 @@ Recording openedFile() {
 
 TEST(RecordingJson, WritesRequiredKeysAndOnlyPresentOptionals) {
     Recording audio = audioClip();
+    std::set<std::string> withPeak = kAlwaysWritten;
+    withPeak.insert("peakDB");
+    EXPECT_EQ(keysOf(toJson(audio)), withPeak);
+    audio.peakDB.reset();  // a recording listed again after a crash
     EXPECT_EQ(keysOf(toJson(audio)), kAlwaysWritten);
     audio.presetID = QStringLiteral("air");
     std::set<std::string> withPreset = kAlwaysWritten;
@@ -75,6 +79,7 @@ TEST(RecordingJson, WritesRequiredKeysAndOnlyPresentOptionals) {
     Recording band = audioClip();
     band.kind = Recording::Kind::band;
     band.iqFormat = IQFormat::ci16;
+    band.peakDB.reset();  // never measured
     const json bandJson = toJson(band);
     EXPECT_EQ(bandJson.at("iqFormat"), "ci16_le");
     EXPECT_EQ(bandJson.at("kind"), "band");
@@ -100,6 +105,12 @@ TEST(RecordingJson, WritesRequiredKeysAndOnlyPresentOptionals) {
     const Recording back = recordingFromJson(toJson(silent));
     EXPECT_EQ(back.peakDB, -120.0f);
     EXPECT_EQ(back.duration, 0.0);
+
+    // A peak never measured (listed again after a crash, a band recording) is not made up.
+    Recording unmeasured = audioClip();
+    unmeasured.peakDB.reset();
+    EXPECT_FALSE(toJson(unmeasured).contains("peakDB"));
+    EXPECT_EQ(recordingFromJson(toJson(unmeasured)).peakDB, std::nullopt);
 }
 
 TEST(RecordingJson, RoundTripsEveryField) {
@@ -128,7 +139,7 @@ TEST(RecordingJson, DecodingIsStrict) {
     const Row rows[] = {
         {"no_notes",            "notes",           nullptr,                                       false},
         {"no_starred",          "starred",         nullptr,                                       false},
-        {"no_peak",             "peakDB",          nullptr,                                       false},
+        {"no_peak",             "peakDB",          nullptr,                                       true },
         {"no_started",          "started",         nullptr,                                       false},
         {"no_transcript",       "transcript",      nullptr,                                       true },
         {"no_data_offset",      "dataOffset",      nullptr,                                       true },

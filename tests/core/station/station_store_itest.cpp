@@ -4,6 +4,8 @@
 #include <memory>
 
 #include <QDir>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 #include <gtest/gtest.h>
 
@@ -409,6 +411,47 @@ TEST_F(StoreAgainstFake, AFirstAlertAtTimeZeroSetsNoMarker) {
         store->loadAlerts(paired, [&] { done = true; });
         ASSERT_TRUE(waitFor([&] { return done; }));
         EXPECT_FALSE(preferences.value("stations.alertsSeen").has_value());
+    }
+}
+
+// The stand-in station's scenes offer recordings a person can play: each listed clip is served as
+// a WAV holding sound for as long as the list says.
+TEST_F(StoreAgainstFake, SceneRecordingsAreListedAndHoldTheirSound) {
+    makeStore();
+    const PairedStation paired = pairedFake();
+    fakestation::offerSceneRecordings(station, 1'710'000'000);
+    const auto clips =
+        await<StationClips>([&](auto done) { store->clips(paired, QString(), &context, done); });
+    ASSERT_TRUE(clips.ok());
+    ASSERT_EQ(clips.value().clips.size(), fakestation::sceneRecordings().size());
+    QNetworkAccessManager network;
+    for (const StationClips::Clip& clip : clips.value().clips) {
+        SCOPED_TRACE(clip.file.toStdString());
+        EXPECT_LT(clip.start, 1'710'000'000.0);
+        QNetworkReply* reply = network.get(QNetworkRequest(store->clipURL(paired, clip)));
+        ASSERT_TRUE(waitFor([&] { return reply->isFinished(); }));
+        const QByteArray wav = reply->readAll();
+        reply->deleteLater();
+        ASSERT_GT(wav.size(), 44);
+        EXPECT_EQ(wav.left(4), QByteArray("RIFF"));
+        EXPECT_EQ(wav.mid(8, 8), QByteArray("WAVEfmt "));
+        const auto le32 = [&](int at) {
+            return static_cast<std::uint32_t>(static_cast<unsigned char>(wav[at]))
+                   | static_cast<std::uint32_t>(static_cast<unsigned char>(wav[at + 1])) << 8
+                   | static_cast<std::uint32_t>(static_cast<unsigned char>(wav[at + 2])) << 16
+                   | static_cast<std::uint32_t>(static_cast<unsigned char>(wav[at + 3])) << 24;
+        };
+        const std::uint32_t rate = le32(24);
+        const std::uint32_t bytes = le32(40);
+        ASSERT_EQ(static_cast<qsizetype>(bytes), wav.size() - 44);
+        EXPECT_NEAR(static_cast<double>(bytes) / (2.0 * rate), clip.duration, 1.0 / rate);
+        int loudest = 0;
+        for (qsizetype at = 44; at + 1 < wav.size(); at += 2) {
+            const auto sample = static_cast<std::int16_t>(
+                static_cast<unsigned char>(wav[at]) | static_cast<unsigned char>(wav[at + 1]) << 8);
+            loudest = std::max(loudest, std::abs(static_cast<int>(sample)));
+        }
+        EXPECT_GT(loudest, 3'000);  // sound, not silence
     }
 }
 

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "fake_station.h"
 
+#include <cmath>
+#include <cstdint>
+#include <numbers>
 #include <stdexcept>
 
 #include <httplib.h>
@@ -362,6 +365,96 @@ void FakeStation::handle(const httplib::Request& req, httplib::Response& res) {
         answerStream(req, res, std::move(plan));
     } else {
         answerJson(res, 404, R"({"error":"Not found"})");
+    }
+}
+
+namespace {
+
+// Syllables of a voice-like buzz: a falling pitch with its harmonics, about four syllables a
+// second, with short pauses between words.
+std::string speechLikeWav(double seconds, double pitchHz) {
+    constexpr int kRate = 16'000;
+    const auto samples = static_cast<std::uint32_t>(std::lround(seconds * kRate));
+    std::string data;
+    data.reserve(samples * 2);
+    double phase = 0;
+    for (std::uint32_t i = 0; i < samples; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        const double syllable = std::fmod(t * 4.0, 1.0);
+        const bool pause = std::fmod(t, 1.3) > 1.1;
+        const double envelope = pause ? 0.0 : std::sin(std::numbers::pi * syllable);
+        const double pitch = pitchHz * (1.1 - 0.2 * std::fmod(t, 1.3) / 1.3);
+        phase += 2 * std::numbers::pi * pitch / kRate;
+        double v = 0;
+        for (int h = 1; h <= 5; ++h) {
+            v += std::sin(h * phase) / h;
+        }
+        const auto sample = static_cast<std::int16_t>(std::lround(9000.0 * envelope * v / 2.3));
+        data.push_back(static_cast<char>(sample & 0xff));
+        data.push_back(static_cast<char>((sample >> 8) & 0xff));
+    }
+    const auto le32 = [](std::uint32_t v) {
+        return std::string{static_cast<char>(v), static_cast<char>(v >> 8),
+                           static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+    };
+    const auto le16 = [](std::uint16_t v) {
+        return std::string{static_cast<char>(v), static_cast<char>(v >> 8)};
+    };
+    return "RIFF" + le32(static_cast<std::uint32_t>(36 + data.size())) + "WAVEfmt " + le32(16)
+           + le16(1) + le16(1) + le32(kRate) + le32(kRate * 2) + le16(2) + le16(16) + "data"
+           + le32(static_cast<std::uint32_t>(data.size())) + data;
+}
+
+struct SceneCall {
+    const char* file;
+    double duration;
+    double pitchHz;
+    long long secondsAgo;
+    long long freq;
+    const char* band;
+    const char* mode;
+    const char* text;  // empty: not transcribed yet
+};
+
+constexpr SceneCall kSceneCalls[] = {
+    {"marina-call.wav",     4.5, 140, 240,   156'800'000, "Marine",  "NFM",
+     "Marina, this is Blue Heron requesting a berth for tonight."             },
+    {"radio-check.wav",     3.0, 210, 1'500, 145'500'000, "2 m",     "NFM",
+     "Anyone on frequency for a radio check? Over."                           },
+    {"tower-departure.wav", 6.0, 120, 3'000, 118'100'000, "Airband", "AM",  ""},
+};
+
+}  // namespace
+
+std::vector<SceneRecording> sceneRecordings() {
+    std::vector<SceneRecording> recordings;
+    for (const SceneCall& call : kSceneCalls) {
+        recordings.push_back(
+            {call.file, call.duration, speechLikeWav(call.duration, call.pitchHz)});
+    }
+    return recordings;
+}
+
+void offerSceneRecordings(FakeStation& station, long long now) {
+    nlohmann::json clips = nlohmann::json::array();
+    for (const SceneCall& call : kSceneCalls) {
+        clips.push_back({
+            {"file",     call.file                   },
+            {"start",    now - call.secondsAgo       },
+            {"duration", call.duration               },
+            {"freq",     call.freq                   },
+            {"bandName", call.band                   },
+            {"mode",     call.mode                   },
+            {"state",    call.text[0] == '\0' ? 0 : 1},
+            {"text",     call.text                   },
+        });
+    }
+    station.setClips(nlohmann::json{
+        {"count", clips.size()},
+        {"clips", clips       }
+    }.dump());
+    for (const SceneRecording& recording : sceneRecordings()) {
+        station.always("GET /clips/" + recording.file, Scripted(200, recording.wav, "audio/wav"));
     }
 }
 

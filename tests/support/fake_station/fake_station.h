@@ -184,4 +184,15 @@ private:
     bool m_stopping = false;
 };
 
+// The recordings a scene offers, so that a person trying the client has something to play: a few
+// calls of speech-like sound (16 kHz, 16-bit mono WAV) heard in the hour before `now` (seconds
+// since the epoch), listed by the clips answer and served under /clips/.
+struct SceneRecording {
+    std::string file;
+    double duration = 0;  // seconds, as listed; the WAV holds exactly that many samples
+    std::string wav;
+};
+std::vector<SceneRecording> sceneRecordings();
+void offerSceneRecordings(FakeStation& station, long long now);
+
 }  // namespace fakestation

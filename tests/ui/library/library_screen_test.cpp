@@ -22,6 +22,7 @@
 #include "library_test_support.h"
 #include "scoped_env.h"
 #include "ui/design/buttons.h"
+#include "ui/design/floating_note.h"
 #include "ui/design/labels.h"
 #include "ui/design/search_field.h"
 #include "ui/design/segmented_picker.h"
@@ -56,13 +57,19 @@ protected:
         m_radio->setLibrary(m_library.get());
     }
 
-    std::unique_ptr<LibraryScreen> makeScreen() {
+    // `audio`: the player's output; null: one that plays (silently).
+    std::unique_ptr<LibraryScreen> makeScreen(std::unique_ptr<AudioBackend> audio = nullptr) {
         LibraryScreen::Services services;
         services.radio = m_radio.get();
         services.library = m_library.get();
-        services.audio = std::make_unique<WatchedBackend>(m_outputRunning);
+        services.audio =
+            audio ? std::move(audio) : std::make_unique<WatchedBackend>(m_outputRunning);
         services.reveal = [this](const QString& path) { m_revealed.append(path); };
         services.openFolder = [this](const QString& path) { m_revealed.append(path); };
+        services.revealExport = [this](const QString& path, const std::function<void(bool)>& done) {
+            m_revealed.append(path);
+            done(true);
+        };
         auto screen = std::make_unique<LibraryScreen>(std::move(services));
         screen->resize(1100, 720);
         screen->show();
@@ -279,6 +286,63 @@ TEST_F(LibraryScreenTest, MissingFileTurnsPlaybackOffButNotTheBin) {
     EXPECT_FALSE(screen->detail()->playButton()->isEnabled());
     EXPECT_TRUE(screen->detail()->action(QStringLiteral("Bin"))->isEnabled());
     EXPECT_FALSE(screen->detail()->action(QStringLiteral("Export M4A"))->isEnabled());
+}
+
+// A row's ▶ that cannot play says why beside it, where the person clicked, not only in the detail
+// pane (which may show another recording); one that plays says nothing.
+TEST_F(LibraryScreenTest, APlayButtonThatCannotPlaySaysWhyWhereItWasClicked) {
+    struct Row {
+        const char* name;
+        std::function<void(const Recording&)> spoil;
+        const char* outputRefusal;  // the output cannot start; empty: it can
+        const char* said;
+    };
+    const Row rows[] = {
+        {"plays",           [](const Recording&) {},                            "",                                     ""                                           },
+        {"file missing",    [](const Recording& r) { QFile::remove(r.url()); }, "",
+         "This recording's file is missing."                                                                                                                         },
+        {"file unreadable",
+         [](const Recording& r) {
+             QFile file(r.url());
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             file.write(QByteArray(64, 'x'));
+         },                                                                     "",                                     "Sondrelix can't read this recording's file."},
+        {"no sound output", [](const Recording&) {},                            "No audio output device is available.",
+         "No audio output device is available."                                                                                                                      },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Recording clip = addClip(QStringLiteral("play.wav"), QStringLiteral("Harbour"));
+        row.spoil(clip);
+        const QString refusal = QString::fromUtf8(row.outputRefusal);
+        auto screen =
+            makeScreen(refusal.isEmpty() ? nullptr : std::make_unique<NullAudioBackend>(refusal));
+        if (QString::fromUtf8(row.name) == QStringLiteral("file missing")) {
+            ASSERT_TRUE(waitUntil([&] { return m_library->isMissing(clip.id); }));
+        }
+        QListView* list = screen->listView();
+        const QRect rect =
+            list->visualRect(screen->model()->index(screen->model()->rowOf(clip.id)));
+        const RecordingRules::RowLayout layout = RecordingRules::rowLayout(rect.width());
+        const QPoint button = rect.topLeft() + layout.play.center().toPoint();
+        clickAt(list->viewport(), button);
+        EXPECT_EQ(screen->playRefusal(), QString::fromUtf8(row.said));
+        EXPECT_EQ(screen->player()->playing().has_value(), QString::fromUtf8(row.said).isEmpty());
+        FloatingNote* note = screen->playNote();
+        if (row.said[0] == '\0') {
+            EXPECT_TRUE(note == nullptr || note->isHidden());
+        } else {
+            ASSERT_NE(note, nullptr);
+            // Shown, with the reason, right under the button that was clicked.
+            EXPECT_TRUE(note->isVisible());
+            EXPECT_EQ(note->text(), QString::fromUtf8(row.said));
+            const QPoint top = list->viewport()->mapFromGlobal(note->mapToGlobal(QPoint(0, 0)));
+            EXPECT_GT(top.y(), rect.top() + static_cast<int>(layout.play.bottom()));
+            EXPECT_LE(top.y(), rect.bottom() + 16);
+        }
+        screen.reset();
+        m_library->remove(clip);
+    }
 }
 
 // The result of an export appears below the action row, where the pane is usually cut off at

@@ -132,14 +132,15 @@ TEST_F(PlayerTest, TwiceTheSpeedLastsHalfAsLong) {
     EXPECT_TRUE(waitUntil([&] { return !m_player->playing(); }));
 }
 
-TEST_F(PlayerTest, MissingFileOnlyStopsTheOtherPlayback) {
+TEST_F(PlayerTest, MissingFileOnlyStopsTheOtherPlaybackAndSaysWhy) {
     Recording gone = m_r;
     gone.id = QUuid::createUuid();
     gone.externalPath = m_dir.filePath(QStringLiteral("gone.wav"));
     m_player->toggle(m_s);
     m_player->toggle(gone);
     EXPECT_FALSE(m_player->playing());
-    EXPECT_TRUE(m_player->error().isEmpty());
+    // Said, for whoever pressed play: nothing plays and nothing says why otherwise.
+    EXPECT_EQ(m_player->error(), QStringLiteral("Sondrelix can't read this recording's file."));
 
     m_player->seek(gone, 0.7);
     EXPECT_FALSE(m_player->playing());

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "../design/ui_test_app.h"
+#include "../library/library_test_support.h"
 #include "conditions.h"
 #include "core/diagnostics/crash_reporter.h"
 #include "core/library/library.h"
@@ -25,6 +26,7 @@
 #include "settings_test_engine.h"
 #include "ui/design/buttons.h"
 #include "ui/library/library_screen.h"
+#include "ui/library/recording_detail.h"
 #include "ui/settings/settings_sheet.h"
 
 namespace {
@@ -69,6 +71,18 @@ void expectSays(QMessageBox* box, const QString& folder) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// The recordings screen on `library`, as the program has it (the desktop's file manager), shown.
+std::unique_ptr<LibraryScreen> recordingsScreen(Library& library) {
+    LibraryScreen::Services services;
+    services.radio = &testEngine();
+    services.library = &library;
+    services.audio = std::make_unique<NullAudioBackend>();
+    auto screen = std::make_unique<LibraryScreen>(std::move(services));
+    screen->resize(1100, 720);
+    screen->show();
+    return screen;
+}
+
 class NoFileManager : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -95,13 +109,8 @@ TEST_F(NoFileManager, TheRecordingsScreenSaysWhereTheRecordingsAre) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     Library library(folder.filePath(QStringLiteral("library.json")), false);
-    LibraryScreen::Services services;
-    services.radio = &testEngine();
-    services.library = &library;
-    services.audio = std::make_unique<NullAudioBackend>();
-    LibraryScreen screen(std::move(services));
-    screen.resize(1100, 720);
-    screen.show();
+    const std::unique_ptr<LibraryScreen> shown = recordingsScreen(library);
+    LibraryScreen& screen = *shown;
     QAbstractButton* show = nullptr;
     for (PillButton* button : screen.findChildren<PillButton*>()) {
         if (button->accessibleName() == QStringLiteral("Show in file manager")) {
@@ -111,6 +120,43 @@ TEST_F(NoFileManager, TheRecordingsScreenSaysWhereTheRecordingsAre) {
     ASSERT_NE(show, nullptr);
     show->click();
     expectSays(message(), AppPaths::recordings());
+}
+
+// An export says where its file is in its own line, once, when nothing can show it: no message box
+// after every export.
+TEST_F(NoFileManager, AnExportSaysWhereItsFileIsInItsOwnLine) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    Library library(folder.filePath(QStringLiteral("library.json")), false);
+    const Recording clip = librarytest::clipAt(folder.filePath(QStringLiteral("tower.wav")), 1.0,
+                                               QStringLiteral("Tower"));
+    library.add(clip);
+    library.setSelection(clip.id);
+    const std::unique_ptr<LibraryScreen> shown = recordingsScreen(library);
+    LibraryScreen& screen = *shown;
+    RecordingDetail* detail = screen.detail();
+    const QString unshown = QStringLiteral("Nothing on this computer opens folders");
+    // Again: the second export replaces the first's file and says the same, once.
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const char* name = "Tower.m4a";
+        QWidget* exportButton = detail->action(QStringLiteral("Export M4A"));
+        ASSERT_NE(exportButton, nullptr);
+        clickAt(exportButton, exportButton->rect().center());
+        ASSERT_FALSE(detail->exportMessage().contains(unshown));
+        QElapsedTimer clock;
+        clock.start();
+        while (!detail->exportMessage().contains(unshown) && clock.elapsed() < 30'000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        const QString file = AppPaths::downloads() + QLatin1Char('/') + QString::fromUtf8(name);
+        EXPECT_EQ(detail->exportMessage(),
+                  QStringLiteral("Saved to Downloads as ") + QString::fromUtf8(name)
+                      + QStringLiteral(". Nothing on this computer opens folders; the file is ")
+                      + file);
+        EXPECT_TRUE(QFile::exists(file));
+        EXPECT_EQ(message(0), nullptr);
+    }
 }
 
 }  // namespace

@@ -54,19 +54,73 @@ TEST(AlertTimeline, StoreProblemsWaitBehindAlertsAndStayUntilClosed) {
     EXPECT_EQ(shownPath(timeline), QStringLiteral("<none>"));
 }
 
-// Two recordings that stopped (audio and band on the same full disk) are two notices: the second
-// must not hide what the first one kept.
-TEST(AlertTimeline, EveryStoppedRecordingIsSaid) {
-    const Report audio{Kind::saveFailed, Store::recordings, QStringLiteral("/m"),
-                       QStringLiteral("Kept.")};
-    const Report band{Kind::saveFailed, Store::recordings, QStringLiteral("/m"),
-                      QStringLiteral("Nothing.")};
+// A newer report about the same thing takes the older one's place, where it stands: a later
+// recording that stopped on the same full disk says what is true now (an earlier "Nothing was
+// recorded" must not hide a recording that was kept). Different things each keep their own.
+TEST(AlertTimeline, ANewerReportAboutTheSameThingReplacesTheOlder) {
+    struct Row {
+        const char* name;
+        Report first;
+        Report later;
+        bool replaces;
+    };
+    const auto report = [](Kind kind, Store store, const char* path, const char* reason) {
+        return Report{kind, store, QString::fromUtf8(path), QString::fromUtf8(reason)};
+    };
+    const Row rows[] = {
+        {"recordings, same folder",
+         report(Kind::saveFailed,                                                  Store::recordings,        "/m",                        "Nothing was recorded."),
+         report(Kind::saveFailed, Store::recordings,        "/m",                "What was recorded is in Recordings."),
+         true                                                                                                                 },
+        {"recordings, another folder",
+         report(Kind::saveFailed,                                                  Store::recordings,        "/m",                        "Nothing was recorded."),
+         report(Kind::saveFailed, Store::recordings,        "/usb",              "Nothing was recorded."),               false},
+        {"metadata of two recordings",
+         report(Kind::saveFailed,                                                  Store::recordingMetadata, "/m/a.sigmf-meta",           "Full"),
+         report(Kind::saveFailed, Store::recordingMetadata, "/m/b.sigmf-meta",   "Full"),                                false},
+        {"the same store failing again",
+         report(Kind::saveFailed,                                                  Store::library,           "/h/library.json",           "No space left on device"),
+         report(Kind::saveFailed, Store::library,           "/h/library.json",   "Disk quota exceeded"),                 true },
+        {"damaged, then a failed save of the same store",
+         report(Kind::setAside,                                                    Store::bookmarks,         "/h/bookmarks.json.damaged", ""),
+         report(Kind::saveFailed, Store::bookmarks,         "/h/bookmarks.json", "Full"),                                false},
+        {"two stores",                                    report(Kind::saveFailed, Store::bookmarks,         "/h/bookmarks.json",         "Full"),
+         report(Kind::saveFailed, Store::stations,          "/h/stations.json",  "Full"),                                false},
+    };
+    const Report other{
+        Kind::setAside, Store::settings, QStringLiteral("/h/settings.json.damaged"), {}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        AlertTimeline timeline;
+        timeline.post(row.first);
+        timeline.post(other);
+        timeline.post(row.later);
+        const Report shown = *timeline.shownProblem();
+        EXPECT_EQ(shown, row.replaces ? row.later : row.first);
+        // Whatever waits behind what is shown is counted on screen.
+        EXPECT_EQ(timeline.waiting(), row.replaces ? 1 : 2);
+        timeline.dismiss();
+        EXPECT_EQ(*timeline.shownProblem(), other);
+    }
+}
+
+// The count beside what is shown: problems behind a shown problem, all of them behind a channel
+// alert.
+TEST(AlertTimeline, WaitingCountsWhatIsNotShown) {
     AlertTimeline timeline;
-    timeline.post(audio);
-    timeline.post(band);
-    EXPECT_EQ(shownPath(timeline), QStringLiteral("/m Kept."));
+    EXPECT_EQ(timeline.waiting(), 0);
+    EXPECT_EQ(AlertText::waitingText(timeline.waiting()), QString());
+    timeline.post(Report{Kind::saveFailed, Store::bookmarks, QStringLiteral("/b"), {}});
+    EXPECT_EQ(timeline.waiting(), 0);
+    ChannelActivity alert;
+    alert.frequency = 145.5e6;
+    timeline.take(alert);
+    EXPECT_EQ(timeline.waiting(), 1);
+    EXPECT_EQ(AlertText::waitingText(timeline.waiting()), QStringLiteral("1 more report waiting"));
+    timeline.post(Report{Kind::setAside, Store::settings, QStringLiteral("/s"), {}});
+    EXPECT_EQ(AlertText::waitingText(timeline.waiting()), QStringLiteral("2 more reports waiting"));
     timeline.dismiss();
-    EXPECT_EQ(shownPath(timeline), QStringLiteral("/m Nothing."));
+    EXPECT_EQ(timeline.waiting(), 1);
 }
 
 TEST(AlertText, StoreProblems) {
@@ -78,23 +132,39 @@ TEST(AlertText, StoreProblems) {
         const char* headline;
         const char* detail;
     };
+    // clang-format 14 crashes aligning this table's long cells.
+    // clang-format off
     const Row rows[] = {
-        {Kind::setAside,   Store::bookmarks,         "/h/bookmarks.json.damaged-2",                  "",
-         "Your bookmarks file was damaged",                                                                                                          "Sondrelix kept the damaged file as /h/bookmarks.json.damaged-2."                       },
-        {Kind::saveFailed, Store::stations,          "/h/stations.json",                             "no space left on device",
-         "Couldn't save your paired stations",                                                                                                       "No space left on device. Sondrelix will try again with your next change."              },
-        {Kind::saveFailed, Store::recordingMetadata, "/m/a.sigmf-meta",                              "File too large.",
-         "Couldn't save a band recording's metadata",                                                                                                "File too large. The samples are kept; /m/a.sigmf-meta is missing."                     },
-        {Kind::saveFailed, Store::library,           "/h/library.json",                              "No space left on device",
-         "Couldn't save your recordings library",                                                                                                    "No space left on device. Sondrelix will try again with your next change."              },
-        {Kind::setAside,   Store::activity,          "/h/activity.json.unreadable-20260302T100000Z", "",
-         "Your activity log file was damaged",                                                                                                       "Sondrelix kept the damaged file as /h/activity.json.unreadable-20260302T100000Z."      },
-        {Kind::unreadable, Store::settings,          "/h/settings.json.damaged",                     "Permission denied",
-         "Couldn't read your radio settings file",                                                                                                   "Permission denied. Sondrelix kept it as /h/settings.json.damaged and starts a new one."},
-        {Kind::saveFailed, Store::recordings,        "/m",
-         "The disk holding /m is full. Nothing was recorded.",                                                                  "Recording stopped",
-         "The disk holding /m is full. Nothing was recorded."                                                                                                                                                                                },
+        {Kind::setAside, Store::bookmarks, "/h/bookmarks.json.damaged-2", "",
+         "Your bookmarks file was damaged",
+         "Sondrelix kept the damaged file as /h/bookmarks.json.damaged-2."},
+        {Kind::saveFailed, Store::stations, "/h/stations.json", "no space left on device",
+         "Couldn't save your paired stations",
+         "No space left on device: /h/stations.json. Sondrelix keeps your changes and saves them "
+         "again shortly."},
+        {Kind::saveFailed, Store::recordingMetadata, "/m/a.sigmf-meta", "File too large.",
+         "Couldn't save a band recording's metadata",
+         "File too large. The samples are kept; /m/a.sigmf-meta is missing."},
+        {Kind::saveFailed, Store::library, "/h/library.json", "No space left on device",
+         "Couldn't save your recordings library",
+         "No space left on device: /h/library.json. Sondrelix keeps your changes and saves them "
+         "again shortly."},
+        {Kind::saveFailed, Store::preferences, "/c/preferences.json", "",
+         "Couldn't save your preferences",
+         "Couldn't write /c/preferences.json. Sondrelix keeps your changes and saves them again "
+         "shortly."},
+        {Kind::setAside, Store::activity, "/h/activity.json.unreadable-20260302T100000Z", "",
+         "Your activity log file was damaged",
+         "Sondrelix kept the damaged file as /h/activity.json.unreadable-20260302T100000Z."},
+        {Kind::unreadable, Store::settings, "/h/settings.json.damaged", "Permission denied",
+         "Couldn't read your radio settings file",
+         "Permission denied. Sondrelix kept it as /h/settings.json.damaged and starts a new one."},
+        {Kind::saveFailed, Store::recordings, "/m",
+         "The disk holding /m is full. Nothing was recorded.",
+         "Recording stopped",
+         "The disk holding /m is full. Nothing was recorded."},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.headline);
         const Report report{row.kind, row.store, QString::fromUtf8(row.path),

@@ -18,27 +18,13 @@
 
 namespace {
 
-// The application as makeShellApp() makes it, but on the platform's own sound output.
-std::unique_ptr<SondrelixApp> makeAppWithPlatformSound() {
-    shellTestApp();
-    RadioEngine::Environment env;
-    env.startPlugMonitor = false;
-    env.ringFloats = 1u << 20;
-    SondrelixApp::Options options;
-    options.radio = std::make_unique<RadioEngine>(std::move(env));
-    options.crashCheckDelayMs = 60'000;
-    StationStore::Setup stations;
-    stations.discovery = false;
-    stations.tokens = std::make_unique<FileTokenVault>(AppPaths::support());
-    options.stations = std::make_unique<StationStore>(std::move(stations));
-    return std::make_unique<SondrelixApp>(std::move(options));
-}
-
 TEST(NoSoundServer, ListeningSaysWhereTheUserLooksThatNothingPlays) {
     SONDRELIX_REQUIRE_CONDITION(testsupport::noSoundServer(), "not run under no-sound-server.sh");
     msiemu::reset();
     msiemu::addDevice({});
-    std::unique_ptr<SondrelixApp> app = makeAppWithPlatformSound();
+    ShellAppParts platformSound;
+    platformSound.platformSound = true;
+    std::unique_ptr<SondrelixApp> app = makeShellApp(std::move(platformSound));
     ASSERT_FALSE(testsupport::soundServerAnswers()) << "a sound server answered";
     RadioEngine& radio = app->radio();
     radio.refreshDevices();

@@ -13,11 +13,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "core/engine/radio_engine.h"
-#include "core/platform/app_paths.h"
-#include "core/platform/null_audio_backend.h"
-#include "core/station/file_token_vault.h"
-#include "core/station/station_store.h"
+#include "shell_fixture.h"
 #include "ui/design/design_system.h"
 #include "ui/settings/first_run_guide.h"
 #include "ui/shell/main_window.h"
@@ -51,18 +47,7 @@ QApplication& wideScreenApp() {
 
 std::unique_ptr<SondrelixApp> makeApp() {
     wideScreenApp();
-    RadioEngine::Environment env;
-    env.audioBackend = std::make_unique<NullAudioBackend>();
-    env.startPlugMonitor = false;
-    env.ringFloats = 1u << 20;
-    SondrelixApp::Options options;
-    options.radio = std::make_unique<RadioEngine>(std::move(env));
-    options.crashCheckDelayMs = 60'000;
-    StationStore::Setup stations;
-    stations.discovery = false;
-    stations.tokens = std::make_unique<FileTokenVault>(AppPaths::support());
-    options.stations = std::make_unique<StationStore>(std::move(stations));
-    return std::make_unique<SondrelixApp>(std::move(options));
+    return makeShellApp();
 }
 
 TEST(SheetPlacement, FirstRunGuideStaysCentredOnItsWindow) {

@@ -21,6 +21,10 @@ inline QApplication& shellTestApp() {
     static char name[] = "sondrelix-shell-test";
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
+        // A test program that made its own (another screen) keeps it.
+        if (auto* made = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            return made;
+        }
         qputenv("QT_QPA_PLATFORM", "offscreen");
         // The layout audit notes each cut text, so a test may ask it.
         qputenv("SONDRELIX_LAYOUT_AUDIT", "");
@@ -31,12 +35,22 @@ inline QApplication& shellTestApp() {
     return *app;
 }
 
+// What a test changes of the application makeShellApp() makes.
+struct ShellAppParts {
+    // The platform's own sound output instead of a silent one.
+    bool platformSound = false;
+    // Where the stations' keys are kept; null: a file in the support folder.
+    std::unique_ptr<TokenVault> tokens;
+};
+
 // The application on an engine with silent audio, no hot-plug monitor and a small ring, and a
 // station store that neither browses the network nor asks for the keyring.
-inline std::unique_ptr<SondrelixApp> makeShellApp() {
+inline std::unique_ptr<SondrelixApp> makeShellApp(ShellAppParts parts = {}) {
     shellTestApp();
     RadioEngine::Environment env;
-    env.audioBackend = std::make_unique<NullAudioBackend>();
+    if (!parts.platformSound) {
+        env.audioBackend = std::make_unique<NullAudioBackend>();
+    }
     env.startPlugMonitor = false;
     env.ringFloats = 1u << 20;
     SondrelixApp::Options options;
@@ -44,7 +58,8 @@ inline std::unique_ptr<SondrelixApp> makeShellApp() {
     options.crashCheckDelayMs = 60'000;
     StationStore::Setup stations;
     stations.discovery = false;
-    stations.tokens = std::make_unique<FileTokenVault>(AppPaths::support());
+    stations.tokens = parts.tokens ? std::move(parts.tokens)
+                                   : std::make_unique<FileTokenVault>(AppPaths::support());
     options.stations = std::make_unique<StationStore>(std::move(stations));
     return std::make_unique<SondrelixApp>(std::move(options));
 }

@@ -97,7 +97,9 @@ TEST(StoreProblemBanner, ADamagedFileFoundAtStartIsSaidOnceWithItsCopy) {
     EXPECT_EQ(banner->headlineText(), QStringLiteral("Couldn't save your paired stations"));
     EXPECT_EQ(
         banner->detailText(),
-        QStringLiteral("No space left on device. Sondrelix will try again with your next change."));
+        QStringLiteral("No space left on device: ") + support
+            + QStringLiteral("/stations.json. Sondrelix keeps your changes and saves them again "
+                             "shortly."));
     expectWholeText(banner);
     StoreProblems::shared().saved(StoreProblems::Store::stations);
     ASSERT_TRUE(spinUntil([&] { return !banner->isVisible(); }));

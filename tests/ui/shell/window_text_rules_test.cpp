@@ -133,21 +133,23 @@ TEST(SidebarText, StationRows) {
         const char* expected;
     };
     const Row rows[] = {
-        {"never polled",          std::nullopt,                       std::nullopt, nullptr,     "Connecting\u2026"          },
-        {"answered, no live yet", std::nullopt,                       true,         nullptr,     "Connecting\u2026"          },
-        {"failed poll",           std::nullopt,                       false,        &scanning,   "Offline"                   },
-        {"two live signals",      std::nullopt,                       true,         &scanning,   "2 on air now"              },
-        {"nothing live",          std::nullopt,                       true,         &quiet,      "Scanning"                  },
-        {"lent, named",           std::nullopt,                       true,         &lentNamed,  "In use by Ana"             },
-        {"lent, empty list",      std::nullopt,                       true,         &lentEmpty,  "In use by another computer"},
-        {"lent, no remote part",  std::nullopt,                       true,         &lentNoPart, "In use by another computer"},
-        {"recording",             std::nullopt,                       true,         &recording,  "Recording a call"          },
-        {"aircraft",              std::nullopt,                       true,         &aircraft,   "Watching aircraft"         },
-        {"no receiver",           std::nullopt,                       true,         &noReceiver, "No receiver"               },
-        {"listening, wide FM",    Listening{98.5e6, DemodMode::wfm},  false,        &scanning,
-         "98.5 MHz \u00B7 listening"                                                                                         },
-        {"listening, voice",      Listening{145.5e6, DemodMode::nfm}, std::nullopt, nullptr,
-         "145.5000 MHz \u00B7 listening"                                                                                     },
+        {"never polled",          std::nullopt,                              std::nullopt, nullptr,     "Connecting\u2026"          },
+        {"answered, no live yet", std::nullopt,                              true,         nullptr,     "Connecting\u2026"          },
+        {"failed poll",           std::nullopt,                              false,        &scanning,   "Offline"                   },
+        {"two live signals",      std::nullopt,                              true,         &scanning,   "2 on air now"              },
+        {"nothing live",          std::nullopt,                              true,         &quiet,      "Scanning"                  },
+        {"lent, named",           std::nullopt,                              true,         &lentNamed,  "In use by Ana"             },
+        {"lent, empty list",      std::nullopt,                              true,         &lentEmpty,  "In use by another computer"},
+        {"lent, no remote part",  std::nullopt,                              true,         &lentNoPart, "In use by another computer"},
+        {"recording",             std::nullopt,                              true,         &recording,  "Recording a call"          },
+        {"aircraft",              std::nullopt,                              true,         &aircraft,   "Watching aircraft"         },
+        {"no receiver",           std::nullopt,                              true,         &noReceiver, "No receiver"               },
+        {"listening, wide FM",    Listening{98.5e6, DemodMode::wfm},         false,        &scanning,
+         "98.5 MHz \u00B7 listening"                                                                                                },
+        {"listening, voice",      Listening{145.5e6, DemodMode::nfm},        std::nullopt, nullptr,
+         "145.5000 MHz \u00B7 listening"                                                                                            },
+        {"listening, no sound",   Listening{145.5e6, DemodMode::nfm, false}, true,         &scanning,
+         "145.5000 MHz \u00B7 no sound"                                                                                             },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -43,7 +43,10 @@ protected:
         setup.notifier = &notifier;
         setup.discovery = false;
         setup.listener.timing = stationtest::quickTiming();
-        setup.listener.audioBackend = [] { return std::make_unique<NullAudioBackend>(); };
+        setup.listener.audioBackend = [refusal = audioRefusal] {
+            return refusal.isEmpty() ? std::make_unique<NullAudioBackend>()
+                                     : std::make_unique<NullAudioBackend>(refusal);
+        };
         setup.listener.recordingsFolder = folder();
         setup.listener.preferences = &preferences;
         store = std::make_unique<StationStore>(std::move(setup));
@@ -80,4 +83,6 @@ protected:
     QObject context;
     fakestation::FakeStation station;
     std::unique_ptr<StationStore> store;
+    // Why the listener's sound output cannot start; empty: it starts (silently).
+    QString audioRefusal;
 };
