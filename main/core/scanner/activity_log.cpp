@@ -233,9 +233,9 @@ void ActivityLog::record(const SweepReport& report) {
         if (!c.transmissions.empty()
             && secondsBetween(c.transmissions.back().end, report.date) <= joinWindow) {
             c.transmissions.back().end = report.date;
-            c.transmissions.back().onAir += dt;
+            c.transmissions.back().onAir += heardFor;
         } else {
-            c.transmissions.push_back(Transmission{report.date, report.date, dt});
+            c.transmissions.push_back(Transmission{report.date, report.date, heardFor});
             c.count += 1;
             if (c.alert) {
                 raiseAlert(c);
