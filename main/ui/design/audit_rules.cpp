@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/design/audit_rules.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace AuditRules {
@@ -68,6 +69,33 @@ QString elidedLine(const QString& where, const QString& who, const QString& full
     return where + QStringLiteral(": ") + who + QStringLiteral(": text ") + quoted(full)
            + QStringLiteral(" is elided to ") + quoted(shown) + QStringLiteral(": needs w ")
            + whole(std::ceil(needed)) + QStringLiteral(", has w ") + whole(width);
+}
+
+bool cutLeavesTooLittle(const QString& full, const QString& shown) {
+    const auto letters = [](const QString& text) {
+        int n = 0;
+        for (const QChar c : text) {
+            if (!c.isSpace() && c != QChar(0x2026)) {
+                ++n;
+            }
+        }
+        return n;
+    };
+    return letters(shown) < std::min(kMinKeptCharacters, letters(full));
+}
+
+QString elidedAwayLine(const QString& where, const QString& who, const QString& full,
+                       const QString& shown, double width) {
+    return where + QStringLiteral(": ") + who + QStringLiteral(": text ") + quoted(full)
+           + QStringLiteral(" is elided away to ") + quoted(shown) + QStringLiteral(": has w ")
+           + whole(width);
+}
+
+QString fieldCutLine(const QString& where, const QString& who, const QString& text, double needed,
+                     double width) {
+    return where + QStringLiteral(": ") + who + QStringLiteral(": text ") + quoted(text)
+           + QStringLiteral(" is cut off in its field: needs w ") + whole(std::ceil(needed))
+           + QStringLiteral(", has w ") + whole(width);
 }
 
 QString underLine(const QString& where, const QString& who, const QString& text,
