@@ -115,6 +115,25 @@ TEST_F(StationLayoutTest, ScreenInEveryState) {
     expectClean(&screen, QStringLiteral("station-offline-suggested"));
 }
 
+// A station named at length, as people name a station by where it stands: its header, Live tab
+// and the listening panel, whose notice names the station, in both appearances at both sizes.
+TEST_F(StationLayoutTest, LongNameWhileListening) {
+    makeStore();
+    const PairedStation paired = pairedFake();
+    store->rename(paired,
+                  QStringLiteral("Roof/East, the mast above the old harbour master's office"));
+    ASSERT_TRUE(waitFor([&] { return store->live().count(paired.id) > 0; }));
+    StationScreen screen(store.get(), paired.id);
+    screen.setAutoFillBackground(true);
+    expectClean(&screen, QStringLiteral("station-long-name-live"));
+    screen.toggleListening();
+    ASSERT_TRUE(waitFor(
+        [&] { return store->listener() && store->listener()->state().isListening(); }, 15000));
+    spin(500);
+    expectClean(&screen, QStringLiteral("station-long-name-listening"));
+    store->stopListening();
+}
+
 TEST_F(StationLayoutTest, Sheets) {
     makeStore();
     const PairedStation paired = pairedFake();
