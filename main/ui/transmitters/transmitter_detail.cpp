@@ -6,28 +6,24 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOptionFrame>
 #include <QToolButton>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "core/scanner/week_hour.h"
 #include "ui/activity/activity_paint.h"
 #include "ui/activity/activity_rules.h"
 #include "ui/activity/activity_week_heatmap.h"
-#include "ui/design/audit_text.h"
 #include "ui/design/buttons.h"
 #include "ui/design/confirmation.h"
 #include "ui/design/icons.h"
 #include "ui/design/labels.h"
 #include "ui/design/paint_util.h"
+#include "ui/design/reading_field.h"
 #include "ui/design/theme.h"
 #include "ui/design/tokens.h"
 #include "ui/design/type_scale.h"
@@ -67,62 +63,6 @@ protected:
     }
 };
 
-// The name, editable in place. A field scrolls a long text to its cursor, which after setText
-// or typing is at the end: the start of a long name would be out of view, and its last letter
-// half cut by the frame. Without the focus the field shows the name from its start, cut at the
-// end with an ellipsis, and the whole name on hover; while it is edited it behaves as any field.
-class NameField : public QLineEdit {
-public:
-    NameField(const QString& text, QWidget* parent) : QLineEdit(text, parent) {
-        setCursorPosition(0);
-    }
-
-    // What the field shows without the focus: the whole name, or its start with an ellipsis.
-    QString restingText() const {
-        return elideText(QFontMetricsF(font()), text(), Qt::ElideRight, textBox().width(),
-                         MayElide::yes);
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        const QString shown = hasFocus() ? text() : restingText();
-        if (shown == text()) {
-            QLineEdit::paintEvent(event);
-            return;
-        }
-        QPainter p(this);
-        p.setFont(font());
-        p.setPen(palette().color(QPalette::Text));
-        p.drawText(textBox(), Qt::AlignLeft | Qt::AlignVCenter, shown);
-    }
-    void focusOutEvent(QFocusEvent* event) override {
-        QLineEdit::focusOutEvent(event);
-        setCursorPosition(0);
-    }
-    bool event(QEvent* event) override {
-        if (event->type() == QEvent::ToolTip && !hasFocus() && restingText() != text()) {
-            // Names are the user's own words: never read as markup.
-            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text().toHtmlEscaped(),
-                               this);
-            return true;
-        }
-        return QLineEdit::event(event);
-    }
-
-private:
-    // Where the field draws its text: inside its frame and text margins, less the two points it
-    // keeps on either side.
-    QRectF textBox() const {
-        QStyleOptionFrame option;
-        initStyleOption(&option);
-        const QRect contents = style()
-                                   ->subElementRect(QStyle::SE_LineEditContents, &option, this)
-                                   .marginsRemoved(textMargins());
-        constexpr int kInnerMargin = 2;
-        return QRectF(contents.adjusted(kInnerMargin, 0, -kInnerMargin, 0));
-    }
-};
-
 ThemedLabel* note(const QString& text, QWidget* parent) {
     auto* l = new ThemedLabel(text, TypeScale::caption(), TextRole::Faint, parent);
     l->setWordWrap(true);
@@ -152,7 +92,7 @@ TransmitterDetail::TransmitterDetail(const Transmitter& t, std::vector<Transmitt
     header->setSpacing(Space::s);
     auto* names = new QVBoxLayout;
     names->setSpacing(4);
-    m_name = new NameField(m_stored, this);
+    m_name = new ReadingField(m_stored, this);
     m_name->setFrame(false);
     m_name->setPlaceholderText(QStringLiteral("Transmitter ") + t.tag);
     m_name->setFont(designFont(22, QFont::DemiBold));
@@ -170,7 +110,6 @@ TransmitterDetail::TransmitterDetail(const Transmitter& t, std::vector<Transmitt
         m_shown.name = blank ? std::nullopt : std::optional<QString>(m_stored);
         m_title = forgetTransmitterTitle(m_shown);
         if (m_confirm != nullptr) {
-            m_confirm->setWindowTitle(m_title);
             m_confirm->setText(m_title);
         }
         // The field shows the name it keeps from its start, as a new pane would.
@@ -271,7 +210,7 @@ bool TransmitterDetail::shows(const Transmitter& t,
 }
 
 QString TransmitterDetail::shownName() const {
-    return m_name->hasFocus() ? m_name->text() : static_cast<NameField*>(m_name)->restingText();
+    return static_cast<ReadingField*>(m_name)->shownText();
 }
 
 bool TransmitterDetail::isBusy() const {
