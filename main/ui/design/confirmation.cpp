@@ -12,7 +12,9 @@ QMessageBox* askToConfirm(QWidget* parent, const Confirmation& confirmation,
     // Set before the texts, so that the informative text is plain too.
     box->setTextFormat(Qt::PlainText);
     box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(confirmation.question);
+    // The title bar names the action: the question itself stands in the box, and a window
+    // manager cuts a title as long as a question in the middle ("Move this r… to the Bin?").
+    box->setWindowTitle(confirmation.action);
     box->setText(confirmation.question);
     box->setInformativeText(confirmation.message);
     QPushButton* action = box->addButton(confirmation.action, QMessageBox::DestructiveRole);
