@@ -111,6 +111,14 @@ QString tallerLine(const QString& where, const QString& who, const QString& text
            + QStringLiteral(", has h ") + whole(height);
 }
 
+QString sheetLine(const QString& who, const QSizeF& sheet, const QString& window,
+                  const QSizeF& windowSize) {
+    return who + QStringLiteral(": sheet w ") + whole(sheet.width()) + QStringLiteral(" h ")
+           + whole(sheet.height()) + QStringLiteral(" is larger than its window ") + window
+           + QStringLiteral(" w ") + whole(windowSize.width()) + QStringLiteral(" h ")
+           + whole(windowSize.height());
+}
+
 QString pastParentLine(const QString& where, const QString& who, const QRectF& frame,
                        const QString& parent, const QRectF& parentFrame) {
     return where + QStringLiteral(": ") + who + QLatin1Char(' ') + box(frame)

@@ -63,6 +63,11 @@ QString underLine(const QString& where, const QString& who, const QString& text,
 QString tallerLine(const QString& where, const QString& who, const QString& text, double needed,
                    double height);
 
+// A sheet (a dialog of a window) larger than its window: it covers the window's title bar or
+// runs past its edge. Sizes are the frames'.
+QString sheetLine(const QString& who, const QSizeF& sheet, const QString& window,
+                  const QSizeF& windowSize);
+
 // A widget whose frame passes its parent's.
 QString pastParentLine(const QString& where, const QString& who, const QRectF& frame,
                        const QString& parent, const QRectF& parentFrame);

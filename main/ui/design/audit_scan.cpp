@@ -482,6 +482,25 @@ void checkTexts(QWidget* widget, const QString& where, std::set<QString>& lines)
     }
 }
 
+// A dialog shown over its window must fit it: a sheet taller than its window covers the window's
+// title bar and runs past its bottom.
+void checkSheet(const QWidget* window, std::set<QString>& lines) {
+    const QWidget* parent = window->parentWidget();
+    if (!window->isWindow() || parent == nullptr || !window->inherits("QDialog")) {
+        return;
+    }
+    const QWidget* owner = parent->window();
+    if (!owner->isVisible()) {
+        return;
+    }
+    const QSize sheet = window->frameGeometry().size();
+    const QSize room = owner->frameGeometry().size();
+    if (sheet.width() > room.width() || sheet.height() > room.height()) {
+        lines.insert(
+            AuditRules::sheetLine(classOf(window), QSizeF(sheet), classOf(owner), QSizeF(room)));
+    }
+}
+
 }  // namespace
 
 namespace LayoutAuditScan {
@@ -495,6 +514,7 @@ QStringList problems(const QList<QWidget*>& windows) {
         if (window == nullptr || !window->isVisible()) {
             continue;
         }
+        checkSheet(window, lines);
         QList<QWidget*> widgets = window->findChildren<QWidget*>();
         widgets.prepend(window);
         for (QWidget* widget : widgets) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <functional>
 
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -291,5 +292,33 @@ TEST(LayoutAuditScan, FindsWhatIsMissingNotOnlyWhatIsCut) {
                           1);
             }
         }
+    }
+}
+
+// A sheet taller than its window covers the window's title bar and runs past its bottom; one
+// within it passes.
+TEST(LayoutAuditScan, FindsASheetLargerThanItsWindow) {
+    uiTestApp();
+    QWidget window;
+    window.resize(400, 300);
+    window.show();
+    for (const bool room : {false, true}) {
+        SCOPED_TRACE(room ? "within its window" : "taller than its window");
+        QDialog sheet(&window);
+        sheet.resize(300, room ? 250 : 350);
+        sheet.show();
+        QApplication::processEvents();
+        const QStringList lines = LayoutAuditScan::problems({&window, &sheet});
+        SCOPED_TRACE(lines.join(QLatin1Char('\n')).toStdString());
+        // Frames: the offscreen platform draws a 2 point border around each window.
+        const QSize frame = sheet.frameGeometry().size() - sheet.size();
+        EXPECT_EQ(linesWith(lines, QStringLiteral("QDialog: sheet w %1 h %2 is larger than its "
+                                                  "window QWidget w %3 h %4")
+                                       .arg(300 + frame.width())
+                                       .arg(350 + frame.height())
+                                       .arg(400 + frame.width())
+                                       .arg(300 + frame.height()))
+                      .size(),
+                  room ? 0 : 1);
     }
 }
