@@ -24,11 +24,18 @@ StationRow::StationRow(const StationRowModel& model, QWidget* parent) : QWidget(
     text->addWidget(m_freq);
     text->addWidget(m_line);
     row->addLayout(text, 1);
-    row->addSpacing(int(Space::s));
+    // The extra gap before the trailing text gives way first in a narrow card (a list with its
+    // scroll bar beside the activity tab's calls).
+    row->addSpacerItem(
+        new QSpacerItem(int(Space::s), 0, QSizePolicy::Preferred, QSizePolicy::Minimum));
     m_dot = new LiveDot(Theme::current().green, this);
     row->addWidget(m_dot);
     m_trailing =
         new ThemedLabel(QString(), designFont(11, QFont::Normal, true), TextRole::Dim, this);
+    // A call from long ago reads as a date and a time: in a narrow card the time takes a second
+    // line rather than hold the row wider than its list.
+    m_trailing->setWordWrap(true);
+    m_trailing->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(m_trailing);
     m_listen = new PillButton(QStringLiteral("Listen"), QStringLiteral("headphones"), this);
     row->addWidget(m_listen);

@@ -134,6 +134,22 @@ TEST_F(StationLayoutTest, LongNameWhileListening) {
     store->stopListening();
 }
 
+// A log from long ago: the calls' times read as dates ("Mar 9, 2024, 16:00:12"), the widest they
+// get. Beside the list's scroll bar the calls' rows once held the list 3 points wider than it
+// shows.
+TEST_F(StationLayoutTest, ActivityTabWithAnOldLog) {
+    const long long longAgo = QDateTime::currentSecsSinceEpoch() - 400LL * 86'400;
+    station.setHistory(stationscenes::history(longAgo));
+    makeStore();
+    const PairedStation paired = pairedFake();
+    ASSERT_TRUE(waitFor([&] { return store->live().count(paired.id) > 0; }));
+    StationScreen screen(store.get(), paired.id);
+    screen.setAutoFillBackground(true);
+    screen.setTab(StationTab::activity);
+    spin(800);  // the tab's first answer
+    expectClean(&screen, QStringLiteral("station-activity-old-log"));
+}
+
 TEST_F(StationLayoutTest, Sheets) {
     makeStore();
     const PairedStation paired = pairedFake();
