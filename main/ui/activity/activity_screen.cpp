@@ -70,6 +70,9 @@ ActivityScreen::ActivityScreen(const AppContext& context, QWidget* parent, WallC
     auto* patternsCard = new Card(Space::m, true, columns);
     m_patternsCard = patternsCard;
     m_patterns = new ActivityPatternsCard(m_clock, m_zone);
+    // Side by side it fills its card, the heat map growing with it; stacked the card is as tall
+    // as what it holds.
+    m_patterns->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     patternsCard->setContent(m_patterns);
     connect(m_patterns, &ActivityPatternsCard::wholeBandClicked, this, [this] {
         m_selected.reset();
