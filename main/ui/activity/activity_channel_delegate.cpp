@@ -56,12 +56,12 @@ ActivityChannelDelegate::Layout ActivityChannelDelegate::layout(const QRectF& re
     const double heardW = std::max(kLastHeardMinWidth, std::ceil(lastHeardWidth));
     l.lastHeard = QRectF(l.bell.left() - Space::s - heardW, in.top(), heardW, in.height());
     const double titleLeft = l.badge.right() + Space::s;
-    // The title keeps its whole width. What it leaves before the last-heard text is shared by the
-    // flexible gap (at least Space::xs) and the profile (up to 96), as a row of a flexible
-    // space and a capped frame shares it: the capped profile is offered half first.
+    // The title keeps its whole width. What it leaves before the last-heard text goes to the
+    // profile first (up to 96), the flexible gap keeping at least Space::xs: beside the list
+    // card's longest totals line half of it squeezed 24 hours into about 20 points.
     const double profileRight = l.lastHeard.left() - Space::s;
     const double spare = profileRight - (titleLeft + std::ceil(titleWidth));
-    const double profileW = std::clamp(std::min(spare / 2, spare - Space::xs), 0.0, 96.0);
+    const double profileW = std::clamp(spare - Space::xs, 0.0, 96.0);
     l.profile = QRectF(profileRight - profileW, mid - 10, profileW, 20);
     l.title = QRectF(titleLeft, in.top(), std::max(0.0, l.profile.left() - Space::xs - titleLeft),
                      in.height());

@@ -8,6 +8,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -28,6 +29,13 @@ class ChannelListView : public QListView {
 public:
     using QListView::QListView;
     std::function<void(int)> activate;
+
+    // Three rows: beside the patterns card the list fills the card's height and scrolls, and
+    // never asks the screen for the height of all its rows.
+    QSize sizeHint() const override {
+        return {QListView::sizeHint().width(),
+                3 * (ActivityChannelDelegate::kRowHeight + ActivityChannelDelegate::kRowGap)};
+    }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
@@ -124,6 +132,31 @@ void ActivityChannelList::setChannels(const std::vector<const ChannelActivity*>&
     }
     m_view->setVisible(!channels.empty());
     m_empty->setVisible(channels.empty());
+    fitWholeList();
+}
+
+void ActivityChannelList::setWholeList(bool whole) {
+    if (whole == m_whole) {
+        return;
+    }
+    m_whole = whole;
+    m_view->setVerticalScrollBarPolicy(whole ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    if (whole) {
+        m_view->verticalScrollBar()->setValue(0);
+    }
+    fitWholeList();
+}
+
+void ActivityChannelList::fitWholeList() {
+    if (!m_whole) {
+        m_view->setMinimumHeight(0);
+        m_view->setMaximumHeight(QWIDGETSIZE_MAX);
+        return;
+    }
+    const int rows = m_model->rowCount();
+    const int height =
+        rows * (ActivityChannelDelegate::kRowHeight + ActivityChannelDelegate::kRowGap);
+    m_view->setFixedHeight(height);
 }
 
 void ActivityChannelList::setEmptyText(const EmptyListText& text) {

@@ -44,6 +44,10 @@ public:
     QMessageBox* confirmation() const { return m_confirm; }
     // The context menu of a row (the caller shows or runs it).
     QMenu* menuForRow(int row);
+    // Every row at once, with no scroll bar of its own: for a screen that scrolls as one (the
+    // cards stacked in a narrow window). Otherwise the list fills its card and scrolls itself.
+    void setWholeList(bool whole);
+    bool isWholeList() const { return m_whole; }
 
 Q_SIGNALS:
     void selectRequested(double frequency);
@@ -55,6 +59,7 @@ Q_SIGNALS:
 
 private:
     void askToClear();
+    void fitWholeList();
     void showMenu(const QPoint& at);
 
     ActivityChannelModel* m_model;
@@ -64,4 +69,5 @@ private:
     QComboBox* m_sort;
     QAbstractButton* m_clear;
     QMessageBox* m_confirm = nullptr;
+    bool m_whole = false;
 };

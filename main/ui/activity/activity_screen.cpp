@@ -13,6 +13,7 @@
 #include "ui/design/audit_frame.h"
 #include "ui/design/buttons.h"
 #include "ui/design/card.h"
+#include "ui/design/layout_rules.h"
 #include "ui/design/layouts.h"
 #include "ui/design/screen_header.h"
 #include "ui/design/scroll.h"
@@ -58,17 +59,21 @@ ActivityScreen::ActivityScreen(const AppContext& context, QWidget* parent, WallC
     m_header->setDetail(m_chipBox);
     layout->addWidget(m_header);
 
-    auto* columns = new QWidget(this);
+    // The cards scroll as one under the header: each shows whole (the heat map all seven days,
+    // the list every channel when stacked) rather than in a box of its own with a scroll bar.
+    m_columns = new QWidget;
     auto* split = new SplitColumns(kActivityColumns.leadingMin, kActivityColumns.trailingMin,
                                    kActivityColumns.trailingIdeal, kActivityColumns.spacing,
-                                   kActivityColumns.stackedLeadingShare, columns);
+                                   kActivityColumns.stackedLeadingShare, m_columns);
+    m_split = split;
+    auto* columns = m_columns;
     auto* patternsCard = new Card(Space::m, true, columns);
-    // Stacked in a short window the card gets half the height, less than the map needs: its
-    // content scrolls rather than spilling over the list below.
+    m_patternsCard = patternsCard;
     m_patterns = new ActivityPatternsCard(m_clock, m_zone);
-    auto* patternsScroll = new Scroll(m_patterns, patternsCard);
-    patternsScroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    patternsCard->setContent(patternsScroll);
+    // Side by side it fills its card, the heat map growing with it; stacked the card is as tall
+    // as what it holds.
+    m_patterns->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    patternsCard->setContent(m_patterns);
     connect(m_patterns, &ActivityPatternsCard::wholeBandClicked, this, [this] {
         m_selected.reset();
         refresh();
@@ -83,7 +88,9 @@ ActivityScreen::ActivityScreen(const AppContext& context, QWidget* parent, WallC
     listCard->setContent(m_list);
     split->addWidget(patternsCard);
     split->addWidget(listCard);
-    layout->addWidget(columns, 1);
+    m_body = new Scroll(columns, this);
+    m_body->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    layout->addWidget(m_body, 1);
 
     connect(m_list, &ActivityChannelList::selectRequested, this, &ActivityScreen::selectChannel);
     connect(m_list, &ActivityChannelList::alertRequested, this, [this](double f, bool on) {
@@ -125,6 +132,18 @@ ActivityScreen::ActivityScreen(const AppContext& context, QWidget* parent, WallC
         }
     }
     refresh();
+}
+
+void ActivityScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeCards();
+}
+
+void ActivityScreen::placeCards() {
+    const int width = m_body->width() > 0 ? m_body->width() : this->width() - 2 * int(Space::m);
+    const bool stacked = !splitIsSideBySide(m_split->spec(), width);
+    m_split->setSplitsHeight(!stacked);
+    m_list->setWholeList(stacked);
 }
 
 QList<Chip*> ActivityScreen::chips() const {

@@ -20,6 +20,8 @@ class ActivityRefresh;
 class Chip;
 class FlowRow;
 class ScreenHeader;
+class Scroll;
+class SplitColumns;
 
 class ActivityScreen : public QWidget {
     Q_OBJECT
@@ -43,8 +45,18 @@ public:
     ActivityRefresh* refresher() const { return m_refresh; }
     QList<Chip*> chips() const;
 
+    // The cards under the header, which scroll as one.
+    Scroll* body() const { return m_body; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void rebuildChips();
+    // Side by side each card takes the whole height (the body scrolls only when that is less
+    // than the patterns card's own); stacked, each takes its own height, the whole list
+    // included, and the body scrolls.
+    void placeCards();
 
     AppContext m_context;
     WallClock m_clock;
@@ -59,5 +71,9 @@ private:
     QStringList m_chipIds;
     ActivityPatternsCard* m_patterns;
     ActivityChannelList* m_list;
+    QWidget* m_patternsCard;
+    QWidget* m_columns;
+    SplitColumns* m_split;
+    Scroll* m_body;
     ActivityRefresh* m_refresh;
 };

@@ -6,6 +6,8 @@
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
+#include <QWheelEvent>
 
 #include "core/scanner/week_hour.h"
 #include "ui/activity/activity_paint.h"
@@ -51,9 +53,55 @@ void WeekHeatmap::leaveEvent(QEvent* /*event*/) {
     setHover(std::nullopt);
 }
 
+void WeekHeatmap::wheelEvent(QWheelEvent* event) {
+    // The screen's scroll area takes the turn; once it has moved the map, the pointer names
+    // another hour (or none, where the map has left it).
+    m_wheelAt = event->globalPosition();
+    event->ignore();
+    QTimer::singleShot(0, this, [this] {
+        const QPointF at = mapFromGlobal(m_wheelAt);
+        const bool inside = visibleRegion().boundingRect().contains(at.toPoint());
+        setHover(inside ? geometryNow().hoverIndex(at) : std::nullopt);
+    });
+}
+
 void WeekHeatmap::paintEvent(QPaintEvent* /*event*/) {
     QPainter p(this);
     paintOn(p);
+}
+
+std::optional<WeekHeatmap::Readout> WeekHeatmap::readout() const {
+    const HeatmapGeometry g = geometryNow();
+    if (!m_hover || !g.hasCells()) {
+        return std::nullopt;
+    }
+    QString text = heatReadout(m_profile, *m_hover, m_unit);
+    const QFontMetricsF fm(TypeScale::caption());
+    QSizeF boxSize(fm.horizontalAdvance(text) + 16, fm.height() + 8);
+    // Wider than a narrow map: the hour on one line, what it was on a second.
+    const QString separator = QStringLiteral(" · ");
+    if (boxSize.width() > width() && text.contains(separator)) {
+        const qsizetype at = text.indexOf(separator);
+        const QString head = text.left(at);
+        const QString tail = text.mid(at + separator.size());
+        text = head + QLatin1Char('\n') + tail;
+        boxSize = QSizeF(std::max(fm.horizontalAdvance(head), fm.horizontalAdvance(tail)) + 16,
+                         2 * fm.height() + 8);
+    }
+    const QPointF c = g.readoutCentre(*m_hover, boxSize.width());
+    QRectF box(c.x() - boxSize.width() / 2, c.y() - boxSize.height() / 2, boxSize.width(),
+               boxSize.height());
+    // The other side of the row where the side it takes is out of sight.
+    const QRect seen = visibleRegion().boundingRect();
+    const QRectF cell = g.cell(*m_hover);
+    if (!seen.isEmpty()) {
+        if (box.top() < seen.top() && box.bottom() <= cell.top()) {
+            box.moveTop(cell.bottom() + (cell.top() - box.bottom()));
+        } else if (box.bottom() > seen.bottom() && box.top() >= cell.bottom()) {
+            box.moveBottom(cell.top() - (box.top() - cell.bottom()));
+        }
+    }
+    return Readout{text, box};
 }
 
 void WeekHeatmap::paintGrid(QPainter& p) const {
@@ -153,22 +201,9 @@ void WeekHeatmap::paintOn(QPainter& p) const {
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(m_color, 1.5));
         p.drawRoundedRect(g.cell(*m_hover).adjusted(0.75, 0.75, -0.75, -0.75), r, r);
-        QString text = heatReadout(m_profile, *m_hover, m_unit);
-        const QFontMetricsF fm(caption);
-        QSizeF boxSize(fm.horizontalAdvance(text) + 16, fm.height() + 8);
-        // Wider than a narrow map: the hour on one line, what it was on a second.
-        const QString separator = QStringLiteral(" · ");
-        if (boxSize.width() > width() && text.contains(separator)) {
-            const qsizetype at = text.indexOf(separator);
-            const QString head = text.left(at);
-            const QString tail = text.mid(at + separator.size());
-            text = head + QLatin1Char('\n') + tail;
-            boxSize = QSizeF(std::max(fm.horizontalAdvance(head), fm.horizontalAdvance(tail)) + 16,
-                             2 * fm.height() + 8);
-        }
-        const QPointF c = g.readoutCentre(*m_hover, boxSize.width());
-        const QRectF box(c.x() - boxSize.width() / 2, c.y() - boxSize.height() / 2, boxSize.width(),
-                         boxSize.height());
+        const std::optional<Readout> shown = readout();
+        const QString& text = shown->text;
+        const QRectF& box = shown->box;
         paintRoundedPanel(
             p, box, Radius::small,
             withOpacity(theme.isDark ? QColor(40, 40, 44) : QColor(250, 250, 252), 0.96),

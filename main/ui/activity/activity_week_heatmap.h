@@ -30,6 +30,14 @@ public:
     // Paints the map at its current size into any painter (benchmarks paint into images).
     void paintOn(QPainter& painter) const;
 
+    // The hovered hour's read-out: its text and where it stands. Over the hovered row, or under
+    // it where the part of the map that can be seen (a scrolled screen) ends above the row.
+    struct Readout {
+        QString text;
+        QRectF box;
+    };
+    std::optional<Readout> readout() const;
+
     // Its smallest height: the patterns card scrolls when its content asks for more than it has,
     // and the map, which grows to fill, would have asked for a scroll bar it does not need.
     QSize sizeHint() const override { return {560, 172}; }
@@ -39,6 +47,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    // The wheel scrolls the screen under a pointer that stays put: the hour under it changes.
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void setHover(std::optional<int> hover);
@@ -65,4 +75,5 @@ private:
     WallClock m_clock = &systemNow;
     QTimeZone m_zone = QTimeZone::systemTimeZone();
     std::optional<int> m_hover;
+    QPointF m_wheelAt;  // where the pointer stood on the screen at the last wheel turn
 };

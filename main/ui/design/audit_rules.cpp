@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/design/audit_rules.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace AuditRules {
@@ -70,6 +71,33 @@ QString elidedLine(const QString& where, const QString& who, const QString& full
            + whole(std::ceil(needed)) + QStringLiteral(", has w ") + whole(width);
 }
 
+bool cutLeavesTooLittle(const QString& full, const QString& shown) {
+    const auto letters = [](const QString& text) {
+        int n = 0;
+        for (const QChar c : text) {
+            if (!c.isSpace() && c != QChar(0x2026)) {
+                ++n;
+            }
+        }
+        return n;
+    };
+    return letters(shown) < std::min(kMinKeptCharacters, letters(full));
+}
+
+QString elidedAwayLine(const QString& where, const QString& who, const QString& full,
+                       const QString& shown, double width) {
+    return where + QStringLiteral(": ") + who + QStringLiteral(": text ") + quoted(full)
+           + QStringLiteral(" is elided away to ") + quoted(shown) + QStringLiteral(": has w ")
+           + whole(width);
+}
+
+QString fieldCutLine(const QString& where, const QString& who, const QString& text, double needed,
+                     double width) {
+    return where + QStringLiteral(": ") + who + QStringLiteral(": text ") + quoted(text)
+           + QStringLiteral(" is cut off in its field: needs w ") + whole(std::ceil(needed))
+           + QStringLiteral(", has w ") + whole(width);
+}
+
 QString underLine(const QString& where, const QString& who, const QString& text,
                   const QString& child, const QRectF& overlap) {
     return where + QStringLiteral(": ") + who + QStringLiteral(": text ") + quoted(text)
@@ -81,6 +109,14 @@ QString tallerLine(const QString& where, const QString& who, const QString& text
     return where + QStringLiteral(": ") + who + QStringLiteral(": text ") + quoted(text)
            + QStringLiteral(" is cut off below: needs h ") + whole(std::ceil(needed))
            + QStringLiteral(", has h ") + whole(height);
+}
+
+QString sheetLine(const QString& who, const QSizeF& sheet, const QString& window,
+                  const QSizeF& windowSize) {
+    return who + QStringLiteral(": sheet w ") + whole(sheet.width()) + QStringLiteral(" h ")
+           + whole(sheet.height()) + QStringLiteral(" is larger than its window ") + window
+           + QStringLiteral(" w ") + whole(windowSize.width()) + QStringLiteral(" h ")
+           + whole(windowSize.height());
 }
 
 QString pastParentLine(const QString& where, const QString& who, const QRectF& frame,

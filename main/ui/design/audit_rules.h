@@ -40,6 +40,21 @@ QString overLine(const QString& where, const QString& who, const QString& top, c
 QString elidedLine(const QString& where, const QString& who, const QString& full,
                    const QString& shown, double needed, double width);
 
+// Whether a cut the place allows still leaves too little to read: fewer than
+// kMinKeptCharacters of the text (less the ellipsis and blanks) where the text has more. A status
+// line cut to "…" says nothing, whatever the place allows.
+inline constexpr int kMinKeptCharacters = 6;
+bool cutLeavesTooLittle(const QString& full, const QString& shown);
+
+// A text the place may cut, cut to (next to) nothing.
+QString elidedAwayLine(const QString& where, const QString& who, const QString& full,
+                       const QString& shown, double width);
+
+// A field without the focus that shows only part of its text, with no ellipsis: a person sees
+// a cut word and cannot tell what is missing.
+QString fieldCutLine(const QString& where, const QString& who, const QString& text, double needed,
+                     double width);
+
 // A text that one of the widget's own children covers.
 QString underLine(const QString& where, const QString& who, const QString& text,
                   const QString& child, const QRectF& overlap);
@@ -47,6 +62,11 @@ QString underLine(const QString& where, const QString& who, const QString& text,
 // A wrapping label shorter than its lines.
 QString tallerLine(const QString& where, const QString& who, const QString& text, double needed,
                    double height);
+
+// A sheet (a dialog of a window) larger than its window: it covers the window's title bar or
+// runs past its edge. Sizes are the frames'.
+QString sheetLine(const QString& who, const QSizeF& sheet, const QString& window,
+                  const QSizeF& windowSize);
 
 // A widget whose frame passes its parent's.
 QString pastParentLine(const QString& where, const QString& who, const QRectF& frame,

@@ -26,6 +26,7 @@
 #include "ui/design/audit_frame.h"
 #include "ui/design/audit_rules.h"
 #include "ui/design/audit_text.h"
+#include "ui/design/labels.h"
 #include "ui/design/scroll.h"
 
 namespace {
@@ -341,6 +342,20 @@ void checkWrapped(const QWidget* widget, const QString& where, std::set<QString>
     }
 }
 
+// A label that cuts its text where the place allows it, given so little width that next to
+// nothing of the text is left (also none at all: then nothing is drawn to find).
+void checkElidedLabel(const QWidget* widget, const QString& where, std::set<QString>& lines) {
+    const auto* label = qobject_cast<const ElidedLabel*>(widget);
+    if (label == nullptr || label->text().trimmed().isEmpty()) {
+        return;
+    }
+    const QString shown = label->displayedText();
+    if (shown != label->text() && AuditRules::cutLeavesTooLittle(label->text(), shown)) {
+        lines.insert(AuditRules::elidedAwayLine(where, describe(label, where), label->text(), shown,
+                                                label->width()));
+    }
+}
+
 void checkTexts(QWidget* widget, const QString& where, std::set<QString>& lines) {
     if (widget->width() <= 0 || widget->height() <= 0) {
         return;
@@ -352,18 +367,38 @@ void checkTexts(QWidget* widget, const QString& where, std::set<QString>& lines)
 
     const QString who = describe(widget, where);
     const bool mayElide = AuditTags::mayElide(widget);
-    if (!mayElide) {
-        for (const DrawnText& text : probe.texts()) {
-            if (const auto cut = AuditText::cutTo(text.text); cut && !cut->mayElide) {
-                lines.insert(AuditRules::elidedLine(where, who, cut->full, cut->shown, cut->needed,
-                                                    cut->width));
-            }
+    for (const DrawnText& text : probe.texts()) {
+        const auto cut = AuditText::cutTo(text.text);
+        if (!cut) {
+            continue;
+        }
+        if (!mayElide && !cut->mayElide) {
+            lines.insert(
+                AuditRules::elidedLine(where, who, cut->full, cut->shown, cut->needed, cut->width));
+        } else if (AuditRules::cutLeavesTooLittle(cut->full, cut->shown)) {
+            lines.insert(AuditRules::elidedAwayLine(where, who, cut->full, cut->shown, cut->width));
         }
     }
     // A line edit scrolls its text under its frame on purpose: only an empty field's
     // placeholder has to fit, and the field cuts it with an ellipsis when it does not.
     if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) {
         const QString placeholder = edit->placeholderText();
+        // Without the focus the field is read, not edited: a text longer than the field is
+        // shown from its start and cut with an ellipsis (by its own painting), never scrolled
+        // to a cut word.
+        const QString text = edit->text();
+        const double needed = QFontMetricsF(edit->font()).horizontalAdvance(text);
+        if (!edit->hasFocus() && !text.isEmpty() && edit->echoMode() == QLineEdit::Normal
+            && needed > textRoom(*edit) + AuditRules::kInkSlack && !mayElide) {
+            const bool cutByDesign =
+                std::any_of(probe.texts().begin(), probe.texts().end(), [&](const DrawnText& d) {
+                    const auto cut = AuditText::cutTo(d.text);
+                    return cut && cut->full == text;
+                });
+            if (!cutByDesign) {
+                lines.insert(AuditRules::fieldCutLine(where, who, text, needed, textRoom(*edit)));
+            }
+        }
         if (edit->text().isEmpty() && !placeholder.isEmpty() && !mayElide) {
             for (const DrawnText& text : probe.texts()) {
                 if (text.text != placeholder && text.text.endsWith(QChar(0x2026))) {
@@ -447,6 +482,25 @@ void checkTexts(QWidget* widget, const QString& where, std::set<QString>& lines)
     }
 }
 
+// A dialog shown over its window must fit it: a sheet taller than its window covers the window's
+// title bar and runs past its bottom.
+void checkSheet(const QWidget* window, std::set<QString>& lines) {
+    const QWidget* parent = window->parentWidget();
+    if (!window->isWindow() || parent == nullptr || !window->inherits("QDialog")) {
+        return;
+    }
+    const QWidget* owner = parent->window();
+    if (!owner->isVisible()) {
+        return;
+    }
+    const QSize sheet = window->frameGeometry().size();
+    const QSize room = owner->frameGeometry().size();
+    if (sheet.width() > room.width() || sheet.height() > room.height()) {
+        lines.insert(
+            AuditRules::sheetLine(classOf(window), QSizeF(sheet), classOf(owner), QSizeF(room)));
+    }
+}
+
 }  // namespace
 
 namespace LayoutAuditScan {
@@ -460,6 +514,7 @@ QStringList problems(const QList<QWidget*>& windows) {
         if (window == nullptr || !window->isVisible()) {
             continue;
         }
+        checkSheet(window, lines);
         QList<QWidget*> widgets = window->findChildren<QWidget*>();
         widgets.prepend(window);
         for (QWidget* widget : widgets) {
@@ -469,6 +524,7 @@ QStringList problems(const QList<QWidget*>& windows) {
             const QString where = whereOf(widget);
             checkPlacement(widget, where, lines);
             checkWrapped(widget, where, lines);
+            checkElidedLabel(widget, where, lines);
             checkTexts(widget, where, lines);
         }
     }

@@ -13,7 +13,9 @@ QMessageBox* askToConfirmOrRetry(QWidget* parent, const Confirmation& confirmati
     // Set before the texts, so that the informative text is plain too.
     box->setTextFormat(Qt::PlainText);
     box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(confirmation.question);
+    // The title bar names the action: the question itself stands in the box, and a window
+    // manager cuts a title as long as a question in the middle ("Move this r… to the Bin?").
+    box->setWindowTitle(confirmation.action);
     box->setText(confirmation.question);
     box->setInformativeText(confirmation.message);
     QPushButton* again = retry.isEmpty() ? nullptr : box->addButton(retry, QMessageBox::AcceptRole);

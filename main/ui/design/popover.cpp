@@ -58,6 +58,14 @@ void Popover::open() {
         if (const QScreen* screen = m_anchor->screen()) {
             available = screen->availableGeometry();
         }
+        // Within the anchor's window where it has room: a popover belongs to its window, and
+        // one reaching past the window's edge looks left behind by it.
+        const QWidget* window = m_anchor->window();
+        const QRect inside = QRect(window->mapToGlobal(QPoint(0, 0)), window->size());
+        const QRect room = available.isEmpty() ? inside : inside.intersected(available);
+        if (room.width() >= size.width() && room.height() >= size.height()) {
+            available = room;
+        }
     }
     const PopoverPlacement placement = placePopover(anchorRect, size, m_edge, available);
     m_openedEdge = placement.edge;

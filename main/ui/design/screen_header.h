@@ -7,6 +7,7 @@
 class ActionButton;
 class ElidedLabel;
 class InfoButton;
+class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
 
@@ -48,15 +49,29 @@ public:
     static constexpr int kSpacing = 12;       // title row to detail
     static constexpr int kRowSpacing = 8;     // between the title row's items
     static constexpr int kMinActionGap = 16;  // kept free before the action button
+    // The least width the status line keeps beside the title; with less it takes a line of its
+    // own under the title row.
+    static constexpr int kMinSubtitleWidth = 120;
+
+    // Whether the status line stands on its own line under the title row.
+    bool subtitleBelow() const { return m_subtitleBelow; }
 
 Q_SIGNALS:
     void actionTriggered();
 
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void refreshAction();
+    // Places the status line beside the title or under it, and cuts a title wider than the row.
+    void arrange();
 
     Fields m_fields;
     QVBoxLayout* m_layout;
+    QHBoxLayout* m_row;
+    bool m_subtitleBelow = false;
     QLabel* m_title;
     ElidedLabel* m_subtitle;
     InfoButton* m_info = nullptr;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ui/design/sheet_placement.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QPointer>
 #include <QScreen>
@@ -9,6 +11,8 @@
 #include "ui/design/sheet_rules.h"
 
 namespace {
+
+constexpr char kScrollsInside[] = "sondrelixSheetScrollsInside";
 
 class SheetPlacement : public QObject {
 public:
@@ -27,12 +31,31 @@ public:
         if (!m_sheet || !m_window) {
             return;
         }
+        fitInWindow();
         const QScreen* screen = m_window->screen();
         const QRect available = screen != nullptr ? screen->availableGeometry() : QRect();
         // Before the first show the frame is not known yet: the widget's own size stands in.
         const QSize frame =
             m_sheet->isVisible() ? m_sheet->frameGeometry().size() : m_sheet->size();
         m_sheet->move(sheetTopLeft(frame, m_window->frameGeometry(), available));
+    }
+
+    // A sheet is never taller than its window: one taller covers the window's title bar and runs
+    // past its bottom. A sheet that scrolls what it holds (sheetScrollsInside) takes its own
+    // height where the window has room for it and the window's height where not; any other keeps
+    // its height within the window's, and never goes below its least.
+    void fitInWindow() {
+        const int frame =
+            m_sheet->isVisible() ? m_sheet->frameGeometry().height() - m_sheet->height() : 0;
+        const int room =
+            std::max(m_sheet->minimumHeight(), m_window->frameGeometry().height() - frame);
+        const int own = m_sheet->property(kScrollsInside).toBool()
+                            ? std::max(m_sheet->sizeHint().height(), m_sheet->minimumHeight())
+                            : m_sheet->height();
+        const int height = std::min(own, room);
+        if (height != m_sheet->height()) {
+            m_sheet->resize(m_sheet->width(), height);
+        }
     }
 
 protected:
@@ -53,6 +76,10 @@ private:
 };
 
 }  // namespace
+
+void sheetScrollsInside(QWidget* sheet) {
+    sheet->setProperty(kScrollsInside, true);
+}
 
 void keepSheetCentred(QWidget* sheet, QWidget* window) {
     if (sheet == nullptr || window == nullptr) {

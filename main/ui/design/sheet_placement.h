@@ -8,4 +8,10 @@ class QWidget;
 // manager after the program placed its first sheet (the first-run guide at start), which would
 // leave the sheet at the screen's corner, outside its window. Main thread; the placement ends
 // with the sheet.
+// The placement also keeps the sheet within its window's height: a sheet taller than its window
+// would cover the window's title bar and run past its bottom.
 void keepSheetCentred(QWidget* sheet, QWidget* window);
+
+// Tells the placement that `sheet` scrolls what it holds: it may be made as low as its window
+// (down to its minimum height), and is given its size hint's height again where there is room.
+void sheetScrollsInside(QWidget* sheet);

@@ -25,6 +25,7 @@
 #include "ui/design/labels.h"
 #include "ui/design/layouts.h"
 #include "ui/design/paint_util.h"
+#include "ui/design/reading_field.h"
 #include "ui/design/segmented_picker.h"
 #include "ui/design/theme.h"
 #include "ui/design/tokens.h"
@@ -126,7 +127,7 @@ void RecordingDetail::build() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(static_cast<int>(Space::m));
 
-    m_title = new QLineEdit(this);
+    m_title = new ReadingField(QString(), this);
     m_title->setFrame(false);
     m_title->setPlaceholderText(QStringLiteral("Title"));
     m_title->setFont(TypeScale::headline());

@@ -87,11 +87,13 @@ void RecordingRow::paint(QPainter* painter, const QStyleOptionViewItem& option,
     Icons::paint(*painter, QRectF(l.icon.center() - QPointF(10, 10), QSizeF(20, 20)), icon.symbol,
                  iconColor);
 
-    // Title, then the star right after it.
+    // Title, then the star right after it. A title longer than the row (a station's or a
+    // person's own words) is cut at its end, and shows whole on hover (helpEvent) and in the
+    // detail.
     const QFontMetricsF titleMetrics(TypeScale::bodyStrong());
     const double starRoom = r.starred ? 8 + iconBox(10) : 0;
-    const QString title =
-        elideText(titleMetrics, r.title, Qt::ElideRight, std::max(0.0, l.title.width() - starRoom));
+    const QString title = elideText(titleMetrics, r.title, Qt::ElideRight,
+                                    std::max(0.0, l.title.width() - starRoom), MayElide::yes);
     paintTextLine(*painter, l.title, title, TypeScale::bodyStrong(), theme.textPrimary);
     if (r.starred) {
         const double x = l.title.left() + titleMetrics.horizontalAdvance(title) + Space::xs;

@@ -70,9 +70,16 @@ void ListenScreen::refreshSections() {
         in.preset = p->id;
     }
     // The hide list is the column's to apply, at every relayout. The helper is a tip: in a window
-    // too low for it beside a full-height card and dock, it gives way.
-    const bool shown =
-        listen_layout::showHelper(in) && m_column->sectionFits(QStringLiteral("helper"), size());
+    // too low for it beside a full-height card and dock it takes its short form, and where even
+    // that does not fit (a banner over the smallest window) it gives way.
+    bool shown = listen_layout::showHelper(in);
+    if (shown) {
+        m_helper->setCompact(false);
+        if (!m_column->sectionFits(QStringLiteral("helper"), size())) {
+            m_helper->setCompact(true);
+            shown = m_column->sectionFits(QStringLiteral("helper"), size());
+        }
+    }
     if (m_helper->isHidden() == shown) {
         m_helper->setVisible(shown);
     }

@@ -64,6 +64,10 @@ void QuickStart::setText() {
     m_text->setFixedHeight(m_text->heightForWidth(m_text->width()));
 }
 
+int QuickStart::form() const {
+    return m_form;
+}
+
 void QuickStart::rebuild() {
     setText();
     delete m_rows;
@@ -108,15 +112,23 @@ void QuickStart::resizeEvent(QResizeEvent* event) {
 }
 
 void QuickStart::fitHeight() {
-    // What the whole panel needs, worked out from what it needs now in either form.
-    const int saved = m_symbol->sizeHint().height() + Space::xs + 2 * (Space::l - Space::s);
-    const int need = m_layout->minimumSize().height() + (m_compact ? saved : 0);
-    const bool compact = height() > 0 && height() < need;
-    if (compact == m_compact) {
+    // What the whole panel needs, worked out from what it needs now in its present form: each
+    // form leaves out a part more, the symbol and most of the padding first, then the sentence
+    // (the headline and the chips still say what to do). The chips are never squeezed.
+    const int symbol = m_symbol->sizeHint().height() + Space::xs + 2 * (Space::l - Space::s);
+    const int text = m_text->height() + Space::xs;
+    const int whole =
+        m_layout->minimumSize().height() + (m_form >= 1 ? symbol : 0) + (m_form >= 2 ? text : 0);
+    int form = 0;
+    if (height() > 0 && height() < whole) {
+        form = height() < whole - symbol ? 2 : 1;
+    }
+    if (form == m_form) {
         return;
     }
-    m_compact = compact;
-    m_symbol->setVisible(!compact);
-    const int margin = compact ? Space::s : Space::l;
+    m_form = form;
+    m_symbol->setVisible(form == 0);
+    m_text->setVisible(form < 2);
+    const int margin = form > 0 ? Space::s : Space::l;
     m_layout->setContentsMargins(margin, margin, margin, margin);
 }

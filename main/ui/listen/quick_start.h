@@ -18,13 +18,17 @@ class QuickStart : public QWidget {
 public:
     QuickStart(RadioEngine& radio, ActivityLog* log, QWidget* parent = nullptr);
     QLabel* textLabel() const { return m_text; }
+    // How much the panel leaves out to fit its card: 0 nothing, 1 the symbol and most of the
+    // padding, 2 also the sentence.
+    int form() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // In a card too low for the whole panel (the smallest window), the antenna symbol and most
-    // of the padding give way to the chips.
+    // In a card too low for the whole panel (the smallest window, with a banner over the
+    // screen), the antenna symbol and most of the padding give way to the chips, then the
+    // sentence under the headline.
     void fitHeight();
     void rebuild();
     void setText();
@@ -34,7 +38,7 @@ private:
     ActivityLog* m_log;
     QLabel* m_text;
     QWidget* m_symbol;
-    bool m_compact = false;
+    int m_form = 0;
     QVBoxLayout* m_layout;
     QWidget* m_rows = nullptr;
 };

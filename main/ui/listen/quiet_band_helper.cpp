@@ -34,6 +34,8 @@ QuietBandHelper::QuietBandHelper(RadioEngine& radio, ActivityLog* log, QWidget* 
     m_title = new ThemedLabel(QString(), TypeScale::bodyStrong(), TextRole::Primary, this);
     m_text = new ThemedLabel(QString(), TypeScale::caption(), TextRole::Dim, this);
     m_text->setWordWrap(true);
+    // The title wraps too: beside four channel buttons it may have less than its one line.
+    m_title->setWordWrap(true);
     words->addWidget(m_title);
     words->addWidget(m_text);
     m_row->addLayout(words, 1);
@@ -125,6 +127,22 @@ void QuietBandHelper::rebuild() {
     }
     m_row->addWidget(m_buttons, 0, Qt::AlignVCenter);
     m_buttons->show();
+    if (m_compact) {
+        setToolTip(m_text->text());
+    }
+}
+
+void QuietBandHelper::setCompact(bool compact) {
+    if (compact == m_compact) {
+        return;
+    }
+    m_compact = compact;
+    m_text->setVisible(!compact);
+    setToolTip(compact ? m_text->text() : QString());
+    const int vertical = compact ? Space::xxs : Space::s;
+    m_row->setContentsMargins(Space::m, vertical, Space::m, vertical);
+    m_row->invalidate();
+    updateGeometry();
 }
 
 void QuietBandHelper::paintEvent(QPaintEvent* /*event*/) {

@@ -22,6 +22,11 @@ public:
     QuietBandHelper(RadioEngine& radio, ActivityLog* log, QWidget* parent = nullptr,
                     Clock now = {});
     ThemedLabel* titleLabel() const { return m_title; }
+    ThemedLabel* textLabel() const { return m_text; }
+    // The short form, for a window too low for the whole tip: the title (the tip itself) and
+    // the buttons with less padding, the sentence under the title moved to the tooltip.
+    void setCompact(bool compact);
+    bool isCompact() const { return m_compact; }
     QList<QWidget*> buttons() const;
 
 protected:
@@ -38,4 +43,5 @@ private:
     QWidget* m_buttons = nullptr;
     QHBoxLayout* m_row;
     QString m_presetID;
+    bool m_compact = false;
 };

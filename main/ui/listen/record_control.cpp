@@ -78,7 +78,9 @@ void RecordControl::toggleOptions() {
     }
     if (m_popover == nullptr) {
         m_popover = new Popover(m_options, PopoverEdge::above);
-        m_popover->setContent(new RecordOptions(m_radio));
+        auto* options = new RecordOptions(m_radio);
+        m_popover->setContent(options);
+        connect(options, &RecordOptions::chosen, m_popover, &QWidget::close);
     }
     m_popover->open();
 }

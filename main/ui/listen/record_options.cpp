@@ -24,8 +24,10 @@ RecordOptions::RecordOptions(RadioEngine& radio, QWidget* parent)
                                       TextRole::Primary, this));
     for (RecordMode mode : kAllRecordModes) {
         auto* row = new ChoiceRow(rawValue(mode), explanation(mode), this);
-        connect(row, &QAbstractButton::clicked, this,
-                [this, mode] { m_radio.setRecordMode(mode); });
+        connect(row, &QAbstractButton::clicked, this, [this, mode] {
+            m_radio.setRecordMode(mode);
+            Q_EMIT chosen();
+        });
         m_modes.push_back(row);
         column->addWidget(row);
     }
@@ -48,7 +50,10 @@ RecordOptions::RecordOptions(RadioEngine& radio, QWidget* parent)
             m_radio.setTranscribeClips(on);
         }
     });
-    connect(m_band, &QAbstractButton::clicked, this, [this] { m_radio.toggleBandRecording(); });
+    connect(m_band, &QAbstractButton::clicked, this, [this] {
+        m_radio.toggleBandRecording();
+        Q_EMIT chosen();
+    });
     for (auto signal : {&RadioEngine::recordModeChanged, &RadioEngine::recordingAudioChanged,
                         &RadioEngine::recordingIQChanged, &RadioEngine::activityChanged,
                         &RadioEngine::transcribeClipsChanged, &RadioEngine::viewWidthChanged}) {

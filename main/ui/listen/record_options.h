@@ -14,6 +14,12 @@ class RecordOptions : public QWidget {
 public:
     explicit RecordOptions(RadioEngine& radio, QWidget* parent = nullptr);
     ChoiceRow* bandButton() const { return m_band; }
+    const std::vector<ChoiceRow*>& modeButtons() const { return m_modes; }
+
+Q_SIGNALS:
+    // A choice was made (a mode, or the band recording started or stopped): the panel's work
+    // is done.
+    void chosen();
 
 private:
     void refresh();

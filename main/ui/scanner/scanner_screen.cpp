@@ -20,13 +20,18 @@
 #include "ui/design/empty_state.h"
 #include "ui/design/icons.h"
 #include "ui/design/labels.h"
+#include "ui/design/layout_rules.h"
 #include "ui/design/layouts.h"
 #include "ui/design/screen_header.h"
+#include "ui/design/scroll.h"
 #include "ui/design/theme.h"
 #include "ui/design/tokens.h"
 #include "ui/design/type_scale.h"
 #include "ui/scanner/scanner_band_map.h"
 #include "ui/scanner/scanner_flow_chips.h"
+#include "ui/scanner/scanner_panorama_row.h"
+#include "ui/scanner/scanner_panorama_rules.h"
+#include "ui/scanner/scanner_signal_delegate.h"
 #include "ui/scanner/scanner_signal_list.h"
 #include "ui/shell/app_context.h"
 
@@ -73,11 +78,39 @@ void ScannerScreen::build() {
             [this](const std::set<QString>& ids) { m_radio.setScanPresetIDs(ids); });
     connect(m_chips, &ScannerFlowChips::changed, this, [this] { m_radio.updateScanPlan(); });
 
-    auto* columns = new QWidget(this);
-    auto* split = new SplitColumns(300, 320, 520, Space::m, 0.45, columns);
-    split->addWidget(buildBandMapCard());
-    split->addWidget(buildActivityCard());
-    layout->addWidget(columns, 1);
+    // In a window too low for the cards at their least (a banner over the smallest window), the
+    // two scroll together under the header rather than squeeze a card past its edge.
+    m_columns = new QWidget;
+    m_split = new SplitColumns(300, 320, 520, Space::m, 0.45, m_columns);
+    m_bandCard = buildBandMapCard();
+    m_activityCard = buildActivityCard();
+    m_split->addWidget(m_bandCard);
+    m_split->addWidget(m_activityCard);
+    m_body = new Scroll(m_columns, this);
+    m_body->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    layout->addWidget(m_body, 1);
+}
+
+void ScannerScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitBodyHeight();
+}
+
+void ScannerScreen::fitBodyHeight() {
+    const double band = m_bandCard->minimumSizeHint().height();
+    const double activity = m_activityCard->minimumSizeHint().height();
+    const SplitColumnsSpec& spec = m_split->spec();
+    double least = std::max(band, activity);
+    if (!splitIsSideBySide(spec, width() - 2 * Space::m)) {
+        // Stacked, each card takes its share of the height.
+        least =
+            spec.spacing
+            + std::max(band / spec.stackedLeadingShare, activity / (1 - spec.stackedLeadingShare));
+    }
+    const int height = int(std::ceil(least));
+    if (m_columns->minimumHeight() != height) {
+        m_columns->setMinimumHeight(height);
+    }
 }
 
 QWidget* ScannerScreen::buildBandMapCard() {
@@ -111,6 +144,9 @@ QWidget* ScannerScreen::buildBandMapCard() {
     m_bandMap = new ScannerBandMap(m_clock);
     connect(m_bandMap, &ScannerBandMap::dotClicked, this,
             [this](const ActiveSignal& s) { m_radio.listen(s); });
+    // At the least one whole band.
+    m_bandMap->setMinimumHeight(int(ScannerPanoramaRow::kTitleHeight + ScannerPanoramaRow::kTitleGap
+                                    + panorama::kStripHeight));
     v->addWidget(m_bandMap, 1);
     card->setContent(body);
     return card;
@@ -171,6 +207,9 @@ QWidget* ScannerScreen::buildActivityCard() {
             [this](const ActiveSignal& s) { m_radio.listen(s); });
     m_listStack->addWidget(m_listEmpty);
     m_listStack->addWidget(m_list);
+    // At the least two whole signals.
+    stackHost->setMinimumHeight(
+        int(2 * (ScannerSignalDelegate::kRowHeight + ScannerSignalDelegate::kRowSpacing)));
     v->addWidget(stackHost, 1);
     card->setContent(body);
     return card;

@@ -23,6 +23,8 @@ class ScannerBandMap;
 class ScannerFlowChips;
 class ScannerSignalList;
 class ScreenHeader;
+class Scroll;
+class SplitColumns;
 struct AppContext;
 
 // The scanner screen: band chips, start and pause, sensitivity, the live band map and the list of
@@ -68,9 +70,17 @@ public:
 
     // The slider's integer steps per dB.
     static constexpr int kSliderSteps = 100;
+    // The two cards' content below the header, which scrolls as one in a window too low for
+    // one whole band and two whole signals.
+    Scroll* body() const { return m_body; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void build();
+    // The cards' least height for the body's width: stacked, one above the other.
+    void fitBodyHeight();
     QWidget* buildBandMapCard();
     QWidget* buildActivityCard();
     void scheduleRefresh();
@@ -90,6 +100,11 @@ private:
     std::optional<State> m_last;
 
     ScreenHeader* m_header = nullptr;
+    Scroll* m_body = nullptr;
+    QWidget* m_columns = nullptr;
+    SplitColumns* m_split = nullptr;
+    QWidget* m_bandCard = nullptr;
+    QWidget* m_activityCard = nullptr;
     ScannerFlowChips* m_chips = nullptr;
     ScannerBandMap* m_bandMap = nullptr;
     ScannerSignalList* m_list = nullptr;

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "ui/settings/settings_sheet.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -20,6 +24,7 @@
 #include "ui/design/card.h"
 #include "ui/design/folder_opener.h"
 #include "ui/design/labels.h"
+#include "ui/design/sheet_placement.h"
 #include "ui/design/theme.h"
 #include "ui/design/tokens.h"
 #include "ui/design/type_scale.h"
@@ -67,9 +72,15 @@ SettingsSheet::SettingsSheet(RadioEngine& radio, Environment env, QWidget* paren
     : QDialog(parent), m_radio(radio), m_env(std::move(env)) {
     setWindowTitle(QStringLiteral("Settings"));
     setFixedWidth(kWidth);
-    auto* v = new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
     const int pad = static_cast<int>(Space::l);
-    v->setContentsMargins(pad, pad, pad, pad);
+    // The cards scroll inside the sheet when its window is lower than they are (the smallest
+    // window); the footer with Done stays in view under them.
+    m_body = new QWidget;
+    auto* v = new QVBoxLayout(m_body);
+    v->setContentsMargins(pad, pad, pad, 0);
     v->setSpacing(static_cast<int>(Space::m));
     v->addWidget(
         new ThemedLabel(QStringLiteral("Settings"), TypeScale::title(), TextRole::Primary, this));
@@ -77,8 +88,33 @@ SettingsSheet::SettingsSheet(RadioEngine& radio, Environment env, QWidget* paren
     v->addWidget(displayCard());
     v->addWidget(crashCard());
     v->addWidget(listeningCard());
-    v->addWidget(footer());
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setBackgroundRole(QPalette::Window);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->setWidget(m_body);
+    m_body->setAutoFillBackground(false);
+    outer->addWidget(m_scroll, 1);
+    m_footerBox = new QWidget(this);
+    auto* bottom = new QVBoxLayout(m_footerBox);
+    bottom->setContentsMargins(pad, static_cast<int>(Space::m), pad, pad);
+    bottom->addWidget(footer());
+    outer->addWidget(m_footerBox);
+    sheetScrollsInside(this);
     fitHeight();
+}
+
+QSize SettingsSheet::sizeHint() const {
+    // The wrapping texts decide the height at the sheet's fixed width. The cards are measured as
+    // wide as they are beside a scroll bar: measured wider, they would need the bar again once
+    // the sheet had grown to their height.
+    const auto heightOf = [](const QWidget* part, int width) {
+        return part->hasHeightForWidth() ? part->heightForWidth(width) : part->sizeHint().height();
+    };
+    const int bar = m_scroll->verticalScrollBar()->sizeHint().width();
+    return {kWidth, heightOf(m_body, kWidth - bar) + heightOf(m_footerBox, kWidth)};
 }
 
 QWidget* SettingsSheet::correctionCard() {
@@ -252,8 +288,13 @@ bool SettingsSheet::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void SettingsSheet::fitHeight() {
-    // The wrapping texts decide the height at the sheet's fixed width.
-    const int height = layout()->totalHeightForWidth(kWidth);
-    setMinimumHeight(height);
+    // A window lower than the whole sheet gets a sheet as high as itself (keepSheetCentred keeps
+    // it so), and the cards scroll.
+    const int whole = sizeHint().height();
+    setMinimumHeight(std::min(whole, kLeastHeight));
+    int height = whole;
+    if (const QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr) {
+        height = std::min(height, std::max(minimumHeight(), owner->height()));
+    }
     resize(kWidth, height);
 }

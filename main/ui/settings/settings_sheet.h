@@ -15,6 +15,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QSlider;
 class RadioEngine;
 class Stepper;
@@ -42,6 +43,11 @@ public:
     using Environment = SettingsSheetEnvironment;
 
     static constexpr int kWidth = 500;
+    // The least height the sheet takes in a low window: the title and a card over the footer.
+    static constexpr int kLeastHeight = 320;
+
+    QSize sizeHint() const override;
+    QScrollArea* scrollArea() const { return m_scroll; }
 
     SettingsSheet(RadioEngine& radio, Environment env = {}, QWidget* parent = nullptr);
 
@@ -65,6 +71,10 @@ protected:
 
 private:
     void fitHeight();
+
+    QWidget* m_body = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_footerBox = nullptr;
     QWidget* correctionCard();
     QWidget* displayCard();
     QWidget* crashCard();

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QSlider>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/engine/radio_engine.h"
@@ -115,6 +116,27 @@ NowPlayingBar::NowPlayingBar(const AppContext& context, std::function<Screen()> 
         if (m_radio.activity() == Activity::idle) {
             m_activity = -1;
             rebuild();
+        }
+    });
+    // A passing note shows for a while after it came, then the idle row says only that the
+    // receiver is ready.
+    m_noteTimer = new QTimer(this);
+    m_noteTimer->setSingleShot(true);
+    m_noteTimer->setInterval(now_playing::kPassingNoteMs);
+    connect(m_noteTimer, &QTimer::timeout, this, [this] {
+        m_noteOver = true;
+        refresh();
+    });
+    connect(&m_radio, &RadioEngine::statusChanged, this, [this] {
+        if (m_radio.status() == m_lastStatus) {
+            return;
+        }
+        m_lastStatus = m_radio.status();
+        m_noteOver = false;
+        if (now_playing::isPassingNote(m_lastStatus)) {
+            m_noteTimer->start();
+        } else {
+            m_noteTimer->stop();
         }
     });
     for (auto signal :
@@ -300,8 +322,9 @@ void NowPlayingBar::buildIdle(QHBoxLayout* row) {
                               : QStringLiteral("No receiver. Plug in the USB receiver to start."));
         }
         status->setText(m_radio.status());
+        const bool over = m_noteOver && now_playing::isPassingNote(m_radio.status());
         status->setVisible(station == nullptr && receiver
-                           && now_playing::showsIdleStatus(m_radio.status()));
+                           && now_playing::showsIdleStatus(m_radio.status()) && !over);
         const std::optional<QString> failure =
             station != nullptr ? station->audioFailure() : std::nullopt;
         const QString tip = now_playing::noSoundTip(failure.value_or(QString()));

@@ -10,6 +10,7 @@
 #include "ui/shell/app_context.h"
 
 class QHBoxLayout;
+class QTimer;
 class RadioEngine;
 
 // The strip along the bottom of the window, on every screen: what the radio is doing (idle,
@@ -30,6 +31,8 @@ public:
     Activity layoutActivity() const;
     // Every text shown now, for tests.
     QStringList texts() const;
+    // The timer that ends a passing note ("Replay finished"); running while one shows.
+    QTimer* passingNoteTimer() const { return m_noteTimer; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -54,4 +57,7 @@ private:
     QPointer<QWidget> m_idleDot;
     int m_activity = -1;
     std::vector<std::function<void()>> m_refreshers;
+    QTimer* m_noteTimer;
+    QString m_lastStatus;
+    bool m_noteOver = false;  // the passing note now in the engine's status has had its time
 };

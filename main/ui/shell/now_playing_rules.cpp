@@ -43,6 +43,10 @@ bool showsIdleStatus(const QString& status) {
            && status != QStringLiteral("No receiver");
 }
 
+bool isPassingNote(const QString& status) {
+    return status == QStringLiteral("Replay finished");
+}
+
 QString frequencyText(double hz, bool wideFM) {
     return formatMHz(hz, wideFM ? 1 : 4);
 }

@@ -18,6 +18,10 @@ QString droppedText(unsigned long long samples);
 QString noSoundTip(const QString& why);
 // The idle row shows the engine's status only when it says more than the usual three words.
 bool showsIdleStatus(const QString& status);
+// A status that tells of something just over ("Replay finished"): the idle row shows it for
+// kPassingNoteMs, not until the next status comes.
+bool isPassingNote(const QString& status);
+inline constexpr int kPassingNoteMs = 6000;
 // The frequency: one decimal in wide FM, four otherwise.
 QString frequencyText(double hz, bool wideFM);
 

@@ -184,8 +184,8 @@ QWidget* RemoteListenPanel::buildNotice() {
                                     TextRole::Primary, IconWeight::Regular, m_notice);
     m_noticeSymbol->setColor(Theme::current().amber);
     m_noticeText = new ThemedLabel(QString(), TypeScale::callout(), TextRole::Primary, m_notice);
+    // As many lines as it needs: the text names the station, whose name can be long.
     m_noticeText->setWordWrap(true);
-    m_noticeText->setMaximumHeight(2 * QFontMetrics(TypeScale::callout()).lineSpacing() + 2);
     m_others = new ThemedLabel(QString(), TypeScale::callout(), TextRole::Dim, m_notice);
     m_kbps =
         new ThemedLabel(QString(), designFont(11, QFont::Normal, true), TextRole::Faint, m_notice);

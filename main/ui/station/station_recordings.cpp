@@ -44,9 +44,11 @@ StationRecordings::StationRecordings(StationStore* store, const PairedStation& s
     m_stack->addWidget(m_empty);
     m_scroll = listScroll(&m_list);
     m_stack->addWidget(m_scroll);
+    // A clip that cannot play says why under the list: above it, the line pushed every row
+    // down under the pointer that had just pressed a row's play button.
     m_playProblem = problemLabel(this);
-    body->addWidget(m_playProblem);
     body->addWidget(m_stack, 1);
+    body->addWidget(m_playProblem);
     outer->addWidget(card);
 
     m_pause.setSingleShot(true);

@@ -13,6 +13,24 @@
 #include "ui/design/tokens.h"
 #include "ui/design/type_scale.h"
 
+namespace {
+
+// A wrapping label that asks for its text on one line: a wrapping label's own hint is a
+// narrower, taller box, which wraps a short text even where the row has room.
+class OneLineFirst : public ThemedLabel {
+public:
+    OneLineFirst(const QFont& font, QWidget* parent)
+        : ThemedLabel(QString(), font, TextRole::Dim, parent) {}
+
+    QSize sizeHint() const override {
+        const int width = QFontMetrics(font()).horizontalAdvance(text()) + 1
+                          + contentsMargins().left() + contentsMargins().right();
+        return {width, heightForWidth(width)};
+    }
+};
+
+}  // namespace
+
 StationRow::StationRow(const StationRowModel& model, QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, int(Space::xs), 0, int(Space::xs));
@@ -24,11 +42,17 @@ StationRow::StationRow(const StationRowModel& model, QWidget* parent) : QWidget(
     text->addWidget(m_freq);
     text->addWidget(m_line);
     row->addLayout(text, 1);
-    row->addSpacing(int(Space::s));
+    // The extra gap before the trailing text gives way first in a narrow card (a list with its
+    // scroll bar beside the activity tab's calls).
+    row->addSpacerItem(
+        new QSpacerItem(int(Space::s), 0, QSizePolicy::Preferred, QSizePolicy::Minimum));
     m_dot = new LiveDot(Theme::current().green, this);
     row->addWidget(m_dot);
-    m_trailing =
-        new ThemedLabel(QString(), designFont(11, QFont::Normal, true), TextRole::Dim, this);
+    // A call from long ago reads as a date and a time: in a narrow card the time takes a second
+    // line rather than hold the row wider than its list; with room it stands on one.
+    m_trailing = new OneLineFirst(designFont(11, QFont::Normal, true), this);
+    m_trailing->setWordWrap(true);
+    m_trailing->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(m_trailing);
     m_listen = new PillButton(QStringLiteral("Listen"), QStringLiteral("headphones"), this);
     row->addWidget(m_listen);

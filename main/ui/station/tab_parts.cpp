@@ -132,6 +132,9 @@ QScrollArea* listScroll(QVBoxLayout** rows) {
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* list = new QWidget;
     list->setAutoFillBackground(false);
+    // The rows take the viewport's width, also when the scroll bar takes some of it: they never
+    // hold the list wider than what shows of it.
+    list->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     area->viewport()->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(list);
     column->setContentsMargins(0, 0, 0, 0);

@@ -23,6 +23,7 @@
 #include "ui/design/icons.h"
 #include "ui/design/labels.h"
 #include "ui/design/paint_util.h"
+#include "ui/design/reading_field.h"
 #include "ui/design/theme.h"
 #include "ui/design/tokens.h"
 #include "ui/design/type_scale.h"
@@ -91,7 +92,7 @@ TransmitterDetail::TransmitterDetail(const Transmitter& t, std::vector<Transmitt
     header->setSpacing(Space::s);
     auto* names = new QVBoxLayout;
     names->setSpacing(4);
-    m_name = new QLineEdit(m_stored, this);
+    m_name = new ReadingField(m_stored, this);
     m_name->setFrame(false);
     m_name->setPlaceholderText(QStringLiteral("Transmitter ") + t.tag);
     m_name->setFont(designFont(22, QFont::DemiBold));
@@ -109,9 +110,10 @@ TransmitterDetail::TransmitterDetail(const Transmitter& t, std::vector<Transmitt
         m_shown.name = blank ? std::nullopt : std::optional<QString>(m_stored);
         m_title = forgetTransmitterTitle(m_shown);
         if (m_confirm != nullptr) {
-            m_confirm->setWindowTitle(m_title);
             m_confirm->setText(m_title);
         }
+        // The field shows the name it keeps from its start, as a new pane would.
+        m_name->setCursorPosition(0);
         Q_EMIT renameRequested(m_name->text());
     });
     names->addWidget(m_name);
@@ -205,6 +207,10 @@ bool TransmitterDetail::shows(const Transmitter& t,
                               const std::vector<Transmitter>& siblings) const {
     return t == m_shown && siblings == m_siblings && Theme::current().isDark == m_dark
            && agoText(t.lastHeard, m_clock()) == m_ago;
+}
+
+QString TransmitterDetail::shownName() const {
+    return static_cast<ReadingField*>(m_name)->shownText();
 }
 
 bool TransmitterDetail::isBusy() const {

@@ -36,6 +36,8 @@ public:
     // stored with Return) or answering the forget question.
     bool isBusy() const;
     QLineEdit* nameField() const { return m_name; }
+    // The name as the field shows it now: whole, or without the focus cut at its end.
+    QString shownName() const;
     QAbstractButton* forgetButton() const { return m_forget; }
     QMessageBox* confirmation() const { return m_confirm; }
     ChannelFingerprint* fingerprint() const { return m_fingerprint; }

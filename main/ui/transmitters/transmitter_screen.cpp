@@ -5,6 +5,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -123,9 +124,9 @@ TransmittersScreen::TransmittersScreen(const AppContext& context, QWidget* paren
     holderLayout->setContentsMargins(0, 0, 0, 0);
     // The pane scrolls inside the whole card: left at its own size hint, the scroll box would be
     // a strip a few lines high at the top of an empty card.
-    auto* detailScroll = new Scroll(m_detailHolder, detailCard);
-    detailScroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    detailCard->setContent(detailScroll);
+    m_detailScroll = new Scroll(m_detailHolder, detailCard);
+    m_detailScroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    detailCard->setContent(m_detailScroll);
     split->addWidget(listCard);
     split->addWidget(detailCard);
     m_split = split;
@@ -254,8 +255,10 @@ void TransmittersScreen::showDetail(const std::optional<QUuid>& id) {
         t ? log->transmitters().on(t->channel) : std::vector<Transmitter>{};
     // The same transmitter keeps its pane while nothing it shows has changed (a sweep republishes
     // the log every few seconds) and while the user is typing its name or answering the forget
-    // question there; another transmitter gets a fresh pane.
+    // question there; another transmitter gets a fresh pane, shown from its top.
+    bool sameTransmitter = false;
     if (m_detail) {
+        sameTransmitter = t && m_detail->transmitterId() == t->id;
         if (t && m_detail->transmitterId() == t->id
             && (m_detail->isBusy() || m_detail->shows(*t, siblings))) {
             return;
@@ -271,6 +274,9 @@ void TransmittersScreen::showDetail(const std::optional<QUuid>& id) {
     }
     m_detail = new TransmitterDetail(*t, std::move(siblings), m_clock, m_zone, m_detailHolder);
     m_detailHolder->layout()->addWidget(m_detail);
+    if (!sameTransmitter && m_detailScroll->scrollArea() != nullptr) {
+        m_detailScroll->scrollArea()->verticalScrollBar()->setValue(0);
+    }
     const QUuid tid = t->id;
     const double channel = t->channel;
     const QString preset = t->presetID;

@@ -22,6 +22,7 @@ class QLabel;
 class QListView;
 class QStackedWidget;
 class ScreenHeader;
+class Scroll;
 class SplitColumns;
 class TransmitterDetail;
 class TransmitterListModel;
@@ -75,6 +76,7 @@ private:
     TransmitterListModel* m_model;
     QListView* m_view;
     QWidget* m_detailHolder;
+    Scroll* m_detailScroll;
     TransmitterDetail* m_detail = nullptr;
     ActivityRefresh* m_refresh;
 };

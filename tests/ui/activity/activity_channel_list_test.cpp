@@ -77,21 +77,23 @@ TEST(ActivityChannelList, ClicksActOnTheChannelPressedWhileTheListReSorts) {
     }
 }
 
-// The title block keeps its whole width; the hour profile shares what is left with the flexible
-// gap, and gives way only when there is nothing left. It once vanished from rows with room.
-TEST(ActivityChannelRow, HourProfileSharesTheSpareWidth) {
-    const double title = 170;  // "156.8000 MHz Voice FM" in the row's fonts
+// The title block keeps its whole width; the hour profile takes what is left before the flexible
+// gap does, and gives way only when there is nothing left. It once vanished from rows with room,
+// and once took only half of what was left.
+TEST(ActivityChannelRow, HourProfileTakesTheSpareWidth) {
     const struct {
         const char* name;
         double rowWidth;
+        double title;  // the title block's width in the row's fonts
         double minProfile, maxProfile;
     } kRows[] = {
-        {"list card of a 1920 px window", 700, 96, 96},
-        {"list card of a 1100 px window", 446, 28, 96},
-        {"no room beside the title",      330, 0,  0 },
+        {"list card of a 1920 px window", 700, 170, 96, 96},
+        {"list card of a 1100 px window", 446, 170, 48, 96},
+        {"no room beside the title",      330, 170, 0,  0 },
     };
     for (const auto& row : kRows) {
         SCOPED_TRACE(row.name);
+        const double title = row.title;
         const auto l = ActivityChannelDelegate::layout(
             QRectF(0, 0, row.rowWidth, 56), ActivityChannelDelegate::kLastHeardMinWidth, title);
         EXPECT_GE(l.profile.width(), row.minProfile);

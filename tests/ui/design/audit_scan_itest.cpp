@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include <functional>
 
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QPixmap>
@@ -222,13 +224,13 @@ TEST(LayoutAuditScan, FindsWhatIsMissingNotOnlyWhatIsCut) {
              label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
              label->setGeometry(10, 10, 120, room ? label->heightForWidth(120) : line);
          }, "QLabel: text \"Calls are short and can be minutes apart. A moving waterfall means it "
-         "works.\" is cut off below: needs h "                                    },
+         "works.\" is cut off below: needs h "                                      },
         {"a second line drawn below its widget",
          [&](QWidget* window, bool room) {
              auto* key = new TwoLineKey(window);
              key->setFont(font);
              key->setGeometry(10, 10, 200, room ? 4 * line : line + 2);
-         }, "TwoLineKey: text \"Not scanned\" is cut off: drawn x 1"                         },
+         }, "TwoLineKey: text \"Not scanned\" is cut off: drawn x 1"                           },
         {"content wider than a scroll area",
          [&](QWidget* window, bool room) {
              auto* area = new QScrollArea(window);
@@ -239,7 +241,7 @@ TEST(LayoutAuditScan, FindsWhatIsMissingNotOnlyWhatIsCut) {
              auto* wide = new QWidget;
              wide->setMinimumWidth(400);
              area->setWidget(wide);
-         }, "QWidget x 11…411 w 400 y 11…"                                               },
+         }, "QWidget x 11…411 w 400 y 11…"                                                 },
         {"a text under a button of its own",
          [&](QWidget* window, bool room) {
              auto* plot = new PlotWithReadout(window);
@@ -250,7 +252,25 @@ TEST(LayoutAuditScan, FindsWhatIsMissingNotOnlyWhatIsCut) {
              // A child that draws nothing (one that only catches the wheel) hides nothing.
              auto* catcher = new QWidget(plot);
              catcher->setGeometry(0, 0, 200, 40);
-         }, "PlotWithReadout: text \"Airband · 118.1 MHz\" is drawn under QPushButton at x "},
+         }, "PlotWithReadout: text \"Airband · 118.1 MHz\" is drawn under QPushButton at x "  },
+        {"a status line the place may cut, cut to nothing",
+         [&](QWidget* window, bool room) {
+             auto* status = auditMayElide(
+                 new ElidedLabel(QStringLiteral("Fake RSP1 · scanning · 1 on air now"), font,
+                                 TextRole::Dim, window));
+             status->setGeometry(10, 10, room ? 120 : 14, 24);
+         }, "ElidedLabel: text \"Fake RSP1 · scanning · 1 on air now\" is elided away to "   },
+        {"a long name in a field without the focus",
+         [&](QWidget* window, bool room) {
+             auto* field =
+                 new QLineEdit(QStringLiteral("Coastguard rescue coordination centre"), window);
+             field->setFont(font);
+             field->setGeometry(10, 10, room ? 400 : 120, 28);
+             // The focus is elsewhere: the field is read, not edited.
+             auto* done = new QPushButton(QStringLiteral("Done"), window);
+             done->setGeometry(10, 50, 80, 28);
+             done->setFocus();
+         }, "QLineEdit: text \"Coastguard rescue coordination centre\" is cut off in its field"},
     };
     for (const Case& c : cases) {
         for (const bool room : {false, true}) {
@@ -272,5 +292,33 @@ TEST(LayoutAuditScan, FindsWhatIsMissingNotOnlyWhatIsCut) {
                           1);
             }
         }
+    }
+}
+
+// A sheet taller than its window covers the window's title bar and runs past its bottom; one
+// within it passes.
+TEST(LayoutAuditScan, FindsASheetLargerThanItsWindow) {
+    uiTestApp();
+    QWidget window;
+    window.resize(400, 300);
+    window.show();
+    for (const bool room : {false, true}) {
+        SCOPED_TRACE(room ? "within its window" : "taller than its window");
+        QDialog sheet(&window);
+        sheet.resize(300, room ? 250 : 350);
+        sheet.show();
+        QApplication::processEvents();
+        const QStringList lines = LayoutAuditScan::problems({&window, &sheet});
+        SCOPED_TRACE(lines.join(QLatin1Char('\n')).toStdString());
+        // Frames: the offscreen platform draws a 2 point border around each window.
+        const QSize frame = sheet.frameGeometry().size() - sheet.size();
+        EXPECT_EQ(linesWith(lines, QStringLiteral("QDialog: sheet w %1 h %2 is larger than its "
+                                                  "window QWidget w %3 h %4")
+                                       .arg(300 + frame.width())
+                                       .arg(350 + frame.height())
+                                       .arg(400 + frame.width())
+                                       .arg(300 + frame.height()))
+                      .size(),
+                  room ? 0 : 1);
     }
 }

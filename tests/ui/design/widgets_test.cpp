@@ -354,6 +354,46 @@ TEST_F(Widgets, ScreenHeaderActionInfoAndSubtitle) {
     EXPECT_FALSE(disabled.actionButton()->isEnabled());
 }
 
+// A station's name can be longer than the smallest window is wide. The status line then takes a
+// line of its own under the title row, whole, and the title shows its start with an ellipsis
+// and the whole name on hover; in a wide window both stand on one row as they are. The status
+// line was cut to nothing beside a title that took the whole row.
+TEST_F(Widgets, ScreenHeaderKeepsTheStatusLineOfALongTitle) {
+    ScreenHeader::Fields fields;
+    fields.title = QStringLiteral("Roof/East, the mast above the old harbour master's office");
+    fields.subtitle = QStringLiteral("Fake RSP1 · scanning · 1 on air now");
+    fields.info = QStringLiteral("What a station is.");
+    fields.actionCaption = QStringLiteral("Stop listening");
+    const struct {
+        int width;
+        bool below;
+        bool titleCut;
+    } kCases[] = {
+        {592,  true,  true },
+        {700,  true,  false},
+        {1400, false, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.width);
+        ScreenHeader header(fields);
+        header.resize(c.width, 80);
+        header.show();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_EQ(header.subtitleBelow(), c.below);
+        EXPECT_EQ(header.subtitleLabel()->displayedText(), fields.subtitle);
+        EXPECT_GT(header.subtitleLabel()->height(), 0);
+        const QLabel* title = header.titleLabel();
+        EXPECT_LE(title->geometry().right(), header.actionButton()->x());
+        EXPECT_EQ(title->width() < title->sizeHint().width(), c.titleCut);
+        EXPECT_EQ(title->toolTip(), c.titleCut ? fields.title.toHtmlEscaped() : QString());
+        EXPECT_EQ(title->text(), fields.title);
+        if (c.below) {
+            EXPECT_GE(header.subtitleLabel()->y(), title->geometry().bottom());
+        }
+    }
+}
+
 TEST_F(Widgets, InfoButtonOpensAndClosesItsPopover) {
     QWidget window;
     auto* info = new InfoButton(QStringLiteral("Scanner"),

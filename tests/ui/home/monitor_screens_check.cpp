@@ -33,6 +33,7 @@
 #include "ui/design/empty_state.h"
 #include "ui/design/labels.h"
 #include "ui/design/screen_header.h"
+#include "ui/design/scroll.h"
 #include "ui/design/type_scale.h"
 #include "ui/home/home_screen.h"
 #include "ui/transmitters/transmitter_detail.h"
@@ -122,8 +123,7 @@ TEST_F(Screens, ActivityListSelectsWatchesAndForgets) {
 }
 
 // With nothing logged, "No history yet" shows whole: in the window's narrowest, shortest size the
-// cards stack and the patterns card gets half the height; with room the placeholder stays 160
-// tall.
+// cards stack, each as tall as what it holds; with room the placeholder stays 160 tall.
 TEST(EmptyActivity, BusiestTimesPlaceholderShowsWhole) {
     uiTestApp();
     const struct {
@@ -145,14 +145,19 @@ TEST(EmptyActivity, BusiestTimesPlaceholderShowsWhole) {
         ASSERT_TRUE(screen.patterns()->showsEmptyState());
         auto* empty = screen.patterns()->findChild<EmptyState*>();
         ASSERT_NE(empty, nullptr);
-        const QWidget* viewport = screen.patterns()->parentWidget();
+        // Within the patterns card, and the card within what the screen scrolls.
+        const QWidget* card = screen.patterns()->parentWidget();
+        const QWidget* content = screen.body()->content();
         for (const QWidget* part : {static_cast<const QWidget*>(empty->titleLabel()),
                                     static_cast<const QWidget*>(empty->textLabel())}) {
-            const QRect at(part->mapTo(viewport, QPoint(0, 0)), part->size());
-            EXPECT_TRUE(viewport->rect().contains(at))
-                << at.y() << "+" << at.height() << " in " << viewport->height();
+            const QRect at(part->mapTo(card, QPoint(0, 0)), part->size());
+            EXPECT_TRUE(card->rect().contains(at))
+                << at.y() << "+" << at.height() << " in " << card->height();
         }
-        EXPECT_EQ(screen.patterns()->height(), viewport->height()) << "nothing to scroll";
+        EXPECT_TRUE(
+            content->rect().contains(QRect(card->mapTo(content, QPoint(0, 0)), card->size())));
+        EXPECT_GE(screen.patterns()->height(), screen.patterns()->minimumSizeHint().height())
+            << "nothing squeezed";
         if (row.roomy) {
             EXPECT_GE(empty->height(), 160);
         }

@@ -2,10 +2,15 @@
 // The recordings screen under the layout audit, with the audit switched on (the switch is read
 // once per process): empty, and full of the titles the engine gives recordings, at its share of
 // a window of 1100 x 720 and of the smallest one. Nothing may be cut or drawn past its parent,
-// except what is cut by design (a transcript on one line, a file name in the middle).
+// except what is cut by design (a transcript on one line, a file name in the middle, a title
+// longer than its row, which shows whole on hover).
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHelpEvent>
+#include <QListView>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 #include "../design/ui_test_app.h"
@@ -17,15 +22,17 @@
 #include "scoped_env.h"
 #include "ui/design/audit_frame.h"
 #include "ui/design/audit_scan.h"
+#include "ui/design/type_scale.h"
 #include "ui/library/library_screen.h"
+#include "ui/library/recording_rules.h"
 
 namespace {
 
 const testsupport::ScopedHome kHome;
 
 // Every band's name with its lowest and highest frequency, as the engine titles a recording,
-// one recording each, of every trigger; the newest is a band recording, one has a long
-// transcript.
+// one recording each, of every trigger, and two long titles of a person's own; the newest is a
+// band recording, one has a long transcript.
 void fill(Library& library) {
     const QDateTime now = QDateTime::currentDateTime();
     int n = 0;
@@ -56,6 +63,28 @@ void fill(Library& library) {
             ++n;
         }
     }
+    // Titles a person wrote, longer than any row: cut at their ends, whole on hover.
+    for (const QString& title :
+         {QStringLiteral("Saturday morning on the harbour: the lifeboat exercise off the "
+                         "breakwater with the coastguard helicopter"),
+          QStringLiteral("2 m repeater net, Sunday evening, with the club's new members")}) {
+        Recording r;
+        r.kind = Recording::Kind::audio;
+        r.trigger = Recording::Trigger::manual;
+        r.mode = DemodMode::nfm;
+        r.frequency = 145'600'000;
+        r.presetID = QStringLiteral("ham2m");
+        r.title = title;
+        r.starred = n % 2 == 0;
+        r.fileName = QStringLiteral("clip %1.wav").arg(n);
+        r.started = now.addSecs(-3'600 * n);
+        r.duration = 60.0;
+        r.sampleRate = 48'000;
+        QDir().mkpath(QFileInfo(r.url()).path());
+        librarytest::clipAt(r.url(), 0.1, r.title);
+        library.add(r);
+        ++n;
+    }
     Recording band;
     band.kind = Recording::Kind::band;
     band.title = QStringLiteral("Band around 104.9 MHz");
@@ -68,6 +97,31 @@ void fill(Library& library) {
     ASSERT_TRUE(data.open(QIODevice::WriteOnly));
     library.add(band);
     library.setSelection(library.items()[1].id);  // an audio clip: the detail's longest form
+}
+
+// Every row whose title is cut shows the whole title when the pointer rests on it.
+void expectWholeTitlesOnHover(LibraryScreen& screen) {
+    QListView* view = screen.listView();
+    const RecordingRules::RowLayout l = RecordingRules::rowLayout(view->viewport()->width());
+    int cut = 0;
+    for (int row = 0; row < view->model()->rowCount(); ++row) {
+        const QModelIndex index = view->model()->index(row, 0);
+        const QString title = index.data(Qt::DisplayRole).toString();
+        const QRect rect = view->visualRect(index);
+        if (title.isEmpty() || !view->viewport()->rect().intersects(rect)
+            || rect.height() < RecordingRules::RowLayout::kRowHeight
+            || QFontMetricsF(TypeScale::bodyStrong()).horizontalAdvance(title)
+                   <= l.title.width() - 20) {
+            continue;
+        }
+        ++cut;
+        const QPoint at = rect.topLeft() + l.title.topLeft().toPoint() + QPoint(4, 4);
+        QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &help);
+        EXPECT_EQ(QToolTip::text(), title.toHtmlEscaped()) << title.toStdString();
+        QToolTip::hideText();
+    }
+    EXPECT_GT(cut, 0);
 }
 
 }  // namespace
@@ -105,6 +159,9 @@ TEST(LibraryScreenAudit, NothingIsCutOrDrawnPastItsParent) {
             QCoreApplication::processEvents();
             const QStringList problems = LayoutAuditScan::problems({&screen});
             EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+            if (full) {
+                expectWholeTitlesOnHover(screen);
+            }
         }
     }
 }

@@ -2,7 +2,10 @@
 // The Listen screen's controls over the real engine: every text and tooltip (panels included)
 // against the words the screen is meant to use, the sound presets behind the dock's sound
 // button, a replay driven from the keyboard with no receiver plugged in, and the Tab walk.
+#include <functional>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -25,6 +28,7 @@
 #include "ui/listen/listen_dock.h"
 #include "ui/listen/listen_hero.h"
 #include "ui/listen/record_control.h"
+#include "ui/listen/record_options.h"
 #include "ui/listen/snapshot_button.h"
 #include "ui/listen/sound_control.h"
 #include "ui/listen/sound_panel.h"
@@ -243,6 +247,39 @@ TEST_F(ListenScreenTest, EveryTextAndTooltipIsTheScreensOwn) {
             {});
         record->popover()->close();
     }
+    engine->stop();
+}
+
+// The record options open inside the smallest window, and close once a choice is made: a mode, or
+// the whole band. They ran past the window's edge and stayed open after "Record the whole band".
+TEST_F(ListenScreenTest, RecordOptionsStayInTheWindowAndCloseOnAChoice) {
+    ListenScreen& s = show(QSize(860, 600));
+    engine->listen();
+    ASSERT_EQ(engine->activity(), Activity::listening);
+    QApplication::processEvents();
+    auto* record = firstChild<RecordControl>(&s);
+    ASSERT_NE(record, nullptr);
+    const QRect window(s.window()->mapToGlobal(QPoint(0, 0)), s.window()->size());
+    const std::vector<std::pair<const char*, std::function<void(RecordOptions*)>>> choices = {
+        {"a mode",               [](RecordOptions* o) { o->modeButtons().back()->click(); }},
+        {"the whole band",       [](RecordOptions* o) { o->bandButton()->click(); }        },
+        {"the whole band again", [](RecordOptions* o) { o->bandButton()->click(); }        },
+    };
+    for (const auto& [name, choose] : choices) {
+        SCOPED_TRACE(name);
+        record->optionsButton()->click();
+        ASSERT_NE(record->popover(), nullptr);
+        ASSERT_TRUE(record->popover()->isVisible());
+        EXPECT_TRUE(window.contains(record->popover()->geometry()))
+            << "window x " << window.x() << " w " << window.width() << ", popover x "
+            << record->popover()->x() << " w " << record->popover()->width();
+        auto* options = firstChild<RecordOptions>(record->popover());
+        ASSERT_NE(options, nullptr);
+        choose(options);
+        QApplication::processEvents();
+        EXPECT_FALSE(record->popover()->isVisible());
+    }
+    EXPECT_FALSE(engine->recordingIQ());
     engine->stop();
 }
 

@@ -36,6 +36,9 @@ const Size kSizes[] = {
     {"860 x 600",  {639, 494}},
 };
 
+// The smallest window's detail column with the alert banner over the screen.
+const QSize kUnderBanner{639, 440};
+
 void settle() {
     waitUntil([] { return false; }, 150);
 }
@@ -85,7 +88,9 @@ protected:
 TEST_F(ListenLayoutTest, QuickStartChipsAreNeverCut) {
     ListenScreen& s = show();
     ASSERT_EQ(s.card()->notice(), SpectrumCard::Notice::quickStart);
-    for (const Size& size : kSizes) {
+    for (const Size& size : {
+             kSizes[0], kSizes[1], Size{"860 x 600 under a banner", kUnderBanner}
+    }) {
         SCOPED_TRACE(size.name);
         s.resize(size.size);
         settle();
@@ -202,8 +207,9 @@ TEST_F(ListenLayoutTest, HoverReadoutStaysClearOfTheCornerControls) {
 }
 
 // Listening on a quiet band in the smallest window from the start, so the helper is measured
-// before it was ever shown: it gives way there, and the dock stays whole above the bottom edge;
-// in the larger window it shows.
+// before it was ever shown: it takes its short form there (the title and the buttons, the
+// sentence in the tooltip), and the dock stays whole above the bottom edge; in the larger window
+// it shows whole. Under a banner in the smallest window it gives way.
 TEST_F(ListenLayoutTest, QuietBandHelperMeasuredBeforeItWasShown) {
     ListenScreen& s = show(kSizes[1].size);
     engine->listen(124'225'000.0, QStringLiteral("air"), DemodMode::am);
@@ -212,12 +218,18 @@ TEST_F(ListenLayoutTest, QuietBandHelperMeasuredBeforeItWasShown) {
         SCOPED_TRACE(size.name);
         s.resize(size.size);
         settle();
-        EXPECT_EQ(s.helper()->isVisible(), size.size == kSizes[0].size);
+        EXPECT_TRUE(s.helper()->isVisible());
+        EXPECT_EQ(s.helper()->isCompact(), size.size == kSizes[1].size);
+        EXPECT_EQ(s.helper()->textLabel()->isVisible(), !s.helper()->isCompact());
         EXPECT_LE(s.dock()->geometry().bottom(), s.height() - 1);
         EXPECT_GE(s.card()->height(), 160);
         const QStringList problems = LayoutAuditScan::problems({&s});
         EXPECT_TRUE(problems.isEmpty()) << report(problems);
     }
+    s.resize(kUnderBanner);
+    settle();
+    EXPECT_FALSE(s.helper()->isVisible());
+    EXPECT_LE(s.dock()->geometry().bottom(), s.height() - 1);
     engine->stop();
 }
 

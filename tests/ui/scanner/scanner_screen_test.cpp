@@ -7,6 +7,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -21,6 +23,7 @@
 #include "ui/design/empty_state.h"
 #include "ui/design/labels.h"
 #include "ui/design/screen_header.h"
+#include "ui/design/scroll.h"
 #include "ui/scanner/scanner_band_map.h"
 #include "ui/scanner/scanner_flow_chips.h"
 #include "ui/scanner/scanner_panorama_row.h"
@@ -413,7 +416,10 @@ TEST_F(ScannerScreenTest, BandChipsStandWholeAboveTheCards) {
 
 // The window's smallest size leaves the screen about 640 x 545; stacked, the band map gets 45 %
 // of the columns' height, less than its empty state usually takes. Neither card may run over the
-// other, and what each card holds stays inside it.
+// other, and what each card holds stays inside it. Each keeps at least one whole band or two
+// whole signals: in a screen too low for that (a banner over the smallest window) the cards
+// scroll together under the header, where the band map was once 45 points high and the
+// activity card cut at its bottom edge.
 TEST_F(ScannerScreenTest, CardsNeverOverlapAndHoldTheirContent) {
     std::vector<ActiveSignal> found;
     std::vector<BandPanorama> panos;
@@ -427,6 +433,7 @@ TEST_F(ScannerScreenTest, CardsNeverOverlapAndHoldTheirContent) {
         {"smallest_window_idle",     {640, 545},  false},
         {"smallest_window_scanning", {640, 545},  true },
         {"shorter_still_idle",       {640, 420},  false},
+        {"under_a_banner_scanning",  {640, 440},  true },
         {"side_by_side_idle",        {1100, 720}, false},
     };
     for (const Row& row : rows) {
@@ -445,7 +452,17 @@ TEST_F(ScannerScreenTest, CardsNeverOverlapAndHoldTheirContent) {
         const QRect activityCard = inScreen(cards[1]);
         EXPECT_FALSE(bandCard.intersects(activityCard))
             << "band map " << bandCard.bottom() << ", activity from " << activityCard.top();
-        EXPECT_TRUE(screen->rect().contains(activityCard));
+        // Inside the screen, or inside what the body scrolls into view.
+        QScrollBar* bar = screen->body()->scrollArea()->verticalScrollBar();
+        if (bar->maximum() > 0) {
+            const QRect content = inScreen(screen->body()->content());
+            EXPECT_TRUE(content.contains(activityCard));
+            EXPECT_GE(inScreen(screen->body()).top(), inScreen(screen->header()).bottom());
+        } else {
+            EXPECT_TRUE(screen->rect().contains(activityCard));
+        }
+        EXPECT_GE(screen->bandMap()->height(), 82);
+        EXPECT_GE(screen->signalList()->parentWidget()->height(), 2 * 56);
         // The visible content of each card lies within it: the band map, and the empty states'
         // texts when they show.
         EXPECT_TRUE(bandCard.contains(inScreen(screen->bandMap())));

@@ -7,6 +7,8 @@
 #include <memory>
 
 #include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@
 #include "settings_test_engine.h"
 #include "ui/design/audit_scan.h"
 #include "ui/design/design_system.h"
+#include "ui/design/sheet_placement.h"
 #include "ui/settings/first_run_guide.h"
 #include "ui/settings/settings_sheet.h"
 #include "ui/share/file_sheet.h"
@@ -87,4 +90,38 @@ TEST(SheetsLayout, WithAReceiver) {
     uiTestApp();
     EngineCapture::pretendReceiver(testEngine());
     lookAt(true);
+}
+
+// Settings can be taller than the smallest window. Over a lower window the sheet is as high as the
+// window and its cards scroll, with Done in view; when the window grows, the sheet takes its whole
+// height again. It was 633 points high over a 600 point window, covering its title bar and running
+// past its bottom.
+TEST(SheetsLayout, SettingsFitsItsWindow) {
+    uiTestApp();
+    testsupport::TempDir dir;
+    PreferenceStore store(QString::fromStdString(dir.file("preferences.json")));
+    QWidget window;
+    window.resize(860, 600);
+    window.show();
+    auto* sheet = new SettingsSheet(testEngine(), SettingsSheetEnvironment{&store, {}}, &window);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    // Lower than the sheet, as the smallest window is with a receiver's settings listed.
+    window.resize(860, std::min(600, sheet->sizeHint().height() - 80));
+    QApplication::processEvents();
+    keepSheetCentred(sheet, &window);
+    sheet->show();
+    QApplication::processEvents();
+    ASSERT_GT(sheet->sizeHint().height(), window.height());
+    EXPECT_LE(sheet->frameGeometry().height(), window.frameGeometry().height());
+    EXPECT_GT(sheet->scrollArea()->verticalScrollBar()->maximum(), 0);
+    const QStringList problems = LayoutAuditScan::problems({&window, sheet});
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+
+    window.resize(1100, 900);
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QApplication::processEvents();
+    EXPECT_EQ(sheet->height(), sheet->sizeHint().height());
+    EXPECT_EQ(sheet->scrollArea()->verticalScrollBar()->maximum(), 0);
+    sheet->close();
 }

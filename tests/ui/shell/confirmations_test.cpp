@@ -157,6 +157,13 @@ TEST_F(Confirmations, ReturnAndEscapeNeverGoAhead) {
             ASSERT_NE(box, nullptr);
             EXPECT_EQ(box->text(), question.text);
             ASSERT_TRUE(spinUntil([&] { return box->isVisible(); }));
+            // The title bar holds its title whole, in a bold title font a little larger than
+            // the box's, beside a window manager's buttons.
+            QFont bar = box->font();
+            bar.setBold(true);
+            bar.setPointSizeF(bar.pointSizeF() * 1.15);
+            EXPECT_LE(QFontMetrics(bar).horizontalAdvance(box->windowTitle()) + 100, box->width())
+                << "the title bar cuts \"" << box->windowTitle().toStdString() << '"';
             ASSERT_NE(box->defaultButton(), nullptr);
             EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("Cancel"));
             pressOn(box, key);

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "core/common/atomic_file.h"
+#include "core/engine/engine_capture.h"
 #include "core/library/recording.h"
 #include "core/platform/app_paths.h"
 #include "core/platform/preference_store.h"
@@ -604,6 +605,39 @@ TEST_F(ShellWindow, FollowingTheActivityCanBeHeldBack) {
                   Screen::of(follows ? Screen::Kind::listen : Screen::Kind::scanner));
         radio().stop();
     }
+}
+
+// When a replay ends the bar says so for a while, then only that the receiver is ready: "Replay
+// finished" once stayed in the bar until something else happened.
+TEST_F(ShellWindow, ReplayFinishedPasses) {
+    QTemporaryDir folder;
+    const QString path = folder.path() + QStringLiteral("/band.iq");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(2 * 2 * 240'000, '\0'));  // 0.1 s of silent 16-bit I/Q at 2.4 MS/s
+    file.close();
+    Recording record;
+    record.kind = Recording::Kind::band;
+    record.fileName = path;
+    record.externalPath = path;
+    record.frequency = 98e6;
+    record.sampleRate = 2.4e6;
+    record.mode = DemodMode::wfm;
+    EngineCapture::pretendReceiver(radio());
+    auto* bar = window->findChild<NowPlayingBar*>();
+    ASSERT_NE(bar, nullptr);
+    radio().replay(record);
+    ASSERT_EQ(radio().activity(), Activity::replaying);
+    ASSERT_TRUE(spinUntil([&] { return radio().activity() == Activity::idle; }, 20000));
+    ASSERT_EQ(radio().status(), QStringLiteral("Replay finished"));
+    QApplication::processEvents();
+    EXPECT_TRUE(bar->texts().contains(QStringLiteral("Replay finished")));
+    ASSERT_TRUE(bar->passingNoteTimer()->isActive());
+    // Its time is up (the timer's own signal, without waiting the seconds here).
+    QMetaObject::invokeMethod(bar->passingNoteTimer(), "timeout");
+    QApplication::processEvents();
+    EXPECT_FALSE(bar->texts().contains(QStringLiteral("Replay finished")));
+    EXPECT_TRUE(bar->texts().contains(QStringLiteral("Receiver ready")));
 }
 
 // The banner slides in from the top edge and leaves the same way; with animations off (grabs)

@@ -115,6 +115,41 @@ TEST_F(StationLayoutTest, ScreenInEveryState) {
     expectClean(&screen, QStringLiteral("station-offline-suggested"));
 }
 
+// A station named at length, as people name a station by where it stands: its header, Live tab
+// and the listening panel, whose notice names the station, in both appearances at both sizes.
+TEST_F(StationLayoutTest, LongNameWhileListening) {
+    makeStore();
+    const PairedStation paired = pairedFake();
+    store->rename(paired,
+                  QStringLiteral("Roof/East, the mast above the old harbour master's office"));
+    ASSERT_TRUE(waitFor([&] { return store->live().count(paired.id) > 0; }));
+    StationScreen screen(store.get(), paired.id);
+    screen.setAutoFillBackground(true);
+    expectClean(&screen, QStringLiteral("station-long-name-live"));
+    screen.toggleListening();
+    ASSERT_TRUE(waitFor(
+        [&] { return store->listener() && store->listener()->state().isListening(); }, 15000));
+    spin(500);
+    expectClean(&screen, QStringLiteral("station-long-name-listening"));
+    store->stopListening();
+}
+
+// A log from long ago: the calls' times read as dates ("Mar 9, 2024, 16:00:12"), the widest they
+// get. Beside the list's scroll bar the calls' rows once held the list 3 points wider than it
+// shows.
+TEST_F(StationLayoutTest, ActivityTabWithAnOldLog) {
+    const long long longAgo = QDateTime::currentSecsSinceEpoch() - 400LL * 86'400;
+    station.setHistory(stationscenes::history(longAgo));
+    makeStore();
+    const PairedStation paired = pairedFake();
+    ASSERT_TRUE(waitFor([&] { return store->live().count(paired.id) > 0; }));
+    StationScreen screen(store.get(), paired.id);
+    screen.setAutoFillBackground(true);
+    screen.setTab(StationTab::activity);
+    spin(800);  // the tab's first answer
+    expectClean(&screen, QStringLiteral("station-activity-old-log"));
+}
+
 TEST_F(StationLayoutTest, Sheets) {
     makeStore();
     const PairedStation paired = pairedFake();

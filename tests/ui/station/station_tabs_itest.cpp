@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The Activity, Recordings and Alerts tabs against the fake station.
+#include <QLabel>
 #include <QToolButton>
 #include <QUrlQuery>
 
@@ -27,11 +28,20 @@ using stationtest::waitFor;
 class SilentPlayback : public ClipPlayback {
 public:
     void play(const QUrl& url, std::function<void()> ended,
-              std::function<void(const QString&)> /*failed*/) override {
+              std::function<void(const QString&)> failed) override {
         played.push_back(url);
         m_ended = std::move(ended);
+        m_failed = std::move(failed);
     }
-    void stop() override { m_ended = nullptr; }
+    void stop() override {
+        m_ended = nullptr;
+        m_failed = nullptr;
+    }
+    void fail(const QString& why) {
+        if (m_failed) {
+            m_failed(why);
+        }
+    }
     void end() {
         if (m_ended) {
             m_ended();
@@ -41,6 +51,7 @@ public:
 
 private:
     std::function<void()> m_ended;
+    std::function<void(const QString&)> m_failed;
 };
 
 using StationTabsTest = StationUiTest;
@@ -162,6 +173,36 @@ TEST_F(StationTabsTest, OnlyOneClipPlaysAndAnEndedClipReturnsToPlay) {
     b->playButton()->click();  // from the beginning again
     EXPECT_TRUE(recordings.rows()[1]->model().playing);
     EXPECT_EQ(silent->played.size(), 3u);
+}
+
+// A clip that cannot play says why, and the rows stay where they were under the pointer that
+// pressed play: the line once pushed every row down by 27 points.
+TEST_F(StationTabsTest, AClipThatCannotPlayLeavesTheRowsInPlace) {
+    makeStore();
+    const PairedStation paired = pairedFake();
+    station.setClips(
+        R"({"count":2,"transcriber":"tiny","clips":[)"
+        R"({"file":"a.wav","start":1710000000,"duration":12,"freq":145500000,"bandName":"2 m","mode":"NFM","state":1,"text":""},)"
+        R"({"file":"b.wav","start":1710000100,"duration":3,"freq":446006250,"bandName":"PMR","mode":"NFM","state":0,"text":""}]})");
+    auto playback = std::make_unique<SilentPlayback>();
+    SilentPlayback* silent = playback.get();
+    StationRecordings recordings(store.get(), paired, std::move(playback));
+    recordings.resize(640, 480);
+    recordings.show();
+    ASSERT_TRUE(waitFor([&] { return recordings.rows().size() == 2; }));
+    QApplication::processEvents();
+    const auto where = [&](QWidget* row) { return row->mapTo(&recordings, QPoint(0, 0)); };
+    const QPoint before = where(recordings.rows()[1]);
+    recordings.rows()[1]->playButton()->click();
+    silent->fail(QStringLiteral("The station sent no sound"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QApplication::processEvents();
+    bool said = false;
+    for (const QLabel* label : recordings.findChildren<QLabel*>()) {
+        said = said || (label->isVisible() && label->text().contains(QStringLiteral("no sound")));
+    }
+    EXPECT_TRUE(said);
+    EXPECT_EQ(where(recordings.rows()[1]), before);
 }
 
 // The tab stays alive when another is picked, but its sound stops.

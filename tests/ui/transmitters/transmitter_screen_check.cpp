@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The Transmitters screen over the activity fixture, laid out at the sizes the window gives it.
 
+#include <QLineEdit>
 #include <QListView>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -116,6 +118,92 @@ TEST_F(TransmittersLayout, ClickSelectsTheRowPressedWhileTheListReSorts) {
     ASSERT_NE(screen.model()->row(1).id(), second);
     mouse.release(at);
     EXPECT_EQ(screen.selected(), second);
+}
+
+// Lays out what a refresh built, as the event loop does before it paints.
+void settle() {
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QApplication::processEvents();
+}
+
+// A long name shows from its start, cut at its end, in the smallest window and the largest,
+// when the pane is built and after a rename with Return; a short one shows whole. The field's
+// own scrolling showed the end of a long name with its start out of view.
+TEST_F(TransmittersLayout, LongNameShowsItsStart) {
+    const auto tower = fx->log->transmitters().on(118'100'000);
+    ASSERT_FALSE(tower.empty());
+    const QUuid id = tower.front().id;
+    const QString longName =
+        QStringLiteral("Coastguard rescue coordination centre at the old harbour");
+    const QString renamed =
+        QStringLiteral("Harbour master's launch, the one with the broken aerial on its mast");
+    for (const QSize size : {QSize(624, 480), QSize(1684, 960)}) {
+        SCOPED_TRACE(size.width());
+        fx->log->renameTransmitter(id, longName);
+        TransmittersScreen screen(ctx, nullptr, clock, QTimeZone::utc());
+        screen.resize(size);
+        screen.show();
+        screen.select(id);
+        settle();
+        TransmitterDetail* detail = screen.detail();
+        ASSERT_NE(detail, nullptr);
+        const QFontMetricsF metrics(detail->nameField()->font());
+        const auto expectShowsStart = [&](const QString& name) {
+            const QString shown = detail->shownName();
+            if (metrics.horizontalAdvance(name) <= detail->nameField()->width() - 8) {
+                EXPECT_EQ(shown, name);
+                return;
+            }
+            ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+            EXPECT_TRUE(name.startsWith(shown.chopped(1).trimmed())) << shown.toStdString();
+            EXPECT_GE(shown.size(), 8) << shown.toStdString();
+        };
+        expectShowsStart(longName);
+
+        QLineEdit* field = detail->nameField();
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, renamed);
+        QTest::keyClick(field, Qt::Key_Return);
+        field->clearFocus();
+        settle();
+        detail = screen.detail();
+        ASSERT_NE(detail, nullptr);
+        expectShowsStart(renamed);
+        EXPECT_EQ(fx->log->transmitters().all().at(id).name, renamed);
+        // The pane built afresh for the stored name shows it the same way.
+        screen.select(tower.size() > 1 ? tower[1].id : id);
+        screen.select(id);
+        settle();
+        detail = screen.detail();
+        ASSERT_NE(detail, nullptr);
+        expectShowsStart(renamed);
+    }
+}
+
+// Another transmitter gets a pane shown from its top, whatever the previous one was scrolled to;
+// the same transmitter's pane keeps its place while it stays.
+TEST_F(TransmittersLayout, AnotherTransmitterStartsAtTheTop) {
+    const auto list = transmitterList(fx->log->transmitters(), false, std::nullopt);
+    ASSERT_GE(list.size(), 2u);
+    TransmittersScreen screen(ctx, nullptr, clock, QTimeZone::utc());
+    screen.resize(624, 480);
+    screen.show();
+    screen.select(list[0]->id);
+    QApplication::processEvents();
+    ASSERT_NE(screen.detail(), nullptr);
+    QScrollBar* bar = ancestorOf<Scroll>(screen.detail())->scrollArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    screen.select(list[0]->id);
+    QApplication::processEvents();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    screen.select(list[1]->id);
+    QApplication::processEvents();
+    ASSERT_NE(screen.detail(), nullptr);
+    EXPECT_EQ(screen.detail()->transmitterId(), list[1]->id);
+    EXPECT_EQ(bar->value(), 0);
 }
 
 }  // namespace
