@@ -137,11 +137,19 @@ void ScanWorker::loop() {
             if (!isRunning()) {
                 break;
             }
+            // Read before the retune: whatever disturbs the stream from here on may touch the
+            // samples this hop collects.
+            const std::uint64_t disturbances = radio.disturbances();
             radio.tune(wholeNumber<std::uint64_t>(centre).value_or(0));
             m_client.hopTuned(std::trunc(centre));
             const unsigned frames = collect(radio);
-            if (frames > 0 && isRunning()) {
+            if (!isRunning()) {
+                break;
+            }
+            if (frames > 0 && radio.disturbances() == disturbances) {
                 m_client.analyseHop(m_frames.data(), frames, centre);
+            } else {
+                m_client.hopUnobserved(centre);
             }
         }
         if (isRunning()) {

@@ -176,6 +176,7 @@ std::vector<double> Scanner::beginSweep() {
         std::lock_guard<std::mutex> guard(m_lock);
         m_sweepPresets.clear();
         m_sweepFixes.clear();
+        m_sweepUnobserved.clear();
         for (const Hop& h : m_hops) {
             centres.push_back(h.center);
             for (const QString& id : h.presetIDs) {
@@ -197,6 +198,15 @@ void Scanner::analyseHop(const float* iq, unsigned frames, double centreHz) {
     for (double c : analyseFrames(iq, frames, centreHz)) {
         m_seen.insert(c);
     }
+}
+
+void Scanner::hopUnobserved(double centreHz) {
+    noteUnobservedHop(centreHz);
+}
+
+void Scanner::noteUnobservedHop(double centreHz) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_sweepUnobserved.push_back(centreHz);
 }
 
 std::vector<double> Scanner::analyseFrames(const float* iq, unsigned frames, double centreHz) {
@@ -575,7 +585,18 @@ SweepReport Scanner::finishSweep(const std::set<double>& seen, Timestamp started
     // Missed for this long, a signal has gone quiet; a slow sweep has to miss it twice or more.
     const double quietAfter = std::max(kQuietS, 2.5 * secondsBetween(started, now));
     m_sweeps += 1;
+    // A signal within the band of a hop that observed nothing was not seen whole in this sweep,
+    // wherever else it was heard: the sweep neither confirms it nor counts it as missed.
+    const double halfSpan = kUsableFraction * m_config.sampleRate / 2;
+    const auto unobserved = [&](double frequency) {
+        return std::any_of(m_sweepUnobserved.begin(), m_sweepUnobserved.end(), [&](double centre) {
+            return std::fabs(frequency - centre) <= halfSpan;
+        });
+    };
     for (auto& [f, s] : m_signals) {
+        if (unobserved(s.frequency)) {
+            continue;
+        }
         const bool detected = seen.count(s.frequency) > 0;
         if (detected) {
             s.hits += 1;
@@ -601,7 +622,7 @@ SweepReport Scanner::finishSweep(const std::set<double>& seen, Timestamp started
     report.presetIDs = presetIDs;
     const QString fm = QStringLiteral("fm");
     for (const auto& [f, s] : m_signals) {
-        const bool detected = seen.count(s.frequency) > 0;
+        const bool detected = seen.count(s.frequency) > 0 && !unobserved(s.frequency);
         if (s.isInterference || s.isLikelyDigital()) {
             report.interference.push_back(s.frequency);
         } else if (detected && s.bandwidth >= 4000 && s.mode != DemodMode::wfm
@@ -629,5 +650,6 @@ SweepReport Scanner::finishSweep(const std::set<double>& seen, Timestamp started
         }
     }
     m_sweepFixes.clear();
+    m_sweepUnobserved.clear();
     return report;
 }

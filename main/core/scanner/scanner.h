@@ -125,6 +125,10 @@ public:
     std::vector<double> analyseFrames(const float* iq, unsigned frames, double centreHz);
     SweepReport finishSweep(const std::set<double>& seen, Timestamp started,
                             const std::set<QString>& presetIDs);
+    // Notes that nothing of the hop tuned to centreHz was observed in the sweep in progress (as
+    // the scan thread does for a hop whose samples were disturbed or did not come): the sweep end
+    // then neither counts nor reports the signals within its sampled band.
+    void noteUnobservedHop(double centreHz);
 
     // Puts a signal into the table as it stands (tests of the sweep end).
     void seedSignal(const ActiveSignal& signal);
@@ -167,6 +171,7 @@ private:
     std::vector<double> beginSweep() override;
     void hopTuned(double centreHz) override;
     void analyseHop(const float* iq, unsigned frames, double centreHz) override;
+    void hopUnobserved(double centreHz) override;
     void finishSweep() override;
 
     ScanConfig m_config;
@@ -199,6 +204,8 @@ private:
         int whole = 0;
     };
     std::map<double, SweepFixes> m_sweepFixes;
+    // The centres of the sweep's hops that observed nothing. Under m_lock.
+    std::vector<double> m_sweepUnobserved;
 
     // The scan thread's own: spectrum engine, buffers and the sweep in progress.
     std::unique_ptr<msid_spectrum_t, void (*)(msid_spectrum_t*)> m_spectrum;

@@ -16,6 +16,10 @@ public:
     void tune(std::uint64_t freqHz) override { msi_set_frequency(m_device, freqHz); }
     std::size_t available() override { return static_cast<std::size_t>(td_ring_available(m_ring)); }
     std::size_t read(float* dst, std::size_t n) override { return td_ring_read(m_ring, dst, n); }
+    // The driver's count, and samples the ring had no room for: either leaves a hole.
+    std::uint64_t disturbances() override {
+        return msi_get_disturbances(m_device) + td_ring_dropped(m_ring);
+    }
 
 private:
     msi_device_t* m_device;
