@@ -20,8 +20,13 @@ std::chrono::steady_clock::time_point secondsFromNow(double seconds) {
 
 }  // namespace
 
-ScanWorker::ScanWorker(Client& client, int fftSize, int averages, std::size_t warmUpFloats)
-    : m_client(client), m_fftSize(fftSize), m_averages(averages), m_warmUpFloats(warmUpFloats) {}
+ScanWorker::ScanWorker(Client& client, int fftSize, int averages, std::size_t warmUpFloats,
+                       std::size_t guardFloats)
+    : m_client(client),
+      m_fftSize(fftSize),
+      m_averages(averages),
+      m_warmUpFloats(warmUpFloats),
+      m_guardFloats(guardFloats) {}
 
 ScanWorker::~ScanWorker() {
     stop();
@@ -78,6 +83,9 @@ unsigned ScanWorker::collect(ScanRadio& radio) {
     }
 
     const auto deadline = secondsFromNow(kHopWaitS);
+    // The settle hold dates blocks by an estimate that a busy machine can make late by a few
+    // milliseconds: the first samples after it may still be of the tuning before.
+    skip(radio, m_guardFloats, deadline);
     unsigned frames = 0;
     while (frames < static_cast<unsigned>(m_averages) && clock::now() < deadline && isRunning()) {
         if (radio.available() >= frameFloats) {

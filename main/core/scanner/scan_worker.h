@@ -46,8 +46,10 @@ public:
     static constexpr double kWarmUpWaitS = 2.0;  // longest wait for the warm-up's samples
     static constexpr std::size_t kDrainChunk = 65536;
 
-    // warmUpFloats: floats of the stream read and dropped before the first retune of a run.
-    ScanWorker(Client& client, int fftSize, int averages, std::size_t warmUpFloats = 0);
+    // warmUpFloats: floats of the stream read and dropped before the first retune of a run;
+    // guardFloats: floats read and dropped after each retune's drain, before the hop's frames.
+    ScanWorker(Client& client, int fftSize, int averages, std::size_t warmUpFloats = 0,
+               std::size_t guardFloats = 0);
     ~ScanWorker();  // stops
 
     ScanWorker(const ScanWorker&) = delete;
@@ -77,6 +79,7 @@ private:
     const int m_fftSize;
     const int m_averages;
     const std::size_t m_warmUpFloats;
+    const std::size_t m_guardFloats;
     std::shared_ptr<ScanRadio> m_radio;
     std::atomic<bool> m_running{false};
     std::thread m_thread;

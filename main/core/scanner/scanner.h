@@ -41,6 +41,9 @@ public:
     static constexpr int kAverages = 16;
     // Stream time read and dropped before the first retune of a scan (see ScanWorker::loop).
     static constexpr double kWarmUpS = 0.5;
+    // Stream time read and dropped after each retune's settle hold, before the hop's frames: the
+    // hold dates blocks by an estimate that a busy machine can make a few milliseconds late.
+    static constexpr double kHoldGuardS = 0.005;
     static constexpr double kUsableFraction = 0.78;
     static constexpr int kMaxDetections = 256;
     static constexpr double kAgeOutS = 900;
