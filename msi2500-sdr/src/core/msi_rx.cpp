@@ -26,7 +26,7 @@ uint32_t le32(const uint8_t* p) {
 
 void disturb(msi_core_rx_t* rx, const char* why) {
     shared(rx->disturbances_).fetch_add(1, std::memory_order_seq_cst);
-    msi_log(rx->debug_level, 2, "stream disturbed: %s", why);
+    msi_log(rx->debug_level, 3, "stream disturbed: %s", why);
 }
 
 // The end of a settle hold at the block now taken: counted as a disturbance when the block may
