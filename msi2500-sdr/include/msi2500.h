@@ -236,6 +236,14 @@ int msi_get_iq_correction(msi_device_t* dev); /* I/Q correction flag, atomic */
    optional out pointers. Atomic reads. */
 void msi_get_level(msi_device_t* dev, float* rms_dbfs, float* peak_dbfs);
 
+/* A count that grows each time the samples handed to the receive callback may not be one whole,
+   contiguous run of the tuning in effect: blocks missing or out of order, a start or restart of
+   the stream, a settle hold that ended on a sample clock estimate still young or later found to
+   have dated blocks late, or a retune that could not wait for the delivery under way. Never
+   reset; 0 for NULL. Any thread: two equal readings mean the pairs delivered in between were
+   undisturbed. */
+uint64_t msi_get_disturbances(msi_device_t* dev);
+
 /* Number of retunes and of pairs dropped by settle holds into the optional out pointers. */
 void msi_get_retune_stats(msi_device_t* dev, uint64_t* retunes, uint64_t* hold_dropped_pairs);
 

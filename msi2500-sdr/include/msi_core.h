@@ -197,7 +197,15 @@ typedef struct msi_clock_est {
     int32_t have_estimate;
     uint32_t last_counter;
     uint64_t counter_high; /* steps of 2^32 */
+    uint64_t moved_ns;     /* completion time of the estimate's start or latest step down by
+                              more than MSI_CORE_CLOCK_LATE_NS: before then it dated blocks late */
 } msi_clock_est_t;
+
+/* A step down of the clock estimate's offset by more than this shows that it dated blocks late
+   until then; an estimate that started or stepped down less than MSI_CORE_CLOCK_YOUNG_NS ago may
+   still be dating them late. */
+#define MSI_CORE_CLOCK_LATE_NS 200000ull
+#define MSI_CORE_CLOCK_YOUNG_NS 500000000ull
 
 /* Sequence check of one 1024-byte block, then unpacking into out (room for 2 x 504 values).
    Returns the pairs written: 0 for a stale or start-up block or a format outside 1..4 (out
@@ -234,7 +242,9 @@ int msi_core_levels_measure(const msi_level_sums_t* sums, float* rms_dbfs, float
 /* Monotonic time of the last sample of a block with sample counter `counter` holding `pairs`,
    in ns (0 when not positive), estimated from est->completion_ns and the sample rate. Updates the
    estimator (counter wrap, offset following the earliest arrivals, creeping up by at most 50 us
-   per second; a counter that steps back starts the estimate again from this arrival). */
+   per second; a counter that steps back moves the offset by the jump, so that the block follows
+   the one before; moved_ns notes a start, a step back and a step down by more than
+   MSI_CORE_CLOCK_LATE_NS). */
 uint64_t msi_core_clock_block_time(msi_clock_est_t* est, uint32_t counter, uint32_t pairs,
                                    double rate_sps);
 
@@ -276,6 +286,12 @@ typedef struct msi_core_rx {
     uint64_t resyncs_;
     uint64_t stale_blocks_;
     uint64_t startup_blocks_;
+    uint64_t disturbances_;
+    uint32_t hold_tainted_;
+    /* USB thread: the estimate's offset when the latest hold ended, while later blocks are
+       watched for a step down that shows the hold ended early */
+    double hold_end_offset_s;
+    int32_t watching_hold;
 } msi_core_rx_t;
 
 /* Pairs a sample buffer needs so that one piece of piece_bytes is delivered in one callback. */
@@ -317,6 +333,17 @@ int msi_core_rx_in_delivery(const msi_core_rx_t* rx);
    clears it (compare-and-exchange, so a newer deadline stays). Any thread. */
 void msi_core_rx_set_deadline(msi_core_rx_t* rx, uint64_t deadline_ns);
 uint64_t msi_core_rx_deadline(const msi_core_rx_t* rx);
+
+/* Marks the pending settle hold as disturbed: the retune could not wait for a delivery under
+   way, whose blocks of the old tuning may reach the callback after it. Any thread. */
+void msi_core_rx_taint_hold(msi_core_rx_t* rx);
+
+/* Disturbances so far (never reset): each time the pairs handed to the callback may not be one
+   whole, contiguous run of the tuning they are dated in. Counted are a delivered block after
+   blocks missing or out of order, a start or restart of the stream, and a settle hold that ended
+   on a young estimate (MSI_CORE_CLOCK_YOUNG_NS), after a tainted retune, or that a step down of
+   the estimate while its run is delivered shows to have ended early. Any thread. */
+uint64_t msi_core_rx_disturbances(const msi_core_rx_t* rx);
 
 /* Pairs dropped by settle holds since the last msi_core_rx_clear_stats. Any thread. */
 uint64_t msi_core_rx_hold_dropped(const msi_core_rx_t* rx);

@@ -11,6 +11,9 @@
 namespace msiemu {
 namespace {
 
+// Retunes remembered for blocks not yet rendered.
+constexpr size_t kTuningsKept = 256;
+
 // Filter widths by the tuner's 3-bit filter code.
 constexpr uint32_t kFilterHz[8] = {200'000,   300'000,   600'000,   1'536'000,
                                    5'000'000, 6'000'000, 7'000'000, 8'000'000};
@@ -117,12 +120,21 @@ void ReceiverModel::latchTuner(uint64_t nowNs) {
     if (f <= 0) {
         return;
     }
-    if (m_running && f != m_tunedHz) {
-        m_latchNs = nowNs;
-    }
+    const bool retuned = m_running && f != m_tunedHz;
     m_tunedHz = f;
     state.tunedHz = f;
     state.filterHz = kFilterHz[(state.tunerWord[0] >> 14) & 7];
+    if (retuned) {
+        m_tunings.push_back(Tuning{nowNs, f, state.filterHz});
+        // Nothing is rendered while the stream stalls; the oldest tunings go first.
+        while (m_tunings.size() > kTuningsKept) {
+            m_tunings.pop_front();
+        }
+    } else if (!m_running || m_tunings.empty()) {
+        m_tunings.assign(1, Tuning{0, f, state.filterHz});
+    } else {
+        m_tunings.back().filterHz = state.filterHz;  // the same frequency latched again
+    }
 }
 
 void ReceiverModel::control(uint8_t request, uint16_t value, uint16_t index, uint64_t nowNs) {
@@ -181,7 +193,7 @@ void ReceiverModel::startStream(uint64_t nowNs) {
     m_staleLeft = faults.staleBlocksAtStart;
     m_fifo.clear();
     m_fifoPos = 0;
-    m_latchNs = 0;
+    m_tunings.assign(1, Tuning{0, m_tunedHz, state.filterHz});
 }
 
 void ReceiverModel::stall(bool untilRestart) {
@@ -312,8 +324,20 @@ void ReceiverModel::makeBlock(uint64_t index, uint8_t* block) {
     uint64_t endNs = m_startNs + static_cast<uint64_t>(t1 * 1e9);
     uint32_t counter = static_cast<uint32_t>(static_cast<int64_t>(index * n) + m_counterAdjust);
     m_iq.resize(2 * n);
-    bool unsettled = m_latchNs != 0 && endNs > m_latchNs
-                     && startNs < m_latchNs + static_cast<uint64_t>(scene.settleUs * 1000.0);
+    // Dated by its counter, as the bridge samples it: the tuning in effect at its first sample,
+    // and the marker while any retune's settling overlaps it. Blocks come in order, so tunings
+    // that ended before this block are of no further use.
+    while (m_tunings.size() > 1 && m_tunings[1].fromNs <= startNs) {
+        m_tunings.pop_front();
+    }
+    const uint64_t settleNs = static_cast<uint64_t>(scene.settleUs * 1000.0);
+    bool unsettled = false;
+    for (const Tuning& t : m_tunings) {
+        unsettled =
+            unsettled || (t.fromNs != 0 && endNs > t.fromNs && startNs < t.fromNs + settleNs);
+    }
+    const Tuning sampled =
+        m_tunings.empty() ? Tuning{0, m_tunedHz, state.filterHz} : m_tunings.front();
     bool silent = scene.sources.empty() && scene.dcI == 0.0 && scene.dcQ == 0.0;
     if (silent && !unsettled) {
         packing::zeroBlock(counter, block);
@@ -323,12 +347,12 @@ void ReceiverModel::makeBlock(uint64_t index, uint8_t* block) {
         std::fill(m_iq.begin(), m_iq.end(), kUnsettledMarker);
     } else {
         m_scratch.assign(n, {0.0f, 0.0f});
-        double tuned = m_tunedHz * (1.0 + scene.clockErrorPpm * 1e-6);
+        double tuned = sampled.hz * (1.0 + scene.clockErrorPpm * 1e-6);
         // Sources run on scene time, which goes on across streams and retunes.
         double sceneT0 =
             static_cast<double>(static_cast<int64_t>(m_startNs - sceneEpochNs)) * 1e-9 + t0;
         if (tuned != m_activeTunedHz || m_rate != m_activeRate
-            || state.filterHz != m_activeFilterHz) {
+            || sampled.filterHz != m_activeFilterHz) {
             m_active.clear();
             m_activeWeight.clear();
             for (auto& source : scene.sources) {
@@ -337,7 +361,7 @@ void ReceiverModel::makeBlock(uint64_t index, uint8_t* block) {
                 }
                 const double centre = source->centreHz();
                 const double w =
-                    std::isnan(centre) ? 1.0 : ifFilterWeight(centre - tuned, state.filterHz);
+                    std::isnan(centre) ? 1.0 : ifFilterWeight(centre - tuned, sampled.filterHz);
                 if (w < 1e-6) {
                     continue;  // 120 dB down: under any scene's noise
                 }
@@ -347,7 +371,7 @@ void ReceiverModel::makeBlock(uint64_t index, uint8_t* block) {
             }
             m_activeTunedHz = tuned;
             m_activeRate = m_rate;
-            m_activeFilterHz = state.filterHz;
+            m_activeFilterHz = sampled.filterHz;
         }
         for (size_t s = 0; s < m_active.size(); ++s) {
             const float w = m_activeWeight[s];

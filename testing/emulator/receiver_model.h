@@ -5,6 +5,7 @@
 
 #include <complex>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "block_packing.h"
@@ -71,8 +72,16 @@ private:
     int m_staleLeft = 0;
     std::vector<uint8_t> m_fifo;  // the rest of a block a short packet cut
     size_t m_fifoPos = 0;
-    uint64_t m_latchNs = 0;
     double m_tunedHz = 0;  // latched frequency, nominal reference
+    // The tunings of the running stream, oldest first: a block is sampled at the tuning in
+    // effect when its first sample was taken, whenever the transfer that carries it comes to be
+    // filled. The front entry is the one in effect for the next block.
+    struct Tuning {
+        uint64_t fromNs = 0;  // latch time; 0 for the tuning the stream started with
+        double hz = 0;
+        uint32_t filterHz = 0;
+    };
+    std::deque<Tuning> m_tunings;
     std::vector<std::complex<float>> m_scratch;
     // The sources that reach the band at the tuning and rate they were picked for: most of a
     // busy scene lies elsewhere, and asking every source every block cost more than rendering.

@@ -10,8 +10,9 @@
 //   dc i=0.01 q=-0.01                         DC offsets, full scale 1.0
 //   iq gain=1.02 phase=0.03                   Q amplitude ratio and phase error in radians
 //   ppm value=10                              crystal error
-//   after seconds=5 action=unplug             later, unplug | plug | stall | resume this receiver
-//                                             (seconds from loading the scene)
+//   after seconds=5 action=unplug             later, unplug | plug | stall | resume this receiver,
+//                                             or make its block counter jump back | skip 64
+//                                             blocks (seconds from loading the scene)
 //
 //   fm freq=104900000 [level=-60] [ps="SKYLARK"] [rt="text"] [pi=C0F1] [pty=10] [tp=no]
 //      [style=music|speech] [stereo=yes] [seed=1]
@@ -288,12 +289,14 @@ bool parseSceneText(const std::string& text, const std::string& name, SceneFile*
                 return fail("bad ppm");
             }
         } else if (verb == "after") {
-            static const char* const kActions[] = {"unplug", "plug", "stall", "resume"};
+            static const char* const kActions[] = {"unplug", "plug",     "stall",
+                                                   "resume", "jumpback", "skip"};
             const std::string action = w.has("action") ? raw("action") : std::string();
             if (!only({"seconds", "action"}) || !w.number("seconds", -1, 0, 1e7, &a, true)
                 || std::find(std::begin(kActions), std::end(kActions), action)
                        == std::end(kActions)) {
-                return fail("after needs seconds=<s> and action=unplug|plug|stall|resume");
+                return fail(
+                    "after needs seconds=<s> and action=unplug|plug|stall|resume|jumpback|skip");
             }
             file.actions.push_back({a, file.devices.size() - 1, action});
         } else {
@@ -360,6 +363,10 @@ std::vector<int> applySceneFile(const SceneFile& file) {
                     plug(id);
                 } else if (a.action == "stall") {
                     stall(id, false);
+                } else if (a.action == "jumpback") {
+                    jumpBack(id, 64);
+                } else if (a.action == "skip") {
+                    skipBlocks(id, 64);
                 } else {
                     resume(id);
                 }

@@ -20,8 +20,13 @@ std::chrono::steady_clock::time_point secondsFromNow(double seconds) {
 
 }  // namespace
 
-ScanWorker::ScanWorker(Client& client, int fftSize, int averages, std::size_t warmUpFloats)
-    : m_client(client), m_fftSize(fftSize), m_averages(averages), m_warmUpFloats(warmUpFloats) {}
+ScanWorker::ScanWorker(Client& client, int fftSize, int averages, std::size_t warmUpFloats,
+                       std::size_t guardFloats)
+    : m_client(client),
+      m_fftSize(fftSize),
+      m_averages(averages),
+      m_warmUpFloats(warmUpFloats),
+      m_guardFloats(guardFloats) {}
 
 ScanWorker::~ScanWorker() {
     stop();
@@ -78,6 +83,9 @@ unsigned ScanWorker::collect(ScanRadio& radio) {
     }
 
     const auto deadline = secondsFromNow(kHopWaitS);
+    // The settle hold dates blocks by an estimate that a busy machine can make late by a few
+    // milliseconds: the first samples after it may still be of the tuning before.
+    skip(radio, m_guardFloats, deadline);
     unsigned frames = 0;
     while (frames < static_cast<unsigned>(m_averages) && clock::now() < deadline && isRunning()) {
         if (radio.available() >= frameFloats) {
@@ -137,11 +145,19 @@ void ScanWorker::loop() {
             if (!isRunning()) {
                 break;
             }
+            // Read before the retune: whatever disturbs the stream from here on may touch the
+            // samples this hop collects.
+            const std::uint64_t disturbances = radio.disturbances();
             radio.tune(wholeNumber<std::uint64_t>(centre).value_or(0));
             m_client.hopTuned(std::trunc(centre));
             const unsigned frames = collect(radio);
-            if (frames > 0 && isRunning()) {
+            if (!isRunning()) {
+                break;
+            }
+            if (frames > 0 && radio.disturbances() == disturbances) {
                 m_client.analyseHop(m_frames.data(), frames, centre);
+            } else {
+                m_client.hopUnobserved(centre);
             }
         }
         if (isRunning()) {

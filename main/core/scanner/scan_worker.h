@@ -5,7 +5,9 @@
 // passed, sweeps the hop plan again and again, retuning the receiver hop by hop, draining what was
 // sampled before the retune, collecting up to `averages` frames of fftSize complex points per hop
 // (waiting at most 0.25 s), and handing them to the client for analysis; after the last hop of an
-// uninterrupted sweep it asks the client to close the sweep. No Qt, so the thread's start and
+// uninterrupted sweep it asks the client to close the sweep. A hop that got no frames, or during
+// which the receiver reported a disturbance, is not analysed: the client hears that nothing of
+// it was observed. No Qt, so the thread's start and
 // stop can be checked under ThreadSanitizer with the receiver library.
 //
 // Threads: start() and stop() on the owner's thread; everything the client is called with runs on
@@ -33,6 +35,9 @@ public:
         virtual void hopTuned(double centreHz) = 0;
         // `frames` consecutive frames of fftSize interleaved pairs were collected for this hop.
         virtual void analyseHop(const float* iq, unsigned frames, double centreHz) = 0;
+        // Nothing of this hop was observed in this sweep: no frames came, or the receiver could
+        // not vouch for them (lost samples, a settle hold that may have ended early).
+        virtual void hopUnobserved(double centreHz) = 0;
         // Every hop of the sweep was measured without a stop.
         virtual void finishSweep() = 0;
     };
@@ -41,8 +46,10 @@ public:
     static constexpr double kWarmUpWaitS = 2.0;  // longest wait for the warm-up's samples
     static constexpr std::size_t kDrainChunk = 65536;
 
-    // warmUpFloats: floats of the stream read and dropped before the first retune of a run.
-    ScanWorker(Client& client, int fftSize, int averages, std::size_t warmUpFloats = 0);
+    // warmUpFloats: floats of the stream read and dropped before the first retune of a run;
+    // guardFloats: floats read and dropped after each retune's drain, before the hop's frames.
+    ScanWorker(Client& client, int fftSize, int averages, std::size_t warmUpFloats = 0,
+               std::size_t guardFloats = 0);
     ~ScanWorker();  // stops
 
     ScanWorker(const ScanWorker&) = delete;
@@ -72,6 +79,7 @@ private:
     const int m_fftSize;
     const int m_averages;
     const std::size_t m_warmUpFloats;
+    const std::size_t m_guardFloats;
     std::shared_ptr<ScanRadio> m_radio;
     std::atomic<bool> m_running{false};
     std::thread m_thread;

@@ -48,7 +48,8 @@ Scanner::Scanner(ScanConfig config, WallClock clock)
       m_clock(clock ? std::move(clock) : WallClock(&systemNow)),
       m_spectrum(msid_spectrum_new(static_cast<unsigned>(m_config.fftSize)), &msid_spectrum_free),
       m_worker(*this, m_config.fftSize, kAverages,
-               2 * static_cast<std::size_t>(std::llround(m_config.sampleRate * kWarmUpS))) {
+               2 * static_cast<std::size_t>(std::llround(m_config.sampleRate * kWarmUpS)),
+               2 * static_cast<std::size_t>(std::llround(m_config.sampleRate * kHoldGuardS))) {
     // Without a spectrum engine (memory exhausted) start() refuses; nothing else needs it.
     const auto n = static_cast<size_t>(m_config.fftSize);
     m_db.assign(n, 0.0f);
@@ -244,6 +245,7 @@ std::vector<double> Scanner::beginSweep() {
         m_sweepPresets.clear();
         m_sweepFixes.clear();
         m_sweepObserved.clear();
+        m_sweepUnobserved.clear();
         const std::vector<Hop>& hops = m_plans[m_nextPlan];
         m_nextPlan = 1 - m_nextPlan;
         for (const Hop& h : hops) {
@@ -267,6 +269,15 @@ void Scanner::analyseHop(const float* iq, unsigned frames, double centreHz) {
     for (double c : analyseFrames(iq, frames, centreHz)) {
         m_seen.insert(c);
     }
+}
+
+void Scanner::hopUnobserved(double centreHz) {
+    noteUnobservedHop(centreHz);
+}
+
+void Scanner::noteUnobservedHop(double centreHz) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_sweepUnobserved.push_back(centreHz);
 }
 
 std::vector<double> Scanner::analyseFrames(const float* iq, unsigned frames, double centreHz) {
@@ -646,6 +657,14 @@ SweepReport Scanner::finishSweep(const std::set<double>& seen, const ObservedSpa
     // Missed for this long, a signal has gone quiet; a slow sweep has to miss it twice or more.
     const double quietAfter = std::max(kQuietS, 2.5 * duration);
     m_sweeps += 1;
+    // A signal within the band of a hop that observed nothing (its samples could not be trusted)
+    // was not seen whole in this sweep, wherever else it was heard.
+    const double halfSpan = kUsableFraction * m_config.sampleRate / 2;
+    const auto inUnobservedHop = [&](double frequency) {
+        return std::any_of(m_sweepUnobserved.begin(), m_sweepUnobserved.end(), [&](double centre) {
+            return std::fabs(frequency - centre) <= halfSpan;
+        });
+    };
     // Of each signal the sweep observed: the time since the sweep before its previous
     // observation; and those it observed and detected.
     std::map<double, double> standsFor;
@@ -658,7 +677,8 @@ SweepReport Scanner::finishSweep(const std::set<double>& seen, const ObservedSpa
         // edge of the blanked bins: no step of its history, and its time counts neither as time
         // gone quiet nor as time it was there.
         const double half = halfWidthOf(s);
-        if (!observed.covers(s.frequency - half, s.frequency + half)) {
+        if (!observed.covers(s.frequency - half, s.frequency + half)
+            || inUnobservedHop(s.frequency)) {
             p.unobservedS += duration;
             p.sinceObservedS += duration;
             continue;
@@ -726,5 +746,6 @@ SweepReport Scanner::finishSweep(const std::set<double>& seen, const ObservedSpa
         }
     }
     m_sweepFixes.clear();
+    m_sweepUnobserved.clear();
     return report;
 }

@@ -42,6 +42,9 @@ public:
     static constexpr int kAverages = 16;
     // Stream time read and dropped before the first retune of a scan (see ScanWorker::loop).
     static constexpr double kWarmUpS = 0.5;
+    // Stream time read and dropped after each retune's settle hold, before the hop's frames: the
+    // hold dates blocks by an estimate that a busy machine can make a few milliseconds late.
+    static constexpr double kHoldGuardS = 0.005;
     static constexpr double kUsableFraction = 0.78;
     static constexpr int kMaxDetections = 256;
     static constexpr double kAgeOutS = 900;
@@ -146,6 +149,10 @@ public:
                             Timestamp started, const std::set<QString>& presetIDs);
     SweepReport finishSweep(const std::set<double>& seen, Timestamp started,
                             const std::set<QString>& presetIDs);
+    // Notes that nothing of the hop tuned to centreHz was observed in the sweep in progress (as
+    // the scan thread does for a hop whose samples were disturbed or did not come): the sweep end
+    // then neither counts nor reports the signals within its sampled band.
+    void noteUnobservedHop(double centreHz);
 
     // The scanner as its scan thread drives it (beginSweep, hopTuned, analyseHop, finishSweep),
     // for scans on a clock of their own.
@@ -196,6 +203,7 @@ private:
     std::vector<double> beginSweep() override;
     void hopTuned(double centreHz) override;
     void analyseHop(const float* iq, unsigned frames, double centreHz) override;
+    void hopUnobserved(double centreHz) override;
     void finishSweep() override;
 
     ScanConfig m_config;
@@ -237,6 +245,8 @@ private:
     std::map<double, SweepFixes> m_sweepFixes;
     // What the sweep in progress has seen whole. Under m_lock.
     ObservedSpans m_sweepObserved;
+    // The centres of the sweep's hops that observed nothing. Under m_lock.
+    std::vector<double> m_sweepUnobserved;
 
     // The scan thread's own: spectrum engine, buffers and the sweep in progress.
     std::unique_ptr<msid_spectrum_t, void (*)(msid_spectrum_t*)> m_spectrum;

@@ -24,6 +24,24 @@ uint32_t le32(const uint8_t* p) {
            | static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
+void disturb(msi_core_rx_t* rx, const char* why) {
+    shared(rx->disturbances_).fetch_add(1, std::memory_order_seq_cst);
+    msi_log(rx->debug_level, 3, "stream disturbed: %s", why);
+}
+
+// The end of a settle hold at the block now taken: counted as a disturbance when the block may
+// have been dated late, so that samples of the settling or of the tuning before reach the callback
+// with it; the estimate is then watched while this tuning's blocks are delivered.
+void endHold(msi_core_rx_t* rx) {
+    if (shared(rx->hold_tainted_).exchange(0, std::memory_order_seq_cst) != 0) {
+        disturb(rx, "the retune did not wait for the delivery under way");
+    } else if (rx->clock.completion_ns - rx->clock.moved_ns < MSI_CORE_CLOCK_YOUNG_NS) {
+        disturb(rx, "settle hold ended on a young clock estimate");
+    }
+    rx->hold_end_offset_s = rx->clock.offset_s;
+    rx->watching_hold = 1;
+}
+
 // Takes one whole block: clock estimate and sequence log when asked for, sequence check and
 // unpacking, then the retune hold. Returns the pairs it yields into out.
 uint32_t takeBlock(msi_core_rx_t* rx, const uint8_t* block, int16_t* out) {
@@ -39,16 +57,30 @@ uint32_t takeBlock(msi_core_rx_t* rx, const uint8_t* block, int16_t* out) {
         msi_log(rx->debug_level, 2, "block seq %08x expected %08x (diff %d)", counter,
                 rx->tracker.expected, static_cast<int32_t>(counter - rx->tracker.expected));
     }
+    const uint64_t jumps = rx->tracker.gap_events + rx->tracker.resyncs;
     const uint32_t got = msi_core_unpack_block(rx->format, &rx->tracker, block, out);
+    if (deadline == 0 && got > 0) {
+        if (rx->tracker.gap_events + rx->tracker.resyncs != jumps) {
+            disturb(rx, "blocks missing or out of order");
+        }
+        if (rx->watching_hold
+            && rx->clock.offset_s
+                   < rx->hold_end_offset_s - static_cast<double>(MSI_CORE_CLOCK_LATE_NS) * 1e-9) {
+            disturb(rx, "the clock estimate stepped down: the settle hold ended early");
+            rx->watching_hold = 0;
+        }
+    }
     if (deadline == 0 || got == 0) {
         return got;
     }
+    rx->watching_hold = 0;
     if (blockNs < deadline) {
         // Sampled before the tuner settled (or while the retune itself runs).
         shared(rx->hold_dropped_).fetch_add(got, std::memory_order_relaxed);
         return 0;
     }
     // First block after the deadline: the hold ends, unless a newer retune set another deadline.
+    endHold(rx);
     uint64_t expected = deadline;
     shared(rx->deadline_ns_).compare_exchange_strong(expected, 0, std::memory_order_seq_cst);
     return got;
@@ -107,8 +139,12 @@ void msi_core_rx_restart(msi_core_rx_t* rx) {
     rx->clock.have_estimate = 0;
     rx->clock.counter_high = 0;
     rx->clock.last_counter = 0;
+    rx->watching_hold = 0;
     shared(rx->deadline_ns_).store(0, std::memory_order_seq_cst);
     shared(rx->data_arrived_).store(0, std::memory_order_seq_cst);
+    shared(rx->hold_tainted_).store(0, std::memory_order_seq_cst);
+    // The stream starts afresh: what comes next does not follow what came before.
+    shared(rx->disturbances_).fetch_add(1, std::memory_order_seq_cst);
 }
 
 void msi_core_rx_clear_stats(msi_core_rx_t* rx) {
@@ -203,6 +239,16 @@ void msi_core_rx_set_deadline(msi_core_rx_t* rx, uint64_t deadline_ns) {
 
 uint64_t msi_core_rx_deadline(const msi_core_rx_t* rx) {
     return rx == nullptr ? 0 : shared(rx->deadline_ns_).load(std::memory_order_seq_cst);
+}
+
+void msi_core_rx_taint_hold(msi_core_rx_t* rx) {
+    if (rx != nullptr) {
+        shared(rx->hold_tainted_).store(1, std::memory_order_seq_cst);
+    }
+}
+
+uint64_t msi_core_rx_disturbances(const msi_core_rx_t* rx) {
+    return rx == nullptr ? 0 : shared(rx->disturbances_).load(std::memory_order_seq_cst);
 }
 
 uint64_t msi_core_rx_hold_dropped(const msi_core_rx_t* rx) {

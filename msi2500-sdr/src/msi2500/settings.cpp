@@ -116,6 +116,10 @@ int retune_with_hold(msi_device* d, uint64_t old_hz) {
     for (int k = 0; k < 20000 && msi_core_rx_in_delivery(&d->rx); ++k) {
         std::this_thread::sleep_for(std::chrono::microseconds(5));
     }
+    if (msi_core_rx_in_delivery(&d->rx)) {
+        // That delivery may still hand on blocks of the old tuning after the new words.
+        msi_core_rx_taint_hold(&d->rx);
+    }
     int err = apply_tuner(d);
     uint32_t settle = d->settle_us ? d->settle_us : msi_core_settle_us(old_hz, d->freq_hz);
     msi_core_rx_set_deadline(
@@ -364,6 +368,10 @@ void msi_get_level(msi_device_t* dev, float* rms_dbfs, float* peak_dbfs) {
     if (peak_dbfs) {
         *peak_dbfs = dev ? dev->peak_dbfs.load() : 0.0f;
     }
+}
+
+uint64_t msi_get_disturbances(msi_device_t* dev) {
+    return dev ? msi_core_rx_disturbances(&dev->rx) : 0;
 }
 
 void msi_get_retune_stats(msi_device_t* dev, uint64_t* retunes, uint64_t* hold_dropped_pairs) {

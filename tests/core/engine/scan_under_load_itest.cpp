@@ -2,9 +2,11 @@
 // Short scans of the FM band of the demo scene started from idle, through the real engine, driver
 // and scanner on the emulated receiver, while busy threads load every core and the receiver's USB
 // thread has no real-time policy to rise above them (no-realtime.sh), as on a person's loaded
-// desktop. A sweep can then be disturbed: a hop holding samples of the tuning before it shows the
-// stations there at its own frequencies. The broadcasts listed, in the activity log and among the
-// scanner's counted signals, are the scene's stations and no others.
+// desktop, and the receiver's block counter jumps now and then. After a jump back the driver dates
+// blocks from an estimate begun anew on an arrival that a loaded machine makes late, so a settle
+// hold can end early and a hop hold samples of the tuning before, which show the stations there
+// at its own frequencies, alike in sweep after sweep. The broadcasts listed, in the activity log
+// and among the scanner's counted signals, are exactly the scene's stations.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -17,7 +19,9 @@
 #include <thread>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -115,9 +119,11 @@ TEST(ScanUnderLoad, OnlyTheSceneStationsAreListed) {
         // Each scan starts afresh from idle, with a new engine and scanner: the first sweeps of
         // a scan are the ones a loaded machine disturbs most.
         constexpr int kScans = 8;
+        constexpr int kSweeps = 12;
         for (int scan = 0; scan < kScans; ++scan) {
             SCOPED_TRACE(scan);
-            msiemu::applySceneFile(file);
+            const std::vector<int> ids = msiemu::applySceneFile(file);
+            ASSERT_FALSE(ids.empty());
             RadioEngine::Environment env;
             env.audioBackend = std::make_unique<NullAudioBackend>();
             env.startPlugMonitor = false;
@@ -127,12 +133,29 @@ TEST(ScanUnderLoad, OnlyTheSceneStationsAreListed) {
             engine.setScanPresetIDs({QStringLiteral("fm")});
             engine.startScan();
             ASSERT_EQ(engine.activity(), Activity::scanning);
-            // A few sweeps, counted rather than timed: how long they take is the machine's
-            // business. The limit only keeps a broken build from hanging.
-            const bool swept = waitUntil([&] { return engine.scanSweeps() >= 4; }, 120'000);
+            // Sweeps counted rather than timed: how long they take is the machine's business. The
+            // limit only keeps a broken build from hanging. After each sweep the receiver's block
+            // counter jumps, back or forward, as a bridge's does now and then: the driver then
+            // dates blocks from an estimate begun anew on a late arrival, or lost samples.
+            int faulted = 0;
+            const bool swept = waitUntil(
+                [&] {
+                    const int sweeps = engine.scanSweeps();
+                    if (sweeps > faulted && sweeps < kSweeps) {
+                        faulted = sweeps;
+                        if (sweeps % 2 == 1) {
+                            msiemu::jumpBack(ids.front(), 64);
+                        } else {
+                            msiemu::skipBlocks(ids.front(), 64);
+                        }
+                    }
+                    return sweeps >= kSweeps;
+                },
+                300'000);
             engine.stopScan();
-            // The reports already handed over reach the log.
-            waitUntil([] { return false; }, 200);
+            // The scan thread has ended: every report it handed over is queued, and reaches the
+            // log now.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
             ASSERT_TRUE(swept) << engine.scanSweeps() << " sweeps";
             for (const ActiveSignal& s : engine.scanSignals()) {
                 if (s.presetID == QStringLiteral("fm") && s.counts()) {
@@ -155,12 +178,15 @@ TEST(ScanUnderLoad, OnlyTheSceneStationsAreListed) {
                         std::inserter(phantoms, phantoms.end()));
     EXPECT_TRUE(phantoms.empty()) << "stations in the log that are not on the air:"
                                   << listed(phantoms);
+    std::set<double> unheard;
+    std::set_difference(stations.begin(), stations.end(), logged.begin(), logged.end(),
+                        std::inserter(unheard, unheard.end()));
+    EXPECT_TRUE(unheard.empty()) << "stations on the air the log does not hold:" << listed(unheard);
     std::set<double> countedPhantoms;
     std::set_difference(counted.begin(), counted.end(), stations.begin(), stations.end(),
                         std::inserter(countedPhantoms, countedPhantoms.end()));
     EXPECT_TRUE(countedPhantoms.empty())
         << "broadcasts the scanner counted that are not on the air:" << listed(countedPhantoms);
-    EXPECT_FALSE(logged.empty()) << "the scans heard the stations";
     EXPECT_EQ(msiemu::misuses(), 0);
 }
 

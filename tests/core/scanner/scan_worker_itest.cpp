@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -79,19 +80,47 @@ public:
         return plan;
     }
     void hopTuned(double) override { ++hops; }
-    void analyseHop(const float* iq, unsigned frames, double) override {
+    void analyseHop(const float* iq, unsigned frames, double centre) override {
         ++analysed;
         framesSeen += frames;
         lastSample = iq[2 * kFft * frames - 1];
+        std::lock_guard<std::mutex> g(hopLock);
+        analysedHops.insert(centre);
+    }
+    void hopUnobserved(double centre) override {
+        ++unobserved;
+        std::lock_guard<std::mutex> g(hopLock);
+        unobservedHops.insert(centre);
     }
     void finishSweep() override { ++sweepsFinished; }
 
     std::mutex planLock;
     std::vector<double> plan{100e6, 110e6, 120e6};
-    std::atomic<int> sweepsBegun{0}, hops{0}, analysed{0}, sweepsFinished{0};
+    std::atomic<int> sweepsBegun{0}, hops{0}, analysed{0}, unobserved{0}, sweepsFinished{0};
     unsigned framesSeen = 0;
     float lastSample = 0;
     std::string threadName;
+    std::mutex hopLock;
+    std::set<double> analysedHops, unobservedHops;
+};
+
+// A streaming receiver that reports a disturbance (as the driver does for a settle hold that may
+// have ended early) whenever it is tuned to `disturbedHz`.
+class DisturbedRadio : public RingRadio {
+public:
+    DisturbedRadio(bool streaming, std::uint64_t disturbedHz)
+        : RingRadio(streaming), m_disturbedHz(disturbedHz) {}
+    void tune(std::uint64_t hz) override {
+        RingRadio::tune(hz);
+        if (hz == m_disturbedHz) {
+            m_disturbances.fetch_add(1, std::memory_order_relaxed);
+        }
+    }
+    std::uint64_t disturbances() override { return m_disturbances.load(std::memory_order_relaxed); }
+
+private:
+    const std::uint64_t m_disturbedHz;
+    std::atomic<std::uint64_t> m_disturbances{0};
 };
 
 // A receiver whose settle hold ends early while its stream is young, as on a busy machine: after
@@ -166,6 +195,7 @@ public:
         }
         ++analysed;
     }
+    void hopUnobserved(double) override {}
     void finishSweep() override {}
 
     std::mutex lock;
@@ -283,6 +313,38 @@ TEST(ScanWorker, TheFirstRetuneWaitsForTheStream) {
         }
         worker.stop();
         EXPECT_GE(radio->m_writtenAtFirstTune.load(), row.writtenAtFirstTune);
+    }
+}
+
+// A hop the receiver cannot vouch for, or that got no samples, is not analysed: the client hears
+// that it observed nothing, and the sweep still ends.
+TEST(ScanWorker, DisturbedAndEmptyHopsAreReportedUnobserved) {
+    struct Row {
+        const char* name;
+        bool streaming;
+        std::set<double> analysed;
+        std::set<double> unobserved;
+    };
+    const Row rows[] = {
+        {"disturbed_at_110_MHz", true,  {100e6, 120e6}, {110e6}              },
+        {"no_samples",           false, {},             {100e6, 110e6, 120e6}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto radio = std::make_shared<DisturbedRadio>(row.streaming, 110'000'000);
+        CountingClient client;
+        ScanWorker worker(client, kFft, kAverages);
+        worker.setRadio(radio);
+        ASSERT_TRUE(worker.start());
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (client.sweepsFinished.load() < 2 && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        worker.stop();
+        ASSERT_GE(client.sweepsFinished.load(), 2);
+        std::lock_guard<std::mutex> g(client.hopLock);
+        EXPECT_EQ(client.analysedHops, row.analysed);
+        EXPECT_EQ(client.unobservedHops, row.unobserved);
     }
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The scanner on the real driver and sample ring, with the emulated receiver behind libusb: what
 // the engine does when it starts a scan.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -60,6 +61,61 @@ TEST(ScanOnTheDriver, FindsACarrierThroughTheEmulatedReceiver) {
         }
     }
     EXPECT_TRUE(found);
+}
+
+// A retune the receiver refuses leaves it on the hop before: the hop observed nothing, and the
+// sweeps go on without counting the carrier heard or missed.
+TEST(ScanOnTheDriver, AHopWhoseRetuneFailedObservesNothing) {
+    msiemu::reset();
+    const int id = msiemu::addDevice(msiemu::DeviceSpec{});
+    msiemu::Scene scene;
+    scene.sources.push_back(msiemu::makeTone(145'500'000.0, -30.0));
+    scene.sources.push_back(msiemu::makeNoise(-75.0, 3));
+    msiemu::setScene(id, scene);
+
+    msi_device_t* dev = nullptr;
+    ASSERT_EQ(msi_open(&dev, 0), MSI_OK);
+    ASSERT_EQ(msi_set_sample_rate(dev, 7'200'000), MSI_OK);
+    msi_set_gain(dev, 0);
+    td_ring_t* ring = td_ring_create(1u << 22);
+    ASSERT_NE(ring, nullptr);
+
+    Scanner scan;
+    scan.attach(dev, ring);
+    scan.plan(scannertest::presets({QStringLiteral("ham2m")}));
+    std::atomic<int> sweeps{0};
+    scan.onSweep = [&](const SweepReport&) { sweeps.fetch_add(1); };
+    ASSERT_EQ(msi_start_rx(dev, td_ring_rx_callback, ring), MSI_OK);
+    ASSERT_TRUE(scan.start());
+    const auto waitForSweeps = [&](int n) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (sweeps.load() < n && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return sweeps.load() >= n;
+    };
+    ASSERT_TRUE(waitForSweeps(2));
+    msiemu::Faults refusing;
+    refusing.failControlTransfers = 1'000'000;
+    msiemu::setFaults(id, refusing);
+    const int sweepsBefore = sweeps.load();
+    const bool swept = waitForSweeps(sweepsBefore + 4);
+    scan.stop();
+    msiemu::setFaults(id, msiemu::Faults{});
+    msi_stop_rx(dev);
+    msi_close(dev);
+    td_ring_destroy(ring);
+
+    ASSERT_TRUE(swept);
+    const auto snap = scan.snapshot();
+    const auto carrier =
+        std::find_if(snap.activeSignals.begin(), snap.activeSignals.end(),
+                     [](const ActiveSignal& s) { return s.frequency == 145'500'000; });
+    ASSERT_NE(carrier, snap.activeSignals.end());
+    EXPECT_GE(carrier->hits, 2);
+    // The sweep under way when the retunes began to fail may have counted; none after it.
+    EXPECT_LE(carrier->recent.size(), static_cast<std::size_t>(sweepsBefore + 1));
+    EXPECT_GE(snap.sweeps, sweepsBefore + 4);
 }
 
 TEST(ScanOnTheDriver, MissingHandlesLeaveTheScannerIdle) {

@@ -321,6 +321,50 @@ TEST_F(SweepEnd, ABroadcastIsListedWhenHeardInTwoSweepsInARow) {
     EXPECT_TRUE(find(f)->counts());
 }
 
+// A hop whose samples could not be trusted observed nothing: a signal within its band is neither
+// missed nor confirmed by that sweep, even where the sweep's other hops list it; a signal outside
+// it is judged as usual.
+TEST_F(SweepEnd, AHopThatObservedNothingNeitherConfirmsNorMisses) {
+    const double inside = 90'800'000;    // 0.2 MHz from the unobserved hop's centre
+    const double outside = 100'000'000;  // 9 MHz away, beyond its band
+    for (double f : {inside, outside}) {
+        ActiveSignal s = tracked(f, 180'000, "fm", DemodMode::wfm);
+        s.snrDB = 50;
+        s.lastSeen = *clock.now;
+        scan.seedSignal(s);
+    }
+    const std::set<QString> fm{QStringLiteral("fm")};
+    const auto stations = [](const SweepReport& r) {
+        std::set<double> out;
+        for (const SweepReport::Station& st : r.stations) {
+            out.insert(st.frequency);
+        }
+        return out;
+    };
+
+    // Heard, then a sweep whose hop at 91 MHz observed nothing, then heard again: two observed
+    // sweeps in a row.
+    EXPECT_TRUE(stations(scan.finishSweep({inside, outside}, *clock.now, fm)).empty());
+    scan.noteUnobservedHop(91'000'000);
+    const SweepReport disturbed = scan.finishSweep({}, *clock.now, fm);
+    EXPECT_TRUE(stations(disturbed).empty());
+    EXPECT_EQ(find(inside)->recent, (std::vector<bool>{true}));
+    EXPECT_EQ(find(outside)->recent, (std::vector<bool>{true, false}));
+    EXPECT_EQ(stations(scan.finishSweep({inside, outside}, *clock.now, fm)),
+              (std::set<double>{inside}));
+    EXPECT_EQ(find(inside)->hits, 2);
+
+    // Listed by the sweep's other hops, yet inside a hop that observed nothing: not reported and
+    // not counted. The note lasts one sweep.
+    scan.noteUnobservedHop(91'000'000);
+    EXPECT_EQ(stations(scan.finishSweep({inside, outside}, *clock.now, fm)),
+              (std::set<double>{outside}));
+    EXPECT_EQ(find(inside)->hits, 2);
+    EXPECT_EQ(stations(scan.finishSweep({inside, outside}, *clock.now, fm)),
+              (std::set<double>{inside, outside}));
+    EXPECT_EQ(find(inside)->hits, 3);
+}
+
 TEST_F(SweepEnd, ClearKeepsPlanAndCounters) {
     scan.plan(scannertest::presets({QStringLiteral("air")}));
     ActiveSignal s = tracked(118'100'000, 8000, "air", DemodMode::am);

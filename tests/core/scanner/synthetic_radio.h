@@ -129,7 +129,9 @@ private:
         return iq;
     }
 
-    static constexpr std::size_t kCachedBlocks = 20;
+    // Longer than what a hop reads (the samples dropped after the hold, then its frames), so
+    // that no hop reads across the loop's seam.
+    static constexpr std::size_t kCachedBlocks = 24;
 
     std::vector<Emitter> m_scene;
     double m_rate;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <complex>
 #include <cstdio>
 #include <fstream>
@@ -84,7 +85,7 @@ std::set<double> frequenciesOf(const std::string& text, const std::set<std::stri
 }
 
 // The scene as a receiver tuned by the scan sees it, on scene time: each hop lasts `hopS` (the
-// settle time, then the frames the scan reads, then the rest of the hop), and whatever the scan
+// settle time, then the samples the scan reads, then the rest of the hop), and whatever the scan
 // reads is rendered at the scene time it would have been sampled.
 class SceneRadio : public ScanRadio {
 public:
@@ -96,7 +97,10 @@ public:
         m_centre = static_cast<double>(hz);
         m_t.store(t + kSettleS);
         m_fresh = true;
-        m_left = 2u * Scanner::kAverages * 8192;
+        // What the scan drops after the settle hold, then its frames.
+        m_left = 2u
+                 * (Scanner::kAverages * 8192
+                    + static_cast<std::size_t>(std::llround(kRate * Scanner::kHoldGuardS)));
     }
     std::size_t available() override {
         if (m_centre == 0) {

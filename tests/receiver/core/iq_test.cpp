@@ -277,15 +277,21 @@ TEST(ClockEstimate, FollowsEarliestArrivalAndWraps) {
     // A small step back is not a wrap.
     msi_core_clock_block_time(&w, 0x00000008u, 252, rate);
     EXPECT_EQ(w.counter_high, uint64_t{1} << 32);
-    // A step back of the counter (a resync) re-anchors on the arrival: without that the block
-    // would be timed 10 s early, and a retune hold would last 10 s longer than it should.
+    // A step back of the counter (a resync) re-anchors where the previous block ended: without
+    // that the block would be timed 10 s early, and a retune hold would last 10 s longer than it
+    // should; anchored on its arrival, 1 ms late, it would be timed 0.88 ms late. (The offset
+    // creeps up by 50 ns in each millisecond between arrivals.)
     msi_clock_est_t r{};
     r.completion_ns = 20'000'000'000;
     msi_core_clock_block_time(&r, 100'000'000, 252, rate);
     r.completion_ns += 1'000'000;
     const uint64_t back = msi_core_clock_block_time(&r, 100'000'000 - 20'480'000, 252, rate);
-    EXPECT_NEAR(static_cast<double>(back), 20'001'000'000.0, 2.0);
+    EXPECT_NEAR(static_cast<double>(back), 20'000'000'000.0 + 252 / rate * 1e9 + 50, 2.0);
     EXPECT_EQ(r.counter_high, 0u);
+    // The next block follows it.
+    r.completion_ns += 1'000'000;
+    const uint64_t next = msi_core_clock_block_time(&r, 100'000'000 - 20'480'000 + 252, 252, rate);
+    EXPECT_NEAR(static_cast<double>(next), 20'000'000'000.0 + 2 * 252 / rate * 1e9 + 100, 2.0);
     // A rate of 0 yields no usable time rather than undefined arithmetic.
     msi_clock_est_t z{};
     EXPECT_EQ(msi_core_clock_block_time(&z, 0, 252, 0.0), 0u);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <type_traits>
 #include <vector>
@@ -232,6 +233,125 @@ TEST(Delivery, SettleHoldUsesTheEstimateFromBeforeTheRetune) {
     EXPECT_EQ(r.deliver(stream, 2048), 4u * 504);
     EXPECT_EQ(msi_core_rx_hold_dropped(&r.rx), 2u * 504);
     EXPECT_EQ(msi_core_rx_deadline(&r.rx), 0u);
+}
+
+// What the delivery path counts as a disturbance, on a stream of format 4 blocks (12.096 MS/s,
+// 504 pairs a block) delivered eight blocks a piece, each piece arriving `late` after its last
+// sample. The estimate begins with the first piece; `established` streams 0.6 s before anything
+// else happens, so that only a step down could show the estimate late.
+TEST(Delivery, DisturbancesAreCountedWhereTheSamplesMayNotBeWhole) {
+    struct Stream {
+        Rx r{4, 504 * 16};
+        uint32_t next = 0;  // counter of the next block
+        const uint64_t t0 = 5'000'000'000;
+        uint64_t sampledNs(uint32_t counter) const {
+            return t0 + static_cast<uint64_t>(counter / r.rx.rate_sps * 1e9);
+        }
+        // Eight blocks from the counter `next` (plus `skip` pairs), arriving `late` after their
+        // last sample.
+        size_t piece(uint64_t late, int64_t skip = 0) {
+            next = static_cast<uint32_t>(next + skip);
+            const Bytes b = format4Blocks(next, std::vector<int8_t>(8, 9));
+            next += 8 * 504;
+            r.rx.clock.completion_ns = sampledNs(next) + late;
+            return r.deliver(b);
+        }
+        void established(uint64_t late) {
+            while (sampledNs(next) < t0 + 600'000'000) {
+                piece(late);
+            }
+        }
+        // A retune whose hold ends two blocks into the next piece, by the samples' true time.
+        void retune() { msi_core_rx_set_deadline(&r.rx, sampledNs(next + 2 * 504) - 1000); }
+        uint64_t count() const { return msi_core_rx_disturbances(&r.rx); }
+    };
+    constexpr uint64_t kOnTime = 20'000;  // 20 us after the last sample
+    struct Row {
+        const char* name;
+        std::function<void(Stream&)> run;
+        uint64_t disturbances;
+    };
+    const Row rows[] = {
+        {"contiguous_stream",
+         [](Stream& s) {
+             s.piece(kOnTime);
+             s.piece(kOnTime);
+         }, 0},
+        {"blocks_missing",
+         [](Stream& s) {
+             s.piece(kOnTime);
+             s.piece(kOnTime, 2 * 504);
+         }, 1},
+        {"counter_steps_back",
+         [](Stream& s) {
+             s.piece(kOnTime);
+             s.piece(kOnTime, -4 * 504);
+         }, 1},
+ // Blocks missing while held are of the tuning before: the run after the hold is whole.
+        {"blocks_missing_while_held",
+         [](Stream& s) {
+             s.established(kOnTime);
+             const uint64_t before = s.count();
+             msi_core_rx_set_deadline(&s.r.rx, MSI_CORE_HOLD_RETUNING);
+             s.piece(kOnTime, 4 * 504);
+             s.retune();
+             s.piece(kOnTime);
+             s.piece(kOnTime);
+             EXPECT_EQ(msi_core_rx_deadline(&s.r.rx), 0u);
+             EXPECT_EQ(s.count(), before);
+         }, 0},
+        {"hold_on_an_established_estimate",
+         [](Stream& s) {
+             s.established(kOnTime);
+             s.retune();
+             s.piece(kOnTime);
+             s.piece(kOnTime);
+             EXPECT_EQ(msi_core_rx_deadline(&s.r.rx), 0u);
+         }, 0},
+ // 0.1 s of stream: the estimate has had few arrivals to go by.
+        {"hold_on_a_young_estimate",
+         [](Stream& s) {
+             while (s.sampledNs(s.next) < s.t0 + 100'000'000) {
+                 s.piece(kOnTime);
+             }
+             s.retune();
+             s.piece(kOnTime);
+         }, 1},
+        {"retune_that_could_not_wait",
+         [](Stream& s) {
+             s.established(kOnTime);
+             s.retune();
+             msi_core_rx_taint_hold(&s.r.rx);
+             s.piece(kOnTime);
+             s.piece(kOnTime);
+         }, 1},
+ // Every arrival 3 ms late for 0.6 s: the hold ends on blocks dated 3 ms late. The next
+  // piece on time shows it, once, while the tuning's blocks are still being delivered.
+        {"hold_found_to_have_ended_early",
+         [](Stream& s) {
+             s.established(3'000'000);
+             s.retune();
+             s.piece(3'000'000);
+             EXPECT_EQ(s.count(), 1u);  // the stream's start only
+             s.piece(kOnTime);
+             s.piece(kOnTime);
+         }, 1},
+ // The same step down with no hold since: nothing was dated against a deadline.
+        {"estimate_steps_down_without_a_hold",
+         [](Stream& s) {
+             s.established(3'000'000);
+             s.piece(kOnTime);
+         }, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Stream s;
+        s.r.synced(0);
+        // The stream's start counts once: what follows it does not follow what came before.
+        ASSERT_EQ(s.count(), 1u);
+        row.run(s);
+        EXPECT_EQ(s.count() - 1, row.disturbances);
+    }
 }
 
 // Format 1 blocks carrying a tone: values must be multiples of 4 to survive the 14-bit packing.

@@ -37,6 +37,31 @@ TEST(SceneFile, DeclaresReceiversAndTimedUnplug) {
     EXPECT_TRUE(waitFor([] { return msi_list_devices(nullptr, 0) == 1; }));
 }
 
+// The timed counter jumps reach the driver as a resync and as lost samples.
+TEST(SceneFile, TimedCounterJumps) {
+    testsupport::TempDir dir;
+    std::string error;
+    ASSERT_TRUE(msiemu::loadSceneFile(write(dir,
+                                            "receiver bus=20 address=5 ports=1\n"
+                                            "noise level=-100\n"
+                                            "after seconds=0.3 action=jumpback\n"
+                                            "after seconds=0.6 action=skip\n"),
+                                      &error))
+        << error;
+    msi_device_t* dev = nullptr;
+    ASSERT_EQ(msi_open(&dev, 0), MSI_OK);
+    ASSERT_EQ(msi_start_rx(dev, nullptr, nullptr), MSI_OK);
+    msi_stats_t stats{};
+    EXPECT_TRUE(waitFor([&] {
+        msi_get_stats(dev, &stats);
+        return stats.resyncs >= 1 && stats.gap_events >= 1;
+    }));
+    EXPECT_EQ(stats.resyncs, 1u);
+    EXPECT_EQ(stats.gap_events, 1u);
+    EXPECT_EQ(msi_stop_rx(dev), MSI_OK);
+    msi_close(dev);
+}
+
 TEST(SceneFile, BadLinesAreNamed) {
     struct Row {
         const char* name;

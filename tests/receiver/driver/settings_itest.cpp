@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Receiver settings idle and while streaming, the settle hold and the AGC.
 #include <cmath>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <string>
 
 #include "driver_fixture.h"
 #include "scoped_env.h"
@@ -183,6 +185,74 @@ TEST_F(Settings, SettleHoldDropsUnsettledBlocks) {
             EXPECT_EQ(retunes, 0u);
         }
     }
+}
+
+// A USB thread held up while a retune happens: the transfers it then fills carry blocks sampled
+// before the retune, which the receiver took at the tuning of that time, whenever they are
+// collected. With the hold off, the blocks after the hold-up run: the old tuning's tone, then the
+// settling marker, then the new tuning's silence, and never the tone again.
+TEST_F(Settings, BlocksCollectedLateKeepTheTuningTheyWereSampledAt) {
+    msiemu::Scene scene;
+    scene.sources.push_back(msiemu::makeTone(100'100'000.0, -30.0));
+    msiemu::setScene(m_id, scene);
+    open();
+    ASSERT_EQ(msi_set_frequency(m_dev, 100'000'000), MSI_OK);
+    ASSERT_EQ(msi_set_gain(m_dev, 0), MSI_OK);
+    ASSERT_EQ(msi_set_settle_hold(m_dev, 0, 0), MSI_OK);
+
+    enum Kind : char { kTone = 't', kMarker = 'm', kSilent = 's' };
+    struct HeldSink {
+        std::mutex m;
+        std::condition_variable cv;
+        bool holdUp = false;
+        bool heldUp = false;
+        std::atomic<uint64_t> pairs{0};
+        std::string after;  // the kind of each run of pairs delivered after the hold-up
+        static void callback(const int16_t* iq, size_t n, void* user) {
+            auto* self = static_cast<HeldSink*>(user);
+            std::unique_lock lock(self->m);
+            if (self->holdUp && !self->heldUp) {
+                self->heldUp = true;
+                self->cv.notify_all();
+                self->cv.wait(lock, [&] { return !self->holdUp; });
+                self->pairs += n;
+                return;  // this call's pairs came before the hold-up
+            }
+            for (size_t k = 0; self->heldUp && k < n; ++k) {
+                const int16_t i = iq[2 * k];
+                const int16_t q = iq[2 * k + 1];
+                const char kind = i == msiemu::kUnsettledMarker && q == msiemu::kUnsettledMarker
+                                      ? kMarker
+                                      : (i == 0 && q == 0 ? kSilent : kTone);
+                if (self->after.empty() || self->after.back() != kind) {
+                    self->after.push_back(kind);
+                }
+            }
+            self->pairs += n;
+        }
+    } sink;
+    ASSERT_EQ(msi_start_rx(m_dev, HeldSink::callback, &sink), MSI_OK);
+    ASSERT_TRUE(waitFor([&] { return sink.pairs.load() > 50 * 252; }));
+    {
+        std::unique_lock lock(sink.m);
+        sink.holdUp = true;
+        ASSERT_TRUE(sink.cv.wait_for(lock, std::chrono::seconds(10), [&] { return sink.heldUp; }));
+    }
+    // Some blocks are sampled while the thread is held up, before the retune.
+    const double heldAt = msiemu::sceneSeconds(m_id);
+    ASSERT_TRUE(waitFor([&] { return msiemu::sceneSeconds(m_id) > heldAt + 0.01; }));
+    ASSERT_EQ(msi_set_frequency(m_dev, 104'000'000), MSI_OK);
+    {
+        std::lock_guard lock(sink.m);
+        sink.holdUp = false;
+    }
+    sink.cv.notify_all();
+    const uint64_t released = sink.pairs.load();
+    ASSERT_TRUE(waitFor([&] { return sink.pairs.load() > released + 200 * 252; }));
+    ASSERT_EQ(msi_stop_rx(m_dev), MSI_OK);
+    std::lock_guard lock(sink.m);
+    // The tone's pairs are never both zero (about 1,000 counts from the centre).
+    EXPECT_EQ(sink.after, "tms");
 }
 
 TEST_F(Settings, AgcSettlesNearTarget) {
