@@ -32,6 +32,10 @@ QFont lastHeardFont(bool onAir) {
     return designFont(11, onAir ? QFont::DemiBold : QFont::Normal);
 }
 
+QString heardText(const ActivityChannelRow& r, Timestamp now, bool onAir) {
+    return onAir ? QStringLiteral("on air") : agoText(r.lastHeard, now);
+}
+
 QString badgeSymbol(const QString& presetID) {
     const ListenPreset* p = Presets::byID(presetID);
     return p ? p->symbol : QStringLiteral("waveform");
@@ -81,9 +85,13 @@ double ActivityChannelDelegate::titleWidth(const ActivityChannelRow& r) {
 ActivityChannelDelegate::Layout ActivityChannelDelegate::rowLayout(const QRectF& rect,
                                                                    int row) const {
     const ActivityChannelRow& r = m_model->row(row);
-    const Timestamp now = m_clock();
-    const QFontMetricsF fm(lastHeardFont(heardWithinOnAir(r.lastHeard, now)));
-    return layout(rect, fm.horizontalAdvance(lastHeardText(r.lastHeard, now)), titleWidth(r));
+    const bool onAir = showsOnAir(r);
+    const QFontMetricsF fm(lastHeardFont(onAir));
+    return layout(rect, fm.horizontalAdvance(heardText(r, m_clock(), onAir)), titleWidth(r));
+}
+
+bool ActivityChannelDelegate::showsOnAir(const ActivityChannelRow& r) const {
+    return m_scanning && heardWithinOnAir(r.lastHeard, m_clock());
 }
 
 QSize ActivityChannelDelegate::sizeHint(const QStyleOptionViewItem& /*option*/,
@@ -98,7 +106,7 @@ void ActivityChannelDelegate::paint(QPainter* painter, const QStyleOptionViewIte
     const int i = index.row();
     const ActivityChannelRow& r = m_model->row(i);
     const Timestamp now = m_clock();
-    const bool onAir = heardWithinOnAir(r.lastHeard, now);
+    const bool onAir = showsOnAir(r);
     const QColor band = theme.color(r.presetID);
     const Layout l = rowLayout(option.rect, i);
     QPainter& p = *painter;
@@ -153,7 +161,7 @@ void ActivityChannelDelegate::paint(QPainter* painter, const QStyleOptionViewIte
         HourProfile::paint(p, l.profile, m_model->hourly(i), band, ink);
     }
 
-    paintTextLine(p, l.lastHeard, lastHeardText(r.lastHeard, now), lastHeardFont(onAir),
+    paintTextLine(p, l.lastHeard, heardText(r, now, onAir), lastHeardFont(onAir),
                   onAir ? theme.teal : theme.textDim, Qt::AlignRight | Qt::AlignVCenter);
 
     Icons::paint(p, l.bell.adjusted(1, 1, -1, -1), r.alert ? u"bell.fill" : u"bell",

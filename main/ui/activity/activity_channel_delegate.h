@@ -42,6 +42,10 @@ public:
     static double titleWidth(const ActivityChannelRow& r);
     // The layout of one row of the model, sized for what it reads now.
     Layout rowLayout(const QRectF& rect, int row) const;
+    // A row is marked on the air (the green dot, "on air") only while the scan runs: once it has
+    // stopped nothing is heard, and nothing repaints a mark that would go stale.
+    void setScanning(bool scanning) { m_scanning = scanning; }
+    bool showsOnAir(const ActivityChannelRow& r) const;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
@@ -69,5 +73,6 @@ private:
 
     const ActivityChannelModel* m_model;
     WallClock m_clock;
+    bool m_scanning = false;
     std::optional<Press> m_press;
 };

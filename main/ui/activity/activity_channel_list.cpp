@@ -122,6 +122,11 @@ ActivityChannelList::ActivityChannelList(std::function<WeekProfile(double)> prof
     layout->addWidget(m_empty, 1);
 }
 
+void ActivityChannelList::setScanning(bool scanning) {
+    m_delegate->setScanning(scanning);
+    m_view->viewport()->update();
+}
+
 void ActivityChannelList::setChannels(const std::vector<const ChannelActivity*>& channels,
                                       std::optional<double> selected, ActivitySort sort) {
     m_sort->setCurrentText(sortRawValue(sort));

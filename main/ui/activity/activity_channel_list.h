@@ -32,6 +32,8 @@ public:
 
     void setChannels(const std::vector<const ChannelActivity*>& channels,
                      std::optional<double> selected, ActivitySort sort);
+    // Rows are marked on the air only while the scan runs (repainted at each call).
+    void setScanning(bool scanning);
     // What the list says while it has no rows.
     void setEmptyText(const EmptyListText& text);
 

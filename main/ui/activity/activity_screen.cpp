@@ -243,5 +243,6 @@ void ActivityScreen::refresh() {
     const int stations = content.stations;
     m_patterns->setContent(std::move(content));
     m_list->setEmptyText(emptyChannelListText(stations));
+    m_list->setScanning(isScanning(radio));
     m_list->setChannels(listedChannels(channels, m_band, m_sort), m_selected, m_sort);
 }

@@ -26,13 +26,17 @@ QSize TransmitterRowDelegate::sizeHint(const QStyleOptionViewItem& /*option*/,
     return {300, kRowHeight + kRowGap};
 }
 
+bool TransmitterRowDelegate::showsOnAir(int row) const {
+    return m_scanning && heardWithinOnAir(m_model->row(row).t.lastHeard, m_clock());
+}
+
 void TransmitterRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                    const QModelIndex& index) const {
     const Theme& theme = themeFor(option.widget);
     const QColor ink = primaryInk(theme);
     const TransmitterListRow& r = m_model->row(index.row());
     const Timestamp now = m_clock();
-    const bool onAir = heardWithinOnAir(r.t.lastHeard, now);
+    const bool onAir = showsOnAir(index.row());
     const QColor band = theme.color(r.t.presetID);
     const QString callsText = r.callsText();
     QPainter& p = *painter;

@@ -24,6 +24,10 @@ public:
 
     TransmitterRowDelegate(const TransmitterListModel* model, WallClock clock,
                            QObject* parent = nullptr);
+    // A row is marked on the air (the green dot, "on air") only while the scan runs: once it has
+    // stopped nothing is heard, and nothing repaints a mark that would go stale.
+    void setScanning(bool scanning) { m_scanning = scanning; }
+    bool showsOnAir(int row) const;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -46,5 +50,6 @@ private:
 
     const TransmitterListModel* m_model;
     WallClock m_clock;
+    bool m_scanning = false;
     std::optional<Press> m_press;
 };

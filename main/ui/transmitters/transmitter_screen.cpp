@@ -94,10 +94,10 @@ TransmittersScreen::TransmittersScreen(const AppContext& context, QWidget* paren
                                    kTransmitterColumns.stackedLeadingShare, columns);
     auto* listCard = new Card(Space::s, true, columns);
     m_model = new TransmitterListModel(this);
-    auto* delegate = new TransmitterRowDelegate(m_model, m_clock, this);
+    m_delegate = new TransmitterRowDelegate(m_model, m_clock, this);
     m_view = new QListView(listCard);
     m_view->setModel(m_model);
-    m_view->setItemDelegate(delegate);
+    m_view->setItemDelegate(m_delegate);
     m_view->setUniformItemSizes(true);
     m_view->setSelectionMode(QAbstractItemView::NoSelection);
     m_view->setFrameShape(QFrame::NoFrame);
@@ -107,7 +107,7 @@ TransmittersScreen::TransmittersScreen(const AppContext& context, QWidget* paren
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_view->setAccessibleName(QStringLiteral("Transmitters"));
-    connect(delegate, &TransmitterRowDelegate::selectRequested, this,
+    connect(m_delegate, &TransmitterRowDelegate::selectRequested, this,
             [this](int r) { select(m_model->row(r).id()); });
     // Arrow keys move through the list and show the transmitter they land on.
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -225,6 +225,8 @@ void TransmittersScreen::refresh() {
                                                 : QStringLiteral("Start scan"));
     rebuildChips();
 
+    m_delegate->setScanning(scanning);
+    m_view->viewport()->update();
     const auto list = transmitterList(book, m_showAll, m_band);
     const std::optional<QUuid> shown = shownTransmitter(m_selected, list);
     m_model->setRows(list, shown);

@@ -26,6 +26,7 @@ class Scroll;
 class SplitColumns;
 class TransmitterDetail;
 class TransmitterListModel;
+class TransmitterRowDelegate;
 
 class TransmittersScreen : public QWidget {
     Q_OBJECT
@@ -43,6 +44,7 @@ public:
     ScreenHeader* header() const { return m_header; }
     TransmitterListModel* model() const { return m_model; }
     QListView* view() const { return m_view; }
+    TransmitterRowDelegate* rowDelegate() const { return m_delegate; }
     TransmitterDetail* detail() const { return m_detail; }
     EmptyState* emptyState() const { return m_empty; }
     DockSwitch* oneOffsSwitch() const { return m_oneOffs; }
@@ -75,6 +77,7 @@ private:
     EmptyState* m_empty;
     TransmitterListModel* m_model;
     QListView* m_view;
+    TransmitterRowDelegate* m_delegate;
     QWidget* m_detailHolder;
     Scroll* m_detailScroll;
     TransmitterDetail* m_detail = nullptr;

@@ -17,6 +17,7 @@
 #include "core/common/store_problems.h"
 #include "core/library/audio_recorder.h"
 #include "core/library/band_recorder.h"
+#include "core/library/file_syncer.h"
 #include "core/library/sigmf_writer.h"
 #include "wav_check.h"
 
@@ -52,7 +53,11 @@ protected:
         }
     }
 
+    // A flush still waiting holds its file open, so the room of a file an earlier test removed
+    // would only come free when the flush is done: maybe after the disk was filled, under the
+    // recording that was to find it full. Every file is closed before the disk is filled.
     void leave(std::uint64_t room) {
+        FileSyncer::shared().drain();
         const auto left = testsupport::fillFilesystem(m_disk.toStdString(), room);
         ASSERT_TRUE(left.has_value());
         ASSERT_LE(*left, room);

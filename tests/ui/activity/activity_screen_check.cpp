@@ -11,6 +11,9 @@
 
 #include "../design/ui_test_app.h"
 #include "activity_fixture.h"
+#include "core/engine/radio_engine.h"
+#include "core/platform/null_audio_backend.h"
+#include "msi_emulator.h"
 #include "ui/activity/activity_channel_delegate.h"
 #include "ui/activity/activity_channel_list.h"
 #include "ui/activity/activity_channel_model.h"
@@ -155,6 +158,78 @@ TEST(ActivityScreenLayout, HeatmapReadoutFollowsTheWheel) {
             << "read-out at y " << shown->box.top() << ", seen from y "
             << map->visibleRegion().boundingRect().top();
     }
+}
+
+// A row is marked on the air only while the scan runs: after a stop nothing is heard, and nothing
+// repaints the list to take a mark off as it ages. Once every row kept its "on air" after a stop.
+// The real engine scans the emulated receiver; the screen follows it as it follows a user's Start
+// and Stop.
+TEST(ActivityScreenOnAir, OnlyWhileScanning) {
+    uiTestApp();
+    QTemporaryDir dir;
+    auto fx = activityfixture::feedActivityFixture(dir.filePath(QStringLiteral("a.json")), {});
+    msiemu::reset();
+    msiemu::addDevice({});
+    RadioEngine::Environment env;
+    env.audioBackend = std::make_unique<NullAudioBackend>();
+    env.startPlugMonitor = false;
+    RadioEngine radio(std::move(env));
+    radio.refreshDevices();
+    ASSERT_FALSE(radio.devices().empty());
+    AppContext ctx;
+    ctx.activityLog = fx->log.get();
+    ctx.radio = &radio;
+    Timestamp now = *fx->now;
+    ActivityScreen screen(
+        ctx, nullptr, [&now] { return now; }, QTimeZone::utc());
+    screen.resize(1100, 720);
+    screen.show();
+    QApplication::processEvents();
+    const ActivityChannelModel& model = *screen.list()->model();
+    auto* delegate = qobject_cast<ActivityChannelDelegate*>(screen.list()->view()->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    ASSERT_GE(model.rowCount(), 2);
+    // The last row heard, 2 s later; and a row last heard long before.
+    int latest = 0;
+    int earliest = 0;
+    for (int i = 1; i < model.rowCount(); ++i) {
+        if (secondsBetween(model.row(latest).lastHeard, model.row(i).lastHeard) > 0) {
+            latest = i;
+        }
+        if (secondsBetween(model.row(i).lastHeard, model.row(earliest).lastHeard) > 0) {
+            earliest = i;
+        }
+    }
+    now = addSeconds(model.row(latest).lastHeard, 2);
+    const double heardNow = model.row(latest).frequency;
+    const double heardBefore = model.row(earliest).frequency;
+    ASSERT_GE(secondsBetween(model.row(earliest).lastHeard, now), 60);
+
+    const struct {
+        const char* name;
+        bool scanning;
+    } steps[] = {
+        {"idle",     false},
+        {"scanning", true },
+        {"stopped",  false},
+        {"again",    true },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        if ((radio.activity() == Activity::scanning) != step.scanning) {
+            radio.toggleScan();  // the header's Start and Pause
+        }
+        ASSERT_EQ(radio.activity(), step.scanning ? Activity::scanning : Activity::idle);
+        QApplication::processEvents();
+        const int recent = model.rowOf(heardNow);
+        const int old = model.rowOf(heardBefore);
+        ASSERT_GE(recent, 0);
+        ASSERT_GE(old, 0);
+        EXPECT_EQ(delegate->showsOnAir(model.row(recent)), step.scanning);
+        EXPECT_FALSE(delegate->showsOnAir(model.row(old))) << "heard long before";
+    }
+    radio.stop();
+    msiemu::reset();
 }
 
 }  // namespace

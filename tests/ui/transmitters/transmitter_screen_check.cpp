@@ -10,10 +10,14 @@
 
 #include "../design/ui_test_app.h"
 #include "activity_fixture.h"
+#include "core/engine/radio_engine.h"
+#include "core/platform/null_audio_backend.h"
+#include "msi_emulator.h"
 #include "ui/design/card.h"
 #include "ui/design/scroll.h"
 #include "ui/transmitters/transmitter_detail.h"
 #include "ui/transmitters/transmitter_list_model.h"
+#include "ui/transmitters/transmitter_row_delegate.h"
 #include "ui/transmitters/transmitter_rules.h"
 #include "ui/transmitters/transmitter_screen.h"
 #include "window_mouse.h"
@@ -204,6 +208,73 @@ TEST_F(TransmittersLayout, AnotherTransmitterStartsAtTheTop) {
     ASSERT_NE(screen.detail(), nullptr);
     EXPECT_EQ(screen.detail()->transmitterId(), list[1]->id);
     EXPECT_EQ(bar->value(), 0);
+}
+
+// A row is marked on the air only while the scan runs: after a stop nothing is heard, and nothing
+// repaints the list to take a mark off as it ages. Once every row kept its "on air" after a stop.
+// The real engine scans the emulated receiver; the screen follows it as it follows a user's Start
+// and Stop.
+TEST_F(TransmittersLayout, OnAirOnlyWhileScanning) {
+    msiemu::reset();
+    msiemu::addDevice({});
+    RadioEngine::Environment env;
+    env.audioBackend = std::make_unique<NullAudioBackend>();
+    env.startPlugMonitor = false;
+    RadioEngine radio(std::move(env));
+    radio.refreshDevices();
+    ASSERT_FALSE(radio.devices().empty());
+    ctx.radio = &radio;
+    Timestamp now = *fx->now;
+    TransmittersScreen screen(
+        ctx, nullptr, [&now] { return now; }, QTimeZone::utc());
+    screen.resize(864, 600);
+    screen.show();
+    QApplication::processEvents();
+    const TransmitterListModel& model = *screen.model();
+    const TransmitterRowDelegate& delegate = *screen.rowDelegate();
+    ASSERT_GE(model.rowCount(), 2);
+    // The last transmitter heard, 2 s later; and one last heard long before.
+    int latest = 0;
+    int earliest = 0;
+    for (int i = 1; i < model.rowCount(); ++i) {
+        if (secondsBetween(model.row(latest).t.lastHeard, model.row(i).t.lastHeard) > 0) {
+            latest = i;
+        }
+        if (secondsBetween(model.row(i).t.lastHeard, model.row(earliest).t.lastHeard) > 0) {
+            earliest = i;
+        }
+    }
+    now = addSeconds(model.row(latest).t.lastHeard, 2);
+    const QUuid heardNow = model.row(latest).id();
+    const QUuid heardBefore = model.row(earliest).id();
+    ASSERT_GE(secondsBetween(model.row(earliest).t.lastHeard, now), 60);
+
+    const struct {
+        const char* name;
+        bool scanning;
+    } steps[] = {
+        {"idle",     false},
+        {"scanning", true },
+        {"stopped",  false},
+        {"again",    true },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        if ((radio.activity() == Activity::scanning) != step.scanning) {
+            radio.toggleScan();  // the header's Start and Pause
+        }
+        ASSERT_EQ(radio.activity(), step.scanning ? Activity::scanning : Activity::idle);
+        QApplication::processEvents();
+        const int recent = model.rowOf(heardNow);
+        const int old = model.rowOf(heardBefore);
+        ASSERT_GE(recent, 0);
+        ASSERT_GE(old, 0);
+        EXPECT_EQ(delegate.showsOnAir(recent), step.scanning);
+        EXPECT_FALSE(delegate.showsOnAir(old)) << "heard long before";
+    }
+    radio.stop();
+    ctx.radio = nullptr;
+    msiemu::reset();
 }
 
 }  // namespace
