@@ -43,8 +43,8 @@ protected:
 }  // namespace
 
 ChannelCard::ChannelCard(const ChannelActivity& channel, const WeekProfile& hourly, Timestamp now,
-                         QWidget* parent)
-    : QWidget(parent), m_onAir(heardWithinOnAir(channel.lastHeard, now)) {
+                         bool scanning, QWidget* parent)
+    : QWidget(parent), m_onAir(scanning && heardWithinOnAir(channel.lastHeard, now)) {
     const Theme& theme = Theme::current();
     const QColor band = theme.color(channel.presetID);
     const ListenPreset* preset = Presets::byID(channel.presetID);

@@ -15,8 +15,9 @@ class ChannelCard : public QWidget {
     Q_OBJECT
 
 public:
+    // `scanning`: nothing is on the air now unless a scan is hearing it.
     ChannelCard(const ChannelActivity& channel, const WeekProfile& hourly, Timestamp now,
-                QWidget* parent = nullptr);
+                bool scanning, QWidget* parent = nullptr);
 
     bool isOnAir() const { return m_onAir; }
     QAbstractButton* bell() const { return m_bell; }

@@ -223,7 +223,7 @@ void HomeScreen::refresh() {
                      .arg(c.count)
                      .arg(c.alert)
                      .arg(channelCardHistory(c, now))
-                     .arg(heardWithinOnAir(c.lastHeard, now));
+                     .arg(scanning && heardWithinOnAir(c.lastHeard, now));
     }
     for (const auto& [f, st] : stations) {
         shown += QStringLiteral("|s%1:%2:%3:%4")
@@ -266,7 +266,7 @@ void HomeScreen::refresh() {
         auto* grid = new HomeCardGrid(250, 380, Space::m);
         for (const ChannelActivity& c : busy) {
             auto* card = new ChannelCard(
-                c, ActivityLog::byHourOfDay(log->profileForChannel(c.frequency)), now);
+                c, ActivityLog::byHourOfDay(log->profileForChannel(c.frequency)), now, scanning);
             const double f = c.frequency;
             const bool alert = c.alert;
             const QString preset = c.presetID;

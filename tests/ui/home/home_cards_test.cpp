@@ -7,6 +7,7 @@
 
 #include "../design/ui_test_app.h"
 #include "text_fit.h"
+#include "ui/home/home_channel_card.h"
 #include "ui/home/home_live_card.h"
 
 namespace {
@@ -36,6 +37,37 @@ TEST(LiveSignalCard, NarrowestCardShowsTheWholeDetail) {
     const int lines =
         card.detailLabel()->height() / QFontMetrics(card.detailLabel()->font()).lineSpacing();
     EXPECT_LE(lines, 2);
+}
+
+// A busy channel's card reads "on air" only while a scan hears it: after Stop nothing repaints
+// the card for the time its last sighting stays recent, so a card judged by time alone would go
+// on saying so.
+TEST(ChannelCard, OnAirOnlyWhileScanning) {
+    uiTestApp();
+    const Timestamp now = fromUnixSeconds(1'790'000'000);
+    struct Row {
+        const char* name;
+        double heardAgoS;
+        bool scanning;
+        bool onAir;
+    };
+    const Row rows[] = {
+        {"heard just now, scanning", 2,   true,  true },
+        {"heard just now, stopped",  2,   false, false},
+        {"heard long ago, scanning", 600, true,  false},
+        {"heard long ago, stopped",  600, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ChannelActivity c;
+        c.frequency = 156'800'000;
+        c.presetID = QStringLiteral("marine");
+        c.mode = DemodMode::nfm;
+        c.firstHeard = addSeconds(now, -3600);
+        c.lastHeard = addSeconds(now, -row.heardAgoS);
+        ChannelCard card(c, WeekProfile(24, 0.0), now, row.scanning);
+        EXPECT_EQ(card.isOnAir(), row.onAir);
+    }
 }
 
 }  // namespace
