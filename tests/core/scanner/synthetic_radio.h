@@ -101,6 +101,13 @@ private:
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 continue;
             }
+            // Only a little ahead of the scan: after a retune the scan throws away whatever the
+            // ring holds, so a producer that ran far ahead would start each hop at a place in
+            // the loop that depends on the machine's load, and a hop could read across the seam.
+            if (td_ring_available(m_ring) >= kAheadFloats) {
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                continue;
+            }
             const std::size_t n =
                 std::min<std::size_t>(2 * kBlockPairs, current->size() - position);
             const std::size_t stored = td_ring_write(m_ring, current->data() + position, n);
@@ -129,9 +136,10 @@ private:
         return iq;
     }
 
-    // Longer than what a hop reads (the samples dropped after the hold, then its frames), so
-    // that no hop reads across the loop's seam.
-    static constexpr std::size_t kCachedBlocks = 24;
+    // Longer than what a hop reads (the samples dropped after the hold, then its frames) by
+    // many times what the producer may be ahead, so that no hop reads across the loop's seam.
+    static constexpr std::size_t kCachedBlocks = 48;
+    static constexpr std::size_t kAheadFloats = 2 * 2 * kBlockPairs;
 
     std::vector<Emitter> m_scene;
     double m_rate;
