@@ -101,12 +101,15 @@ const std::map<QString, std::vector<QRectF>>& frames() {
     return store().frames;
 }
 
-std::map<QString, std::vector<QRectF>> framesAtWindowSize() {
+std::map<QString, std::vector<QRectF>> framesAtWindowSize(const QWidget* window) {
     const Store& s = store();
     std::map<QString, std::vector<QRectF>> current;
     for (const auto& [k, rects] : s.frames) {
         const Under& under = s.under.at(k);
         const bool recordedByHand = under.size.isEmpty() && under.window.isNull();
+        if (window != nullptr && !recordedByHand && under.window != window) {
+            continue;
+        }
         if (recordedByHand || (under.window && under.window->size() == under.size)) {
             current.emplace(k, rects);
         }

@@ -34,8 +34,9 @@ const std::map<QString, std::vector<QRectF>>& frames();
 // The frames recorded while their window had the size it has now (and those given to record()
 // by hand). A view that left the screen before its window was resized was laid out for the old
 // size and tells nothing about the window as it is (nor do the views of a closed window); one
-// that left after keeps its last frame here too.
-std::map<QString, std::vector<QRectF>> framesAtWindowSize();
+// that left after keeps its last frame here too. Given a window, only the frames recorded in it
+// (and those by hand): a sheet's views are placed in the sheet, not in the window under it.
+std::map<QString, std::vector<QRectF>> framesAtWindowSize(const QWidget* window = nullptr);
 
 // Records the current frame of every tagged widget that is shown (for a report taken after the
 // layout has settled, since a widget whose ancestor moved gets no event of its own).

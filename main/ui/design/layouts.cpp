@@ -22,9 +22,13 @@ double ownHeightAt(QLayoutItem* item, double width) {
     return std::max(heightAt(item, width), double(item->minimumSize().height()));
 }
 
+// Rounds the edges, not the size: two cells that split a height in halves of x.5 would each
+// round up and the second would end a pixel below the column.
 QRect toRect(const QRectF& r) {
-    return QRect(QPoint(int(std::lround(r.left())), int(std::lround(r.top()))),
-                 QSize(int(std::lround(r.width())), int(std::lround(r.height()))));
+    const int left = int(std::lround(r.left()));
+    const int top = int(std::lround(r.top()));
+    return QRect(QPoint(left, top),
+                 QSize(int(std::lround(r.right())) - left, int(std::lround(r.bottom())) - top));
 }
 
 // Puts an item into its cell anchored at the top-left corner. A widget that cannot grow to the

@@ -41,21 +41,15 @@ LiveSignalCard::LiveSignalCard(const ActiveSignal& signal, QWidget* parent) : QW
                                 theme.color(signal.presetID), TileSize::Large, this));
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
-    // The level, the detail's last part, stands at the end of the frequency's line: a card of the
-    // narrowest column has no room for "Walkie-talkies · Voice FM · 58 dB" on one line, and
-    // wrapped, the level ended up alone on a last line.
+    // The level, the detail's last part, leads the detail: the frequency's line of the narrowest
+    // column has no room for it beside "446.06875 MHz", and at the detail's end, wrapped, it
+    // ended up alone on a last line.
     QStringList parts = liveCardDetail(signal).split(QStringLiteral(" \u00B7 "));
-    const QString level = parts.size() > 1 ? parts.takeLast() : QString();
-    auto* top = new QHBoxLayout;
-    top->setSpacing(Space::xs);
-    top->addWidget(new ThemedLabel(formatMHz(signal.frequency, 4),
-                                   designFont(15, QFont::Medium, true), TextRole::Primary, this),
-                   0, Qt::AlignBaseline);
-    top->addStretch(1);
-    m_level = new ThemedLabel(level, designFont(11, QFont::Normal, true), TextRole::Dim, this);
-    m_level->setVisible(!level.isEmpty());
-    top->addWidget(m_level, 0, Qt::AlignBaseline);
-    text->addLayout(top);
+    if (parts.size() > 1) {
+        parts.prepend(parts.takeLast());
+    }
+    text->addWidget(new ThemedLabel(formatMHz(signal.frequency, 4),
+                                    designFont(15, QFont::Medium, true), TextRole::Primary, this));
     // The rest wraps between its parts only.
     m_detail = new ThemedLabel(breakingBetweenParts(parts.join(QStringLiteral(" \u00B7 "))),
                                TypeScale::caption(), TextRole::Dim, this);

@@ -17,7 +17,6 @@ public:
     explicit LiveSignalCard(const ActiveSignal& signal, QWidget* parent = nullptr);
     QAbstractButton* listenButton() const { return m_listen; }
     QLabel* detailLabel() const { return m_detail; }
-    QLabel* levelLabel() const { return m_level; }
 
 Q_SIGNALS:
     void listenRequested(const ActiveSignal& signal);
@@ -27,6 +26,5 @@ protected:
 
 private:
     QLabel* m_detail;
-    QLabel* m_level;
     QAbstractButton* m_listen;
 };

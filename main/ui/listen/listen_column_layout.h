@@ -8,8 +8,9 @@
 
 // The Listen screen's column: named sections stacked from the top with 16 pt padding and
 // spacing, each at its own height, and the section named "card" given what is left (at least
-// 160). Sections named in SONDRELIX_DEBUG_HIDE, read at every relayout, take no place. The
-// column is cut off at the bottom when it does not fit and never raises the window's minimum.
+// 120, see listen_layout::cardHeight). Sections named in SONDRELIX_DEBUG_HIDE, read at every
+// relayout, take no place. The column is cut off at the bottom when it does not fit and never
+// raises the window's minimum.
 class ListenColumnLayout : public QLayout {
     Q_OBJECT
 

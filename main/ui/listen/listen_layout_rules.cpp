@@ -12,7 +12,7 @@ double cardHeight(double height, double measuredSum, int shownSections) {
     if (!std::isfinite(card)) {
         return kMinCardHeight;
     }
-    return std::max(kMinCardHeight, card);
+    return std::max(kLowestCardHeight, card);
 }
 
 bool helperFits(double height, double measuredOthers, int shownOthers, double helperHeight,

@@ -15,10 +15,13 @@ namespace listen_layout {
 
 inline constexpr double kPadding = 16;  // outer padding and the spacing between sections
 inline constexpr double kMinCardHeight = 160;
+// Below its 160 only to keep the dock whole in a column made lower (the alert banner over a
+// 600 pt window); lower still, the column is cut at the bottom.
+inline constexpr double kLowestCardHeight = 120;
 
 // The card takes what the measured sections leave: H - (2 x 16 + 16 x gaps + measured), at least
-// 160. `shownSections` counts the card too; gaps = shown - 1 (0 when nothing shows). A height
-// that is not finite gives the minimum.
+// 120. `shownSections` counts the card too; gaps = shown - 1 (0 when nothing shows). A height
+// that is not finite gives 160.
 double cardHeight(double height, double measuredSum, int shownSections);
 
 // Whether the quiet-band helper, `helperHeight` tall, still leaves the card its 160 points beside

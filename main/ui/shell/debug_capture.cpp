@@ -293,7 +293,9 @@ void CaptureRun::waitForProbe(int checks) {
     // out on the next one, before anything is painted: judge the layout a person will see.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     AuditTags::recordAll();
-    const auto frames = AuditTags::framesAtWindowSize();
+    // The main window's views only: a sheet's cards are placed in the sheet, not the window.
+    const auto frames =
+        AuditTags::framesAtWindowSize(windows.isEmpty() ? nullptr : windows.front());
     std::optional<QRectF> probe;
     if (const auto exact = frames.find(QStringLiteral("window#"));
         exact != frames.end() && !exact->second.empty()) {

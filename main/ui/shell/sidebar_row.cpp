@@ -47,8 +47,17 @@ void SidebarRow::setTitle(const QString& title) {
     if (title != m_title) {
         m_title = title;
         setAccessibleName(title);
+        if (m_titleMayElide) {
+            setToolTip(title);
+        }
         update();
     }
+}
+
+void SidebarRow::setTitleMayElide(bool on) {
+    m_titleMayElide = on;
+    setToolTip(on ? m_title : QString());
+    update();
 }
 
 void SidebarRow::setSubtitle(const QString& subtitle) {
@@ -203,8 +212,9 @@ void SidebarRow::paintEvent(QPaintEvent* event) {
     const double total = titleMetrics.height() + subMetrics.height() * double(lines.size());
     double y = face.center().y() - total / 2;
     paintTextLine(p, QRectF(x, y, width, titleMetrics.height()),
-                  elideText(titleMetrics, m_title, Qt::ElideRight, width), TypeScale::body(),
-                  theme.textPrimary);
+                  elideText(titleMetrics, m_title, Qt::ElideRight, width,
+                            m_titleMayElide ? MayElide::yes : MayElide::no),
+                  TypeScale::body(), theme.textPrimary);
     y += titleMetrics.height();
     for (const QString& line : lines) {
         paintTextLine(p, QRectF(x, y, width, subMetrics.height()), line, TypeScale::caption(),

@@ -37,6 +37,10 @@ public:
     QStringList subtitleLines(int width) const;
 
 protected:
+    // A title someone else chose (a station's own name) may be any length: cut to the row, with
+    // the whole title on hover. A title the program chose always fits.
+    void setTitleMayElide(bool on);
+
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -52,5 +56,6 @@ private:
     bool m_highlighted = false;
     bool m_live = false;
     bool m_offline = false;
+    bool m_titleMayElide = false;
     LiveDot* m_liveDot = nullptr;  // made the first time the row goes live
 };

@@ -24,7 +24,9 @@ public:
         : SidebarRow(QStringLiteral("radio"), station.name, parent),
           m_station(station),
           m_store(store),
-          m_section(section) {}
+          m_section(section) {
+        setTitleMayElide(true);
+    }
 
     const PairedStation& station() const { return m_station; }
 

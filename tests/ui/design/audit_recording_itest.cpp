@@ -67,3 +67,27 @@ TEST(AuditRecording, FramesAtTheWindowsSizeDropCardsGoneBeforeAResize) {
     ASSERT_EQ(current.count(afterKey), 1u);
     EXPECT_LT(current.at(afterKey).front().width(), 400);
 }
+
+// A sheet is a window of its own: its cards are placed in the sheet, so the frames of the window
+// under it leave them out, while the frames of every window keep both.
+TEST(AuditRecording, FramesOfOneWindowLeaveOutAnotherWindowsCards) {
+    uiTestApp();
+    QWidget window;
+    auditFrame(&window, QStringLiteral("window"), QStringLiteral("under-sheet"));
+    auto* mainCard = new Card;
+    (new QVBoxLayout(&window))->addWidget(mainCard);
+    QWidget sheet;
+    auto* sheetCard = new Card;
+    (new QVBoxLayout(&sheet))->addWidget(sheetCard);
+    window.resize(600, 400);
+    sheet.resize(300, 200);
+    window.show();
+    sheet.show();
+    QApplication::processEvents();
+
+    const auto inWindow = AuditTags::framesAtWindowSize(&window);
+    EXPECT_EQ(inWindow.count(QStringLiteral("window#under-sheet")), 1u);
+    EXPECT_EQ(inWindow.count(AuditTags::keyOf(mainCard)), 1u);
+    EXPECT_EQ(inWindow.count(AuditTags::keyOf(sheetCard)), 0u);
+    EXPECT_EQ(AuditTags::framesAtWindowSize().count(AuditTags::keyOf(sheetCard)), 1u);
+}

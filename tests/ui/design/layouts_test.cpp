@@ -272,3 +272,23 @@ TEST(LayoutWidgets, HiddenFlowItemsLeaveNoGap) {
     }
     EXPECT_EQ(flow->sizeHint(), QSize(0, 0));
 }
+
+TEST(LayoutWidgets, StackedHalvesOfAnOddHeightEndInsideTheColumn) {
+    uiTestApp();
+    // (339 - 16) / 2 is 161.5 for each: the second view ends at the column's bottom, not a pixel
+    // below it.
+    QWidget host;
+    auto* split = new SplitColumns(320, 300, 460, 16, 0.5);
+    host.setLayout(split);
+    auto* leading = new QWidget;
+    auto* trailing = new QWidget;
+    split->addWidget(leading);
+    split->addWidget(trailing);
+    host.resize(591, 339);
+    split->activate();
+    split->setGeometry(QRect(0, 0, 591, 339));
+    ASSERT_FALSE(split->isSideBySide());
+    EXPECT_EQ(leading->geometry().top(), 0);
+    EXPECT_GE(trailing->geometry().top(), leading->geometry().bottom() + 1 + 16);
+    EXPECT_EQ(trailing->geometry().bottom() + 1, 339);
+}

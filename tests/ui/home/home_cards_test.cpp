@@ -13,30 +13,47 @@
 namespace {
 
 // A live card of the narrowest column (250 pt, three columns in a 1100 px window) shows its whole
-// detail, level included: the level at the end of the frequency's line, never alone on a last
-// line of the detail.
+// frequency and detail, level included: first in the detail, never alone on a last line of it.
+// The grid places the card at the column's width whatever its layout's minimum, as the host here
+// does (a card on its own would grow to its minimum).
 TEST(LiveSignalCard, NarrowestCardShowsTheWholeDetail) {
     uiTestApp();
-    ActiveSignal s;
-    s.frequency = 446'068'750;
-    s.presetID = QStringLiteral("pmr");
-    s.mode = DemodMode::nfm;
-    s.snrDB = 58.4f;
-    LiveSignalCard card(s);
-    const int width = 250;
-    card.resize(width,
-                card.hasHeightForWidth() ? card.heightForWidth(width) : card.sizeHint().height());
-    card.show();
-    QApplication::processEvents();
-    EXPECT_TRUE(cutTexts(&card).isEmpty()) << cutTextsReport(&card);
-    EXPECT_EQ(card.levelLabel()->text(), QStringLiteral("58 dB"));
-    EXPECT_TRUE(card.levelLabel()->isVisible());
-    EXPECT_EQ(card.detailLabel()->text(),
-              QStringLiteral("Walkie-talkies\u00A0\u00B7 Voice\u00A0FM"));
-    // The detail keeps to two lines, broken between its parts only.
-    const int lines =
-        card.detailLabel()->height() / QFontMetrics(card.detailLabel()->font()).lineSpacing();
-    EXPECT_LE(lines, 2);
+    struct Row {
+        double frequency;
+        const char* preset;
+        DemodMode mode;
+        QString detail;
+    };
+    const Row rows[] = {
+        {156'800'000, "marine", DemodMode::nfm,
+         QStringLiteral("58\u00A0dB\u00A0\u00B7 Marine\u00A0\u00B7 Voice\u00A0FM")        },
+ // Five decimals: the widest frequency.
+        {446'068'750, "pmr",    DemodMode::nfm,
+         QStringLiteral("58\u00A0dB\u00A0\u00B7 Walkie-talkies\u00A0\u00B7 Voice\u00A0FM")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.frequency);
+        ActiveSignal s;
+        s.frequency = row.frequency;
+        s.presetID = QString::fromLatin1(row.preset);
+        s.mode = row.mode;
+        s.snrDB = 58.4f;
+        QWidget host;
+        host.resize(400, 300);
+        auto* card = new LiveSignalCard(s, &host);
+        const int width = 250;
+        card->setGeometry(
+            0, 0, width,
+            card->hasHeightForWidth() ? card->heightForWidth(width) : card->sizeHint().height());
+        host.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(cutTexts(card).isEmpty()) << cutTextsReport(card);
+        EXPECT_EQ(card->detailLabel()->text(), row.detail);
+        // The detail keeps to two lines, broken between its parts only.
+        const int lines =
+            card->detailLabel()->height() / QFontMetrics(card->detailLabel()->font()).lineSpacing();
+        EXPECT_LE(lines, 2);
+    }
 }
 
 // A busy channel's card reads "on air" only while a scan hears it: after Stop nothing repaints

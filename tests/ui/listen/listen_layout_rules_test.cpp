@@ -11,7 +11,10 @@ using namespace listen_layout;
 TEST(ListenLayout, CardHeightTakesWhatTheSectionsLeave) {
     // Banner 50, hero 120, dock 70: four sections, three gaps.
     EXPECT_DOUBLE_EQ(cardHeight(700, 240, 4), 380);
-    EXPECT_DOUBLE_EQ(cardHeight(400, 240, 4), 160);
+    // A column too low for 160 keeps the dock whole down to a card of 120, then is cut.
+    EXPECT_DOUBLE_EQ(cardHeight(472, 240, 4), 152);
+    EXPECT_DOUBLE_EQ(cardHeight(440, 240, 4), 120);
+    EXPECT_DOUBLE_EQ(cardHeight(400, 240, 4), 120);
     EXPECT_DOUBLE_EQ(cardHeight(300, 0, 0), 268);
     EXPECT_DOUBLE_EQ(cardHeight(std::numeric_limits<double>::quiet_NaN(), 0, 1), 160);
 }
