@@ -146,10 +146,15 @@ void ActivityChannelDelegate::paint(QPainter* painter, const QStyleOptionViewIte
     QFont modeFont = TypeScale::caption();
     modeFont.setWeight(QFont::Medium);
     const double modeX = freqRect.right() + 6;
-    paintTextLine(p, QRectF(modeX, line1, std::max(0.0, l.title.right() - modeX), ffm.height()),
-                  elideText(QFontMetricsF(modeFont), r.mode.friendlyName(), Qt::ElideRight,
-                            std::max(0.0, l.title.right() - modeX)),
-                  modeFont, band);
+    const double modeW = std::max(0.0, l.title.right() - modeX);
+    // A long frequency in a narrow list leaves the mode's friendly name no room: its short form
+    // ("USB") still says which mode, where a cut name would not.
+    const QFontMetricsF mfm(modeFont);
+    const QString modeText = mfm.horizontalAdvance(r.mode.friendlyName()) <= modeW
+                                 ? r.mode.friendlyName()
+                                 : r.mode.rawValue();
+    paintTextLine(p, QRectF(modeX, line1, modeW, ffm.height()),
+                  elideText(mfm, modeText, Qt::ElideRight, modeW), modeFont, band);
     const QFont& caption = TypeScale::caption();
     paintTextLine(p,
                   QRectF(l.title.left(), line1 + ffm.height() + 2, l.title.width(),
