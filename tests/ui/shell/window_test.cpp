@@ -581,20 +581,28 @@ TEST_F(ShellWindow, ScreenFollowsActivityAndIsRebuilt) {
 
 // Starting an activity moves the window to its screen, unless the window was told to keep its
 // own (a capture run that names its screen).
-TEST_F(ShellWindow, FollowingTheActivityCanBeHeldBack) {
-    QTemporaryDir folder;
+// 0.1 s of silent 16-bit I/Q at 2.4 MS/s in `folder`, as the band recording `record` names it.
+bool writeSilentBand(const QTemporaryDir& folder, Recording& record) {
     const QString path = folder.path() + QStringLiteral("/band.iq");
     QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(2 * 2 * 240'000, '\0'));  // 0.1 s of silent 16-bit I/Q at 2.4 MS/s
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write(QByteArray(2 * 2 * 240'000, '\0')) != 2 * 2 * 240'000) {
+        return false;
+    }
     file.close();
-    Recording record;
     record.kind = Recording::Kind::band;
     record.fileName = path;
     record.externalPath = path;
     record.frequency = 98e6;
     record.sampleRate = 2.4e6;
     record.mode = DemodMode::wfm;
+    return true;
+}
+
+TEST_F(ShellWindow, FollowingTheActivityCanBeHeldBack) {
+    QTemporaryDir folder;
+    Recording record;
+    ASSERT_TRUE(writeSilentBand(folder, record));
     for (const bool follows : {false, true}) {
         SCOPED_TRACE(follows ? "follows" : "held");
         window->setScreen(Screen::of(Screen::Kind::scanner));
@@ -611,18 +619,8 @@ TEST_F(ShellWindow, FollowingTheActivityCanBeHeldBack) {
 // finished" once stayed in the bar until something else happened.
 TEST_F(ShellWindow, ReplayFinishedPasses) {
     QTemporaryDir folder;
-    const QString path = folder.path() + QStringLiteral("/band.iq");
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(2 * 2 * 240'000, '\0'));  // 0.1 s of silent 16-bit I/Q at 2.4 MS/s
-    file.close();
     Recording record;
-    record.kind = Recording::Kind::band;
-    record.fileName = path;
-    record.externalPath = path;
-    record.frequency = 98e6;
-    record.sampleRate = 2.4e6;
-    record.mode = DemodMode::wfm;
+    ASSERT_TRUE(writeSilentBand(folder, record));
     EngineCapture::pretendReceiver(radio());
     auto* bar = window->findChild<NowPlayingBar*>();
     ASSERT_NE(bar, nullptr);
