@@ -49,7 +49,8 @@ ActivityChannelDelegate::ActivityChannelDelegate(const ActivityChannelModel* mod
 
 ActivityChannelDelegate::Layout ActivityChannelDelegate::layout(const QRectF& rect,
                                                                 double lastHeardWidth,
-                                                                double titleWidth) {
+                                                                double titleWidth,
+                                                                double totalsWidth) {
     const QRectF row(rect.left(), rect.top(), rect.width(), kRowHeight);
     const QRectF in = row.adjusted(kPadH, kPadV, -kPadH, -kPadV);
     const double mid = in.center().y();
@@ -57,29 +58,44 @@ ActivityChannelDelegate::Layout ActivityChannelDelegate::layout(const QRectF& re
     l.badge = QRectF(in.left(), mid - kTile / 2, kTile, kTile);
     l.listen = QRectF(in.right() - kButton, mid - kButton / 2, kButton, kButton);
     l.bell = QRectF(l.listen.left() - Space::s - 20, mid - 10, 20, 20);
+    // Two lines between the badge and the bell: the frequency and mode with the hour profile at
+    // the end, then the totals with the last-heard text at the end. The totals line, the longest
+    // text of a row, runs on under the profile rather than narrowing it.
+    const double left = l.badge.right() + Space::s;
+    const double right = l.bell.left() - Space::s;
+    const double line1Height = QFontMetricsF(frequencyFont()).height();
+    const double line2Height = QFontMetricsF(TypeScale::caption()).height();
+    const double line1 = in.top() + 2;
+    const double line2 = line1 + line1Height + 2;
     const double heardW = std::max(kLastHeardMinWidth, std::ceil(lastHeardWidth));
-    l.lastHeard = QRectF(l.bell.left() - Space::s - heardW, in.top(), heardW, in.height());
-    const double titleLeft = l.badge.right() + Space::s;
-    // The title keeps its whole width. What it leaves before the last-heard text goes to the
-    // profile first (up to 96), the flexible gap keeping at least Space::xs: beside the list
-    // card's longest totals line half of it squeezed 24 hours into about 20 points.
-    const double profileRight = l.lastHeard.left() - Space::s;
-    const double spare = profileRight - (titleLeft + std::ceil(titleWidth));
-    const double profileW = std::clamp(spare - Space::xs, 0.0, 96.0);
-    l.profile = QRectF(profileRight - profileW, mid - 10, profileW, 20);
-    l.title = QRectF(titleLeft, in.top(), std::max(0.0, l.profile.left() - Space::xs - titleLeft),
-                     in.height());
+    // Where a long totals line leaves the last-heard text no room beside it, that text goes to the
+    // end of the first line and the profile gives way to it.
+    const bool heardOnLine2 = std::ceil(totalsWidth) + Space::s + heardW <= right - left;
+    l.lastHeard = heardOnLine2 ? QRectF(right - heardW, line2, heardW, line2Height)
+                               : QRectF(right - heardW, line1, heardW, line1Height);
+    l.totals = QRectF(left, line2,
+                      std::max(0.0, (heardOnLine2 ? l.lastHeard.left() - Space::s : right) - left),
+                      line2Height);
+    // The title line keeps its whole width; the profile takes what it leaves, up to 96, after the
+    // flexible gap of at least Space::xs. Its bars stand on the title line's foot.
+    const double profileRight = heardOnLine2 ? right : l.lastHeard.left() - Space::s;
+    const double profileW =
+        std::clamp(profileRight - (left + std::ceil(titleWidth)) - Space::xs, 0.0, kProfileWidth);
+    l.profile = QRectF(profileRight - profileW, line1 + line1Height - 20, profileW, 20);
+    const double titleRight = profileW > 0 ? l.profile.left() - Space::xs : profileRight;
+    l.title = QRectF(left, line1, std::max(0.0, titleRight - left), line1Height);
     return l;
+}
+
+QFont ActivityChannelDelegate::frequencyFont() {
+    return designFont(14, QFont::DemiBold, true);
 }
 
 double ActivityChannelDelegate::titleWidth(const ActivityChannelRow& r) {
     QFont modeFont = TypeScale::caption();
     modeFont.setWeight(QFont::Medium);
-    const double firstLine =
-        QFontMetricsF(designFont(14, QFont::DemiBold, true)).horizontalAdvance(r.frequencyText) + 1
-        + 6 + QFontMetricsF(modeFont).horizontalAdvance(r.mode.friendlyName());
-    const double totals = QFontMetricsF(TypeScale::caption()).horizontalAdvance(r.totalsText);
-    return std::max(firstLine, totals) + 1;
+    return QFontMetricsF(frequencyFont()).horizontalAdvance(r.frequencyText) + 1 + 6
+           + QFontMetricsF(modeFont).horizontalAdvance(r.mode.friendlyName()) + 1;
 }
 
 ActivityChannelDelegate::Layout ActivityChannelDelegate::rowLayout(const QRectF& rect,
@@ -87,7 +103,8 @@ ActivityChannelDelegate::Layout ActivityChannelDelegate::rowLayout(const QRectF&
     const ActivityChannelRow& r = m_model->row(row);
     const bool onAir = showsOnAir(r);
     const QFontMetricsF fm(lastHeardFont(onAir));
-    return layout(rect, fm.horizontalAdvance(heardText(r, m_clock(), onAir)), titleWidth(r));
+    return layout(rect, fm.horizontalAdvance(heardText(r, m_clock(), onAir)), titleWidth(r),
+                  QFontMetricsF(TypeScale::caption()).horizontalAdvance(r.totalsText));
 }
 
 bool ActivityChannelDelegate::showsOnAir(const ActivityChannelRow& r) const {
@@ -136,12 +153,11 @@ void ActivityChannelDelegate::paint(QPainter* painter, const QStyleOptionViewIte
         p.drawEllipse(QRectF(l.badge.right() - 8 + 2, l.badge.top() - 2, 8, 8));
     }
 
-    // Title block: the frequency and mode, then the totals.
-    const QFont freqFont = designFont(14, QFont::DemiBold, true);
+    // The frequency and mode, then the totals.
+    const QFont freqFont = frequencyFont();
     const QFontMetricsF ffm(freqFont);
-    const double line1 = l.title.top() + 2;
-    const QRectF freqRect(l.title.left(), line1, ffm.horizontalAdvance(r.frequencyText) + 1,
-                          ffm.height());
+    const QRectF freqRect(l.title.left(), l.title.top(), ffm.horizontalAdvance(r.frequencyText) + 1,
+                          l.title.height());
     paintTextLine(p, freqRect, r.frequencyText, freqFont, theme.textPrimary);
     QFont modeFont = TypeScale::caption();
     modeFont.setWeight(QFont::Medium);
@@ -153,13 +169,11 @@ void ActivityChannelDelegate::paint(QPainter* painter, const QStyleOptionViewIte
     const QString modeText = mfm.horizontalAdvance(r.mode.friendlyName()) <= modeW
                                  ? r.mode.friendlyName()
                                  : r.mode.rawValue();
-    paintTextLine(p, QRectF(modeX, line1, modeW, ffm.height()),
+    paintTextLine(p, QRectF(modeX, l.title.top(), modeW, l.title.height()),
                   elideText(mfm, modeText, Qt::ElideRight, modeW), modeFont, band);
     const QFont& caption = TypeScale::caption();
-    paintTextLine(p,
-                  QRectF(l.title.left(), line1 + ffm.height() + 2, l.title.width(),
-                         QFontMetricsF(caption).height()),
-                  elideText(QFontMetricsF(caption), r.totalsText, Qt::ElideRight, l.title.width()),
+    paintTextLine(p, l.totals,
+                  elideText(QFontMetricsF(caption), r.totalsText, Qt::ElideRight, l.totals.width()),
                   caption, theme.textDim);
 
     if (l.profile.width() > 0) {

@@ -9,6 +9,7 @@
 
 #include <optional>
 
+#include <QFont>
 #include <QStyledItemDelegate>
 
 #include "core/scanner/scan_time.h"
@@ -21,25 +22,30 @@ class ActivityChannelDelegate : public QStyledItemDelegate {
 
 public:
     struct Layout {
-        QRectF badge, title, profile, lastHeard, bell, listen;
+        // title: the frequency and mode line; totals: the line under it.
+        QRectF badge, title, totals, profile, lastHeard, bell, listen;
     };
     static constexpr int kRowHeight = 50;
     static constexpr int kRowGap = 6;
     static constexpr double kLastHeardMinWidth = 64;
+    static constexpr double kProfileWidth = 96;
 
     ActivityChannelDelegate(const ActivityChannelModel* model, WallClock clock,
                             QObject* parent = nullptr);
 
     static constexpr double kTitleWidth = 200;
 
-    // Where the parts of a row sit in its rectangle (the gap below a row included). The
-    // last-heard text keeps its whole width (a date days ago is wider than "5 min ago"), and so
-    // does the title block; the flexible gap and the hour profile share what is left, and the
-    // profile gives way only when nothing is.
+    // Where the parts of a row sit in its rectangle (the gap below a row included). Between the
+    // badge and the bell stand two lines: the title (frequency and mode) with the hour profile at
+    // its end, and the totals with the last-heard text at its end (at the end of the first line,
+    // before the profile, where the totals leave it no room). The title, the totals and the
+    // last-heard text keep their whole widths; the profile takes what the title line leaves, up to
+    // kProfileWidth, and gives way only when nothing is left.
     static Layout layout(const QRectF& rect, double lastHeardWidth = kLastHeardMinWidth,
-                         double titleWidth = kTitleWidth);
-    // The whole width of a row's title block: frequency and mode, or the totals.
+                         double titleWidth = kTitleWidth, double totalsWidth = 0);
+    // The whole width of a row's title line: the frequency and the mode's name.
     static double titleWidth(const ActivityChannelRow& r);
+    static QFont frequencyFont();
     // The layout of one row of the model, sized for what it reads now.
     Layout rowLayout(const QRectF& rect, int row) const;
     // A row is marked on the air (the green dot, "on air") only while the scan runs: once it has

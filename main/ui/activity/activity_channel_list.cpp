@@ -8,7 +8,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
-#include <QScrollBar>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -24,18 +24,12 @@
 
 namespace {
 
-// Return and Space select the current row, as a click does.
+// Return and Space select the current row, as a click does. The view shows every row and the
+// screen scrolls it, so a row the keys move to is brought into the screen's view.
 class ChannelListView : public QListView {
 public:
     using QListView::QListView;
     std::function<void(int)> activate;
-
-    // Three rows: beside the patterns card the list fills the card's height and scrolls, and
-    // never asks the screen for the height of all its rows.
-    QSize sizeHint() const override {
-        return {QListView::sizeHint().width(),
-                3 * (ActivityChannelDelegate::kRowHeight + ActivityChannelDelegate::kRowGap)};
-    }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
@@ -45,7 +39,22 @@ protected:
             activate(currentIndex().row());
             return;
         }
+        const QModelIndex before = currentIndex();
         QListView::keyPressEvent(event);
+        if (currentIndex().isValid() && currentIndex() != before) {
+            showInEnclosingScroll(visualRect(currentIndex()));
+        }
+    }
+
+private:
+    void showInEnclosingScroll(const QRect& row) {
+        for (QWidget* w = parentWidget(); w != nullptr; w = w->parentWidget()) {
+            if (auto* area = qobject_cast<QScrollArea*>(w); area && area->widget()) {
+                const QPoint centre = viewport()->mapTo(area->widget(), row.center());
+                area->ensureVisible(centre.x(), centre.y(), 0, row.height() / 2 + int(Space::s));
+                return;
+            }
+        }
     }
 };
 
@@ -98,8 +107,9 @@ ActivityChannelList::ActivityChannelList(std::function<WeekProfile(double)> prof
     m_view->setMouseTracking(true);
     m_view->viewport()->setAttribute(Qt::WA_Hover);
     m_view->viewport()->setAutoFillBackground(false);
+    // Every row shows: the screen scrolls the list with the cards beside or above it.
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     m_view->setAccessibleName(QStringLiteral("Channels"));
     connect(m_view, &QWidget::customContextMenuRequested, this, &ActivityChannelList::showMenu);
@@ -113,13 +123,16 @@ ActivityChannelList::ActivityChannelList(std::function<WeekProfile(double)> prof
         const ActivityChannelRow& r = m_model->row(row);
         Q_EMIT listenRequested(r.frequency, r.presetID, r.mode);
     });
-    layout->addWidget(m_view, 1);
+    layout->addWidget(m_view);
 
     const EmptyListText empty = emptyChannelListText(0);
     m_empty = new EmptyState(QStringLiteral("antenna.radiowaves.left.and.right"), empty.title,
                              empty.text, this);
     m_empty->setMinimumHeight(0);  // stacked in a short window it shrinks with its card
     layout->addWidget(m_empty, 1);
+    // In a card taller than its rows the rows stay under the header; the empty state, while it
+    // shows, takes the height instead.
+    layout->addStretch(0);
 }
 
 void ActivityChannelList::setScanning(bool scanning) {
@@ -140,28 +153,10 @@ void ActivityChannelList::setChannels(const std::vector<const ChannelActivity*>&
     fitWholeList();
 }
 
-void ActivityChannelList::setWholeList(bool whole) {
-    if (whole == m_whole) {
-        return;
-    }
-    m_whole = whole;
-    m_view->setVerticalScrollBarPolicy(whole ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
-    if (whole) {
-        m_view->verticalScrollBar()->setValue(0);
-    }
-    fitWholeList();
-}
-
 void ActivityChannelList::fitWholeList() {
-    if (!m_whole) {
-        m_view->setMinimumHeight(0);
-        m_view->setMaximumHeight(QWIDGETSIZE_MAX);
-        return;
-    }
     const int rows = m_model->rowCount();
-    const int height =
-        rows * (ActivityChannelDelegate::kRowHeight + ActivityChannelDelegate::kRowGap);
-    m_view->setFixedHeight(height);
+    m_view->setFixedHeight(
+        rows * (ActivityChannelDelegate::kRowHeight + ActivityChannelDelegate::kRowGap));
 }
 
 void ActivityChannelList::setEmptyText(const EmptyListText& text) {

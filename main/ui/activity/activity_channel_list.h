@@ -2,8 +2,9 @@
 #pragma once
 
 // The activity screen's trailing card: "Channels" with the sort picker and the clear button over
-// a virtualised list of channel rows (or an empty state). Rows report select, watch, listen and
-// forget as signals carrying the channel's frequency; the screen acts on them.
+// every channel row, with no scroll bar of its own (the screen scrolls the cards as one), or an
+// empty state. Rows report select, watch, listen and forget as signals carrying the channel's
+// frequency; the screen acts on them.
 
 #include <optional>
 #include <vector>
@@ -46,10 +47,6 @@ public:
     QMessageBox* confirmation() const { return m_confirm; }
     // The context menu of a row (the caller shows or runs it).
     QMenu* menuForRow(int row);
-    // Every row at once, with no scroll bar of its own: for a screen that scrolls as one (the
-    // cards stacked in a narrow window). Otherwise the list fills its card and scrolls itself.
-    void setWholeList(bool whole);
-    bool isWholeList() const { return m_whole; }
 
 Q_SIGNALS:
     void selectRequested(double frequency);
@@ -71,5 +68,4 @@ private:
     QComboBox* m_sort;
     QAbstractButton* m_clear;
     QMessageBox* m_confirm = nullptr;
-    bool m_whole = false;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/activity/activity_screen.h"
 
+#include <QEvent>
 #include <QVBoxLayout>
 
 #include "core/common/number_text.h"
@@ -60,7 +61,8 @@ ActivityScreen::ActivityScreen(const AppContext& context, QWidget* parent, WallC
     layout->addWidget(m_header);
 
     // The cards scroll as one under the header: each shows whole (the heat map all seven days,
-    // the list every channel when stacked) rather than in a box of its own with a scroll bar.
+    // the list every channel), stacked or side by side, rather than in a box of its own with a
+    // scroll bar.
     m_columns = new QWidget;
     auto* split = new SplitColumns(kActivityColumns.leadingMin, kActivityColumns.trailingMin,
                                    kActivityColumns.trailingIdeal, kActivityColumns.spacing,
@@ -90,6 +92,8 @@ ActivityScreen::ActivityScreen(const AppContext& context, QWidget* parent, WallC
     split->addWidget(listCard);
     m_body = new Scroll(columns, this);
     m_body->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    m_body->installEventFilter(this);
+    m_columns->installEventFilter(this);
     layout->addWidget(m_body, 1);
 
     connect(m_list, &ActivityChannelList::selectRequested, this, &ActivityScreen::selectChannel);
@@ -134,16 +138,19 @@ ActivityScreen::ActivityScreen(const AppContext& context, QWidget* parent, WallC
     refresh();
 }
 
-void ActivityScreen::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    placeCards();
+bool ActivityScreen::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == m_body || watched == m_columns) && event->type() == QEvent::Resize) {
+        placeCards();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ActivityScreen::placeCards() {
-    const int width = m_body->width() > 0 ? m_body->width() : this->width() - 2 * int(Space::m);
+    // The columns' own width: narrower than the body while the body shows its scroll bar.
+    const int width = m_columns->width() > 0 ? m_columns->width() : m_body->width();
     const bool stacked = !splitIsSideBySide(m_split->spec(), width);
     m_split->setSplitsHeight(!stacked);
-    m_list->setWholeList(stacked);
+    m_patternsCard->setMaximumHeight(stacked ? QWIDGETSIZE_MAX : std::max(0, m_body->height()));
 }
 
 QList<Chip*> ActivityScreen::chips() const {

@@ -49,13 +49,14 @@ public:
     Scroll* body() const { return m_body; }
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuildChips();
-    // Side by side each card takes the whole height (the body scrolls only when that is less
-    // than the patterns card's own); stacked, each takes its own height, the whole list
-    // included, and the body scrolls.
+    // Side by side the patterns card takes the height in view (or its own, where that is more)
+    // and the list card that or the height of all its rows, the body scrolling them when they
+    // are taller than the view; the heat map does not grow with a long list. Stacked, each takes
+    // its own height and the body scrolls.
     void placeCards();
 
     AppContext m_context;

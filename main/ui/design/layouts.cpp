@@ -79,8 +79,10 @@ SplitColumns::~SplitColumns() {
 }
 
 void SplitColumns::setSplitsHeight(bool splits) {
-    m_splitsHeight = splits;
-    invalidate();
+    if (splits != m_splitsHeight) {
+        m_splitsHeight = splits;
+        invalidate();
+    }
 }
 
 void SplitColumns::setStackedLeadingShare(double share) {

@@ -3,11 +3,14 @@
 
 #include "ui/activity/activity_channel_list.h"
 
+#include <QFontMetricsF>
 #include <QListView>
 #include <gtest/gtest.h>
 
 #include "../design/ui_test_app.h"
 #include "ui/activity/activity_channel_delegate.h"
+#include "ui/activity/activity_channel_model.h"
+#include "ui/design/type_scale.h"
 #include "window_mouse.h"
 
 namespace {
@@ -77,30 +80,78 @@ TEST(ActivityChannelList, ClicksActOnTheChannelPressedWhileTheListReSorts) {
     }
 }
 
-// The title block keeps its whole width; the hour profile takes what is left before the flexible
-// gap does, and gives way only when there is nothing left. It once vanished from rows with room,
-// and once took only half of what was left.
+// A row of the list card in a 1100 px window, where the card stands beside the heat map (at its
+// 500 pt most, less the screen's scroll bar and its own padding), with the texts of a log used for
+// a week: five-decimal frequencies, a sideband mode, thousands of transmissions, a date. The hour
+// profile gets its whole 96 points there, and no text is cut for it: the totals line, the longest
+// text of a row, runs on under the profile. Where even that line is full, the last-heard text moves
+// up to the title's and the profile gives way. Beside the totals line the profile once had 20
+// points; it once vanished from rows with room, and once took only half of what was left.
 TEST(ActivityChannelRow, HourProfileTakesTheSpareWidth) {
+    uiTestApp();
+    constexpr double kBesideTheHeatMap = 446;  // the list card of a 1100 px window, inside
+    constexpr double kStacked = 546;           // the cards stacked in an 860 px window
     const struct {
         const char* name;
         double rowWidth;
-        double title;  // the title block's width in the row's fonts
-        double minProfile, maxProfile;
+        const char* frequency;
+        DemodMode mode;
+        const char* totals;
+        const char* lastHeard;
+        double minProfile;
+        bool textsWhole;
     } kRows[] = {
-        {"list card of a 1920 px window", 700, 170, 96, 96},
-        {"list card of a 1100 px window", 446, 170, 48, 96},
-        {"no room beside the title",      330, 170, 0,  0 },
+        {"PMR channel beside the heat map",     kBesideTheHeatMap, "446.03125 MHz", DemodMode::nfm,
+         "3169 transmissions · 50:04:00 on air",   "4 min ago",           96, true },
+        {"airband channel beside the heat map", kBesideTheHeatMap, "124.2250 MHz",  DemodMode::am,
+         "3252 transmissions · 50:50:20 on air",   "on air",              96, true },
+        {"sideband heard days ago",             kBesideTheHeatMap, "144.3000 MHz",  DemodMode::usb,
+         "3169 transmissions · 50:04:00 on air",   "Dec 11, 2026, 14:05", 90, true },
+        {"busiest channel heard days ago",      kBesideTheHeatMap, "446.19375 MHz", DemodMode::nfm,
+         "99999 transmissions · 168:00:00 on air", "Dec 11, 2026, 14:05", 0,  true },
+        {"stacked",                             kStacked,          "446.19375 MHz", DemodMode::nfm,
+         "3169 transmissions · 50:04:00 on air",   "4 min ago",           96, true },
+        {"no room beside the title",            250,               "446.03125 MHz", DemodMode::nfm,
+         "1 transmission · 0:04 on air",           "4 min ago",           0,  false},
     };
+    const QFontMetricsF caption(TypeScale::caption());
     for (const auto& row : kRows) {
         SCOPED_TRACE(row.name);
-        const double title = row.title;
-        const auto l = ActivityChannelDelegate::layout(
-            QRectF(0, 0, row.rowWidth, 56), ActivityChannelDelegate::kLastHeardMinWidth, title);
+        ActivityChannelRow r;
+        r.frequencyText = QString::fromUtf8(row.frequency);
+        r.mode = row.mode;
+        r.totalsText = QString::fromUtf8(row.totals);
+        const double title = ActivityChannelDelegate::titleWidth(r);
+        const QString lastHeard = QString::fromUtf8(row.lastHeard);
+        const double heard =
+            QFontMetricsF(designFont(11, QFont::DemiBold)).horizontalAdvance(lastHeard);
+        const QRectF rect(0, 0, row.rowWidth, 56);
+        const auto l = ActivityChannelDelegate::layout(rect, heard, title,
+                                                       caption.horizontalAdvance(r.totalsText));
         EXPECT_GE(l.profile.width(), row.minProfile);
-        EXPECT_LE(l.profile.width(), row.maxProfile);
+        EXPECT_LE(l.profile.width(), ActivityChannelDelegate::kProfileWidth);
+        EXPECT_LE(l.profile.height(), 20);
+        if (row.textsWhole) {
+            EXPECT_GE(l.title.width(), title) << "frequency and mode";
+            EXPECT_GE(l.totals.width(), caption.horizontalAdvance(r.totalsText)) << "totals";
+        }
+        EXPECT_GE(l.lastHeard.width(), heard);
+        // Nothing drawn over anything else, and everything inside the row.
+        const QRectF parts[] = {l.badge, l.title, l.totals, l.lastHeard, l.bell, l.listen};
+        for (const QRectF& a : parts) {
+            EXPECT_TRUE(rect.contains(a));
+            for (const QRectF& b : parts) {
+                if (&a != &b) {
+                    EXPECT_FALSE(a.intersects(b));
+                }
+            }
+            if (l.profile.width() > 0) {
+                EXPECT_FALSE(a.intersects(l.profile));
+            }
+        }
         if (l.profile.width() > 0) {
+            EXPECT_TRUE(rect.contains(l.profile));
             EXPECT_GE(l.profile.left(), l.title.left() + title) << "never over the title";
-            EXPECT_LE(l.profile.right(), l.lastHeard.left());
         }
     }
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The Activity screen over a week of the activity fixture, at the sizes the window gives it.
 
+#include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QListView>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -21,6 +23,7 @@
 #include "ui/activity/activity_screen.h"
 #include "ui/activity/activity_week_heatmap.h"
 #include "ui/design/scroll.h"
+#include "ui/design/type_scale.h"
 
 namespace {
 
@@ -28,11 +31,13 @@ QRect inWidget(const QWidget* w, const QWidget* root) {
     return QRect(w->mapTo(root, QPoint(0, 0)), w->size());
 }
 
-// Stacked in the smallest window (with and without a banner over the screen) the cards scroll
-// as one under the header: the patterns card is whole (the heat map's seven days, the legend and
-// the timeline) and the list shows every channel with no scroll bar of its own. They were two
-// boxes about 150 points high, each with its own scroll bar. Stacked, every row has its whole hour
-// profile. Side by side the list fills its card and scrolls its rows.
+// The cards scroll as one under the header, stacked in the smallest window (with and without a
+// banner over the screen) and side by side at 1100 x 720: the patterns card is whole (the heat
+// map's seven days, the legend and the timeline) and the list shows every channel with no scroll
+// bar of its own. They were boxes with scroll bars of their own: stacked, two about 150 points
+// high; side by side, a list of a few rows beside the patterns card. Side by side the patterns card
+// stays within the view (its heat map does not grow with a long list) and the list runs on below
+// it. Every row has its whole hour profile, and its texts whole.
 TEST(ActivityScreenLayout, OneScrollAndWholeCards) {
     uiTestApp();
     QTemporaryDir dir;
@@ -45,9 +50,10 @@ TEST(ActivityScreenLayout, OneScrollAndWholeCards) {
         QSize size;
         bool stacked;
     } kSizes[] = {
-        {"window 860x600",                {624, 480}, true },
-        {"window 860x600 under a banner", {624, 426}, true },
-        {"window 1100x720",               {864, 614}, false},
+        {"window 860x600",                 {624, 480}, true },
+        {"window 860x600 under a banner",  {624, 426}, true },
+        {"window 1100x720",                {880, 614}, false},
+        {"window 1100x720 under a banner", {880, 560}, false},
     };
     for (const auto& row : kSizes) {
         SCOPED_TRACE(row.name);
@@ -62,33 +68,38 @@ TEST(ActivityScreenLayout, OneScrollAndWholeCards) {
         QListView* view = list->view();
         const int rows = list->model()->rowCount();
         ASSERT_GE(rows, 3);
+        QScrollArea* area = screen.body()->scrollArea();
         const QWidget* content = screen.body()->content();
         const QRect patterns = inWidget(screen.patterns(), content);
-        EXPECT_EQ(list->isWholeList(), row.stacked);
+        const QRect listCard = inWidget(list, content);
+        EXPECT_EQ(listCard.top() > patterns.bottom(), row.stacked);
         // The patterns card's content is never squeezed below its own height.
         EXPECT_GE(screen.patterns()->height(),
                   screen.patterns()->hasHeightForWidth()
                       ? screen.patterns()->heightForWidth(screen.patterns()->width())
                       : screen.patterns()->sizeHint().height());
         EXPECT_TRUE(content->rect().contains(patterns));
+        if (!row.stacked) {
+            EXPECT_LE(patterns.bottom(), area->viewport()->height()) << "the patterns card in view";
+        }
         const int rowHeight =
             ActivityChannelDelegate::kRowHeight + ActivityChannelDelegate::kRowGap;
-        if (row.stacked) {
-            const QRectF first = view->visualRect(list->model()->index(0, 0));
-            for (int i = 0; i < rows; ++i) {
-                const ActivityChannelRow& r = list->model()->row(i);
-                const auto l = ActivityChannelDelegate::layout(
-                    first, ActivityChannelDelegate::kLastHeardMinWidth,
-                    ActivityChannelDelegate::titleWidth(r));
-                EXPECT_EQ(l.profile.width(), 96) << r.frequencyText.toStdString();
-            }
-            EXPECT_EQ(view->verticalScrollBar()->maximum(), 0);
-            EXPECT_GE(view->viewport()->height(), rows * rowHeight);
-            EXPECT_TRUE(content->rect().contains(inWidget(view, content)));
-            EXPECT_GT(screen.body()->scrollArea()->verticalScrollBar()->maximum(), 0);
-        } else {
-            EXPECT_EQ(screen.body()->scrollArea()->verticalScrollBar()->maximum(), 0);
-            EXPECT_GE(view->viewport()->height(), 3 * rowHeight);
+        EXPECT_EQ(view->verticalScrollBar()->maximum(), 0);
+        EXPECT_GE(view->viewport()->height(), rows * rowHeight);
+        EXPECT_TRUE(content->rect().contains(inWidget(view, content)));
+        EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
+        const auto* delegate = qobject_cast<ActivityChannelDelegate*>(view->itemDelegate());
+        ASSERT_NE(delegate, nullptr);
+        const QFontMetricsF caption(TypeScale::caption());
+        for (int i = 0; i < rows; ++i) {
+            const ActivityChannelRow& r = list->model()->row(i);
+            SCOPED_TRACE(r.frequencyText.toStdString());
+            const QRect rect = view->visualRect(list->model()->index(i, 0));
+            const auto l = delegate->rowLayout(rect, i);
+            EXPECT_EQ(l.profile.width(), ActivityChannelDelegate::kProfileWidth);
+            EXPECT_GE(l.title.width(), ActivityChannelDelegate::titleWidth(r));
+            EXPECT_GE(l.totals.width(), caption.horizontalAdvance(r.totalsText));
+            EXPECT_LE(l.listen.right(), view->viewport()->width());
         }
     }
 }
@@ -96,6 +107,58 @@ TEST(ActivityScreenLayout, OneScrollAndWholeCards) {
 }  // namespace
 
 namespace {
+
+// The list shows every row and the screen scrolls it, so the arrow keys bring the row they move to
+// into the screen's view, down to the last row and back up to the first. The list once had a
+// scroll bar of its own, which followed the keys; the screen's did not.
+TEST(ActivityScreenLayout, ArrowKeysBringTheCurrentRowIntoView) {
+    uiTestApp();
+    QTemporaryDir dir;
+    auto fx = activityfixture::feedActivityFixture(dir.filePath(QStringLiteral("a.json")), {});
+    const Timestamp now = addSeconds(*fx->now, 120);
+    AppContext ctx;
+    ctx.activityLog = fx->log.get();
+    ActivityScreen screen(
+        ctx, nullptr, [now] { return now; }, QTimeZone::utc());
+    screen.resize(880, 560);
+    screen.show();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QApplication::processEvents();
+    QListView* view = screen.list()->view();
+    QScrollArea* area = screen.body()->scrollArea();
+    const int rows = screen.list()->model()->rowCount();
+    ASSERT_GT(area->verticalScrollBar()->maximum(), 0);
+    const auto press = [&](Qt::Key key, int times) {
+        for (int i = 0; i < times; ++i) {
+            QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(view, &down);
+            QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+            QApplication::sendEvent(view, &up);
+        }
+        QApplication::processEvents();
+    };
+    view->setCurrentIndex(screen.list()->model()->index(0, 0));
+    const struct {
+        const char* name;
+        Qt::Key key;
+        int times;
+        int row;
+    } kSteps[] = {
+        {"down to the last row", Qt::Key_Down, rows - 1, rows - 1},
+        {"up to the first",      Qt::Key_Up,   rows - 1, 0       },
+    };
+    for (const auto& step : kSteps) {
+        SCOPED_TRACE(step.name);
+        press(step.key, step.times);
+        ASSERT_EQ(view->currentIndex().row(), step.row);
+        const QRect current = view->visualRect(view->currentIndex());
+        const QRect shown(view->viewport()->mapTo(area->viewport(), current.topLeft()),
+                          current.size());
+        EXPECT_TRUE(area->viewport()->rect().contains(shown))
+            << "row at y " << shown.top() << " in a view " << area->viewport()->height() << " high";
+    }
+}
 
 // The screen scrolled with the wheel over the heat map: the read-out names the hour now under the
 // pointer, and stands where it can be seen, under its row where the row above is scrolled away.

@@ -220,7 +220,8 @@ TEST_F(Screens, ActivityRowTooltipsAndRightClickMenu) {
 }
 
 // Days after the log's last entry every row reads a date ("Dec 9, 2026, 16:51"), wider than the
-// "5 min ago" the slot was once sized for: the whole text shows, and the profile gives way.
+// "5 min ago" the slot was once sized for: the whole text shows, clear of the other texts and the
+// profile.
 TEST_F(Screens, ActivityRowShowsAWholeLastHeardDate) {
     now = addSeconds(now, 3 * 86'400);
     ActivityScreen screen(ctx, nullptr, clock(), QTimeZone::utc());
@@ -237,8 +238,9 @@ TEST_F(Screens, ActivityRowShowsAWholeLastHeardDate) {
     ASSERT_GT(textWidth, ActivityChannelDelegate::kLastHeardMinWidth) << heard.toStdString();
     const auto l = delegate->rowLayout(view->visualRect(model->index(0, 0)), 0);
     EXPECT_GE(l.lastHeard.width(), textWidth) << heard.toStdString();
-    EXPECT_LE(l.profile.right(), l.lastHeard.left());
-    EXPECT_LE(l.title.right(), l.lastHeard.left());
+    for (const QRectF& part : {l.title, l.totals, l.profile}) {
+        EXPECT_FALSE(part.intersects(l.lastHeard));
+    }
     EXPECT_LE(l.lastHeard.right(), l.bell.left());
 }
 
