@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ui/activity/activity_screen.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QVBoxLayout>
 
