@@ -496,6 +496,13 @@ std::vector<double> Scanner::recordDetections(const float* db, const HopGeometry
             d.hi_bin = e.hi;
             d.bandwidth_hz = (e.hi - e.lo + 1) * binHz;
         }
+        // The detector searches the usable bins alone: a voice it finds reaching the first or
+        // the last of them may go on past it, cut in two there, and the middle of the part
+        // inside lies a channel off (a voice on the next channel up read as heard on its own).
+        // The neighbouring hop, which overlaps this one by more than a channel, sees it whole.
+        if (preset->id != fm && (d.lo_bin <= hop.lo || d.hi_bin >= hop.hi - 1)) {
+            continue;
+        }
         const int w = d.hi_bin - d.lo_bin;
         const double position = w < 4 ? peakF : hop.freqOf((d.lo_bin + d.hi_bin) / 2.0);
         // The channel of the range that holds the signal's middle, or else of the one its peak
