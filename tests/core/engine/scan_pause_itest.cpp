@@ -28,6 +28,7 @@
 #include "core/platform/null_audio_backend.h"
 #include "core/radio/radio_settings.h"
 #include "core/scanner/activity_log.h"
+#include "core/scanner/transmitter.h"
 #include "keying.h"
 #include "msi_emulator.h"
 #include "radio_engine_fixture.h"
@@ -249,6 +250,21 @@ void scanWithPauses() {
         EXPECT_LE(a.totalOnAir(), std::min(observed, keyed + calls * 2 * sweepS + 0.5))
             << "time on the air counted for the paused time";
         EXPECT_GE(a.totalOnAir(), 0.6 * keyed);
+
+        // The transmitter book takes each call (or each turn of one the log joins) once, on
+        // the sightings' own time.
+        std::int64_t turns = 0;
+        double bookOnAir = 0;
+        for (const Transmitter& t : log.transmitters().on(c.frequency)) {
+            std::printf("   transmitter %s: %lld calls, %.1f s on air\n",
+                        t.tag.toStdString().c_str(), static_cast<long long>(t.transmissions),
+                        t.totalOnAir());
+            turns += t.transmissions;
+            bookOnAir += t.totalOnAir();
+        }
+        EXPECT_GE(turns, a.count);
+        EXPECT_LE(turns, c.offS > 0 ? calls : 2) << "a call counted twice";
+        EXPECT_LE(bookOnAir, a.totalOnAir() + 1e-6);
     }
     EXPECT_EQ(msiemu::misuses(), 0);
 }
