@@ -245,7 +245,6 @@ std::vector<double> Scanner::beginSweep() {
         m_sweepPresets.clear();
         m_sweepFixes.clear();
         m_sweepObserved.clear();
-        m_sweepUnobserved.clear();
         const std::vector<Hop>& hops = m_plans[m_nextPlan];
         m_nextPlan = 1 - m_nextPlan;
         for (const Hop& h : hops) {
@@ -276,8 +275,14 @@ void Scanner::hopUnobserved(double centreHz) {
 }
 
 void Scanner::noteUnobservedHop(double centreHz) {
+    const ClosedRange band = hopBand(centreHz);
     std::lock_guard<std::mutex> guard(m_lock);
-    m_sweepUnobserved.push_back(centreHz);
+    m_sweepObserved.subtract(band.lower, band.upper);
+}
+
+ClosedRange Scanner::hopBand(double centreHz) const {
+    const double half = kUsableFraction * m_config.sampleRate / 2;
+    return ClosedRange{centreHz - half, centreHz + half};
 }
 
 std::vector<double> Scanner::analyseFrames(const float* iq, unsigned frames, double centreHz) {
@@ -491,6 +496,13 @@ std::vector<double> Scanner::recordDetections(const float* db, const HopGeometry
             d.hi_bin = e.hi;
             d.bandwidth_hz = (e.hi - e.lo + 1) * binHz;
         }
+        // The detector searches the usable bins alone: a voice it finds reaching the first or
+        // the last of them may go on past it, cut in two there, and the middle of the part
+        // inside lies a channel off (a voice on the next channel up read as heard on its own).
+        // The neighbouring hop, which overlaps this one by more than a channel, sees it whole.
+        if (preset->id != fm && (d.lo_bin <= hop.lo || d.hi_bin >= hop.hi - 1)) {
+            continue;
+        }
         const int w = d.hi_bin - d.lo_bin;
         const double position = w < 4 ? peakF : hop.freqOf((d.lo_bin + d.hi_bin) / 2.0);
         // The channel of the range that holds the signal's middle, or else of the one its peak
@@ -657,14 +669,12 @@ SweepReport Scanner::finishSweep(const std::set<double>& seen, const ObservedSpa
     // Missed for this long, a signal has gone quiet; a slow sweep has to miss it twice or more.
     const double quietAfter = std::max(kQuietS, 2.5 * duration);
     m_sweeps += 1;
-    // A signal within the band of a hop that observed nothing (its samples could not be trusted)
-    // was not seen whole in this sweep, wherever else it was heard.
-    const double halfSpan = kUsableFraction * m_config.sampleRate / 2;
-    const auto inUnobservedHop = [&](double frequency) {
-        return std::any_of(m_sweepUnobserved.begin(), m_sweepUnobserved.end(), [&](double centre) {
-            return std::fabs(frequency - centre) <= halfSpan;
-        });
-    };
+    // A signal reaching into the band of a hop that observed nothing (its samples could not be
+    // trusted) was not seen whole in this sweep, wherever else it was heard.
+    ObservedSpans judged = observed;
+    for (const ClosedRange& band : m_sweepObserved.subtracted()) {
+        judged.subtract(band.lower, band.upper);
+    }
     // Of each signal the sweep observed: the time since the sweep before its previous
     // observation; and those it observed and detected.
     std::map<double, double> standsFor;
@@ -677,8 +687,7 @@ SweepReport Scanner::finishSweep(const std::set<double>& seen, const ObservedSpa
         // edge of the blanked bins: no step of its history, and its time counts neither as time
         // gone quiet nor as time it was there.
         const double half = halfWidthOf(s);
-        if (!observed.covers(s.frequency - half, s.frequency + half)
-            || inUnobservedHop(s.frequency)) {
+        if (!judged.covers(s.frequency - half, s.frequency + half)) {
             p.unobservedS += duration;
             p.sinceObservedS += duration;
             continue;
@@ -746,6 +755,6 @@ SweepReport Scanner::finishSweep(const std::set<double>& seen, const ObservedSpa
         }
     }
     m_sweepFixes.clear();
-    m_sweepUnobserved.clear();
+    m_sweepObserved.clear();
     return report;
 }

@@ -144,15 +144,19 @@ public:
     // observed: the stretches of spectrum the sweep saw whole (hopSpans of each hop it analysed);
     // a tracked signal whose channel lies outside them was not observed in the sweep, which is
     // neither a sighting (whatever `seen` holds) nor a miss. Without `observed`, every channel
-    // was observed.
+    // was observed. Either way, the usable bands of the hops noted unobserved since the last
+    // sweep end are taken out of it.
     SweepReport finishSweep(const std::set<double>& seen, const ObservedSpans& observed,
                             Timestamp started, const std::set<QString>& presetIDs);
     SweepReport finishSweep(const std::set<double>& seen, Timestamp started,
                             const std::set<QString>& presetIDs);
     // Notes that nothing of the hop tuned to centreHz was observed in the sweep in progress (as
-    // the scan thread does for a hop whose samples were disturbed or did not come): the sweep end
-    // then neither counts nor reports the signals within its sampled band.
+    // the scan thread does for a hop whose samples were disturbed or did not come): its usable
+    // band is taken out of what the sweep observed, what overlapping hops saw of it included, so
+    // the sweep end neither counts nor reports a signal whose channel reaches into it.
     void noteUnobservedHop(double centreHz);
+    // The band a hop tuned to centreHz samples for analysis: its usable fraction of the rate.
+    ClosedRange hopBand(double centreHz) const;
 
     // The scanner as its scan thread drives it (beginSweep, hopTuned, analyseHop, finishSweep),
     // for scans on a clock of their own.
@@ -243,10 +247,9 @@ private:
         int whole = 0;
     };
     std::map<double, SweepFixes> m_sweepFixes;
-    // What the sweep in progress has seen whole. Under m_lock.
+    // What the sweep in progress has seen whole, less the bands of its hops that observed
+    // nothing. Under m_lock.
     ObservedSpans m_sweepObserved;
-    // The centres of the sweep's hops that observed nothing. Under m_lock.
-    std::vector<double> m_sweepUnobserved;
 
     // The scan thread's own: spectrum engine, buffers and the sweep in progress.
     std::unique_ptr<msid_spectrum_t, void (*)(msid_spectrum_t*)> m_spectrum;

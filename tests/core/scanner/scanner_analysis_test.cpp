@@ -313,3 +313,51 @@ TEST(ModeGuessRules, Shape) {
                                 shaped({25, 26, 27, 28, 30, 28, 27, 26, 25}), 0.01f);
     EXPECT_EQ(g12.reason, QStringLiteral("Steady amplitude: frequency modulated voice"));
 }
+
+// The detector searches a hop's usable bins alone. A voice on a channel just past the first or
+// the last of them shows only its near flank there, whose middle lies a channel off: it is left
+// to the neighbouring hop, which sees it whole, rather than heard on the channel next to its
+// own. A voice whole inside the usable bins next to their end is heard on its own channel.
+TEST(HopAnalysis, AVoiceCutByTheEndOfTheUsableBinsIsNotHeardOnTheNextChannel) {
+    Scanner s(scannertest::defaultConfig());
+    s.plan({preset("ham70")});
+    const double channel = 435'000'000;
+    struct Row {
+        const char* name;
+        bool upper;     // past the last usable bin (7,290), or before the first (901)
+        double pastHz;  // how far the channel lies beyond that bin; below 0, inside it
+        bool heard;
+    };
+    const Row rows[] = {
+        {"upper_3k_past",   true,  3'000,  false},
+        {"upper_6k_past",   true,  6'000,  false},
+        {"upper_9k_past",   true,  9'000,  false},
+        {"upper_8k_inside", true,  -8'000, true },
+        {"lower_3k_past",   false, 3'000,  false},
+        {"lower_6k_past",   false, 6'000,  false},
+        {"lower_9k_past",   false, 9'000,  false},
+        {"lower_8k_inside", false, -8'000, true },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        s.clear();
+        const double centre = std::round(row.upper ? channel - row.pastHz - 3194 * kBinHz
+                                                   : channel + row.pastHz + 3195 * kBinHz);
+        // A voice in a hop's average: a hump falling 2 dB a bin either side of its middle.
+        const double middle = (channel - centre) / kBinHz + kN / 2;
+        std::vector<float> db = flat();
+        for (int k = 0; k < kN; ++k) {
+            const double d = std::fabs(k - middle);
+            if (d <= 15) {
+                db[static_cast<size_t>(k)] = static_cast<float>(-50 - 2 * d);
+            }
+        }
+        const std::vector<double> channels = s.analyse(db.data(), centre);
+        for (double c : channels) {
+            EXPECT_EQ(c, channel) << "heard on another channel";
+        }
+        if (row.heard) {
+            EXPECT_EQ(channels, std::vector<double>{channel});
+        }
+    }
+}

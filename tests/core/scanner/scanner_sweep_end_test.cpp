@@ -447,3 +447,54 @@ TEST_F(SweepEnd, ASweepThatCouldNotObserveAChannelIsNoMissThere) {
     EXPECT_EQ(off.silent, std::vector<double>{voiceF});
     EXPECT_FALSE(find(voiceF)->recent.back());
 }
+
+// A hop whose samples could not be trusted takes its whole usable band out of the sweep, what
+// an overlapping clean hop saw of it included, whichever of the two came first: a signal whose
+// channel reaches into that band is neither missed nor heard there, one the clean hop alone saw
+// is missed as usual.
+TEST(SweepEndDisturbedHop, ItsBandIsUnobservedEvenWhereAnOverlappingHopSawIt) {
+    const double clean = 150'000'000;
+    const double disturbed = 152'000'000;  // its usable band: 149.192 to 154.808 MHz
+    struct Signal {
+        const char* name;
+        double frequency;
+        bool observed;
+    };
+    const std::vector<Signal> signals = {
+        {"clean_hop_only",              148'000'000, true },
+        {"in_the_overlap",              151'000'000, false},
+        {"straddling_the_band_edge",    149'189'000, false}, // 3 kHz below it, 12.5 kHz wide
+        {"just_clear_of_the_band_edge", 149'180'000, true },
+    };
+    for (const bool disturbedFirst : {false, true}) {
+        SCOPED_TRACE(disturbedFirst ? "disturbed_hop_first" : "clean_hop_first");
+        scannertest::FakeClock clock;
+        Scanner scan(scannertest::defaultConfig(), clock.clock());
+        for (const Signal& s : signals) {
+            ActiveSignal a = tracked(s.frequency, 8000);
+            a.lastSeen = *clock.now;
+            scan.seedSignal(a);
+        }
+        ScanWorker::Client& driver = scan.sweepDriver();
+        ASSERT_TRUE(driver.beginSweep().empty());
+        std::vector<float> silence(2 * static_cast<size_t>(scan.fftSize()) * Scanner::kAverages);
+        for (int k = 0; k < 2; ++k) {
+            if ((k == 0) == disturbedFirst) {
+                driver.hopUnobserved(disturbed);
+            } else {
+                driver.analyseHop(silence.data(), Scanner::kAverages, clean);
+            }
+        }
+        clock.advance(1);
+        driver.finishSweep();
+        const Scanner::Snapshot snap = scan.snapshot();
+        for (const Signal& s : signals) {
+            SCOPED_TRACE(s.name);
+            const auto it =
+                std::find_if(snap.activeSignals.begin(), snap.activeSignals.end(),
+                             [&](const ActiveSignal& a) { return a.frequency == s.frequency; });
+            ASSERT_NE(it, snap.activeSignals.end());
+            EXPECT_EQ(it->recent, s.observed ? std::vector<bool>{false} : std::vector<bool>{});
+        }
+    }
+}
