@@ -165,6 +165,8 @@ TEST_F(StationLayoutTest, StatusLineKeepsItsWordsBesideALongName) {
             screen.resize(size);
             screen.show();
             spin(150);
+            // A status line changed by the last poll has its layout redone first.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             const ScreenHeader* header = screen.header();
             const ElidedLabel* status = header->subtitleLabel();
             ASSERT_TRUE(status->text().startsWith(receiver + QStringLiteral(" · scanning · ")))
