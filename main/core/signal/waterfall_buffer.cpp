@@ -85,6 +85,7 @@ void WaterfallBuffer::push(std::span<const float> rowDb) {
 void WaterfallBuffer::clear() {
     std::fill(m_pixels.begin(), m_pixels.end(), kEmptyPixel);
     m_drawn = false;
+    ++m_moves;
 }
 
 bool WaterfallBuffer::follow(double startHz, double spanHz) {
@@ -116,6 +117,7 @@ bool WaterfallBuffer::follow(double startHz, double spanHz) {
     }
     // The span moved up by `shift` columns: what was in column x is now in column x - shift.
     const auto shift = static_cast<int>(columns);
+    ++m_moves;
     const auto width = static_cast<size_t>(m_width);
     const auto kept = static_cast<size_t>(m_width - std::abs(shift));
     for (int y = 0; y < m_height; ++y) {

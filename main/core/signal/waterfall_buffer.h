@@ -25,6 +25,9 @@ public:
     // Rows written since the buffer was made (a push of an empty row does not count): a reader
     // that remembers it knows how many rows are new.
     uint64_t pushed() const { return m_pushed; }
+    // Times the rows already drawn were cleared or moved sideways (clear(), follow()): a reader
+    // that copies only the new rows starts over from the whole picture when it changes.
+    uint64_t moves() const { return m_moves; }
 
     float floorDb() const { return m_floorDb; }
     float ceilDb() const { return m_ceilDb; }
@@ -60,6 +63,7 @@ private:
     std::vector<uint32_t> m_pixels;
     int m_top = 0;
     uint64_t m_pushed = 0;
+    uint64_t m_moves = 0;
     bool m_drawn = false;  // a row was pushed since the last clear
     // The span the rows were drawn against; a span of 0 until follow() first records one.
     double m_startHz = 0.0;

@@ -228,18 +228,25 @@ QImage RemoteListener::waterfallImage() const {
 }
 
 RemoteListener::WaterfallRows RemoteListener::waterfallRowsSince(
-    std::optional<std::uint64_t> since) const {
+    std::optional<WaterfallMark> since) const {
     std::lock_guard lock(m_link->waterfallMutex);
     const WaterfallBuffer& buffer = m_link->waterfall;
-    WaterfallRows out{{}, buffer.pushed(), false};
-    // A count from another session (larger than ours) starts over as well.
+    WaterfallRows out{
+        {              },
+        { buffer.pushed(), buffer.moves()},
+        false
+    };
+    // A count from another session (larger than ours) starts over as well, and so does a copy
+    // of rows that have since been cleared or moved under a new scale.
     const auto height = std::uint64_t(buffer.height());
-    if (!since || *since > out.rows || out.rows - *since >= height) {
+    const std::uint64_t rows = out.mark.rows;
+    if (!since || since->moves != out.mark.moves || since->rows > rows
+        || rows - since->rows >= height) {
         out.image = buffer.image();
         out.whole = true;
         return out;
     }
-    const int fresh = int(out.rows - *since);
+    const int fresh = int(rows - since->rows);
     if (fresh == 0) {
         return out;
     }
@@ -322,6 +329,10 @@ void RemoteListener::apply(StreamEvent& event) {
             m_spectrum = std::move(event.levels);
             ++m_waterfallRevision;
             Q_EMIT spectrumChanged();
+            Q_EMIT waterfallRevisionChanged();
+            break;
+        case Kind::WaterfallMoved:
+            ++m_waterfallRevision;
             Q_EMIT waterfallRevisionChanged();
             break;
         case Kind::Kbps:

@@ -114,14 +114,15 @@ public:
     QImage waterfallImage() const;
     // The waterfall rows that arrived since an earlier answer, so a view copies a few rows per
     // frame instead of the picture.
+    using WaterfallMark = RemoteWaterfallMark;
     struct WaterfallRows {
         QImage image;        // newest row on top; null when nothing arrived
-        std::uint64_t rows;  // rows received so far: pass it back as `since` next time
-        bool whole;          // `image` is the whole picture (first call, or more rows arrived
-                             // than it holds): the view starts over from it
+        WaterfallMark mark;  // pass it back as `since` next time
+        bool whole;          // `image` is the whole picture (first call, the picture cleared or
+                             // moved, or more rows arrived than it holds): the view starts over
     };
-    // `since` is the `rows` of the previous answer; none asks for the whole picture.
-    WaterfallRows waterfallRowsSince(std::optional<std::uint64_t> since) const;
+    // `since` is the `mark` of the previous answer; none asks for the whole picture.
+    WaterfallRows waterfallRowsSince(std::optional<WaterfallMark> since) const;
     // The listener's audio output (its ring and state, for diagnostics and tests).
     AudioOutput& output() { return *m_output; }
     // Whether the audio output has been asked to start in this session.

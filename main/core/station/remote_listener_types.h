@@ -46,6 +46,14 @@ struct RemoteStatus {
     friend bool operator==(const RemoteStatus&, const RemoteStatus&) = default;
 };
 
+// How far a view's copy of a listener's waterfall goes: the rows received and the times the
+// picture was cleared or moved sideways to follow a retune (WaterfallBuffer::pushed(), moves()).
+struct RemoteWaterfallMark {
+    std::uint64_t rows = 0;
+    std::uint64_t moves = 0;
+    friend bool operator==(const RemoteWaterfallMark&, const RemoteWaterfallMark&) = default;
+};
+
 // What an I/Q recording keeps: the listened channel (240 kHz, 16-bit pairs) or everything the
 // station's receiver captures (2.4 MHz, 8-bit pairs).
 enum class RemoteIQKind { Narrow, Wide };

@@ -64,6 +64,7 @@ struct StreamEvent {
         Starting,        // the station is starting: connecting(`text`) unless listening
         Status,          // a status report: publish `status`, listening
         Spectrum,        // publish `levels`
+        WaterfallMoved,  // the rows drawn so far were cleared or moved to follow the capture
         Kbps,            // `value`
         IqSeconds,       // `value`
         IqSaved,         // `text` is the data file
@@ -95,6 +96,7 @@ struct StreamEvent {
     static StreamEvent spectrum(std::vector<float> levels) {
         return {.kind = Kind::Spectrum, .levels = std::move(levels)};
     }
+    static StreamEvent waterfallMoved() { return {.kind = Kind::WaterfallMoved}; }
     static StreamEvent kbps(double value) { return {.kind = Kind::Kbps, .value = value}; }
     static StreamEvent iqSeconds(double value) { return {.kind = Kind::IqSeconds, .value = value}; }
     static StreamEvent iqSaved(QString path) {

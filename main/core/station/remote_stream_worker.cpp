@@ -249,8 +249,24 @@ void RemoteStreamWorker::onStatus(std::span<const uint8_t> payload) {
             break;
         case StreamFrames::StatusReport::Kind::Report:
             m_receiver = report->status.receiver;
+            followCapture(report->status);
             post(StreamEvent::statusReport(std::move(report->status)));
             break;
+    }
+}
+
+void RemoteStreamWorker::followCapture(const RemoteStatus& status) {
+    // The spectrum rows span the station's capture: `rate` around its centre (the tuned
+    // frequency when the station names none). A retune that moves the capture a little moves
+    // the rows drawn so far with it; one to another band, or another rate, clears them.
+    const double centre = status.centre > 0.0 ? status.centre : status.freq;
+    bool moved = false;
+    {
+        std::lock_guard lock(m_link->waterfallMutex);
+        moved = m_link->waterfall.follow(centre - status.rate / 2.0, status.rate);
+    }
+    if (moved) {
+        post(StreamEvent::waterfallMoved());
     }
 }
 

@@ -46,6 +46,8 @@ private:
     void handleFrame(uint8_t type, std::span<const uint8_t> payload);
     void onStatus(std::span<const uint8_t> payload);
     void onSpectrum(std::span<const uint8_t> payload);
+    // Keeps the waterfall's rows under the capture a status report describes.
+    void followCapture(const RemoteStatus& status);
     void onAudio(std::span<const uint8_t> payload);
     void onIq(std::span<const uint8_t> payload);
     void openIq(StreamCommand& command);

@@ -91,6 +91,14 @@ QString elidedAwayLine(const QString& where, const QString& who, const QString& 
            + whole(width);
 }
 
+QString keptCutLine(const QString& where, const QString& who, const QString& full,
+                    const QString& kept, const QString& shown, double needed, double width) {
+    return where + QStringLiteral(": ") + who + QStringLiteral(": text ") + quoted(full)
+           + QStringLiteral(" is elided into the words it keeps whole ") + quoted(kept)
+           + QStringLiteral(" to ") + quoted(shown) + QStringLiteral(": needs w ")
+           + whole(std::ceil(needed)) + QStringLiteral(", has w ") + whole(width);
+}
+
 QString fieldCutLine(const QString& where, const QString& who, const QString& text, double needed,
                      double width) {
     return where + QStringLiteral(": ") + who + QStringLiteral(": text ") + quoted(text)

@@ -50,6 +50,11 @@ bool cutLeavesTooLittle(const QString& full, const QString& shown);
 QString elidedAwayLine(const QString& where, const QString& who, const QString& full,
                        const QString& shown, double width);
 
+// A text that keeps some words whole (the program's own, beside a name that may be cut), cut
+// into those words: `needed` is the least width that shows them whole.
+QString keptCutLine(const QString& where, const QString& who, const QString& full,
+                    const QString& kept, const QString& shown, double needed, double width);
+
 // A field without the focus that shows only part of its text, with no ellipsis: a person sees
 // a cut word and cannot tell what is missing.
 QString fieldCutLine(const QString& where, const QString& who, const QString& text, double needed,

@@ -343,13 +343,28 @@ void checkWrapped(const QWidget* widget, const QString& where, std::set<QString>
 }
 
 // A label that cuts its text where the place allows it, given so little width that next to
-// nothing of the text is left (also none at all: then nothing is drawn to find).
+// nothing of the text is left (also none at all: then nothing is drawn to find), or so little
+// that the words it keeps whole beside a name are cut all the same.
 void checkElidedLabel(const QWidget* widget, const QString& where, std::set<QString>& lines) {
     const auto* label = qobject_cast<const ElidedLabel*>(widget);
     if (label == nullptr || label->text().trimmed().isEmpty()) {
         return;
     }
     const QString shown = label->displayedText();
+    const QString kept = label->keptText();
+    if (!kept.isEmpty() && !shown.endsWith(kept)) {
+        lines.insert(AuditRules::keptCutLine(where, describe(label, where), label->text(), kept,
+                                             shown, label->leastWidth(), label->width()));
+        return;
+    }
+    // Beside the words it keeps, the part that may be cut is held to the same rule as a line.
+    const QString part = label->text().left(label->cuttable());
+    const QString partShown = shown.left(shown.size() - kept.size());
+    if (!kept.isEmpty() && partShown != part && AuditRules::cutLeavesTooLittle(part, partShown)) {
+        lines.insert(AuditRules::elidedAwayLine(where, describe(label, where), part, partShown,
+                                                label->width()));
+        return;
+    }
     if (shown != label->text() && AuditRules::cutLeavesTooLittle(label->text(), shown)) {
         lines.insert(AuditRules::elidedAwayLine(where, describe(label, where), label->text(), shown,
                                                 label->width()));

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "ui/design/labels.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QEvent>
 #include <QPainter>
 
+#include "ui/design/audit_rules.h"
 #include "ui/design/audit_text.h"
 #include "ui/design/paint_util.h"
 #include "ui/design/theme.h"
@@ -65,12 +67,37 @@ ElidedLabel::ElidedLabel(const QString& text, const QFont& font, TextRole role, 
 }
 
 void ElidedLabel::setText(const QString& text) {
-    if (text == m_text) {
+    setText(text, -1);
+}
+
+void ElidedLabel::setText(const QString& text, qsizetype cuttable) {
+    const qsizetype part = cuttable < 0 ? -1 : std::min(cuttable, text.size());
+    if (text == m_text && part == m_cuttable) {
         return;
     }
     m_text = text;
+    m_cuttable = part;
     updateGeometry();
     update();
+    refreshTip();
+}
+
+int ElidedLabel::leastWidth() const {
+    if (m_cuttable < 0) {
+        return 0;
+    }
+    // A cut part keeps as many characters (blanks aside) as the layout audit holds to be enough
+    // to read.
+    const QString name = m_text.left(m_cuttable);
+    qsizetype end = 0;
+    for (int letters = 0; end < name.size() && letters < AuditRules::kMinKeptCharacters; ++end) {
+        if (!name.at(end).isSpace()) {
+            ++letters;
+        }
+    }
+    const QString start = end < name.size() ? name.left(end) + QChar(0x2026) : name;
+    const int least = fontMetrics().horizontalAdvance(start + keptText()) + 1 + kKeptMargin;
+    return std::min(least, sizeHint().width());
 }
 
 void ElidedLabel::setElideMode(Qt::TextElideMode mode) {
@@ -80,8 +107,28 @@ void ElidedLabel::setElideMode(Qt::TextElideMode mode) {
     }
 }
 
+void ElidedLabel::setWholeTextOnHover(bool on) {
+    m_wholeOnHover = on;
+    refreshTip();
+}
+
 QString ElidedLabel::displayedText() const {
-    return elideText(fontMetrics(), m_text, m_elide, width());
+    if (m_cuttable < 0) {
+        return elideText(fontMetrics(), m_text, m_elide, width());
+    }
+    const QFontMetrics metrics = fontMetrics();
+    if (metrics.horizontalAdvance(m_text) <= width()) {
+        return m_text;
+    }
+    const QString kept = keptText();
+    // The cut part and the kept words are measured apart; the margin covers the kerning
+    // between them.
+    const int partRoom = width() - metrics.horizontalAdvance(kept) - kKeptMargin;
+    if (m_cuttable > 0 && partRoom >= metrics.horizontalAdvance(QChar(0x2026))) {
+        return elideText(metrics, m_text.left(m_cuttable), Qt::ElideRight, partRoom, MayElide::yes)
+               + kept;
+    }
+    return elideText(metrics, m_text, Qt::ElideRight, width());
 }
 
 QSize ElidedLabel::sizeHint() const {
@@ -96,6 +143,21 @@ QSize ElidedLabel::minimumSizeHint() const {
 void ElidedLabel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     paintTextLine(p, rect(), displayedText(), font(), colorForRole(m_role, this));
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    refreshTip();
+}
+
+void ElidedLabel::refreshTip() {
+    if (!m_wholeOnHover) {
+        return;
+    }
+    const QString tip = displayedText() != m_text ? m_text.toHtmlEscaped() : QString();
+    if (toolTip() != tip) {
+        setToolTip(tip);
+    }
 }
 
 SymbolView::SymbolView(const QString& symbol, double symbolPoints, QSizeF frame, TextRole role,

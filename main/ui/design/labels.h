@@ -47,10 +47,26 @@ class ElidedLabel : public QWidget {
 public:
     ElidedLabel(const QString& text, const QFont& font, TextRole role, QWidget* parent = nullptr);
 
+    // Any part of the text may be cut.
     void setText(const QString& text);
+    // Only the first `cuttable` characters (a name from outside, say) may be cut; the rest (the
+    // program's own words) shows whole. Given less than leastWidth(), the line is cut at its end
+    // all the same, and the layout audit reports it.
+    void setText(const QString& text, qsizetype cuttable);
     QString text() const { return m_text; }
-    // Where the cut falls: Qt::ElideRight (the default), ElideMiddle or ElideLeft.
+    // How many leading characters may be cut; the whole text when no part is kept.
+    qsizetype cuttable() const { return m_cuttable < 0 ? m_text.size() : m_cuttable; }
+    // The characters that show whole however narrow the label is given: empty when any part of
+    // the text may be cut.
+    QString keptText() const { return m_cuttable < 0 ? QString() : m_text.mid(m_cuttable); }
+    // The least width that shows the kept words whole beside a readable start of the cuttable
+    // part; 0 when any part of the text may be cut.
+    int leastWidth() const;
+    // Where the cut falls: Qt::ElideRight (the default), ElideMiddle or ElideLeft. A cut within
+    // the cuttable part of a kept text always falls at that part's end.
     void setElideMode(Qt::TextElideMode mode);
+    // With this on, a cut text shows the whole line on hover.
+    void setWholeTextOnHover(bool on);
     // What is drawn at the current width.
     QString displayedText() const;
 
@@ -59,11 +75,18 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void refreshTip();
+
+    static constexpr int kKeptMargin = 1;
+
     QString m_text;
+    qsizetype m_cuttable = -1;  // -1: all of it
     TextRole m_role;
     Qt::TextElideMode m_elide = Qt::ElideRight;
+    bool m_wholeOnHover = false;
 };
 
 // A symbol drawn at a point size in a fixed frame, in a theme colour or a given colour.

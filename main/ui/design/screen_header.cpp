@@ -58,6 +58,7 @@ ScreenHeader::ScreenHeader(const Fields& fields, QWidget* parent)
     // A long status line is cut with an ellipsis at its end.
     m_subtitle = auditMayElide(
         new ElidedLabel(fields.subtitle, designFont(12, QFont::Normal, true), TextRole::Dim, this));
+    m_subtitle->setWholeTextOnHover(true);
     row->addWidget(m_title, 0, Qt::AlignVCenter);
     row->addWidget(m_subtitle, 0, Qt::AlignVCenter);
     if (!fields.info.isEmpty()) {
@@ -78,9 +79,9 @@ void ScreenHeader::setDetail(QWidget* detail) {
     m_layout->addWidget(detail);
 }
 
-void ScreenHeader::setSubtitle(const QString& subtitle) {
+void ScreenHeader::setSubtitle(const QString& subtitle, qsizetype cuttable) {
     m_fields.subtitle = subtitle;
-    m_subtitle->setText(subtitle);
+    m_subtitle->setText(subtitle, cuttable);
 }
 
 void ScreenHeader::setActionOn(bool on) {
@@ -120,8 +121,9 @@ void ScreenHeader::arrange() {
     }
     const int titleRoom = std::max(0, width() - rest);
     const int subtitleRoom = titleRoom - titleWanted - kRowSpacing;
-    const bool below = !m_subtitle->text().isEmpty()
-                       && subtitleRoom < std::min(subtitleWanted, int(kMinSubtitleWidth));
+    const int subtitleLeast =
+        std::min(subtitleWanted, std::max(int(kMinSubtitleWidth), m_subtitle->leastWidth()));
+    const bool below = !m_subtitle->text().isEmpty() && subtitleRoom < subtitleLeast;
     if (below != m_subtitleBelow) {
         m_subtitleBelow = below;
         if (below) {

@@ -37,7 +37,11 @@ public:
     explicit ScreenHeader(const Fields& fields, QWidget* parent = nullptr);
 
     void setDetail(QWidget* detail);
-    void setSubtitle(const QString& subtitle);
+    // The status line, cut with an ellipsis at its end where it has no room. With `cuttable`
+    // at 0 or more only its first `cuttable` characters (a name the program does not choose)
+    // may be cut: the line takes a line of its own rather than lose any of the rest. A cut line
+    // shows whole on hover.
+    void setSubtitle(const QString& subtitle, qsizetype cuttable = -1);
     void setActionOn(bool on);
     void setActionDisabled(bool disabled);
 
@@ -49,8 +53,9 @@ public:
     static constexpr int kSpacing = 12;       // title row to detail
     static constexpr int kRowSpacing = 8;     // between the title row's items
     static constexpr int kMinActionGap = 16;  // kept free before the action button
-    // The least width the status line keeps beside the title; with less it takes a line of its
-    // own under the title row.
+    // The least width the status line keeps beside the title (or less, the whole line); with
+    // less, or too little to show its kept words whole, it takes a line of its own under the
+    // title row.
     static constexpr int kMinSubtitleWidth = 120;
 
     // Whether the status line stands on its own line under the title row.

@@ -449,7 +449,7 @@ bool RemoteScope::updateWaterfall() {
         } else {
             const int shift = int(std::floor(exact));
             m_rowCarry = exact - shift;
-            m_waterfallRows = fresh.rows;
+            m_waterfallRows = fresh.mark;
             if (shift <= 0) {
                 return false;
             }
@@ -468,10 +468,10 @@ bool RemoteScope::updateWaterfall() {
         }
     }
     if (!fresh.whole) {
-        m_waterfallRows = fresh.rows;
+        m_waterfallRows = fresh.mark;
         return false;
     }
-    m_waterfallRows = fresh.rows;
+    m_waterfallRows = fresh.mark;
     if (fresh.image.isNull() || fresh.image.height() == 0) {
         const bool had = !m_ring.isNull();
         m_ring = QImage();

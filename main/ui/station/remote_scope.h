@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "core/station/remote_listener_types.h"
 #include "ui/station/remote_frequency_rules.h"
 #include "ui/station/scope_raster_rules.h"
 
@@ -99,9 +100,10 @@ private:
     // written once and the image drawn in two pieces, so nothing is moved per frame.
     QImage m_ring;
     int m_ringTop = 0;
-    std::optional<std::uint64_t> m_waterfallRows;  // the listener's row count the ring shows
-    int m_sourceRows = 0;                          // rows of the listener's whole picture
-    double m_rowCarry = 0;                         // device rows owed to the scroll, below one
+    // How far the ring follows the listener's picture.
+    std::optional<RemoteWaterfallMark> m_waterfallRows;
+    int m_sourceRows = 0;   // rows of the listener's whole picture
+    double m_rowCarry = 0;  // device rows owed to the scroll, below one
     QTimer m_throttle;
     bool m_pending = false;
     bool m_wholePending = false;

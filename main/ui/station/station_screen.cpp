@@ -180,7 +180,8 @@ void StationScreen::refresh() {
     }
 
     m_header->titleLabel()->setText(station->name);
-    m_header->setSubtitle(stationStatusLine(*station, snap));
+    const StationStatus status = stationStatus(*station, snap);
+    m_header->setSubtitle(status.line, status.nameLength);
     m_header->setActionOn(snap.listeningHere);
     m_header->actionButton()->setTitle(snap.listeningHere ? QStringLiteral("Stop listening")
                                                           : QStringLiteral("Listen"));

@@ -44,47 +44,53 @@ StationTab initialStationTab(const std::optional<QString>& variable) {
     return stationTabFromRawValue(*variable).value_or(StationTab::live);
 }
 
-QString stationStatusLine(const PairedStation& station, const StationSnapshot& snapshot) {
+StationStatus stationStatus(const PairedStation& station, const StationSnapshot& snapshot) {
     if (!snapshot.listeningHere) {
         if (snapshot.key == StationStore::KeyState::waiting) {
-            return QStringLiteral("Waiting for the keyring…");
+            return {QStringLiteral("Waiting for the keyring…")};
         }
         if (snapshot.refusal) {
-            return stationKeyTrouble(snapshot.key);
+            return {stationKeyTrouble(snapshot.key)};
         }
         if (!snapshot.reachable) {
-            return QStringLiteral("Connecting…");
+            return {QStringLiteral("Connecting…")};
         }
         if (!*snapshot.reachable) {
-            return QStringLiteral("Not reachable at ") + station.host;
+            return {QStringLiteral("Not reachable at ") + station.host};
         }
     }
     if (!snapshot.live) {
-        return station.host;
+        return {station.host};
     }
     const StationLive& live = *snapshot.live;
     const QString receiver = live.receiverName.value_or(QStringLiteral("No receiver"));
+    const qsizetype name = live.receiverName ? receiver.size() : 0;
     if (live.activity == QLatin1String("remote")) {
         const QString who = live.remote ? live.remote->listeners.join(QStringLiteral(", "))
                                         : QStringLiteral("the desktop app");
-        return receiver + QStringLiteral(" · lent to ") + who;
+        return {receiver + QStringLiteral(" · lent to ") + who, name};
     }
     if (live.activity == QLatin1String("scanning")) {
         const auto onAir = std::count_if(live.onAir.begin(), live.onAir.end(),
                                          [](const StationLive::OnAir& e) { return e.live; });
-        return receiver + QStringLiteral(" · scanning · ") + QString::number(onAir)
-               + QStringLiteral(" on air now");
+        return {receiver + QStringLiteral(" · scanning · ") + QString::number(onAir)
+                    + QStringLiteral(" on air now"),
+                name};
     }
     if (live.activity == QLatin1String("recording")) {
-        return receiver + QStringLiteral(" · recording a call");
+        return {receiver + QStringLiteral(" · recording a call"), name};
     }
     if (live.activity == QLatin1String("aircraft")) {
-        return receiver + QStringLiteral(" · watching aircraft");
+        return {receiver + QStringLiteral(" · watching aircraft"), name};
     }
     if (live.activity == QLatin1String("no-receiver")) {
-        return QStringLiteral("No receiver plugged in");
+        return {QStringLiteral("No receiver plugged in")};
     }
-    return receiver;
+    return {receiver, name};
+}
+
+QString stationStatusLine(const PairedStation& station, const StationSnapshot& snapshot) {
+    return stationStatus(station, snapshot).line;
 }
 
 bool stationListenDisabled(const StationSnapshot& snapshot) {

@@ -30,7 +30,13 @@ struct StationSnapshot {
     std::optional<QString> refusal = std::nullopt;
 };
 
-// The header's status line.
+// The header's status line, and how many of its first characters are the receiver's name: the
+// station chooses that name, and it is the only part of the line a short header may cut.
+struct StationStatus {
+    QString line;
+    qsizetype nameLength = 0;
+};
+StationStatus stationStatus(const PairedStation& station, const StationSnapshot& snapshot);
 QString stationStatusLine(const PairedStation& station, const StationSnapshot& snapshot);
 // Listen stays disabled until the station has answered, unless this computer listens through it.
 bool stationListenDisabled(const StationSnapshot& snapshot);

@@ -234,10 +234,13 @@ TEST(WaterfallBuffer, RowsFollowTheViewOrAreClearedForAnotherTuning) {
         line[8] = -30.0f;
         w.push(line);
         bool changed = false;
+        const uint64_t moves = w.moves();
         for (const Move& move : row.moves) {
             changed = w.follow(move.startHz, move.spanHz) || changed;
         }
         EXPECT_EQ(changed, row.changed);
+        // A reader copying new rows only learns of the change from the count.
+        EXPECT_EQ(w.moves() > moves, row.changed);
         const auto lit = litColumns(w);
         EXPECT_EQ(lit[0], row.newest);
         EXPECT_EQ(lit[1], row.older);

@@ -13,6 +13,7 @@
 #include "core/platform/null_audio_backend.h"
 #include "core/platform/preference_store.h"
 #include "core/signal/audio_output.h"
+#include "core/signal/waterfall_buffer.h"
 #include "core/station/remote_listener.h"
 #include "scoped_env.h"
 #include "station_fake_helpers.h"
@@ -123,15 +124,15 @@ TEST_F(Session, NewWaterfallRowsRebuildThePicture) {
     ASSERT_TRUE(answer.whole);
     QImage copy = answer.image;
     ASSERT_EQ(copy.size(), QSize(1024, 360));
-    std::uint64_t rows = answer.rows;
+    RemoteListener::WaterfallMark mark = answer.mark;
     int folded = 0;
     auto fold = [&](const RemoteListener::WaterfallRows& next) {
-        EXPECT_GE(next.rows, rows);
+        EXPECT_GE(next.mark.rows, mark.rows);
         if (next.whole) {
             copy = next.image;
         } else if (!next.image.isNull()) {
             const int fresh = next.image.height();
-            EXPECT_EQ(std::uint64_t(fresh), next.rows - rows);
+            EXPECT_EQ(std::uint64_t(fresh), next.mark.rows - mark.rows);
             QImage moved(copy.size(), copy.format());
             for (int y = 0; y < copy.height(); ++y) {
                 const QImage& from = y < fresh ? next.image : copy;
@@ -141,11 +142,11 @@ TEST_F(Session, NewWaterfallRowsRebuildThePicture) {
             copy = moved;
             ++folded;
         }
-        rows = next.rows;
+        mark = next.mark;
     };
     ASSERT_TRUE(waitFor(
         [&] {
-            fold(listener->waterfallRowsSince(rows));
+            fold(listener->waterfallRowsSince(mark));
             return folded >= 4;
         },
         10000));
@@ -153,17 +154,96 @@ TEST_F(Session, NewWaterfallRowsRebuildThePicture) {
     listener->stop();
     for (int attempt = 0;; ++attempt) {
         ASSERT_LT(attempt, 100);
-        fold(listener->waterfallRowsSince(rows));
+        fold(listener->waterfallRowsSince(mark));
         const QImage picture = listener->waterfallImage();
-        const auto after = listener->waterfallRowsSince(rows);
+        const auto after = listener->waterfallRowsSince(mark);
         if (after.image.isNull() && !after.whole) {
-            EXPECT_EQ(after.rows, rows);
+            EXPECT_EQ(after.mark, mark);
             EXPECT_TRUE(copy == picture);
             break;
         }
         stationtest::spin(20);
     }
-    EXPECT_TRUE(listener->waterfallRowsSince(rows + 1).whole);
+    // A count it cannot know, or a picture cleared or moved since: the whole picture again.
+    EXPECT_TRUE(listener
+                    ->waterfallRowsSince({
+                        {mark.rows + 1, mark.moves}
+    })
+                    .whole);
+    EXPECT_TRUE(listener
+                    ->waterfallRowsSince({
+                        {mark.rows, mark.moves + 1}
+    })
+                    .whole);
+}
+
+// The station's spectrum rows span its capture. When a status report says the capture moved (a
+// retune through the station), the rows drawn so far move with it, or go when they belonged to
+// another band or another rate; rows after the report stay as drawn.
+TEST_F(Session, WaterfallRowsFollowTheStationsCapture) {
+    constexpr double kCentre = 145'500'000.0;
+    constexpr double kRate = 2'400'000.0;
+    const double column = kRate / 1024;
+    auto report = [](double centre, double rate) {
+        return fakestation::frame(1,
+                                  Json{
+                                      {"state",  "listening"},
+                                      {"freq",   centre     },
+                                      {"mode",   "NFM"      },
+                                      {"centre", centre     },
+                                      {"rate",   rate       }
+        }
+                                      .dump());
+    };
+    // 1024 bins over the floor, one of them strong: one column each.
+    auto spectrum = [](int lit) {
+        std::vector<float> levels(1024, -110.0f);
+        levels[size_t(lit)] = -20.0f;
+        return fakestation::frame(2, fakestation::spectrumPayload(levels, -140.0f, 0.5f));
+    };
+    struct Row {
+        const char* name;
+        double centre;  // of the capture after the retune
+        double rate;
+        std::vector<int> older;  // lit columns of the two rows before the retune afterwards
+    };
+    const Row rows[] = {
+        {"same_capture",        kCentre,                kRate,     {500}},
+        {"hundred_columns_up",  kCentre + 100 * column, kRate,     {400}},
+        {"thirty_columns_down", kCentre - 30 * column,  kRate,     {530}},
+        {"another_band",        156'800'000.0,          kRate,     {}   },
+        {"another_rate",        kCentre,                kRate / 2, {}   },
+    };
+    const auto white = WaterfallBuffer::palette()[255];
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        StreamPlan plan;
+        plan.writes = {report(kCentre, kRate) + spectrum(500) + spectrum(500),
+                       report(row.centre, row.rate) + spectrum(200)};
+        plan.synth = false;
+        plan.fault = StreamPlan::Fault::Stall;
+        station.setStreamPlan(plan);
+        listen();
+        ASSERT_TRUE(
+            waitFor([&] { return listener->waterfallRowsSince(std::nullopt).mark.rows == 3; }));
+        const auto answer = listener->waterfallRowsSince(std::nullopt);
+        EXPECT_EQ(answer.mark.moves > 0, row.older != std::vector<int>{500});
+        std::vector<std::vector<int>> lit;
+        for (int y = 0; y < 3; ++y) {
+            const auto* line = reinterpret_cast<const uint32_t*>(answer.image.constScanLine(y));
+            std::vector<int> columns;
+            for (int x = 0; x < answer.image.width(); ++x) {
+                if (line[x] == white) {
+                    columns.push_back(x);
+                }
+            }
+            lit.push_back(columns);
+        }
+        EXPECT_EQ(lit[0], std::vector<int>{200});
+        EXPECT_EQ(lit[1], row.older);
+        EXPECT_EQ(lit[2], row.older);
+        listener.reset();
+    }
 }
 
 TEST_F(Session, ATrickleOfBytesStillMakesFrames) {

@@ -43,11 +43,11 @@ TEST_F(ListenerThreads, BothSidesBusyAtOnce) {
     listener->recordIQ(RemoteIQKind::Wide);
     std::vector<float> block(960);
     auto* audio = &listener->output();
-    std::optional<std::uint64_t> rows;
+    std::optional<RemoteListener::WaterfallMark> rows;
     for (int round = 0; round < 40; ++round) {
         listener->setVolume(0.1 * (round % 10));
         (void)listener->waterfallImage();
-        rows = listener->waterfallRowsSince(rows).rows;
+        rows = listener->waterfallRowsSince(rows).mark;
         audio->render(block.data(), block.size());  // as the device would, between pushes
         if (round % 10 == 5) {
             listener->tune(145'500'000.0 + 1000.0 * round, std::nullopt, std::nullopt);

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "fake_station.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
 #include <stdexcept>
+#include <vector>
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -32,12 +34,110 @@ std::string queryOf(const std::string& target) {
     return mark == std::string::npos ? std::string() : target.substr(mark + 1);
 }
 
+// The channels of the stand-in log and its calls, newest first: which channel, how long before
+// the newest call's end the call ended, and how long it lasted (seconds).
+struct LogChannel {
+    double freq;
+    const char* bandName;
+    const char* mode;
+    bool starred;
+};
+constexpr LogChannel kLogChannels[] = {
+    {145'500'000.0, "2 m",    "Voice FM", false},
+    {446'006'250.0, "PMR446", "NFM",      true },
+};
+struct LogCall {
+    int channel;
+    double agoS;
+    double lengthS;
+};
+constexpr LogCall kLogCalls[] = {
+    {0, 0,      12.5},
+    {1, 420,    6   },
+    {0, 1'380,  21  },
+    {0, 2'700,  4   },
+    {1, 3'900,  9   },
+    {0, 5'520,  15  },
+    {1, 7'260,  3   },
+    {0, 9'000,  8   },
+    {0, 11'400, 17  },
+    {1, 14'100, 5   },
+    {0, 17'700, 11  },
+    {0, 22'500, 6   },
+    {1, 27'900, 13  },
+    {0, 34'200, 7   },
+};
+
+}  // namespace
+
+std::string stationLog(double newestEnd) {
+    Json feed = Json::array();
+    struct Heard {
+        int count = 0;
+        double last = 0;
+        Json profile = Json::array();
+    };
+    std::vector<Heard> heard(std::size(kLogChannels));
+    for (Heard& h : heard) {
+        h.profile = Json(std::vector<Json>(24, nullptr));
+    }
+    for (const LogCall& call : kLogCalls) {
+        const LogChannel& channel = kLogChannels[call.channel];
+        const double end = newestEnd - call.agoS;
+        const double start = end - call.lengthS;
+        feed.push_back({
+            {"freq",     channel.freq    },
+            {"bandName", channel.bandName},
+            {"mode",     "NFM"           },
+            {"start",    start           },
+            {"end",      end             },
+            {"count",    1               }
+        });
+        Heard& h = heard[size_t(call.channel)];
+        ++h.count;
+        h.last = std::max(h.last, end);
+        // Seconds on air in each hour of the station's day (UTC here).
+        const auto hour = size_t(std::fmod(std::floor(start / 3600.0), 24.0) + 24) % 24;
+        Json& slot = h.profile[hour];
+        slot = (slot.is_null() ? 0.0 : slot.get<double>()) + call.lengthS;
+    }
+    Json channels = Json::array();
+    int transmissions = 0;
+    for (size_t i = 0; i < heard.size(); ++i) {
+        const LogChannel& channel = kLogChannels[i];
+        transmissions += heard[i].count;
+        channels.push_back({
+            {"freq",     channel.freq    },
+            {"bandName", channel.bandName},
+            {"mode",     channel.mode    },
+            {"count",    heard[i].count  },
+            {"week",     heard[i].count  },
+            {"last",     heard[i].last   },
+            {"starred",  channel.starred },
+            {"profile",  heard[i].profile}
+        });
+    }
+    // The totals count what the lists hold: the whole log fits in them.
+    const Json totals = {
+        {"channels",       channels.size()},
+        {"transmissions",  transmissions  },
+        {"transmitters",   3              },
+        {"stations",       1              },
+        {"aircraft",       0              },
+        {"scannedSeconds", 86400          }
+    };
+    return Json{
+        {"totals",   totals  },
+        {"feed",     feed    },
+        {"channels", channels}
+    }
+        .dump();
+}
+
+namespace {
+
 std::string defaultHistory() {
-    return R"({"totals":{"channels":2,"transmissions":14,"transmitters":3,"stations":1,"aircraft":0,)"
-           R"("scannedSeconds":86400},"feed":[{"freq":145500000,"bandName":"2 m","mode":"NFM",)"
-           R"("start":1710000000,"end":1710000012.5,"count":1}],"channels":[{"freq":145500000,)"
-           R"("bandName":"2 m","mode":"Voice FM","count":9,"week":40,"last":1710000012.5,)"
-           R"("starred":false,"profile":[1.5,null,2]}]})";
+    return stationLog(1'710'000'012.5);
 }
 
 }  // namespace

@@ -184,6 +184,12 @@ private:
     bool m_stopping = false;
 };
 
+// The stand-in station's activity log as its history answer: fourteen calls on two channels
+// (2 m and PMR446), newest first, the newest ending at `newestEnd` (seconds since the epoch),
+// and totals that count what the lists hold. Each channel's count, last call and hours of the
+// day come from its calls.
+std::string stationLog(double newestEnd);
+
 // The recordings a scene offers, so that a person trying the client has something to play: a few
 // calls of speech-like sound (16 kHz, 16-bit mono WAV) heard in the hour before `now` (seconds
 // since the epoch), listed by the clips answer and served under /clips/.

@@ -4,7 +4,8 @@
 // Scenes: "station" (a working station, code 123456), "flaky" (the stream drops every 10 s),
 // "starting" (the stream reports that it is starting for 3 s), "alerts" (a new alert every
 // 30 s), "wide-audio" (audio at 16 kHz), "lived-in" (the alerts of "alerts" from a station with a
-// long name that reports a long detail text). Every scene offers a few recordings with sound.
+// long name that reports a long detail text). Every scene offers a few recordings with sound and
+// a log of recent calls.
 // Runs until interrupted.
 #include <csignal>
 #include <cstdio>
@@ -80,8 +81,10 @@ int main(int argc, char** argv) {
                 "Tuesday morning, with the preamplifier on and the squelch at 12 dB";
             station.setLive(live.dump());
         }
-        // Every scene has recordings to play.
-        fakestation::offerSceneRecordings(station, static_cast<long long>(std::time(nullptr)));
+        // Every scene has recordings to play and a log of calls heard in the last hours.
+        const auto started = static_cast<long long>(std::time(nullptr));
+        fakestation::offerSceneRecordings(station, started);
+        station.setHistory(fakestation::stationLog(static_cast<double>(started - 60)));
         std::printf("Fake station \"%s\" on %s, pairing code %s, scene %s\n",
                     station.identity().name.c_str(), station.baseText().c_str(),
                     station.identity().code.c_str(), scene.c_str());

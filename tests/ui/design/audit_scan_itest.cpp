@@ -260,6 +260,21 @@ TEST(LayoutAuditScan, FindsWhatIsMissingNotOnlyWhatIsCut) {
                                  TextRole::Dim, window));
              status->setGeometry(10, 10, room ? 120 : 14, 24);
          }, "ElidedLabel: text \"Fake RSP1 · scanning · 1 on air now\" is elided away to "   },
+        {"a status line that may cut only its receiver's name, cut into the words after it",
+         [&](QWidget* window, bool room) {
+             auto* status = auditMayElide(new ElidedLabel(QString(), font, TextRole::Dim, window));
+             status->setText(QStringLiteral("Fake RSP1 · scanning · 1 on air now"), 9);
+             // With room for the words and a start of the name, the name alone is cut.
+             status->setGeometry(10, 10, room ? status->leastWidth() : 120, 24);
+         }, "ElidedLabel: text \"Fake RSP1 · scanning · 1 on air now\" is elided into the words "
+         "it keeps whole \" · scanning · 1 on air now\" to \"Fake RSP1 · "       },
+        {"a status line that may cut only its receiver's name, the name cut to nothing",
+         [&](QWidget* window, bool room) {
+             auto* status = auditMayElide(new ElidedLabel(QString(), font, TextRole::Dim, window));
+             status->setText(QStringLiteral("Fake RSP1 · scanning · 1 on air now"), 9);
+             const int kept = QFontMetrics(font).horizontalAdvance(status->keptText());
+             status->setGeometry(10, 10, room ? status->leastWidth() : kept + 20, 24);
+         }, "ElidedLabel: text \"Fake RSP1\" is elided away to "                               },
         {"a long name in a field without the focus",
          [&](QWidget* window, bool room) {
              auto* field =

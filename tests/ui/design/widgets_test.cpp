@@ -394,6 +394,56 @@ TEST_F(Widgets, ScreenHeaderKeepsTheStatusLineOfALongTitle) {
     }
 }
 
+// A status line that names the receiver: only the name may be cut. Beside a short title the name
+// gives way first and the whole line shows on hover; with too little room for the words after
+// it, the line takes its own line, whole. Beside the long title of a station at the width the
+// station screen's header has in a 1100 x 720 window, the line was cut in its words
+// ("… · scanning · 1 on ai…").
+TEST_F(Widgets, ScreenHeaderCutsOnlyTheNameInAStatusLine) {
+    const QString shortTitle = QStringLiteral("Roof station");
+    const QString longTitle =
+        QStringLiteral("Roof/East, the mast above the old harbour master's office");
+    const QString longName = QStringLiteral("RSP1 on the long lead to the loft aerial");
+    const QString words = QStringLiteral(" · scanning · 1 on air now");
+    const struct {
+        const char* name;
+        const QString& title;
+        QString receiver;
+        int width;
+        bool below;
+        bool nameCut;
+    } kCases[] = {
+        {"wide",                   shortTitle, longName,                    1000, false, false},
+        {"name gives way",         shortTitle, longName,                    560,  false, true },
+        {"words need a line",      shortTitle, longName,                    420,  true,  false},
+        {"long title, 1100 x 720", longTitle,  QStringLiteral("Fake RSP1"), 831,  true,  false},
+        {"long title, wide",       longTitle,  QStringLiteral("Fake RSP1"), 1400, false, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ScreenHeader::Fields fields;
+        fields.title = c.title;
+        fields.info = QStringLiteral("What a station is.");
+        fields.actionCaption = QStringLiteral("Stop listening");
+        ScreenHeader header(fields);
+        header.setSubtitle(c.receiver + words, c.receiver.size());
+        header.resize(c.width, 80);
+        header.show();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const ElidedLabel* status = header.subtitleLabel();
+        const QString shown = status->displayedText();
+        EXPECT_EQ(header.subtitleBelow(), c.below);
+        EXPECT_TRUE(shown.endsWith(words)) << shown.toStdString();
+        EXPECT_EQ(shown != status->text(), c.nameCut) << shown.toStdString();
+        EXPECT_EQ(status->toolTip(), c.nameCut ? status->text().toHtmlEscaped() : QString());
+        const QRect line = status->geometry();
+        EXPECT_FALSE(line.intersects(header.titleLabel()->geometry()));
+        EXPECT_FALSE(line.intersects(header.actionButton()->geometry()));
+        EXPECT_FALSE(line.intersects(header.infoButton()->geometry()));
+    }
+}
+
 TEST_F(Widgets, InfoButtonOpensAndClosesItsPopover) {
     QWidget window;
     auto* info = new InfoButton(QStringLiteral("Scanner"),

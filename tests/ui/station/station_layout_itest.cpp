@@ -12,8 +12,11 @@
 #include "station_scenes.h"
 #include "station_ui_fixture.h"
 #include "ui/design/audit_scan.h"
+#include "ui/design/buttons.h"
 #include "ui/design/design_system.h"
+#include "ui/design/labels.h"
 #include "ui/design/recording_dot.h"
+#include "ui/design/screen_header.h"
 #include "ui/station/add_station_sheet.h"
 #include "ui/station/address_sheet.h"
 #include "ui/station/station_screen.h"
@@ -131,6 +134,56 @@ TEST_F(StationLayoutTest, LongNameWhileListening) {
         [&] { return store->listener() && store->listener()->state().isListening(); }, 15000));
     spin(500);
     expectClean(&screen, QStringLiteral("station-long-name-listening"));
+    store->stopListening();
+}
+
+// The header's status line beside a station named at length: only the receiver's name (the
+// station's choice) may be cut, never the program's own words after it, with the title row full
+// of the long name and, while listening, the wider "Stop listening". Beside the listening panel at
+// 1100 x 720 the line was cut to "RSP1 on the roof · scanning · 2 on ai…".
+TEST_F(StationLayoutTest, StatusLineKeepsItsWordsBesideALongName) {
+    makeStore();
+    const PairedStation paired = pairedFake();
+    store->rename(paired,
+                  QStringLiteral("Roof/East, the mast above the old harbour master's office"));
+    ASSERT_TRUE(waitFor([&] { return store->live().count(paired.id) > 0; }));
+    StationScreen screen(store.get(), paired.id);
+    screen.setAutoFillBackground(true);
+    const QString receiver = QStringLiteral("RSP1 on the roof");
+    for (const bool listening : {false, true}) {
+        if (listening) {
+            screen.toggleListening();
+            ASSERT_TRUE(waitFor(
+                [&] { return store->listener() && store->listener()->state().isListening(); },
+                15000));
+        }
+        for (const QSize& size : kDetailSizes) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2")
+                             .arg(listening ? QStringLiteral("listening") : QStringLiteral("live"))
+                             .arg(size.width())
+                             .toStdString());
+            screen.resize(size);
+            screen.show();
+            spin(150);
+            // A status line changed by the last poll has its layout redone first.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            const ScreenHeader* header = screen.header();
+            const ElidedLabel* status = header->subtitleLabel();
+            ASSERT_TRUE(status->text().startsWith(receiver + QStringLiteral(" · scanning · ")))
+                << status->text().toStdString();
+            const QString words = status->text().mid(receiver.size());
+            const QString shown = status->displayedText();
+            EXPECT_TRUE(shown.endsWith(words)) << shown.toStdString();
+            EXPECT_EQ(status->toolTip().toStdString(),
+                      (shown == status->text() ? QString() : status->text().toHtmlEscaped())
+                          .toStdString());
+            // Clear of the title and the action, within the header.
+            const QRect line = status->geometry();
+            EXPECT_FALSE(line.intersects(header->titleLabel()->geometry()));
+            EXPECT_FALSE(line.intersects(header->actionButton()->geometry()));
+            EXPECT_TRUE(header->rect().contains(line));
+        }
+    }
     store->stopListening();
 }
 

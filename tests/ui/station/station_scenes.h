@@ -86,7 +86,8 @@ inline std::string history(long long now) {
                     + (i % 4 == 0 ? "true" : "false") + R"(,"profile":)" + profile + "}"
                     + (i < 11 ? "," : "]");
     }
-    return R"({"totals":{"channels":12,"transmissions":237,"transmitters":5,"stations":2,)"
+    // The channels' calls add up to the calls logged; the feed holds the latest 30 of them.
+    return R"({"totals":{"channels":12,"transmissions":282,"transmitters":5,"stations":2,)"
            R"("aircraft":0,"scannedSeconds":86400},"feed":)"
            + feed + R"(,"channels":)" + channels + "}";
 }

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The station screen and its listening panel on the real client against the fake station.
+#include <cmath>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,6 +10,7 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include "core/signal/waterfall_buffer.h"
 #include "core/station/remote_listener.h"
 #include "station_ui_fixture.h"
 #include "ui/design/buttons.h"
@@ -304,6 +307,72 @@ TEST_F(StationScreenTest, ForgettingTheListenedStationStopsTheStream) {
     auto* removed = screen.findChild<EmptyState*>();
     ASSERT_NE(removed, nullptr);
     EXPECT_EQ(removed->titleLabel()->text(), QStringLiteral("Station removed"));
+}
+
+// A retune through the station to another band leaves nothing of the old band in the scope's
+// waterfall: the rows drawn before it are cleared in the listener's picture and in the scope,
+// which had already copied them (the broadcast's band used to stand under the new scale until
+// it scrolled out).
+TEST_F(StationScreenTest, ScopeKeepsNoRowsOfTheOldBandAfterARetune) {
+    fakestation::StreamPlan plan;
+    plan.synthOptions.spectraPerSecond = 50;  // rows to fill the scope soon
+    plan.synthOptions.statusPerSecond = 10;   // the new capture is told soon after the retune
+    station.setStreamPlan(plan);
+    makeStore();
+    const PairedStation paired = pairedFake();
+    StationScreen screen(store.get(), paired.id);
+    screen.resize(1100, 900);
+    screen.show();
+    screen.header()->actionButton()->click();
+    RemoteListenPanel* p = panel(screen);
+    ASSERT_NE(p, nullptr);
+    RemoteListener* listener = store->listener();
+    ASSERT_NE(listener, nullptr);
+    RemoteScope* scope = p->scope();
+    auto rowsNow = [&] { return listener->waterfallRowsSince(std::nullopt).mark.rows; };
+    ASSERT_TRUE(waitFor([&] { return rowsNow() >= 240; }, 20000));
+    (void)scope->grab();  // the scope copies the rows of 145.5 MHz
+    const std::uint64_t before = rowsNow();
+
+    store->listen(paired, 156'800'000.0, DemodMode::nfm);
+    ASSERT_EQ(store->listener(), listener);  // the running stream, retuned
+    ASSERT_TRUE(waitFor([&] { return listener->status().freq == 156'800'000.0; }, 10000));
+    const QImage shown = scope->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const auto answer = listener->waterfallRowsSince(std::nullopt);
+    // At most this many of the newest rows can be of the new band; below them, up to the oldest
+    // row drawn, every row was there before the retune.
+    const int fresh = int(answer.mark.rows - before);
+    const int height = answer.image.height();
+    const int drawn = int(std::min<std::uint64_t>(before, std::uint64_t(height)));
+    ASSERT_LT(fresh + 40, drawn);
+
+    int oldPixels = 0;
+    for (int y = fresh; y < drawn; ++y) {
+        const auto* line = reinterpret_cast<const uint32_t*>(answer.image.constScanLine(y));
+        for (int x = 0; x < answer.image.width(); ++x) {
+            oldPixels += line[x] != WaterfallBuffer::kEmptyPixel ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(oldPixels, 0);
+
+    // The same rows in the scope, a few device rows inside their edges and away from the frame
+    // and the listened channel's line: all one colour, the empty waterfall's.
+    const int top = int(std::ceil(std::max(90.0, 0.38 * scope->height()))) + 2;
+    const double perRow = double(scope->height() - top) / height;
+    const int from = top + int(std::ceil((fresh + 4) * perRow)) + 2;
+    const int to = std::min(top + int((drawn - 4) * perRow) - 2, scope->height() - 4);
+    ASSERT_LT(from + 3, to);
+    const int channel = int(std::lround(scope->span().xOf(156'800'000.0)));
+    const QRgb ground = shown.pixel(16, from);
+    int stray = 0;
+    for (int y = from; y <= to; ++y) {
+        for (int x = 16; x < shown.width() - 16; ++x) {
+            if (std::abs(x - channel) > 6 && shown.pixel(x, y) != ground) {
+                ++stray;
+            }
+        }
+    }
+    EXPECT_EQ(stray, 0) << "rows " << from << ".." << to;
 }
 
 TEST_F(StationScreenTest, TuneBoxListensOnTheTypedFrequency) {

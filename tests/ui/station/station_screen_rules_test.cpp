@@ -75,31 +75,40 @@ TEST(StationStatusLine, FollowsReachabilityThenActivity) {
         const char* name;
         StationSnapshot snap;
         QString line;
+        qsizetype nameLength;  // leading characters that are the receiver's name
     } rows[] = {
-        {"not polled",             {std::nullopt, false, &scanning}, QStringLiteral("Connecting…")                   },
-        {"failed",                 {false, false, &scanning},        QStringLiteral("Not reachable at roof.local")     },
+        {"not polled",             {std::nullopt, false, &scanning}, QStringLiteral("Connecting…"),                0},
+        {"failed",                 {false, false, &scanning},        QStringLiteral("Not reachable at roof.local"),  0},
         {"failed while listening",
          {false, true, &scanning},
-         QStringLiteral("RSP on roof · scanning · 2 on air now")                                                     },
-        {"no live yet",            {true, false, nullptr},           QStringLiteral("roof.local")                      },
+         QStringLiteral("RSP on roof · scanning · 2 on air now"),
+         11                                                                                                           },
+        {"no live yet",            {true, false, nullptr},           QStringLiteral("roof.local"),                   0},
         {"scanning",
          {true, false, &scanning},
-         QStringLiteral("RSP on roof · scanning · 2 on air now")                                                     },
+         QStringLiteral("RSP on roof · scanning · 2 on air now"),
+         11                                                                                                           },
         {"scanning unnamed",
          {true, false, &scanningNoName},
-         QStringLiteral("No receiver · scanning · 2 on air now")                                                     },
-        {"remote",                 {true, false, &remote},           QStringLiteral("R · lent to Kitchen, Studio")    },
+         QStringLiteral("No receiver · scanning · 2 on air now"),
+         0                                                                                                            },
+        {"remote",                 {true, false, &remote},           QStringLiteral("R · lent to Kitchen, Studio"), 1},
         {"remote no record",
          {true, false, &remoteNoRecord},
-         QStringLiteral("R · lent to the desktop app")                                                                },
-        {"remote no listeners",    {true, false, &remoteEmpty},      QStringLiteral("R · lent to ")                   },
-        {"fm-names",               {true, false, &names},            QStringLiteral("R")                               },
-        {"no receiver",            {true, false, &noReceiver},       QStringLiteral("No receiver plugged in")          },
-        {"aircraft",               {true, false, &aircraft},         QStringLiteral("No receiver · watching aircraft")},
+         QStringLiteral("R · lent to the desktop app"),
+         1                                                                                                            },
+        {"remote no listeners",    {true, false, &remoteEmpty},      QStringLiteral("R · lent to "),                1},
+        {"fm-names",               {true, false, &names},            QStringLiteral("R"),                            1},
+        {"no receiver",            {true, false, &noReceiver},       QStringLiteral("No receiver plugged in"),       0},
+        {"aircraft",
+         {true, false, &aircraft},
+         QStringLiteral("No receiver · watching aircraft"),
+         0                                                                                                            },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(stationStatusLine(roof(), row.snap), row.line);
+        EXPECT_EQ(stationStatus(roof(), row.snap).nameLength, row.nameLength);
     }
 }
 

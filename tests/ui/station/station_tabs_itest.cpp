@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The Activity, Recordings and Alerts tabs against the fake station.
+#include <map>
+
 #include <QLabel>
 #include <QToolButton>
 #include <QUrlQuery>
@@ -61,8 +63,8 @@ TEST_F(StationTabsTest, StarPostsTheOppositeThenReloads) {
     const PairedStation paired = pairedFake();
     StationActivity activity(store.get(), paired);
     ASSERT_TRUE(waitFor([&] { return activity.history().has_value(); }));
-    ASSERT_EQ(activity.channelRows().size(), 1u);
-    ASSERT_EQ(activity.callRows().size(), 1u);
+    ASSERT_EQ(activity.channelRows().size(), 2u);
+    ASSERT_EQ(activity.callRows().size(), 14u);
     EXPECT_EQ(activity.callRows()[0]->model().detail, QStringLiteral("NFM · 0:13"));
     const size_t historyBefore = requestCount("GET", "/api/history");
 
@@ -74,6 +76,34 @@ TEST_F(StationTabsTest, StarPostsTheOppositeThenReloads) {
     EXPECT_NE(posts[0].body.find("145500000"), std::string::npos) << posts[0].body;
     // The fake keeps no stars: the reloaded log still shows the channel unstarred.
     EXPECT_FALSE(activity.channelRows()[0]->channel().starred);
+}
+
+// The stand-in station's log as the tab shows it: the subtitle counts the rows below it, and the
+// channels' calls add up to the calls logged, each call on a listed channel. (The station used
+// to say "14 logged · 2 channels" over a single call and a single channel.)
+TEST_F(StationTabsTest, LatestCallsListsWhatItsSubtitleCounts) {
+    makeStore();
+    const PairedStation paired = pairedFake();
+    StationActivity activity(store.get(), paired);
+    ASSERT_TRUE(waitFor([&] { return activity.history().has_value(); }));
+    const QString subtitle = QStringLiteral("14 logged · 2 channels");
+    bool shown = false;
+    for (auto* label : activity.findChildren<ElidedLabel*>()) {
+        shown = shown || label->text() == subtitle;
+    }
+    EXPECT_TRUE(shown);
+    ASSERT_EQ(activity.callRows().size(), 14u);
+    ASSERT_EQ(activity.channelRows().size(), 2u);
+    std::map<double, int> callsOn;
+    for (const StationRow* row : activity.callRows()) {
+        ++callsOn[row->model().freq];
+    }
+    for (const ChannelRow* row : activity.channelRows()) {
+        SCOPED_TRACE(row->channel().freq);
+        EXPECT_EQ(callsOn[row->channel().freq], row->channel().count);
+        callsOn.erase(row->channel().freq);
+    }
+    EXPECT_TRUE(callsOn.empty());  // no call on a channel the list leaves out
 }
 
 TEST_F(StationTabsTest, ActivityShowsTheFirstFailureThenTheLog) {
