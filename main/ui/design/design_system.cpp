@@ -74,6 +74,13 @@ void applyAppearance(bool dark) {
     g_applyingPalette = true;
     QApplication::setPalette(makePalette(Theme::current()));
     g_applyingPalette = false;
+    // A widget with a style sheet of its own holds the palette it was polished with, which the
+    // application palette no longer reaches; setting the same sheet again polishes it afresh.
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (!widget->styleSheet().isEmpty()) {
+            widget->setStyleSheet(widget->styleSheet());
+        }
+    }
     // Painted widgets read the theme at paint time; a palette change alone does not reach a
     // widget whose own palette was set, so every widget is asked to repaint.
     for (QWidget* widget : QApplication::allWidgets()) {

@@ -73,8 +73,12 @@ void Popover::open() {
     show();
     raise();
     activateWindow();
-    if (QWidget* first = firstFocusable(m_content)) {
-        first->setFocus(Qt::PopupFocusReason);
+    QWidget* target = m_focusPick ? m_focusPick() : nullptr;
+    if (target == nullptr || !target->isEnabled() || !isAncestorOf(target)) {
+        target = firstFocusable(m_content);
+    }
+    if (target != nullptr) {
+        target->setFocus(Qt::PopupFocusReason);
     }
 }
 

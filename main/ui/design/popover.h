@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <functional>
+
 #include <QFrame>
 #include <QPointer>
 
@@ -27,9 +29,12 @@ public:
     // The side the last open() chose (the other one when the asked side had no room).
     PopoverEdge openedEdge() const { return m_openedEdge; }
 
-    // Sizes the popover to its content, places it by the anchor and shows it. The first widget
-    // of the content that takes the keyboard focus gets it.
+    // Sizes the popover to its content, places it by the anchor and shows it. The widget the
+    // focus pick names gets the keyboard focus (a list's current choice); without one, the
+    // first widget of the content that takes the focus.
     void open();
+    // What open() gives the focus to; asked at each open. May return null.
+    void setFocusPick(std::function<QWidget*()> pick) { m_focusPick = std::move(pick); }
 
     static constexpr int kPadding = 14;
 
@@ -47,4 +52,5 @@ private:
     QWidget* m_content = nullptr;
     PopoverEdge m_edge;
     PopoverEdge m_openedEdge;
+    std::function<QWidget*()> m_focusPick;
 };

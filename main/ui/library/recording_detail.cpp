@@ -258,7 +258,7 @@ void RecordingDetail::build() {
     actionRow->addWidget(flowHost, 1, Qt::AlignTop);
     m_bin = new QToolButton(m_actions);
     m_bin->setAutoRaise(true);
-    m_bin->setIcon(Icons::icon(QStringLiteral("trash"), {themeFor(this).textDim, {}, {}}));
+    paintBinIcon();
     m_bin->setToolTip(QStringLiteral("Move to the Bin"));
     m_bin->setAccessibleName(QStringLiteral("Move to the Bin"));
     m_bin->setFocusPolicy(Qt::StrongFocus);
@@ -506,4 +506,16 @@ bool RecordingDetail::eventFilter(QObject* watched, QEvent* event) {
         saveEdits();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void RecordingDetail::paintBinIcon() {
+    m_bin->setIcon(Icons::icon(QStringLiteral("trash"), {themeFor(this).textDim, {}, {}}));
+}
+
+void RecordingDetail::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The dim text colour differs between the light and the dark theme.
+    if (event->type() == QEvent::PaletteChange && m_bin != nullptr) {
+        paintBinIcon();
+    }
 }

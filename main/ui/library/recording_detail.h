@@ -85,9 +85,12 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void build();
+    // The Bin button's symbol in the current theme's dim text colour.
+    void paintBinIcon();
     void rebuildActions();
     void refresh();
     void refreshPlayback();

@@ -18,6 +18,7 @@
 #include "ui/design/theme.h"
 #include "ui/design/tokens.h"
 #include "ui/design/type_scale.h"
+#include "ui/listen/choice_row.h"
 #include "ui/listen/fine_tune.h"
 #include "ui/listen/listen_text_rules.h"
 #include "ui/listen/mode_picker.h"
@@ -248,7 +249,10 @@ void ListenHero::toggleModePopover() {
     }
     if (m_modePopover == nullptr) {
         m_modePopover = new Popover(m_badge, PopoverEdge::below);
-        m_modePopover->setContent(new ModePicker(m_radio));
+        auto* picker = new ModePicker(m_radio);
+        m_modePopover->setContent(picker);
+        // The keyboard starts on the mode in use, not on the first of the list.
+        m_modePopover->setFocusPick([picker] { return picker->currentChoice(); });
     }
     m_modePopover->open();
 }

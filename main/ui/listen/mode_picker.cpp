@@ -99,6 +99,15 @@ ModePicker::ModePicker(RadioEngine& radio, QWidget* parent) : QWidget(parent), m
     refresh();
 }
 
+ChoiceRow* ModePicker::currentChoice() const {
+    for (ChoiceRow* row : m_rows) {
+        if (row->isSelected()) {
+            return row;
+        }
+    }
+    return nullptr;
+}
+
 void ModePicker::refresh() {
     m_updating = true;
     const DemodMode mode = m_radio.mode();

@@ -16,6 +16,8 @@ class ModePicker : public QWidget {
 
 public:
     explicit ModePicker(RadioEngine& radio, QWidget* parent = nullptr);
+    // The row of the mode in use.
+    ChoiceRow* currentChoice() const;
 
 private:
     void refresh();

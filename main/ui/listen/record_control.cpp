@@ -12,6 +12,7 @@
 #include "ui/design/recording_dot.h"
 #include "ui/design/theme.h"
 #include "ui/design/type_scale.h"
+#include "ui/listen/choice_row.h"
 #include "ui/listen/listen_text_rules.h"
 #include "ui/listen/record_options.h"
 
@@ -80,6 +81,7 @@ void RecordControl::toggleOptions() {
         m_popover = new Popover(m_options, PopoverEdge::above);
         auto* options = new RecordOptions(m_radio);
         m_popover->setContent(options);
+        m_popover->setFocusPick([options] { return options->currentChoice(); });
         connect(options, &RecordOptions::chosen, m_popover, &QWidget::close);
     }
     m_popover->open();

@@ -62,6 +62,15 @@ RecordOptions::RecordOptions(RadioEngine& radio, QWidget* parent)
     refresh();
 }
 
+ChoiceRow* RecordOptions::currentChoice() const {
+    for (ChoiceRow* row : m_modes) {
+        if (row->isSelected()) {
+            return row;
+        }
+    }
+    return nullptr;
+}
+
 void RecordOptions::refresh() {
     m_updating = true;
     const Theme& t = themeFor(this);

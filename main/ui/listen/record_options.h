@@ -15,6 +15,8 @@ public:
     explicit RecordOptions(RadioEngine& radio, QWidget* parent = nullptr);
     ChoiceRow* bandButton() const { return m_band; }
     const std::vector<ChoiceRow*>& modeButtons() const { return m_modes; }
+    // The row of the record mode in use.
+    ChoiceRow* currentChoice() const;
 
 Q_SIGNALS:
     // A choice was made (a mode, or the band recording started or stopped): the panel's work

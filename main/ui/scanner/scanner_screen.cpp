@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QSlider>
 #include <QStackedLayout>
@@ -89,6 +90,20 @@ void ScannerScreen::build() {
     m_body = new Scroll(m_columns, this);
     m_body->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     layout->addWidget(m_body, 1);
+}
+
+void ScannerScreen::paintTrashIcon() {
+    Icons::IconColors colors;
+    colors.normal = themeFor(this).textDim;
+    m_trash->setIcon(Icons::icon(u"trash", colors));
+}
+
+void ScannerScreen::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The dim text colour differs between the light and the dark theme.
+    if (event->type() == QEvent::PaletteChange && m_trash != nullptr) {
+        paintTrashIcon();
+    }
 }
 
 void ScannerScreen::resizeEvent(QResizeEvent* event) {
@@ -189,9 +204,7 @@ QWidget* ScannerScreen::buildActivityCard() {
     titleRow->addWidget(m_carriers);
     m_trash = new QToolButton;
     m_trash->setAutoRaise(true);
-    Icons::IconColors trashColors;
-    trashColors.normal = Theme::current().textDim;
-    m_trash->setIcon(Icons::icon(u"trash", trashColors));
+    paintTrashIcon();
     m_trash->setToolTip(QStringLiteral("Clear the log"));
     m_trash->setAccessibleName(QStringLiteral("Clear the log"));
     connect(m_trash, &QToolButton::clicked, this, [this] { m_radio.clearScanLog(); });

@@ -76,9 +76,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void build();
+    // The clear button's symbol in the current theme's dim text colour.
+    void paintTrashIcon();
     // The cards' least height for the body's width: stacked, one above the other.
     void fitBodyHeight();
     QWidget* buildBandMapCard();

@@ -194,6 +194,10 @@ void SondrelixApp::terminate() {
     }
     m_uploads->stop();
     m_radio->stop();
+    // Stopping ends a recording: its last clip reaches the library through the main thread's
+    // queue, which no event loop empties once quitting has begun. Handed over now, before the
+    // stores are written, so the clip is listed and not left for the next start to recover.
+    QCoreApplication::sendPostedEvents(m_radio.get(), QEvent::MetaCall);
     // Every store with changes it could not save tries once more. A quit from a signal (a
     // logout) cannot ask: what still fails is logged.
     for (const StoreProblems::Report& report : QuitRules::saveBeforeQuit(m_context)) {

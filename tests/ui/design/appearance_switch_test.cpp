@@ -2,6 +2,11 @@
 #include <cstdlib>
 
 #include <QHBoxLayout>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include "scoped_env.h"
@@ -79,6 +84,39 @@ TEST(AppearanceSwitch, EveryComponentRepaintsWithTheOtherTheme) {
     QApplication::processEvents();
     EXPECT_FALSE(Theme::current().isDark);
     EXPECT_TRUE(sameColour(pixelAt(window, inCard), cardLight));
+}
+
+// A widget with a style sheet of its own (a transparent title field, a list on the card's ground)
+// takes the other theme's colours as well: the sheet once kept the palette it was first polished
+// with, so a title stayed white on the light card after a switch back from dark.
+TEST(AppearanceSwitch, WidgetsWithAStyleSheetFollow) {
+    uiTestApp();
+    applyAppearance(false);
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* field = new QLineEdit(QStringLiteral("Band around 145.1 MHz"));
+    field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    auto* notes = new QPlainTextEdit(QStringLiteral("Heard from the harbour"));
+    notes->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+    auto* list = new QListView;
+    list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    column->addWidget(field);
+    column->addWidget(notes);
+    column->addWidget(list);
+    window.resize(300, 300);
+    window.show();
+    QApplication::processEvents();
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "to dark" : "back to light");
+        applyAppearance(dark);
+        QApplication::processEvents();
+        const QPalette app = QApplication::palette();
+        EXPECT_EQ(field->palette().color(QPalette::Text), app.color(QPalette::Text));
+        EXPECT_EQ(notes->palette().color(QPalette::Text), app.color(QPalette::Text));
+        EXPECT_EQ(list->verticalScrollBar()->palette().color(QPalette::Button),
+                  app.color(QPalette::Button));
+    }
+    applyAppearance(false);
 }
 
 // The debug override decides at start and holds against a desktop that says otherwise.

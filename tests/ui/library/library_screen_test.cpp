@@ -3,6 +3,7 @@
 // output: deleting, selection under a filter, leaving the screen, band entries, opening I/Q files.
 #include "ui/library/library_screen.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QListView>
@@ -22,10 +23,12 @@
 #include "library_test_support.h"
 #include "scoped_env.h"
 #include "ui/design/buttons.h"
+#include "ui/design/design_system.h"
 #include "ui/design/floating_note.h"
 #include "ui/design/labels.h"
 #include "ui/design/search_field.h"
 #include "ui/design/segmented_picker.h"
+#include "ui/design/theme.h"
 #include "ui/design/type_scale.h"
 #include "ui/library/iq_open_panel.h"
 #include "ui/library/player.h"
@@ -286,6 +289,45 @@ TEST_F(LibraryScreenTest, MissingFileTurnsPlaybackOffButNotTheBin) {
     EXPECT_FALSE(screen->detail()->playButton()->isEnabled());
     EXPECT_TRUE(screen->detail()->action(QStringLiteral("Bin"))->isEnabled());
     EXPECT_FALSE(screen->detail()->action(QStringLiteral("Export M4A"))->isEnabled());
+}
+
+// Switching between light and dark while a recording is shown: the Bin's symbol takes the other
+// theme's dim colour, as the text beside it does; it once kept the colour it was made with and
+// all but vanished on the light card after a switch back from dark.
+TEST_F(LibraryScreenTest, TheBinFollowsTheAppearance) {
+    const Recording a = addClip(QStringLiteral("a.wav"), QStringLiteral("Alpha"));
+    m_library->setSelection(a.id);
+    auto screen = makeScreen();
+    screen->resize(1100, 720);
+    screen->show();
+    auto* bin = qobject_cast<QAbstractButton*>(screen->detail()->action(QStringLiteral("Bin")));
+    ASSERT_NE(bin, nullptr);
+    // The colour of the symbol's most opaque pixel.
+    const auto symbolColour = [&] {
+        const QImage image = bin->icon().pixmap(QSize(24, 24)).toImage();
+        QColor strongest(Qt::transparent);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.alpha() > strongest.alpha()) {
+                    strongest = c;
+                }
+            }
+        }
+        return strongest;
+    };
+    applyAppearance(false);
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "to dark" : "back to light");
+        applyAppearance(dark);
+        QApplication::processEvents();
+        const QColor want = dark ? Theme::dark().textDim : Theme::light().textDim;
+        const QColor got = symbolColour();
+        ASSERT_GT(got.alpha(), 0);
+        EXPECT_NEAR(got.red(), want.red(), 2);
+        EXPECT_NEAR(got.green(), want.green(), 2);
+        EXPECT_NEAR(got.blue(), want.blue(), 2);
+    }
 }
 
 // A row's ▶ that cannot play says why beside it, where the person clicked, not only in the detail

@@ -283,6 +283,48 @@ TEST_F(ListenScreenTest, RecordOptionsStayInTheWindowAndCloseOnAChoice) {
     engine->stop();
 }
 
+// The mode and record panels open with the keyboard on the choice in use: the focus ring once sat
+// on the first row whatever was chosen, and read as a second selection beside the real one.
+TEST_F(ListenScreenTest, ChoicePanelsOpenOnTheChoiceInUse) {
+    ListenScreen& s = show(QSize(1100, 720));
+    struct ModeRow {
+        const char* name;
+        DemodMode mode;
+        const char* title;
+    };
+    const ModeRow modes[] = {
+        {"wide FM",  DemodMode::wfm, "Wide FM" },
+        {"AM",       DemodMode::am,  "AM"      },
+        {"sideband", DemodMode::usb, "Sideband"},
+    };
+    for (const ModeRow& row : modes) {
+        SCOPED_TRACE(row.name);
+        engine->setMode(row.mode);
+        s.hero()->modeBadge()->click();
+        ASSERT_NE(s.hero()->modePopover(), nullptr);
+        auto* focused = qobject_cast<ChoiceRow*>(s.hero()->modePopover()->focusWidget());
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused->title().toStdString(), row.title);
+        EXPECT_TRUE(focused->isSelected());
+        s.hero()->modePopover()->close();
+    }
+    engine->listen();
+    ASSERT_EQ(engine->activity(), Activity::listening);
+    auto* record = firstChild<RecordControl>(&s);
+    ASSERT_NE(record, nullptr);
+    for (const RecordMode mode : {RecordMode::continuous, RecordMode::transmissions}) {
+        SCOPED_TRACE(rawValue(mode).toStdString());
+        engine->setRecordMode(mode);
+        record->optionsButton()->click();
+        ASSERT_NE(record->popover(), nullptr);
+        auto* focused = qobject_cast<ChoiceRow*>(record->popover()->focusWidget());
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused->title().toStdString(), rawValue(mode).toStdString());
+        record->popover()->close();
+    }
+    engine->stop();
+}
+
 QAction* presetAction(SoundPanel* panel, const QString& title) {
     for (QToolButton* b : panel->findChildren<QToolButton*>()) {
         if (b->text() != QStringLiteral("Presets") || b->menu() == nullptr) {

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include "../design/ui_test_app.h"
@@ -24,6 +25,7 @@
 #include "ui/design/labels.h"
 #include "ui/design/screen_header.h"
 #include "ui/design/scroll.h"
+#include "ui/design/theme.h"
 #include "ui/scanner/scanner_band_map.h"
 #include "ui/scanner/scanner_flow_chips.h"
 #include "ui/scanner/scanner_panorama_row.h"
@@ -93,6 +95,47 @@ TEST_F(ScannerScreenTest, ActionButtonFollowsDevicesAndActivity) {
     EXPECT_EQ(action->title(), QStringLiteral("Pause"));
     EXPECT_EQ(screen->listEmptyState()->textLabel()->text(),
               QStringLiteral("Listening for transmissions\u2026"));
+}
+
+// The clear button's symbol takes the other theme's colour when the desktop switches between
+// light and dark while the screen is up: it once kept the colour it was made with, near white
+// on the light card after a switch back from dark.
+TEST_F(ScannerScreenTest, ClearButtonFollowsTheAppearance) {
+    // The colour of the symbol's most opaque pixel.
+    const auto symbolColour = [&] {
+        const QImage image = screen->trashButton()->icon().pixmap(QSize(24, 24)).toImage();
+        QColor strongest(Qt::transparent);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.alpha() > strongest.alpha()) {
+                    strongest = c;
+                }
+            }
+        }
+        return strongest;
+    };
+    screen->show();
+    struct Row {
+        const char* name;
+        bool dark;
+    };
+    const Row rows[] = {
+        {"to dark",       true },
+        {"back to light", false}
+    };
+    applyAppearance(false);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        applyAppearance(row.dark);
+        QApplication::processEvents();
+        const QColor want = row.dark ? Theme::dark().textDim : Theme::light().textDim;
+        const QColor got = symbolColour();
+        ASSERT_GT(got.alpha(), 0);
+        EXPECT_NEAR(got.red(), want.red(), 2);
+        EXPECT_NEAR(got.green(), want.green(), 2);
+        EXPECT_NEAR(got.blue(), want.blue(), 2);
+    }
 }
 
 TEST_F(ScannerScreenTest, ChipWritesTheSetBeforeChangedAndTheEngineKeepsIt) {

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -6,7 +7,9 @@
 #include <thread>
 
 #include <QAction>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -22,6 +25,8 @@
 
 #include "core/common/atomic_file.h"
 #include "core/engine/engine_capture.h"
+#include "core/library/library.h"
+#include "core/library/library_file.h"
 #include "core/library/recording.h"
 #include "core/platform/app_paths.h"
 #include "core/platform/preference_store.h"
@@ -532,6 +537,45 @@ TEST_F(ShellWindow, QuitStopsAndSaves) {
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->frequency, 123'450'000);
     EXPECT_EQ(radio().activity(), Activity::idle);
+}
+
+// Quitting while an audio recording runs ends it; the clip it was writing is listed in the
+// library the quit writes, not left as a bare file for the next start to take for a crash's.
+TEST_F(ShellWindowKeys, QuitWhileRecordingListsTheLastClip) {
+    const auto listed = [](const std::vector<Recording>& items, const QString& name) {
+        return std::any_of(items.begin(), items.end(),
+                           [&](const Recording& r) { return r.fileName == name; });
+    };
+    radio().setRecordMode(RecordMode::continuous);
+    radio().listen();
+    ASSERT_TRUE(listening());
+    radio().toggleAudioRecording();
+    ASSERT_TRUE(radio().recordingAudio());
+    // Half a second of sound in the clip.
+    const QDir folder(AppPaths::recordings());
+    QString clip;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            for (const QFileInfo& file :
+                 folder.entryInfoList({QStringLiteral("*.wav")}, QDir::Files)) {
+                if (file.size() > 44 + 48'000
+                    && !listed(app->context().library->items(), file.fileName())) {
+                    clip = file.fileName();
+                    return true;
+                }
+            }
+            return false;
+        },
+        20'000));
+
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+    EXPECT_FALSE(radio().recordingAudio());
+    EXPECT_TRUE(listed(app->context().library->items(), clip));
+    app->context().library->flush();
+    const std::optional<QByteArray> stored = readWholeFile(LibraryFile::defaultPath());
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(listed(LibraryFile::decode(*stored).items, clip));
 }
 
 TEST_F(ShellWindow, SecondLaunchRaisesTheFirstWindow) {
