@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include <QLocale>
+#include <QRegularExpression>
 
 #include "core/common/number_text.h"
 
@@ -84,6 +85,24 @@ QString formatDuration(double seconds) {
            + twoDigits(rest);
 }
 
+namespace {
+
+// "HH:mm:ss" → "HH:mm": the seconds and the separator before them.
+QString withoutSeconds(QString format) {
+    static const QRegularExpression seconds(QStringLiteral("[:.]s{1,2}"));
+    return format.remove(seconds);
+}
+
+}  // namespace
+
+QString formatShortTime(const QTime& time, const QLocale& locale) {
+    return locale.toString(time, withoutSeconds(locale.timeFormat(QLocale::ShortFormat)));
+}
+
+QString formatShortDateTime(const QDateTime& when, const QLocale& locale) {
+    return locale.toString(when, withoutSeconds(locale.dateTimeFormat(QLocale::ShortFormat)));
+}
+
 QString relativeTime(const QDateTime& date, const QDateTime& now) {
     const double interval = static_cast<double>(date.msecsTo(now)) / 1000.0;
     const int64_t n = static_cast<int64_t>(std::trunc(interval));
@@ -102,5 +121,5 @@ QString relativeTime(const QDateTime& date, const QDateTime& now) {
     const QLocale locale;
     const QDateTime local = date.toLocalTime();
     return locale.toString(local.date(), QStringLiteral("MMM d, yyyy")) + QStringLiteral(", ")
-           + locale.toString(local.time(), QLocale::ShortFormat);
+           + formatShortTime(local.time(), locale);
 }

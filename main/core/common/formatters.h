@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 
 // The short texts every screen, banner, notification and file title shows for frequencies,
@@ -31,6 +32,12 @@ QString formatBW(double hz);
 // A clock reading of the nearest whole second (halves away from zero): "1:05", "25:01:01".
 // Hours never wrap into days. A duration that is not finite or does not fit reads "--:--".
 QString formatDuration(double seconds);
+
+// The locale's short time ("19:16", "7:16 PM") and short date and time. Qt's C locale, the one
+// of a session without LANG, writes seconds in its short form; they are left out, as every other
+// locale leaves them out.
+QString formatShortTime(const QTime& time, const QLocale& locale = QLocale());
+QString formatShortDateTime(const QDateTime& when, const QLocale& locale = QLocale());
 
 // "just now", "12 s ago", "5 min ago", "3 h ago"; from a day on, the date and time in the
 // user's locale. A date in the future is "just now".

@@ -38,8 +38,7 @@ QString calibrationText(const std::optional<Calibration>& last) {
     const QLocale locale;
     const QDateTime local = last->date.toLocalTime();
     const QString when = locale.toString(local.date(), QStringLiteral("MMM d, yyyy"))
-                         + QStringLiteral(", ")
-                         + locale.toString(local.time(), QLocale::ShortFormat);
+                         + QStringLiteral(", ") + formatShortTime(local.time(), locale);
     return intro + QStringLiteral(" Last measured ") + ppm + QStringLiteral(" ppm on ")
            + formatMHz(last->frequency, 3) + QStringLiteral(", ") + when + QLatin1Char('.');
 }

@@ -18,8 +18,7 @@ const QString kDot = QStringLiteral(" \u00B7 ");
 }  // namespace
 
 QString subtitle(const Recording& recording, const QLocale& locale) {
-    const QString time =
-        locale.toString(recording.started.toLocalTime().time(), QLocale::ShortFormat);
+    const QString time = formatShortTime(recording.started.toLocalTime().time(), locale);
     switch (recording.trigger) {
         case Recording::Trigger::transmission:
             return time + kDot + QStringLiteral("transmission") + kDot
@@ -115,7 +114,7 @@ QString detailCaption(const Recording& recording, const QLocale& locale) {
     const QDateTime local = recording.started.toLocalTime();
     // The abbreviated date ("16 Dec 2026") and the standard time.
     const QString date = locale.toString(local.date(), QStringLiteral("d MMM yyyy"));
-    const QString time = locale.toString(local.time(), QLocale::ShortFormat);
+    const QString time = formatShortTime(local.time(), locale);
     return date + QStringLiteral(" at ") + time + kDot + formatMHz(recording.frequency, 4) + kDot
            + recording.mode.friendlyName();
 }

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "core/common/formatters.h"
 #include "core/engine/radio_engine.h"
 #include "core/library/iq_format.h"
 #include "core/platform/app_paths.h"
@@ -48,9 +49,8 @@ SnapshotCard::SnapshotCard(RadioEngine& radio, const QDateTime& when, QWidget* p
                            designFont(14), TextRole::Dim, this),
                       0, Qt::AlignBaseline);
     header->addStretch(1);
-    header->addWidget(
-        text(QLocale().toString(when, QLocale::ShortFormat), designFont(14), TextRole::Dim, this),
-        0, Qt::AlignBaseline);
+    header->addWidget(text(formatShortDateTime(when), designFont(14), TextRole::Dim, this), 0,
+                      Qt::AlignBaseline);
     column->addLayout(header);
 
     auto* spectrum = new SpectrumView(radio, true, this);

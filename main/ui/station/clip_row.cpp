@@ -82,8 +82,7 @@ void ClipRow::setModel(const Model& model) {
         // The same abbreviated date and short time as relativeTime() gives older dates.
         const QLocale locale;
         m_date->setText(locale.toString(when.date(), QStringLiteral("MMM d, yyyy"))
-                        + QStringLiteral(", ")
-                        + locale.toString(when.time(), QLocale::ShortFormat));
+                        + QStringLiteral(", ") + formatShortTime(when.time(), locale));
     } else {
         m_date->clear();
     }

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/common/formatters.h"
 #include "core/scanner/week_hour.h"
 #include "ui/activity/activity_paint.h"
 #include "ui/activity/activity_rules.h"
@@ -185,8 +186,7 @@ TransmitterDetail::TransmitterDetail(const Transmitter& t, std::vector<Transmitt
     footer->addWidget(
         new ElidedLabel(QStringLiteral("First heard ")
                             + locale.toString(first.date(), QStringLiteral("MMM d, yyyy"))
-                            + QStringLiteral(", ")
-                            + locale.toString(first.time(), QLocale::ShortFormat)
+                            + QStringLiteral(", ") + formatShortTime(first.time(), locale)
                             + QStringLiteral(" · last ") + m_ago,
                         TypeScale::caption(), TextRole::Faint, this),
         1);

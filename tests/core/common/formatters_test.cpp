@@ -163,6 +163,33 @@ TEST(Formatters, RelativeTime) {
         longForm.contains(QString::number(now.addSecs(-86'400).toLocalTime().date().year())));
 }
 
+// A time the user reads is hours and minutes in every locale; the C locale's short form has
+// seconds ("19:16:59"), which used to show on every list under a session without LANG.
+TEST(Formatters, ShortTimeHasNoSeconds) {
+    const QTime time(19, 16, 59);
+    const QDateTime when(QDate(2026, 12, 12), time);
+    struct Row {
+        const char* name;
+        QLocale locale;
+        const char* time;
+    };
+    const Row rows[] = {
+        {"c",                       QLocale::c(),            "19:16"  },
+        { "us", QLocale(QLocale::English,  QLocale::UnitedStates), "7:16 PM"},
+        { "uk", QLocale(QLocale::English, QLocale::UnitedKingdom),   "19:16"},
+        { "de",  QLocale(QLocale::German,       QLocale::Germany),   "19:16"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(formatShortTime(time, row.locale).toStdString(), row.time);
+        const QString both = formatShortDateTime(when, row.locale);
+        EXPECT_TRUE(both.endsWith(QString::fromUtf8(row.time))) << both.toStdString();
+        EXPECT_FALSE(both.contains(QStringLiteral("59"))) << both.toStdString();
+    }
+    const QDateTime now = when.addDays(3);
+    EXPECT_FALSE(relativeTime(when, now).contains(QStringLiteral(":59")));
+}
+
 TEST(Formatters, IgnoreTheNumericLocale) {
     // A QCoreApplication switches the C library to the user's locale; "," must not appear.
     int argc = 1;
