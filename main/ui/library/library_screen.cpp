@@ -264,6 +264,7 @@ void LibraryScreen::build() {
     split->layout()->addWidget(detailCard);
     m_body = new Scroll(split, this);
     m_body->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    m_body->installEventFilter(this);
     layout->addWidget(m_body, 1);
 }
 
@@ -312,11 +313,6 @@ void LibraryScreen::placeColumns() {
         detailShown() ? kDetailOpening
                       : m_detailPages->widget(0)->minimumHeight() + 2 * int(Card::kDefaultPadding);
     m_listCard->setFixedHeight(std::max(kStackedListMin, page - int(Space::m) - under));
-}
-
-void LibraryScreen::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    placeColumns();
 }
 
 void LibraryScreen::rebuild() {
@@ -479,6 +475,10 @@ QMessageBox* LibraryScreen::confirmDelete(const Recording& recording) {
 }
 
 bool LibraryScreen::eventFilter(QObject* watched, QEvent* event) {
+    // The body's size decides the columns' form and heights, whatever resized it.
+    if (watched == m_body && event->type() == QEvent::Resize) {
+        placeColumns();
+    }
     // While the list has the focus its keys move the selection, ahead of the window's shortcuts.
     if (watched == m_list && event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);
