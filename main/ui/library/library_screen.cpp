@@ -221,7 +221,6 @@ void LibraryScreen::build() {
                 }
             });
     m_listPages->addWidget(m_list);
-    m_list->setFocus();
     m_listEmpty =
         new EmptyState(QStringLiteral("waveform.badge.plus"), QString(), QString(), m_listPages);
     m_listPages->addWidget(m_listEmpty);
@@ -266,6 +265,8 @@ void LibraryScreen::build() {
     m_body->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     m_body->installEventFilter(this);
     layout->addWidget(m_body, 1);
+    // Once the list has its place in the screen: focus given to a widget outside it is lost.
+    m_list->setFocus();
 }
 
 void LibraryScreen::placeColumns() {

@@ -3,6 +3,7 @@
 // output: deleting, selection under a filter, leaving the screen, band entries, opening I/Q files.
 #include "ui/library/library_screen.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QListView>
@@ -481,6 +482,22 @@ TEST_F(LibraryScreenTest, AStackedScreenScrollsAsOneWithTheDetailWhole) {
     area->verticalScrollBar()->setValue(0);
     EXPECT_TRUE(waitUntil([&] { return inView(area, choose); }));
     EXPECT_GE(list->height(), 3 * list->sizeHintForRow(1));
+}
+
+// The screen opens with the keyboard in the list, so the arrows go through the recordings, in
+// both forms of the screen.
+TEST_F(LibraryScreenTest, TheListHasTheKeyboardWhenTheScreenOpens) {
+    addClip(QStringLiteral("a.wav"), QStringLiteral("Alpha"));
+    for (const QSize size : {QSize(880, 600), QSize(640, 480)}) {
+        SCOPED_TRACE(size.width());
+        auto screen = makeScreen();
+        screen->resize(size);
+        screen->show();
+        screen->activateWindow();
+        QApplication::setActiveWindow(screen.get());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), screen->listView());
+    }
 }
 
 // At 1100 x 720 the list stands beside the detail and a row shows every title the engine gives a
