@@ -2,6 +2,7 @@
 #include "ui/library/library_screen.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QListView>
@@ -47,12 +48,11 @@ constexpr int kRowPictures = 400;
 constexpr QSize kDetailPixels(480, 150);
 constexpr int kDetailPictures = 8;
 
-// The list's share of the height when it stands above the detail (windows too narrow for the
-// two side by side). While nothing is chosen the list takes the most; once a recording is, its
-// detail does: at 58 % it was about 140 points tall in the smallest window, its title, date and
-// the top of its picture; at 42 % the picture shows and the list still shows two rows.
-constexpr double kListShareChoosing = 0.58;
-constexpr double kListShareReading = 0.42;
+// Stacked, the list is as tall as the body less what the detail shows under it in the first
+// view: its title and date when a recording is chosen (the rest is a scroll away), the whole
+// "Choose a recording" otherwise. Never under two rows and a day's label.
+constexpr int kDetailOpening = 96;
+constexpr int kStackedListMin = 150;
 
 }  // namespace
 
@@ -179,10 +179,11 @@ void LibraryScreen::build() {
     auditFrame(header, QStringLiteral("fit"), QStringLiteral("header-library"));
     layout->addWidget(header);
 
-    auto* split = new QWidget(this);
-    m_columns = new SplitColumns(kListMinWidth, 300, 420, Space::m, kListShareChoosing, split);
+    auto* split = new QWidget;
+    m_columns = new SplitColumns(kListMinWidth, 300, 420, Space::m, 0.58, split);
 
     auto* listCard = new Card(Space::s, true, split);
+    m_listCard = listCard;
     m_listPages = new QStackedWidget(listCard);
     m_listPages->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_model = new RecordingListModel(m_services.library, this);
@@ -220,7 +221,6 @@ void LibraryScreen::build() {
                 }
             });
     m_listPages->addWidget(m_list);
-    m_list->setFocus();
     m_listEmpty =
         new EmptyState(QStringLiteral("waveform.badge.plus"), QString(), QString(), m_listPages);
     m_listPages->addWidget(m_listEmpty);
@@ -233,9 +233,10 @@ void LibraryScreen::build() {
     auto* choose = new EmptyState(
         QStringLiteral("hand.point.left"), QStringLiteral("Choose a recording"),
         QStringLiteral("Play it, see its spectrum, add notes, or export it."), m_detailPages);
-    // Stacked under the list in the smallest window, the detail card is shorter than an empty
-    // state's usual 160 points; its symbol and two lines of text (about 100) still fit, centred.
-    choose->setMinimumHeight(0);
+    // Stacked under the list in the smallest window, the detail card is as tall as its symbol and
+    // two lines of text, not an empty state's usual 160 points (a minimum of 0 would mean none
+    // was set, and the usual one would hold).
+    choose->setMinimumHeight(choose->sizeHint().height());
     m_detailPages->addWidget(choose);
     RecordingDetail::Services detailServices;
     detailServices.library = m_services.library;
@@ -254,9 +255,65 @@ void LibraryScreen::build() {
     });
     m_detailScroll = new Scroll(m_detail, m_detailPages);
     m_detailPages->addWidget(m_detailScroll);
+    m_detailWhole = new QWidget(m_detailPages);
+    auto* whole = new QVBoxLayout(m_detailWhole);
+    whole->setContentsMargins(0, 0, 0, 0);
+    m_detailPages->addWidget(m_detailWhole);
     detailCard->setContent(m_detailPages);
     split->layout()->addWidget(detailCard);
-    layout->addWidget(split, 1);
+    m_body = new Scroll(split, this);
+    m_body->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    m_body->installEventFilter(this);
+    layout->addWidget(m_body, 1);
+    // Once the list has its place in the screen: focus given to a widget outside it is lost.
+    m_list->setFocus();
+}
+
+void LibraryScreen::placeColumns() {
+    const int width = m_body->width() > 0 ? m_body->width() : this->width() - 2 * int(Space::m);
+    const bool stacked = !splitIsSideBySide(m_columns->spec(), width);
+    QScrollArea* paneArea = m_detailScroll->scrollArea();
+    if (stacked != m_stacked && paneArea != nullptr) {
+        const bool shown = detailShown();
+        if (stacked) {
+            paneArea->takeWidget();
+            m_detailWhole->layout()->addWidget(m_detail);
+        } else {
+            m_detailWhole->layout()->removeWidget(m_detail);
+            paneArea->setWidget(m_detail);
+            m_detail->setAutoFillBackground(false);
+        }
+        m_stacked = stacked;
+        if (shown) {
+            m_detailPages->setCurrentWidget(m_stacked ? m_detailWhole : m_detailScroll);
+        }
+    }
+    // The detail's page measures it even while another page shows: stacked, a hidden detail
+    // leaves "Choose a recording" its own height.
+    if (const bool visible = !m_stacked || detailShown(); visible == m_detail->isHidden()) {
+        m_detail->setVisible(visible);
+        for (QWidget* w = m_detailWhole; w != nullptr && w != this; w = w->parentWidget()) {
+            w->updateGeometry();
+        }
+    }
+    m_columns->setSplitsHeight(!m_stacked);
+    QWidget* columns = m_columns->parentWidget();
+    if (QScrollArea* body = m_body->scrollArea()) {
+        // Side by side the body is the columns' frame: they fill it and never scroll it.
+        body->setVerticalScrollBarPolicy(m_stacked ? Qt::ScrollBarAsNeeded
+                                                   : Qt::ScrollBarAlwaysOff);
+        columns->setMaximumHeight(m_stacked ? QWIDGETSIZE_MAX : std::max(0, m_body->height()));
+    }
+    if (!m_stacked) {
+        m_listCard->setMinimumHeight(0);
+        m_listCard->setMaximumHeight(QWIDGETSIZE_MAX);
+        return;
+    }
+    const int page = m_body->height();
+    const int under =
+        detailShown() ? kDetailOpening
+                      : m_detailPages->widget(0)->minimumHeight() + 2 * int(Card::kDefaultPadding);
+    m_listCard->setFixedHeight(std::max(kStackedListMin, page - int(Space::m) - under));
 }
 
 void LibraryScreen::rebuild() {
@@ -302,17 +359,28 @@ void LibraryScreen::refreshDetail() {
                                                               : nullptr;
     if (selected == nullptr) {
         m_detailPages->setCurrentIndex(0);
-        m_columns->setStackedLeadingShare(kListShareChoosing);
+        placeColumns();
         return;
     }
-    m_columns->setStackedLeadingShare(kListShareReading);
-    const bool another =
-        m_detailPages->currentIndex() != 1 || m_detail->recording().id != selected->id;
+    const bool another = !detailShown() || m_detail->recording().id != selected->id;
     m_detail->setRecording(*selected);
-    m_detailPages->setCurrentIndex(1);
+    m_detailPages->setCurrentWidget(m_stacked ? m_detailWhole : m_detailScroll);
+    placeColumns();
+    if (!another) {
+        return;
+    }
     // Another recording's detail starts at its title, not where the last one was scrolled to.
-    if (another && m_detailScroll->scrollArea() != nullptr) {
+    if (!m_stacked && m_detailScroll->scrollArea() != nullptr) {
         m_detailScroll->scrollArea()->verticalScrollBar()->setValue(0);
+    }
+    // Stacked, a body scrolled past the detail's top comes back to it.
+    if (QScrollArea* body = m_body->scrollArea(); m_stacked && body != nullptr) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const int top = m_detailPages->mapTo(body->widget(), QPoint(0, 0)).y();
+        const int margin = int(Card::kDefaultPadding) + int(Space::s);
+        if (body->verticalScrollBar()->value() > top - margin) {
+            body->verticalScrollBar()->setValue(std::max(0, top - margin));
+        }
     }
 }
 
@@ -371,7 +439,7 @@ QString LibraryScreen::listEmptyTitle() const {
 }
 
 bool LibraryScreen::detailShown() const {
-    return m_detailPages->currentIndex() == 1;
+    return m_detailPages->currentIndex() != 0;
 }
 
 void LibraryScreen::setQuery(const QString& query) {
@@ -408,6 +476,10 @@ QMessageBox* LibraryScreen::confirmDelete(const Recording& recording) {
 }
 
 bool LibraryScreen::eventFilter(QObject* watched, QEvent* event) {
+    // The body's size decides the columns' form and heights, whatever resized it.
+    if (watched == m_body && event->type() == QEvent::Resize) {
+        placeColumns();
+    }
     // While the list has the focus its keys move the selection, ahead of the window's shortcuts.
     if (watched == m_list && event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);

@@ -23,6 +23,7 @@ class QStackedWidget;
 class RadioEngine;
 class RecordingDetail;
 class RecordingListModel;
+class Card;
 class Scroll;
 class SplitColumns;
 class SearchField;
@@ -77,6 +78,10 @@ public:
     // What the list shows instead of rows (empty while rows show), and the detail's placeholder.
     QString listEmptyTitle() const;
     bool detailShown() const;
+    // The screen's one scroll under the header: the list and, when they stack, the detail whole.
+    Scroll* body() const { return m_body; }
+    // Whether the detail stands under the list (a screen too narrow for the two side by side).
+    bool stacked() const { return m_stacked; }
 
     void setQuery(const QString& query);
     void setFilter(LibraryRules::Filter filter);
@@ -89,6 +94,9 @@ protected:
 
 private:
     void build();
+    // Side by side the list and the detail each fill their column and scroll in it; stacked, the
+    // detail shows whole under a list of a set height and the body scrolls.
+    void placeColumns();
     void rebuild();
     void refreshDetail();
     void syncSelection();
@@ -118,5 +126,9 @@ private:
     QStackedWidget* m_detailPages = nullptr;
     RecordingDetail* m_detail = nullptr;
     Scroll* m_detailScroll = nullptr;
+    QWidget* m_detailWhole = nullptr;  // holds the detail, unscrolled, while stacked
+    Card* m_listCard = nullptr;
+    Scroll* m_body = nullptr;
+    bool m_stacked = false;
     SplitColumns* m_columns = nullptr;
 };

@@ -313,6 +313,7 @@ void Sidebar::refreshTexts() {
     const Activity activity = radio ? radio->activity() : Activity::idle;
     for (const auto& [kind, row] : m_screenRows) {
         QString text;
+        QString compact;
         switch (kind) {
             case Kind::home:
                 text = m_context.activityLog
@@ -322,8 +323,10 @@ void Sidebar::refreshTexts() {
                 break;
             case Kind::listen:
                 if (radio) {
-                    text = SidebarText::listen(activity, radio->frequency(), radio->mode(),
-                                               !radio->audioFailure().has_value());
+                    const bool sound = !radio->audioFailure().has_value();
+                    text = SidebarText::listen(activity, radio->frequency(), radio->mode(), sound);
+                    compact = SidebarText::listen(activity, radio->frequency(), radio->mode(),
+                                                  sound, SidebarText::Form::compact);
                 }
                 break;
             case Kind::scanner:
@@ -356,7 +359,7 @@ void Sidebar::refreshTexts() {
             case Kind::station:
                 break;
         }
-        row->setSubtitle(text);
+        row->setSubtitle(text, compact);
         row->setHighlighted(m_screen == Screen::of(kind));
         row->setLive(sidebarRowLive(kind, activity));
     }

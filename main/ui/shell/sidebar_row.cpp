@@ -5,6 +5,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QTextLayout>
 
 #include "ui/design/audit_text.h"
@@ -60,9 +61,10 @@ void SidebarRow::setTitleMayElide(bool on) {
     update();
 }
 
-void SidebarRow::setSubtitle(const QString& subtitle) {
-    if (subtitle != m_subtitle) {
+void SidebarRow::setSubtitle(const QString& subtitle, const QString& compact) {
+    if (subtitle != m_subtitle || compact != m_compact) {
         m_subtitle = subtitle;
+        m_compact = compact;
         setAccessibleDescription(subtitle);
         updateGeometry();
         update();
@@ -106,6 +108,10 @@ void SidebarRow::placeLiveDot() {
 void SidebarRow::resizeEvent(QResizeEvent* event) {
     DesignButton::resizeEvent(event);
     placeLiveDot();
+    if (event->size().width() != event->oldSize().width()
+        && heightForWidth(event->size().width()) != heightForWidth(event->oldSize().width())) {
+        updateGeometry();  // the lowest height follows the width
+    }
 }
 
 void SidebarRow::setOffline(bool on) {
@@ -135,6 +141,9 @@ QStringList SidebarRow::subtitleLines(int width) const {
     const double room = std::max(0.0, textRight(width) - textLeft());
     if (metrics.horizontalAdvance(m_subtitle) <= room) {
         return {m_subtitle};
+    }
+    if (!m_compact.isEmpty() && metrics.horizontalAdvance(m_compact) <= room) {
+        return {m_compact};
     }
     QTextLayout layout(m_subtitle, TypeScale::caption());
     QTextOption option;
@@ -166,7 +175,10 @@ int SidebarRow::heightForWidth(int width) const {
 }
 
 QSize SidebarRow::minimumSizeHint() const {
-    return QSize(120, heightForWidth(120));
+    // The height at the width the row has, asked again whenever that width changes. Measured at
+    // a fixed narrow width, every status would take two lines and a sidebar whose rows fit would
+    // still scroll; at none, a row whose subtitle wraps could be squeezed to one line.
+    return QSize(120, heightForWidth(width() > 0 ? width() : 200));
 }
 
 QPainterPath SidebarRow::shape() const {

@@ -5,9 +5,10 @@
 
 class LiveDot;
 
-// One row of the sidebar: symbol, title, subtitle and, while live, the live mark. The subtitle
-// takes a second line when one cannot hold it at the row's width (the row grows for it), and
-// only what two lines cannot hold is cut. The row draws its own highlight (a soft rounded fill)
+// One row of the sidebar: symbol, title, subtitle and, while live, the live mark. A status line
+// stays on one line: where its full form does not fit the row shows its compact form. A subtitle
+// with no form that fits takes a second line (the row grows for it), and only what two lines
+// cannot hold is cut. The row draws its own highlight (a soft rounded fill)
 // instead of using a list selection, so that highlighting follows the window's screen alone.
 class SidebarRow : public DesignButton {
     Q_OBJECT
@@ -17,13 +18,15 @@ public:
 
     void setSymbol(const QString& symbol);
     void setTitle(const QString& title);
-    void setSubtitle(const QString& subtitle);
+    // `compact`, when given, is the same status said in fewer letters.
+    void setSubtitle(const QString& subtitle, const QString& compact = QString());
     void setHighlighted(bool on);
     void setLive(bool on);
     void setOffline(bool on);
 
     QString title() const { return m_title; }
     QString subtitle() const { return m_subtitle; }
+    QString compactSubtitle() const { return m_compact; }
     bool highlighted() const { return m_highlighted; }
     bool live() const { return m_live; }
     bool offline() const { return m_offline; }
@@ -33,7 +36,7 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QPainterPath shape() const override;
-    // The subtitle as drawn at a row width: one line, or two.
+    // The subtitle as drawn at a row width: one line (the full form or the compact one), or two.
     QStringList subtitleLines(int width) const;
 
 protected:
@@ -53,6 +56,7 @@ private:
     QString m_symbol;
     QString m_title;
     QString m_subtitle;
+    QString m_compact;
     bool m_highlighted = false;
     bool m_live = false;
     bool m_offline = false;

@@ -22,8 +22,9 @@ QString counted(std::size_t n, const QString& one, const QString& many) {
 
 namespace SidebarText {
 
-QString frequency(double hz, DemodMode mode) {
-    return formatMHz(hz, mode == DemodMode::wfm ? 1 : 4);
+QString frequency(double hz, DemodMode mode, Form form) {
+    const int decimals = mode == DemodMode::wfm ? 1 : 4;
+    return form == Form::full ? formatMHz(hz, decimals) : formatMHzNumber(hz, decimals);
 }
 
 QString nearYou(const std::map<double, ChannelActivity>& channels, std::size_t stations) {
@@ -36,15 +37,16 @@ QString nearYou(const std::map<double, ChannelActivity>& channels, std::size_t s
                         + QStringLiteral(" to listen to");
 }
 
-QString listen(Activity activity, double frequencyHz, DemodMode mode, bool sound) {
+QString listen(Activity activity, double frequencyHz, DemodMode mode, bool sound, Form form) {
     const QString noSound = kDot + QStringLiteral("no sound");
     if (activity == Activity::listening) {
-        return frequency(frequencyHz, mode) + (sound ? kDot + QStringLiteral("playing") : noSound);
+        return frequency(frequencyHz, mode, form)
+               + (sound ? kDot + QStringLiteral("playing") : noSound);
     }
     if (activity == Activity::replaying) {
         return QStringLiteral("Playing a recording") + (sound ? QString() : noSound);
     }
-    return frequency(frequencyHz, mode) + kDot + mode.friendlyName();
+    return frequency(frequencyHz, mode, form) + kDot + mode.friendlyName();
 }
 
 QString scanner(Activity activity, const std::vector<ActiveSignal>& found) {
@@ -110,9 +112,9 @@ QString bookmarkSymbol(double frequencyHz) {
 }
 
 QString station(const std::optional<StationListening>& listening, std::optional<bool> reachable,
-                const StationLive* live) {
+                const StationLive* live, Form form) {
     if (listening) {
-        return frequency(listening->frequency, listening->mode) + kDot
+        return frequency(listening->frequency, listening->mode, form) + kDot
                + (listening->sound ? QStringLiteral("listening") : QStringLiteral("no sound"));
     }
     if (reachable == true && live) {

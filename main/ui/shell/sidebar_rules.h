@@ -20,13 +20,19 @@
 // "·" is U+00B7.
 namespace SidebarText {
 
-// The tuned frequency as the sidebar shows it: 1 decimal in wide FM, 4 otherwise.
-QString frequency(double hz, DemodMode mode);
+// How long a status line may be. A row shows the full form where it fits on one line and the
+// compact one (the frequency without its unit) where it does not.
+enum class Form { full, compact };
+
+// The tuned frequency as the sidebar shows it: 1 decimal in wide FM, 4 otherwise (the digits a
+// channel needs beyond those), with " MHz" in the full form.
+QString frequency(double hz, DemodMode mode, Form form = Form::full);
 
 // "Near you": channels heard more than once plus named broadcast stations.
 QString nearYou(const std::map<double, ChannelActivity>& channels, std::size_t stations);
 // While listening or replaying without sound (`sound` false) the row says so instead of playing.
-QString listen(Activity activity, double frequencyHz, DemodMode mode, bool sound = true);
+QString listen(Activity activity, double frequencyHz, DemodMode mode, bool sound = true,
+               Form form = Form::full);
 // Counts the confirmed signals that are not interference.
 QString scanner(Activity activity, const std::vector<ActiveSignal>& found);
 QString aircraft(Activity activity, std::size_t aircraftCount);
@@ -50,7 +56,7 @@ struct StationListening {
 // while it answers; "Offline" after a failed poll; "Connecting…" before the first answer.
 // `reachable` is none until the station was polled; `live` is its last live answer, if any.
 QString station(const std::optional<StationListening>& listening, std::optional<bool> reachable,
-                const StationLive* live);
+                const StationLive* live, Form form = Form::full);
 // "Add a station": how many unpaired stations the local network shows.
 QString addStation(std::size_t unpaired);
 // The station row's context-menu item that removes it, and the confirmation's title and text.

@@ -187,8 +187,10 @@ void SidebarStations::refreshTexts() {
                                  ? QStringLiteral("Keyring locked")
                                  : QStringLiteral("Not paired"));
         } else {
-            row->setSubtitle(SidebarText::station(
-                heard, reachable, live == m_store->live().end() ? nullptr : &live->second));
+            const StationLive* known = live == m_store->live().end() ? nullptr : &live->second;
+            row->setSubtitle(
+                SidebarText::station(heard, reachable, known),
+                SidebarText::station(heard, reachable, known, SidebarText::Form::compact));
         }
         row->setHighlighted(m_screen == Screen::station(station.id));
         row->setLive(listening);

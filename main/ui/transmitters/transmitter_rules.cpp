@@ -222,13 +222,9 @@ std::optional<FingerprintMark> fingerprintMark(const Transmitter& t, const Finge
     return mark;
 }
 
-double transmitterStackedShare(double height, double listNeed) {
-    const double share = kTransmitterColumns.stackedLeadingShare;
-    const double both = height - kTransmitterColumns.spacing;
-    if (!(both > 0) || !std::isfinite(listNeed)) {
-        return share;
-    }
-    return std::clamp(listNeed / both, share, 0.55);
+double transmitterStackedListHeight(double bodyHeight, double listNeed, double detailOpening) {
+    const double room = bodyHeight - kTransmitterColumns.spacing - detailOpening;
+    return std::isfinite(room) ? std::max(listNeed, room) : listNeed;
 }
 
 namespace {

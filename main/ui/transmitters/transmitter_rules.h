@@ -22,9 +22,10 @@
 // The list column and the detail: side by side from 656 pt.
 inline const SplitColumnsSpec kTransmitterColumns{340, 300, 9999, Space::m, 0.4};
 
-// Stacked, the list takes 0.4 of the height; in a short window, where that holds fewer than three
-// rows, it takes enough for three (`listNeed`) as long as the detail, which scrolls, keeps 0.45.
-double transmitterStackedShare(double height, double listNeed);
+// Stacked, the detail stands whole under the list and the screen's body scrolls: the list is as
+// tall as the body less the spacing and what the detail shows of itself in the first view
+// (`detailOpening`: its name and what it is), and never less than three rows (`listNeed`).
+double transmitterStackedListHeight(double bodyHeight, double listNeed, double detailOpening);
 
 // "fixed station", "handheld or vehicle", "still learning" or "steady-ish".
 QString kindText(const Transmitter& t);

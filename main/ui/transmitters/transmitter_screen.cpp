@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "ui/transmitters/transmitter_screen.h"
 
+#include <cmath>
+
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QListView>
 #include <QMouseEvent>
@@ -86,13 +89,13 @@ TransmittersScreen::TransmittersScreen(const AppContext& context, QWidget* paren
     emptyCard->setContent(m_empty);
     m_content->addWidget(emptyCard);
 
-    auto* columns = new QWidget(m_content);
+    auto* columns = new QWidget;
     m_columns = columns;
-    columns->installEventFilter(this);
     auto* split = new SplitColumns(kTransmitterColumns.leadingMin, kTransmitterColumns.trailingMin,
                                    kTransmitterColumns.trailingIdeal, kTransmitterColumns.spacing,
                                    kTransmitterColumns.stackedLeadingShare, columns);
     auto* listCard = new Card(Space::s, true, columns);
+    m_listCard = listCard;
     m_model = new TransmitterListModel(this);
     m_delegate = new TransmitterRowDelegate(m_model, m_clock, this);
     m_view = new QListView(listCard);
@@ -124,13 +127,20 @@ TransmittersScreen::TransmittersScreen(const AppContext& context, QWidget* paren
     holderLayout->setContentsMargins(0, 0, 0, 0);
     // The pane scrolls inside the whole card: left at its own size hint, the scroll box would be
     // a strip a few lines high at the top of an empty card.
-    m_detailScroll = new Scroll(m_detailHolder, detailCard);
+    m_detailBox = new QWidget(detailCard);
+    m_detailBox->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    auto* boxLayout = new QVBoxLayout(m_detailBox);
+    boxLayout->setContentsMargins(0, 0, 0, 0);
+    m_detailScroll = new Scroll(m_detailHolder, m_detailBox);
     m_detailScroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    detailCard->setContent(m_detailScroll);
+    boxLayout->addWidget(m_detailScroll);
+    detailCard->setContent(m_detailBox);
     split->addWidget(listCard);
     split->addWidget(detailCard);
     m_split = split;
-    m_content->addWidget(columns);
+    m_body = new Scroll(columns, m_content);
+    m_body->installEventFilter(this);
+    m_content->addWidget(m_body);
     layout->addWidget(m_content, 1);
 
     m_refresh = new ActivityRefresh([this] { refresh(); }, this);
@@ -140,13 +150,9 @@ TransmittersScreen::TransmittersScreen(const AppContext& context, QWidget* paren
 }
 
 bool TransmittersScreen::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_columns && event->type() == QEvent::Resize) {
-        // Before the columns are laid out at the new size: stacked in a short window the list
-        // keeps room for three rows.
-        const double listNeed =
-            2 * Space::s
-            + 3 * (TransmitterRowDelegate::kRowHeight + TransmitterRowDelegate::kRowGap);
-        m_split->setStackedLeadingShare(transmitterStackedShare(m_columns->height(), listNeed));
+    // The body's size decides the columns' form and heights, whatever resized it.
+    if (watched == m_body && event->type() == QEvent::Resize) {
+        placeColumns();
     }
     if (watched == m_oneOffsLabel && event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
@@ -154,6 +160,44 @@ bool TransmittersScreen::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TransmittersScreen::placeColumns() {
+    QScrollArea* body = m_body->scrollArea();
+    QScrollArea* pane = m_detailScroll->scrollArea();
+    const bool stacked = !splitIsSideBySide(m_split->spec(), m_body->width());
+    if (stacked != m_stacked && body != nullptr && pane != nullptr) {
+        if (stacked) {
+            pane->takeWidget();
+            m_detailBox->layout()->addWidget(m_detailHolder);
+            m_detailScroll->hide();
+        } else {
+            m_detailBox->layout()->removeWidget(m_detailHolder);
+            pane->setWidget(m_detailHolder);
+            m_detailHolder->setAutoFillBackground(false);
+            m_detailScroll->show();
+        }
+        m_detailHolder->show();
+        m_stacked = stacked;
+    }
+    m_split->setSplitsHeight(!m_stacked);
+    if (body != nullptr) {
+        // Side by side the body is the columns' frame: they fill it and never scroll it.
+        body->setVerticalScrollBarPolicy(m_stacked ? Qt::ScrollBarAsNeeded
+                                                   : Qt::ScrollBarAlwaysOff);
+        m_columns->setMaximumHeight(m_stacked ? QWIDGETSIZE_MAX : std::max(0, m_body->height()));
+    }
+    if (!m_stacked) {
+        m_listCard->setMinimumHeight(0);
+        m_listCard->setMaximumHeight(QWIDGETSIZE_MAX);
+        return;
+    }
+    // Three rows at least; the pane's name and what it is show under the list.
+    const double listNeed =
+        2 * Space::s + 3 * (TransmitterRowDelegate::kRowHeight + TransmitterRowDelegate::kRowGap);
+    constexpr double kDetailOpening = 96;
+    m_listCard->setFixedHeight(
+        int(std::ceil(transmitterStackedListHeight(m_body->height(), listNeed, kDetailOpening))));
 }
 
 QList<Chip*> TransmittersScreen::chips() const {
@@ -276,8 +320,17 @@ void TransmittersScreen::showDetail(const std::optional<QUuid>& id) {
     }
     m_detail = new TransmitterDetail(*t, std::move(siblings), m_clock, m_zone, m_detailHolder);
     m_detailHolder->layout()->addWidget(m_detail);
-    if (!sameTransmitter && m_detailScroll->scrollArea() != nullptr) {
+    if (!sameTransmitter && !m_stacked && m_detailScroll->scrollArea() != nullptr) {
         m_detailScroll->scrollArea()->verticalScrollBar()->setValue(0);
+    }
+    // Stacked, a body scrolled past the pane's top comes back to it.
+    if (QScrollArea* body = m_body->scrollArea(); !sameTransmitter && m_stacked && body) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const int top = m_detailBox->mapTo(body->widget(), QPoint(0, 0)).y();
+        const int margin = int(Card::kDefaultPadding) + int(Space::s);
+        if (body->verticalScrollBar()->value() > top - margin) {
+            body->verticalScrollBar()->setValue(std::max(0, top - margin));
+        }
     }
     const QUuid tid = t->id;
     const double channel = t->channel;

@@ -14,6 +14,7 @@
 #include "ui/shell/app_context.h"
 
 class ActivityRefresh;
+class Card;
 class Chip;
 class DockSwitch;
 class EmptyState;
@@ -55,6 +56,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Side by side the list and the pane each fill their column and scroll in it; stacked, the
+    // pane shows whole under a list of a set height and the body scrolls.
+    void placeColumns();
     void rebuildChips();
     void showDetail(const std::optional<QUuid>& id);
 
@@ -80,6 +84,10 @@ private:
     TransmitterRowDelegate* m_delegate;
     QWidget* m_detailHolder;
     Scroll* m_detailScroll;
+    QWidget* m_detailBox;  // the detail card's content: the pane's scroll, or the pane whole
+    Card* m_listCard;
+    Scroll* m_body;  // under the header: scrolls only while the columns stack
+    bool m_stacked = false;
     TransmitterDetail* m_detail = nullptr;
     ActivityRefresh* m_refresh;
 };

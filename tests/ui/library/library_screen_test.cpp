@@ -4,6 +4,7 @@
 #include "ui/library/library_screen.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QListView>
@@ -24,6 +25,7 @@
 #include "scoped_env.h"
 #include "ui/design/buttons.h"
 #include "ui/design/design_system.h"
+#include "ui/design/empty_state.h"
 #include "ui/design/floating_note.h"
 #include "ui/design/labels.h"
 #include "ui/design/search_field.h"
@@ -420,41 +422,62 @@ TEST_F(LibraryScreenTest, ExportResultIsBroughtIntoView) {
     EXPECT_TRUE(waitUntil(shown));
 }
 
+// The scroll area nearest around a widget: the detail pane's own beside the list, the screen's
+// when the two stack.
+QScrollArea* scrollAround(QWidget* w) {
+    for (QWidget* up = w->parentWidget(); up != nullptr; up = up->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(up)) {
+            return area;
+        }
+    }
+    return nullptr;
+}
+
+bool inView(QScrollArea* area, QWidget* w) {
+    const QRect r(w->mapTo(area->viewport(), QPoint(0, 0)), w->size());
+    return area->viewport()->rect().contains(r);
+}
+
 // Another recording's detail starts at its title: the pane kept the last one's scroll position,
-// so in a short pane the new title was out of sight.
+// so in a short pane the new title was out of sight. Beside the list (1100 x 720) and under it,
+// where the screen scrolls (860 x 600).
 TEST_F(LibraryScreenTest, AnotherRecordingsDetailStartsAtItsTop) {
     const Recording a = addClip(QStringLiteral("a.wav"), QStringLiteral("Alpha"));
     const Recording b = addClip(QStringLiteral("b.wav"), QStringLiteral("Bravo"));
-    m_library->setSelection(a.id);
-    auto screen = makeScreen();
-    // Its share of the smallest window, 860 x 600.
-    screen->resize(640, 480);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    QCoreApplication::processEvents();
-    auto* area = qobject_cast<QScrollArea*>(screen->detail()->parentWidget()->parentWidget());
-    ASSERT_NE(area, nullptr);
-    QScrollBar* bar = area->verticalScrollBar();
-    ASSERT_GT(bar->maximum(), 0) << "the pane must be cut off to show this";
-    bar->setValue(bar->maximum());
+    for (const QSize size : {QSize(880, 600), QSize(640, 480)}) {
+        SCOPED_TRACE(size.width());
+        m_library->setSelection(a.id);
+        auto screen = makeScreen();
+        screen->resize(size);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        QScrollArea* area = scrollAround(screen->detail());
+        ASSERT_NE(area, nullptr);
+        QScrollBar* bar = area->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0) << "the pane must be cut off to show this";
+        bar->setValue(bar->maximum());
+        ASSERT_FALSE(inView(area, screen->detail()->titleField()));
 
-    // The same recording changing (a note, a star) keeps the place.
-    Recording starred = a;
-    starred.starred = true;
-    m_library->update(starred);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(bar->value(), bar->maximum());
+        // The same recording changing (a note, a star) keeps the place.
+        Recording starred = a;
+        starred.starred = true;
+        m_library->update(starred);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bar->value(), bar->maximum());
 
-    screen->listView()->setCurrentIndex(screen->model()->index(screen->model()->rowOf(b.id)));
-    QCoreApplication::processEvents();
-    ASSERT_EQ(screen->detail()->recording().id, b.id);
-    EXPECT_EQ(bar->value(), 0);
+        screen->listView()->setCurrentIndex(screen->model()->index(screen->model()->rowOf(b.id)));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(screen->detail()->recording().id, b.id);
+        EXPECT_TRUE(inView(area, screen->detail()->titleField()));
+        m_library->update(a);
+    }
 }
 
-// In the smallest window the list stands above the detail; a chosen recording's detail gets the
-// larger part (it was about 140 points tall: its title and date and hardly any of its picture),
-// and the list still shows two rows.
-TEST_F(LibraryScreenTest, AChosenRecordingGetsTheLargerPartOfAStackedScreen) {
-    for (int i = 0; i < 6; ++i) {
+// In the smallest window the list stands above the detail, and the two were boxes of about 150
+// points, each with a scroll bar: the detail showed its title and the top of its picture. Now
+// the screen scrolls as one: the list shows several rows and the detail is whole under it.
+TEST_F(LibraryScreenTest, AStackedScreenScrollsAsOneWithTheDetailWhole) {
+    for (int i = 0; i < 12; ++i) {
         addClip(QStringLiteral("c%1.wav").arg(i), QStringLiteral("Clip %1").arg(i));
     }
     auto screen = makeScreen();
@@ -464,18 +487,59 @@ TEST_F(LibraryScreenTest, AChosenRecordingGetsTheLargerPartOfAStackedScreen) {
         QCoreApplication::processEvents();
     };
     settle();
-    QWidget* list = screen->listView();
-    auto* area = qobject_cast<QScrollArea*>(screen->detail()->parentWidget()->parentWidget());
-    ASSERT_NE(area, nullptr);
-    QWidget* detail = area->parentWidget()->parentWidget();  // the detail card's pages
-    ASSERT_GT(detail->mapTo(screen.get(), QPoint(0, 0)).y(),
-              list->mapTo(screen.get(), QPoint(0, 0)).y())
-        << "stacked";
+    QListView* list = screen->listView();
+    RecordingDetail* detail = screen->detail();
     screen->listView()->setCurrentIndex(screen->model()->index(1));
     settle();
     ASSERT_TRUE(screen->detailShown());
+    ASSERT_GT(detail->mapTo(screen.get(), QPoint(0, 0)).y(),
+              list->mapTo(screen.get(), QPoint(0, 0)).y())
+        << "stacked";
+
+    QScrollArea* area = scrollAround(detail);
+    ASSERT_NE(area, nullptr);
+    EXPECT_TRUE(area->widget()->isAncestorOf(list)) << "one scroll for the list and the detail";
+    EXPECT_GE(detail->height(), detail->heightForWidth(detail->width()));
+    EXPECT_GE(detail->height(), detail->minimumSizeHint().height());
     EXPECT_GT(detail->height(), list->height());
-    EXPECT_GE(list->height(), 2 * screen->listView()->sizeHintForRow(1));
+    EXPECT_GE(list->height(), 3 * list->sizeHintForRow(1));
+    // The detail's title shows under the list before any scrolling; its end, and nothing of it
+    // cut, at the end of the screen's scroll.
+    EXPECT_TRUE(inView(area, detail->titleField()));
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    const QRect shown(detail->mapTo(area->viewport(), QPoint(0, 0)), detail->size());
+    EXPECT_LE(shown.bottom(), area->viewport()->rect().bottom());
+
+    // With nothing chosen "Choose a recording" shows whole under the list, unscrolled.
+    m_library->setSelection(std::nullopt);
+    settle();
+    ASSERT_FALSE(screen->detailShown());
+    EmptyState* choose = nullptr;
+    for (EmptyState* state : screen->findChildren<EmptyState*>()) {
+        if (state->titleLabel()->text() == QStringLiteral("Choose a recording")) {
+            choose = state;
+        }
+    }
+    ASSERT_NE(choose, nullptr);
+    area->verticalScrollBar()->setValue(0);
+    EXPECT_TRUE(waitUntil([&] { return inView(area, choose); }));
+    EXPECT_GE(list->height(), 3 * list->sizeHintForRow(1));
+}
+
+// The screen opens with the keyboard in the list, so the arrows go through the recordings, in
+// both forms of the screen.
+TEST_F(LibraryScreenTest, TheListHasTheKeyboardWhenTheScreenOpens) {
+    addClip(QStringLiteral("a.wav"), QStringLiteral("Alpha"));
+    for (const QSize size : {QSize(880, 600), QSize(640, 480)}) {
+        SCOPED_TRACE(size.width());
+        auto screen = makeScreen();
+        screen->resize(size);
+        screen->show();
+        screen->activateWindow();
+        QApplication::setActiveWindow(screen.get());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), screen->listView());
+    }
 }
 
 // At 1100 x 720 the list stands beside the detail and a row shows every title the engine gives a

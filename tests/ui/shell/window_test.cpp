@@ -17,6 +17,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -43,6 +45,7 @@
 #include "ui/design/recording_dot.h"
 #include "ui/design/screen_header.h"
 #include "ui/design/tokens.h"
+#include "ui/design/type_scale.h"
 #include "ui/listen/listen_dock.h"
 #include "ui/listen/listen_hero.h"
 #include "ui/listen/listen_screen.h"
@@ -55,6 +58,7 @@
 #include "ui/shell/now_playing_bar.h"
 #include "ui/shell/sidebar.h"
 #include "ui/shell/sidebar_row.h"
+#include "ui/shell/sidebar_rules.h"
 #include "ui/shell/sidebar_stations.h"
 #include "ui/shell/single_instance.h"
 #include "ui/shell/updater.h"
@@ -997,18 +1001,111 @@ TEST(ShellSidebar, SubtitlesAreWholeAtTheUsualWidth) {
     Sidebar* sidebar = window->sidebar();
     sidebar->setBandsShown(true);
     sidebar->refreshNow();
-    QApplication::processEvents();
+    // The new rows find their width and then their height, over a few turns of the event loop.
+    spinUntil([&] {
+        const auto rows = sidebar->rows();
+        return std::all_of(rows.begin(), rows.end(), [](SidebarRow* row) {
+            return row->height() >= row->heightForWidth(row->width());
+        });
+    });
     ASSERT_LE(sidebar->width(), Sidebar::kIdealWidth);
     int wrapped = 0;
     for (SidebarRow* row : sidebar->rows()) {
         SCOPED_TRACE(row->subtitle().toStdString());
         const QStringList lines = row->subtitleLines(row->width());
-        EXPECT_EQ(lines.join(QLatin1Char(' ')).simplified(), row->subtitle().simplified());
+        const QString drawn = lines.join(QLatin1Char(' ')).simplified();
+        EXPECT_TRUE(drawn == row->subtitle().simplified()
+                    || (lines.size() == 1 && drawn == row->compactSubtitle()))
+            << drawn.toStdString();
         EXPECT_GE(row->height(), row->heightForWidth(row->width()));
         wrapped += lines.size() > 1 ? 1 : 0;
     }
-    EXPECT_GT(wrapped, 0);  // "156.8000 MHz · Sideband (lower)", the longer band subtitles
+    EXPECT_GT(wrapped, 0);  // the longer band subtitles
     sidebar->setBandsShown(false);
+    delete window.data();
+}
+
+// A status line stays on one line in the smallest window, while the row is live too: its full
+// form where that fits, else the same status without the unit, never cut.
+TEST(ShellSidebar, StatusLinesKeepToOneLineInTheSmallestWindow) {
+    std::unique_ptr<SondrelixApp> app = makeShellApp();
+    app->radio().setMode(DemodMode::nfm);
+    app->radio().setFrequency(446'006'250.0);
+    QPointer<MainWindow> window = app->openWindow(Screen::of(Screen::Kind::home));
+    window->resize(MainWindow::kMinWidth, MainWindow::kMinHeight);
+    window->show();
+    Sidebar* sidebar = window->sidebar();
+    sidebar->refreshNow();
+    QApplication::processEvents();
+    SidebarRow* listen = sidebar->screenRow(Screen::Kind::listen);
+    // Idle: the row as the sidebar fills it from the engine.
+    EXPECT_EQ(listen->subtitle(), QStringLiteral("446.00625 MHz \u00B7 Voice FM"));
+    EXPECT_EQ(listen->subtitleLines(listen->width()).size(), 1);
+
+    using SidebarText::Form;
+    const SidebarText::StationListening heard{124.225e6, DemodMode::am, false};
+    const struct {
+        const char* name;
+        QString full;
+        QString compact;
+    } cases[] = {
+        {"listening without sound",
+         SidebarText::listen(Activity::listening, 124.225e6,      DemodMode::am, false),
+         SidebarText::listen(Activity::listening,                                                      124.225e6,                             DemodMode::am,                 false, Form::compact)},
+        {"listening on a five-decimal channel",
+         SidebarText::listen(Activity::listening,                       446'006'250.0, DemodMode::nfm,                                false),
+         SidebarText::listen(Activity::listening, 446'006'250.0, DemodMode::nfm,                                                                                                                            false,
+         Form::compact)},
+        {"through a station without sound",           SidebarText::station(heard,                  true,                                          nullptr),
+         SidebarText::station(heard,                             true,     nullptr,                     Form::compact)},
+    };
+    listen->setLive(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        listen->setSubtitle(c.full, c.compact);
+        const QStringList lines = listen->subtitleLines(listen->width());
+        ASSERT_EQ(lines.size(), 1) << lines.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(lines.front() == c.full || lines.front() == c.compact)
+            << lines.front().toStdString();
+        EXPECT_TRUE(c.compact.endsWith(c.full.section(QStringLiteral(" MHz"), 1)))
+            << c.compact.toStdString();
+    }
+    EXPECT_EQ(
+        SidebarText::listen(Activity::listening, 124.225e6, DemodMode::am, false, Form::compact),
+        QStringLiteral("124.2250 \u00B7 no sound"));
+    delete window.data();
+}
+
+// Every row of the sidebar is in view without scrolling wherever they fit: in the smallest
+// window and in the usual one, with a paired station.
+TEST(ShellSidebar, FitsTheWindowWithoutAScrollBar) {
+    qputenv("SONDRELIX_DEBUG_STATION", "127.0.0.1:9");
+    std::unique_ptr<SondrelixApp> app = makeShellApp();
+    qunsetenv("SONDRELIX_DEBUG_STATION");
+    app->context().bookmarks->setItems({});
+    QPointer<MainWindow> window = app->openWindow(Screen::of(Screen::Kind::home));
+    Sidebar* sidebar = window->sidebar();
+    auto* scroll = sidebar->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    const QSize sizes[] = {
+        {MainWindow::kMinWidth, MainWindow::kMinHeight},
+        {1100,                  720                   }
+    };
+    for (const QSize& size : sizes) {
+        SCOPED_TRACE(size.width());
+        window->resize(size);
+        window->show();
+        sidebar->refreshNow();
+        sidebar->stations()->refreshNow();
+        QApplication::processEvents();
+        EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+        for (SidebarRow* row : sidebar->rows()) {
+            SCOPED_TRACE(row->title().toStdString());
+            const QRect inView(row->mapTo(scroll->viewport(), QPoint(0, 0)), row->size());
+            EXPECT_TRUE(scroll->viewport()->rect().contains(inView));
+        }
+    }
     delete window.data();
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ui/transmitters/transmitter_rules.h"
 
+#include <limits>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -265,23 +267,23 @@ TEST(TransmitterColumns, SideBySideFrom656) {
     EXPECT_DOUBLE_EQ(splitSideBySideWidths(kTransmitterColumns, 656).leading, 340);
 }
 
-// Stacked, the list keeps 0.4 of the height unless that holds fewer than three rows (166 pt
-// here); then it takes what three rows need, up to 0.55.
+// Stacked, the list takes the body's height less the detail's opening (96 pt here) and the
+// spacing, and never less than three rows (166 pt here).
 TEST(TransmitterColumns, StackedListKeepsThreeRows) {
     const struct {
         const char* name;
-        double height;
-        double share;
+        double body;
+        double list;
     } kRows[] = {
-        {"tall: the usual share",       1016, 0.4 },
-        {"three rows at 0.4",           431,  0.4 },
-        {"short: room for three rows",  348,  0.5 },
-        {"shorter still: at most 0.55", 200,  0.55},
-        {"no height: the usual share",  0,    0.4 },
+        {"tall: all but the opening", 1016,                                     904},
+        {"the smallest window",       342,                                      230},
+        {"short: three rows",         240,                                      166},
+        {"no height: three rows",     0,                                        166},
+        {"no number: three rows",     std::numeric_limits<double>::quiet_NaN(), 166},
     };
     for (const auto& row : kRows) {
         SCOPED_TRACE(row.name);
-        EXPECT_NEAR(transmitterStackedShare(row.height, 166), row.share, 1e-9);
+        EXPECT_DOUBLE_EQ(transmitterStackedListHeight(row.body, 166, 96), row.list);
     }
 }
 

@@ -50,8 +50,10 @@ protected:
     AppContext ctx;
 };
 
-// The detail pane scrolls inside its whole card, side by side with the list and stacked under
-// it; it was once a strip a few lines high at the top of an empty card.
+// Side by side with the list the detail pane scrolls inside its whole card; it was once a strip
+// a few lines high at the top of an empty card. Stacked under the list (the smallest window) it
+// shows whole and the screen scrolls as one; it was a box of about 150 points with a scroll bar
+// of its own under a list of three rows with another.
 TEST_F(TransmittersLayout, DetailPaneTakesItsWholeCard) {
     const struct {
         const char* name;
@@ -77,6 +79,15 @@ TEST_F(TransmittersLayout, DetailPaneTakesItsWholeCard) {
         ASSERT_NE(scroll, nullptr);
         ASSERT_NE(card, nullptr);
         EXPECT_GT(card->height(), 150);
+        if (scroll->isAncestorOf(screen.view())) {
+            // Stacked: one scroll for the list and the pane, the pane whole.
+            EXPECT_LT(card->mapTo(&screen, QPoint(0, 0)).y(),
+                      screen.view()->mapTo(&screen, QPoint(0, screen.view()->height())).y() + 40);
+            EXPECT_GE(detail->height(), detail->sizeHint().height());
+            EXPECT_GE(card->height(), detail->sizeHint().height() + 2 * Card::kDefaultPadding - 1);
+            continue;
+        }
+        EXPECT_NE(row.size, QSize(624, 480)) << "the smallest window scrolls as one";
         EXPECT_GE(scroll->height(), card->height() - 2 * Card::kDefaultPadding - 1);
         EXPECT_GE(scroll->scrollArea()->viewport()->height(),
                   std::min(detail->sizeHint().height(), scroll->height()));
@@ -187,27 +198,37 @@ TEST_F(TransmittersLayout, LongNameShowsItsStart) {
 }
 
 // Another transmitter gets a pane shown from its top, whatever the previous one was scrolled to;
-// the same transmitter's pane keeps its place while it stays.
+// the same transmitter's pane keeps its place while it stays. Beside the list the pane scrolls;
+// stacked under it (the smallest window) the screen does.
 TEST_F(TransmittersLayout, AnotherTransmitterStartsAtTheTop) {
     const auto list = transmitterList(fx->log->transmitters(), false, std::nullopt);
     ASSERT_GE(list.size(), 2u);
-    TransmittersScreen screen(ctx, nullptr, clock, QTimeZone::utc());
-    screen.resize(624, 480);
-    screen.show();
-    screen.select(list[0]->id);
-    QApplication::processEvents();
-    ASSERT_NE(screen.detail(), nullptr);
-    QScrollBar* bar = ancestorOf<Scroll>(screen.detail())->scrollArea()->verticalScrollBar();
-    ASSERT_GT(bar->maximum(), 0);
-    bar->setValue(bar->maximum());
-    screen.select(list[0]->id);
-    QApplication::processEvents();
-    EXPECT_EQ(bar->value(), bar->maximum());
-    screen.select(list[1]->id);
-    QApplication::processEvents();
-    ASSERT_NE(screen.detail(), nullptr);
-    EXPECT_EQ(screen.detail()->transmitterId(), list[1]->id);
-    EXPECT_EQ(bar->value(), 0);
+    for (const QSize size : {QSize(864, 400), QSize(624, 480)}) {
+        SCOPED_TRACE(size.width());
+        TransmittersScreen screen(ctx, nullptr, clock, QTimeZone::utc());
+        screen.resize(size);
+        screen.show();
+        screen.select(list[0]->id);
+        QApplication::processEvents();
+        ASSERT_NE(screen.detail(), nullptr);
+        QScrollArea* area = ancestorOf<Scroll>(screen.detail())->scrollArea();
+        QScrollBar* bar = area->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0);
+        const auto topInView = [&] {
+            const QPoint top = screen.detail()->mapTo(area->viewport(), QPoint(0, 0));
+            return top.y() >= 0 && top.y() < area->viewport()->height() / 2;
+        };
+        bar->setValue(bar->maximum());
+        ASSERT_FALSE(topInView());
+        screen.select(list[0]->id);
+        QApplication::processEvents();
+        EXPECT_EQ(bar->value(), bar->maximum());
+        screen.select(list[1]->id);
+        QApplication::processEvents();
+        ASSERT_NE(screen.detail(), nullptr);
+        EXPECT_EQ(screen.detail()->transmitterId(), list[1]->id);
+        EXPECT_TRUE(topInView());
+    }
 }
 
 // A row is marked on the air only while the scan runs: after a stop nothing is heard, and nothing
