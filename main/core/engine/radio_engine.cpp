@@ -303,6 +303,8 @@ bool RadioEngine::startStream(msi_device_t* handle) {
         return false;
     }
     td_ring_reset(m_ring.get());
+    clearRunStats();
+    Q_EMIT statsChanged();
     int result = msi_start_rx(handle, td_ring_rx_callback, m_ring.get());
     if (result == MSI_OK) {
         return true;
@@ -318,6 +320,15 @@ void RadioEngine::closeDevice() {
         msi_close(m_dev);
         m_dev = nullptr;
     }
+    clearRunStats();
+}
+
+void RadioEngine::clearRunStats() {
+    // The counters belong to one stream: no later run (a replay included) shows what it lost.
+    // Whoever reads them learns of the change with the activity's.
+    m_stats = msi_stats_t{};
+    m_driverStats = msi_stats_t{};
+    m_lostBeforeRestarts = 0;
 }
 
 void RadioEngine::startMonitor() {
@@ -516,6 +527,12 @@ void RadioEngine::poll() {
     }
     msi_stats_t stats{};
     msi_get_stats(m_dev, &stats);
+    if (stats.samples_lost < m_driverStats.samples_lost
+        || stats.gap_events < m_driverStats.gap_events) {
+        m_lostBeforeRestarts += m_driverStats.samples_lost;
+    }
+    m_driverStats = stats;
+    stats.samples_lost += m_lostBeforeRestarts;
     m_stats = stats;
     Q_EMIT statsChanged();
     if (m_activity == Activity::listening && m_autoGain) {

@@ -93,6 +93,8 @@ public:
     quint64 waterfallRevision() const { return m_waterfallRevision; }
     float signalDB() const { return m_signalDB; }
     float noiseFloor() const { return m_floorEstimate.floorDb; }
+    // The receiver's counters of the current run, as of the last poll; zero from the run's start.
+    // samples_lost counts the whole run, also what was lost before the stream restarted.
     msi_stats_t stats() const { return m_stats; }
     const std::vector<double>& spurs() const { return m_spurs; }
     bool recordingIQ() const { return m_recordingIQ; }
@@ -312,6 +314,7 @@ private:
     // saying why) when there is no memory for it.
     bool ensureRing();
     void closeDevice();
+    void clearRunStats();
     void startMonitor();
     void stopMonitor();
     void poll();
@@ -363,6 +366,10 @@ private:
     // The published noise floor is its floorDb.
     noise_floor::Estimate m_floorEstimate;
     msi_stats_t m_stats{};
+    // The driver's block counters begin again at every restart of the stream: what they had
+    // counted before, and their figures at the last poll, which show a restart by falling.
+    uint64_t m_lostBeforeRestarts = 0;
+    msi_stats_t m_driverStats{};
     std::vector<double> m_spurs;
     bool m_recordingIQ = false;
     bool m_recordingAudio = false;

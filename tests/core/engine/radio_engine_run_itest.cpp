@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 // What belongs to one run of an activity and must not leak into the next or be overridden from
-// outside: the clock calibration's pilot measurement and the aircraft watch's fixed gain.
+// outside: the clock calibration's pilot measurement, the aircraft watch's fixed gain and the
+// count of samples lost.
 #include <functional>
 
 #include <gtest/gtest.h>
 
 #include "core/engine/dsp_worker.h"
 #include "core/engine/radio_engine.h"
+#include "core/platform/app_paths.h"
 #include "msi_emulator.h"
 #include "radio_engine_fixture.h"
 
@@ -107,5 +109,73 @@ TEST_F(RadioEngineRun, SampleRingIsMadeByTheFirstRunThatStreams) {
         engine->stop();
         EXPECT_TRUE(engine->hasSampleRing());
         engine.reset();
+    }
+}
+
+namespace {
+
+// Runs the main thread's tasks and polls the engine until `done` holds.
+bool pollUntil(RadioEngine& engine, const std::function<bool()>& done) {
+    return waitUntil([&] {
+        RadioEngineTestAccess(engine).pollNow();
+        return done();
+    });
+}
+
+}  // namespace
+
+// The bar's "samples dropped" is the run's own: it grows across a restart of the stream (whose
+// driver counters begin again from 0), and neither the next run of any kind nor a replay starts
+// with what an earlier run lost.
+TEST_F(RadioEngineRun, LostSamplesAreCountedForTheWholeRunAndOnlyForIt) {
+    struct Row {
+        const char* name;
+        std::function<void(RadioEngine&)> start;
+        Activity running;
+    };
+    const Row rows[] = {
+        {"listen",   [](RadioEngine& e) { e.listen(); },        Activity::listening},
+        {"scan",     [](RadioEngine& e) { e.startScan(); },     Activity::scanning },
+        {"aircraft", [](RadioEngine& e) { e.startAircraft(); }, Activity::tracking },
+    };
+    const QString replay =
+        writeSigmf(AppPaths::support(), QStringLiteral("lost"), 2'400'000.0, 145'000'000.0, 0.2);
+    const int id = addReceiver();
+    makeEngine();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.start(*engine);
+        ASSERT_EQ(engine->activity(), row.running);
+        msi_device_t* device = internals().device();
+        ASSERT_NE(device, nullptr);
+        // Blocks go missing once the stream is in step (a jump while it starts only delays that).
+        ASSERT_TRUE(pollUntil(*engine, [&] { return engine->stats().samples > 0; }));
+        msiemu::skipBlocks(id, 10);
+        ASSERT_TRUE(pollUntil(*engine, [&] { return engine->stats().samples_lost > 0; }));
+        const uint64_t before = engine->stats().samples_lost;
+
+        // The receiver stops sending until the driver restarts the stream.
+        ASSERT_EQ(msi_set_watchdog(device, 300, 50), MSI_OK);
+        msiemu::stall(id, true);
+        ASSERT_TRUE(pollUntil(*engine, [&] { return engine->stats().restarts > 0; }));
+        EXPECT_GE(engine->stats().samples_lost, before);
+        msiemu::skipBlocks(id, 5);
+        msi_stats_t driver{};
+        ASSERT_TRUE(waitUntil([&] {
+            msi_get_stats(device, &driver);
+            return driver.samples_lost > 0;
+        }));
+        internals().pollNow();
+        EXPECT_GE(engine->stats().samples_lost, before + driver.samples_lost);
+        engine->stop();
+
+        row.start(*engine);
+        ASSERT_EQ(engine->activity(), row.running);
+        EXPECT_EQ(engine->stats().samples_lost, 0u);
+        engine->stop();
+        ASSERT_TRUE(engine->openIQFile(replay) == std::nullopt);
+        ASSERT_EQ(engine->activity(), Activity::replaying);
+        EXPECT_EQ(engine->stats().samples_lost, 0u);
+        engine->stop();
     }
 }
