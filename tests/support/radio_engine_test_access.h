@@ -41,6 +41,18 @@ public:
         m_engine.handleFrame(run, std::move(spectrum), channelPower);
     }
 
+    // What the DSP thread's RDS decoder and the scanner's thread would publish, without a station
+    // or a sweep on the air. The engine's next poll or scan update replaces them.
+    void showRds(const RDSInfo& info) const { m_engine.setRds(info); }
+    void showScanProgress(std::vector<ActiveSignal> signals, int sweepsDone, double hopHz) const {
+        m_engine.m_scanSignals = std::move(signals);
+        m_engine.m_scanSweeps = sweepsDone;
+        m_engine.m_scanHop = hopHz;
+        Q_EMIT m_engine.scanSignalsChanged();
+        Q_EMIT m_engine.scanSweepsChanged();
+        Q_EMIT m_engine.scanHopChanged();
+    }
+
 private:
     RadioEngine& m_engine;
 };

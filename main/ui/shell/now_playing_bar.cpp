@@ -65,6 +65,60 @@ protected:
     }
 };
 
+// The note of samples the receiver dropped. It gives way before anything else in the row: whole
+// where there is room, else the short form ("304K dropped"), whose tooltip then starts with the
+// whole count.
+class DropNote : public ThemedLabel {
+public:
+    explicit DropNote(QWidget* parent)
+        : ThemedLabel(QString(), TypeScale::caption(), TextRole::Primary, parent) {
+        setTextFormat(Qt::PlainText);
+    }
+    void setCount(unsigned long long samples) {
+        if (samples == m_samples && !text().isEmpty()) {
+            return;
+        }
+        m_samples = samples;
+        m_whole = now_playing::droppedText(samples);
+        m_short = now_playing::droppedShortText(samples);
+        updateGeometry();
+        fit();
+    }
+    QSize sizeHint() const override { return sizeFor(m_whole); }
+    QSize minimumSizeHint() const override { return sizeFor(m_short); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        ThemedLabel::resizeEvent(event);
+        fit();
+    }
+
+private:
+    QSize sizeFor(const QString& text) const {
+        const QMargins m = contentsMargins();
+        return {fontMetrics().horizontalAdvance(text) + m.left() + m.right(),
+                fontMetrics().height() + m.top() + m.bottom()};
+    }
+    void fit() {
+        const bool whole = contentsRect().width() >= fontMetrics().horizontalAdvance(m_whole);
+        const QString& shown = whole ? m_whole : m_short;
+        if (text() != shown) {
+            setText(shown);
+        }
+        const QString tip = whole ? kWhy : m_whole + QLatin1Char('\n') + kWhy;
+        if (toolTip() != tip) {
+            setToolTip(tip);
+        }
+    }
+
+    static inline const QString kWhy = QStringLiteral(
+        "The computer couldn't keep up for a moment. Plugging the receiver in directly, not "
+        "through a hub, helps.");
+    unsigned long long m_samples = 0;
+    QString m_whole;
+    QString m_short;
+};
+
 ThemedLabel* label(const QString& text, const QFont& font, TextRole role, QWidget* parent) {
     auto* l = new ThemedLabel(text, font, role, parent);
     l->setTextFormat(Qt::PlainText);
@@ -210,10 +264,7 @@ void NowPlayingBar::addNotes() {
     auto* recording =
         label(QStringLiteral("Recording"), TypeScale::captionStrong(), TextRole::Primary, m_row);
     recording->setToolTip(QStringLiteral("Saving to Music › Sondrelix Recordings"));
-    auto* dropped = label(QString(), TypeScale::caption(), TextRole::Primary, m_row);
-    dropped->setToolTip(QStringLiteral(
-        "The computer couldn't keep up for a moment. Plugging the receiver in directly, not "
-        "through a hub, helps."));
+    auto* dropped = new DropNote(m_row);
     // Only a listening or replay can be without sound; the engine says why.
     auto* noSound =
         label(QStringLiteral("No sound"), TypeScale::captionStrong(), TextRole::Primary, m_row);
@@ -236,7 +287,7 @@ void NowPlayingBar::addNotes() {
         recording->setVisible(m_radio.recordingAudio() || m_radio.recordingIQ());
         const auto lost = static_cast<unsigned long long>(m_radio.stats().samples_lost);
         tint(dropped, t.amber);
-        dropped->setText(now_playing::droppedText(lost));
+        dropped->setCount(lost);
         dropped->setVisible(m_radio.isRunning() && lost > 0);
         const auto& failure = m_radio.audioFailure();
         tint(noSound, t.amber);

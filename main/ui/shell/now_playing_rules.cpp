@@ -34,6 +34,31 @@ QString droppedText(unsigned long long samples) {
                            : QStringLiteral(" samples dropped"));
 }
 
+QString droppedShortText(unsigned long long samples) {
+    return shortCount(samples) + QStringLiteral(" dropped");
+}
+
+QString shortCount(unsigned long long n) {
+    if (n < 1000) {
+        return QString::number(n);
+    }
+    static const char kUnits[] = {'K', 'M', 'G', 'T', 'P', 'E'};
+    unsigned long long unit = 1000;
+    int i = 0;
+    while (n / unit >= 1000 && i + 1 < static_cast<int>(sizeof kUnits)) {
+        unit *= 1000;
+        ++i;
+    }
+    const unsigned long long whole = n / unit;
+    // Cut, never rounded: 1999 is 1.9K, not 2K.
+    if (whole < 10) {
+        const unsigned long long tenth = (n % unit) / (unit / 10);
+        return QString::number(whole) + QLatin1Char('.') + QString::number(tenth)
+               + QLatin1Char(kUnits[i]);
+    }
+    return QString::number(whole) + QLatin1Char(kUnits[i]);
+}
+
 QString noSoundTip(const QString& why) {
     return why + QLatin1Char('\n') + listen_text::noSoundHelp();
 }

@@ -14,6 +14,10 @@ QString scanningDetail(int found, int sweepsDone, double hopHz);
 QString aircraftDetail(int aircraft, int messages);
 // "5 samples dropped" (no singular form).
 QString droppedText(unsigned long long samples);
+// The short form where the bar has no room for the whole note: "304K dropped", "1.2M dropped".
+QString droppedShortText(unsigned long long samples);
+// A count in at most four characters, never more than it is: 999, 1.2K, 304K, 12M, 3.4G.
+QString shortCount(unsigned long long n);
 // The "No sound" note's tooltip: why, from the engine, and what happens next.
 QString noSoundTip(const QString& why);
 // The idle row shows the engine's status only when it says more than the usual three words.

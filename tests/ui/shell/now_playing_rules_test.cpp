@@ -19,3 +19,30 @@ TEST(NowPlayingText, PluralsAndSweepNumber) {
     EXPECT_EQ(now_playing::frequencyText(104'900'000, true), QStringLiteral("104.9 MHz"));
     EXPECT_EQ(now_playing::frequencyText(118'100'000, false), QStringLiteral("118.1000 MHz"));
 }
+
+// The short count never says more than was dropped (cut, not rounded) and stays within four
+// characters up to the largest counter.
+TEST(NowPlayingText, ShortDropCount) {
+    const struct {
+        unsigned long long n;
+        const char* shown;
+    } rows[] = {
+        {0,                             "0"   },
+        {999,                           "999" },
+        {1000,                          "1.0K"},
+        {1999,                          "1.9K"},
+        {9999,                          "9.9K"},
+        {10'000,                        "10K" },
+        {304'416,                       "304K"},
+        {999'999,                       "999K"},
+        {1'000'000,                     "1.0M"},
+        {100'800'000,                   "100M"},
+        {3'456'789'012,                 "3.4G"},
+        {18'446'744'073'709'551'615ULL, "18E" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.n);
+        EXPECT_EQ(now_playing::shortCount(row.n), QString::fromLatin1(row.shown));
+    }
+    EXPECT_EQ(now_playing::droppedShortText(304'416), QStringLiteral("304K dropped"));
+}

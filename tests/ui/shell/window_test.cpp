@@ -36,6 +36,7 @@
 #include "core/radio/radio_settings.h"
 #include "core/scanner/activity_log.h"
 #include "msi_emulator.h"
+#include "radio_engine_test_access.h"
 #include "shell_fixture.h"
 #include "ui/design/audit_scan.h"
 #include "ui/design/buttons.h"
@@ -143,7 +144,7 @@ class ShellWindowKeys : public ShellWindow {
 protected:
     void SetUp() override {
         msiemu::reset();
-        msiemu::addDevice({});
+        receiver = msiemu::addDevice({});
         ShellWindow::SetUp();
         radio().refreshDevices();
         ASSERT_FALSE(radio().devices().empty());
@@ -164,6 +165,7 @@ protected:
     }
     ListenScreen* listen() { return qobject_cast<ListenScreen*>(window->screenWidget()); }
     bool listening() { return radio().activity() == Activity::listening; }
+    int receiver = 0;
 };
 
 TEST_F(ShellWindowKeys, SpaceAndCtrlLWorkWhereverTheFocusIs) {
@@ -349,6 +351,94 @@ TEST_F(ShellWindowKeys, NowPlayingBarSpansTheColumnInEveryLayout) {
             radio().stop();
             ASSERT_TRUE(spinUntil([&] { return radio().activity() == Activity::idle; }));
         }
+    }
+}
+
+// A receiver that lost samples on a loaded machine: the note of it in the bar takes the room
+// that is left and never cuts what the bar says about the station or the scan. At the smallest
+// window with the sidebar shown, the station's name and its band once lost all but 38 px.
+TEST_F(ShellWindowKeys, NowPlayingBarKeepsItsTextsWholeBesideDroppedSamples) {
+    auto* bar = window->findChild<NowPlayingBar*>();
+    ASSERT_NE(bar, nullptr);
+    const RadioEngineTestAccess engine(radio());
+    std::vector<ActiveSignal> signals(12);
+    for (size_t i = 0; i < signals.size(); ++i) {
+        signals[i].frequency = 136e6 + 25e3 * static_cast<double>(i);
+        signals[i].bandwidth = 12500;
+        signals[i].hits = 3;
+    }
+    RDSInfo rds;
+    rds.stationName = QStringLiteral("SKYLARK");
+    struct Row {
+        const char* name;
+        QSize size;
+        std::function<void()> start;
+        Activity activity;
+        std::function<void()> show;
+        QStringList whole;
+    };
+    const Row rows[] = {
+        {"listening at the smallest size",
+         QSize(MainWindow::kMinWidth, MainWindow::kMinHeight),
+         [&] {
+             radio().setMode(DemodMode::wfm);
+             radio().setFrequency(104.9e6);
+             radio().listen();
+         },                            Activity::listening,
+         [&] { engine.showRds(rds); },
+         {QStringLiteral("104.9 MHz"), QStringLiteral("SKYLARK"),
+          QStringLiteral("FM Radio · Wide FM")}                             },
+        {"scanning",
+         QSize(1100,                  720),
+         [&] { radio().startScan(); },
+         Activity::scanning,
+         [&] { engine.showScanProgress(signals, 13, 138.8e6); },
+         {QStringLiteral("12 signals found · sweep 14 · now at 138.8 MHz")}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        window->resize(row.size);
+        ASSERT_TRUE(window->sidebar()->isVisible());
+        row.start();
+        ASSERT_TRUE(spinUntil([&] { return radio().activity() == row.activity; }));
+        // A long run on a loaded machine: 400000 blocks of 252 pairs go missing once the stream
+        // runs in step.
+        ASSERT_TRUE(spinUntil([&] { return radio().stats().samples > 100'000; }, 20000));
+        msiemu::skipBlocks(receiver, 400'000);
+        ASSERT_TRUE(spinUntil([&] { return radio().stats().samples_lost >= 100'800'000; }, 20000));
+        // Only layout from here on: no poll or scan update replaces what is shown.
+        row.show();
+        // A layout request travels one widget up per round.
+        for (int round = 0; round < 10; ++round) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
+        const QStringList texts = bar->texts();
+        for (const QString& text : row.whole) {
+            EXPECT_TRUE(texts.contains(text)) << text.toStdString();
+        }
+        // The note is there, with the whole count at hand.
+        const QString count = QString::number(radio().stats().samples_lost);
+        const QLabel* note = nullptr;
+        for (const QLabel* l : bar->findChildren<QLabel*>()) {
+            if (l->isVisibleTo(bar) && l->text().contains(QStringLiteral("dropped"))) {
+                note = l;
+            }
+        }
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(note->text().contains(count) || note->toolTip().contains(count))
+            << note->text().toStdString();
+        // Every text shows whole, inside the bar.
+        for (const QLabel* l : bar->findChildren<QLabel*>()) {
+            if (!l->isVisibleTo(bar) || l->text().isEmpty()) {
+                continue;
+            }
+            SCOPED_TRACE(l->text().toStdString());
+            EXPECT_GE(l->contentsRect().width(), l->fontMetrics().horizontalAdvance(l->text()));
+            const QRect box(l->mapTo(bar, QPoint(0, 0)), l->size());
+            EXPECT_TRUE(bar->rect().contains(box));
+        }
+        radio().stop();
+        ASSERT_TRUE(spinUntil([&] { return radio().activity() == Activity::idle; }));
     }
 }
 
