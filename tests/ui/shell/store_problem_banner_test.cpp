@@ -108,3 +108,43 @@ TEST(StoreProblemBanner, ADamagedFileFoundAtStartIsSaidOnceWithItsCopy) {
     app.reset();
     RecordingDot::setAnimationsEnabled(true);
 }
+
+// A folder's long name is a word with nowhere to break, wider than the banner, among folders whose
+// names break at their hyphens: the detail still gets every line it needs at the banner's width.
+// Such a word once made the detail as wide as itself, the banner laid its lines out at that width,
+// and the last line was cut.
+TEST(StoreProblemBanner, ALongFolderNameIsSaidWhole) {
+    shellTestApp();
+    RecordingDot::setAnimationsEnabled(false);
+    std::unique_ptr<SondrelixApp> app = makeShellApp();
+    QPointer<MainWindow> window = app->openWindow(Screen::of(Screen::Kind::home));
+    window->resize(860, 600);
+    window->show();
+    AlertBanner* banner = window->banner();
+    const struct {
+        const char* name;
+        int letters;
+    } rows[] = {
+        {"a short name",                             8  },
+        {"a name about as wide as the detail",       100},
+        {"a name twice as wide as the detail",       200},
+        {"a name three times as wide as the detail", 300},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = QStringLiteral("/home/someone/") + QString(row.letters, u'f')
+                             + QStringLiteral("/") + QStringLiteral("a-folder-").repeated(8)
+                             + QStringLiteral("stations.json");
+        StoreProblems::shared().saveFailed(StoreProblems::Store::stations, path,
+                                           QStringLiteral("No space left on device"));
+        ASSERT_TRUE(spinUntil([&] { return banner->isVisible(); }));
+        ASSERT_TRUE(banner->detailText().contains(path));
+        EXPECT_LE(banner->width(), window->detailColumn()->width());
+        expectWholeText(banner);
+        StoreProblems::shared().saved(StoreProblems::Store::stations);
+        ASSERT_TRUE(spinUntil([&] { return !banner->isVisible(); }));
+    }
+    delete window.data();
+    app.reset();
+    RecordingDot::setAnimationsEnabled(true);
+}
