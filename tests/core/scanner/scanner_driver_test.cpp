@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -49,14 +51,32 @@ public:
         ASSERT_TRUE(scan.start());
     }
 
-    // Waits for the count of sweeps to reach `n`; false if it never did (a hung scan, not a slow
-    // one: the bound is far beyond any busy machine's sweep).
-    bool waitForSweeps(int n) const {
+    // Waits until `done` holds; false if it never did (a hung scan, not a slow one: the bound is
+    // far beyond any busy machine's sweeps).
+    static bool waitUntil(const std::function<bool()>& done) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (sweeps.load() < n && std::chrono::steady_clock::now() < until) {
+        while (!done() && std::chrono::steady_clock::now() < until) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        return sweeps.load() >= n;
+        return done();
+    }
+    bool waitForSweeps(int n) const {
+        return waitUntil([&] { return sweeps.load() >= n; });
+    }
+    // Waits until the carrier has been heard in `n` sweeps. A sweep whose samples were disturbed
+    // (a busy machine drops some) observes nothing, so sweeps alone do not say it.
+    bool waitForHits(int n) const {
+        return waitUntil([&] {
+            const auto snap = scan.snapshot();
+            const auto carrier = findCarrier(snap.activeSignals);
+            return carrier != snap.activeSignals.end() && carrier->hits >= n;
+        });
+    }
+
+    static std::vector<ActiveSignal>::const_iterator findCarrier(
+        const std::vector<ActiveSignal>& signals) {
+        return std::find_if(signals.begin(), signals.end(),
+                            [](const ActiveSignal& s) { return s.frequency == 145'500'000; });
     }
 
     // Stops the scan and the stream and closes the receiver, in the engine's order.
@@ -89,7 +109,7 @@ TEST(ScanOnTheDriver, FindsACarrierThroughTheEmulatedReceiver) {
     ScanRig rig;
     ASSERT_NO_FATAL_FAILURE(rig.start());
     ASSERT_EQ(rig.scan.hopsPerSweep(), 1);
-    rig.waitForSweeps(2);
+    rig.waitForHits(2);
     rig.close();
 
     ASSERT_GE(rig.sweeps.load(), 2);
@@ -114,7 +134,7 @@ TEST(ScanOnTheDriver, FindsACarrierThroughTheEmulatedReceiver) {
 TEST(ScanOnTheDriver, AHopWhoseRetuneFailedObservesNothing) {
     ScanRig rig;
     ASSERT_NO_FATAL_FAILURE(rig.start());
-    ASSERT_TRUE(rig.waitForSweeps(2));
+    ASSERT_TRUE(rig.waitForHits(2));
     msiemu::Faults refusing;
     refusing.failControlTransfers = 1'000'000;
     msiemu::setFaults(rig.id, refusing);
@@ -124,9 +144,7 @@ TEST(ScanOnTheDriver, AHopWhoseRetuneFailedObservesNothing) {
 
     ASSERT_TRUE(swept);
     const auto snap = rig.scan.snapshot();
-    const auto carrier =
-        std::find_if(snap.activeSignals.begin(), snap.activeSignals.end(),
-                     [](const ActiveSignal& s) { return s.frequency == 145'500'000; });
+    const auto carrier = ScanRig::findCarrier(snap.activeSignals);
     ASSERT_NE(carrier, snap.activeSignals.end());
     EXPECT_GE(carrier->hits, 2);
     // The sweep under way when the retunes began to fail may have counted; none after it.
