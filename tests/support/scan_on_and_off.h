@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 #include "core/engine/radio_engine.h"
@@ -86,7 +86,7 @@ inline void expectOnAirOnlyWhileScanning(RadioEngine& radio,
             radio.toggleScan();
         }
         ASSERT_EQ(radio.activity(), step.scanning ? Activity::scanning : Activity::idle);
-        QApplication::processEvents();
+        QCoreApplication::processEvents();
         const std::optional<bool> recent = onAir(true);
         const std::optional<bool> old = onAir(false);
         ASSERT_TRUE(recent.has_value()) << "the row heard last is listed";
