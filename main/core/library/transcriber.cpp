@@ -3,11 +3,11 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 
 #include <QDir>
 #include <QFile>
 #include <pthread.h>
+#include <time.h>
 
 #include "core/library/clip_reader.h"
 #include "core/library/library.h"
@@ -34,6 +34,14 @@ public:
 private:
     QString m_path;
 };
+
+// The processor time this thread has used. A recognition's limit is on its own work: a machine
+// too busy to give the thread its share makes a clip slower, not a runaway.
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 }  // namespace
 
@@ -254,10 +262,9 @@ Transcriber::Outcome Transcriber::transcribe(const Job& job) {
 
 Transcriber::Outcome Transcriber::recognise(const QString& path, double seconds,
                                             const std::atomic<bool>& cancel) {
-    using Clock = std::chrono::steady_clock;
-    const auto limit = std::chrono::duration<double>(m_options.limitFactor * seconds
-                                                     + m_options.limitExtraSeconds);
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(limit);
+    const double deadline =
+        threadCpuSeconds() + m_options.limitFactor * seconds + m_options.limitExtraSeconds;
+    const auto overrun = [deadline] { return threadCpuSeconds() > deadline; };
     auto reader = ClipReader::open(path);
     if (!reader) {
         return {std::nullopt, State::failed, false};
@@ -275,7 +282,7 @@ Transcriber::Outcome Transcriber::recognise(const QString& path, double seconds,
             if (cancel.load() || m_stop.load()) {
                 return Outcome{std::nullopt, State::failed, true};
             }
-            if (Clock::now() > deadline) {
+            if (overrun()) {
                 return Outcome{std::nullopt, State::failed, false};
             }
             const std::size_t got = reader->read(at, kChunk, samples.data());
@@ -298,7 +305,7 @@ Transcriber::Outcome Transcriber::recognise(const QString& path, double seconds,
             return *stopped;
         }
     }
-    if (Clock::now() > deadline) {
+    if (overrun()) {
         m_recognizer->finish();
         return {std::nullopt, State::failed, false};
     }

@@ -44,7 +44,8 @@ public:
     struct Options {
         SpeechRecognizerFactory makeRecognizer;  // empty: PocketSphinx with the default model
         QString temporaryFolder;                 // empty: the system's temporary folder
-        double limitFactor = 3.0;                // time limit = factor x length + extra
+        // A recognition's limit on the processor time it takes: factor x length + extra.
+        double limitFactor = 3.0;
         double limitExtraSeconds = 30.0;
     };
 

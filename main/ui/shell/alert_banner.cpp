@@ -101,6 +101,9 @@ AlertBanner::AlertBanner(RadioEngine* radio, ActivityLog* log, QWidget* parent)
     text->addLayout(line);
     m_detail = new ThemedLabel(QString(), TypeScale::callout(), TextRole::Dim, this);
     m_detail->setWordWrap(true);
+    // A word wider than the banner (a folder's long name in a path) would make the detail as wide
+    // as itself, and the banner would lay its lines out at that width, too few for the real one.
+    m_detail->setMinimumWidth(1);
     m_detail->hide();
     text->addWidget(m_detail);
     row->addLayout(text, 1);

@@ -203,9 +203,14 @@ protected:
             ids.push_back(r.id);
         }
         std::vector<QStringList> heard;
-        if (!waitUntil([&] { return transcriber.busy().isEmpty(); }, 300.0)) {
-            ADD_FAILURE() << "the transcriptions did not finish";
-            return heard;
+        // A busy machine makes every clip slow, and the noisy ones slower: wait for as long as
+        // clips keep finishing; stuck is a clip that never does.
+        for (qsizetype left = transcriber.busy().size(); left > 0;
+             left = transcriber.busy().size()) {
+            if (!waitUntil([&] { return transcriber.busy().size() < left; }, 300.0)) {
+                ADD_FAILURE() << "a transcription never finished; " << left << " clips left";
+                return heard;
+            }
         }
         for (const QUuid& id : ids) {
             const Recording& r = entry(id);

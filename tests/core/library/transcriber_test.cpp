@@ -5,11 +5,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
 #include <QDir>
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include "clip_test_files.h"
 #include "core/library/library.h"
@@ -32,7 +34,10 @@ struct Script {
     bool loads = true;
     QString text = QStringLiteral("  roger wilco  ");
     bool failFeed = false;
+    // Each feed waits this long, as on a machine too busy to run the recogniser, then works this
+    // long on the processor.
     std::chrono::milliseconds perFeed{0};
+    std::chrono::milliseconds workPerFeed{0};
     int loadsDone = 0;
     std::vector<QString> order;  // the temporary files, in the order fed
 
@@ -54,6 +59,7 @@ public:
     bool begin() override { return true; }
     bool feed(std::span<const std::int16_t> samples) override {
         std::this_thread::sleep_for(m_script->get(&Script::perFeed));
+        work(m_script->get(&Script::workPerFeed));
         m_fed += samples.size();
         return !m_script->get(&Script::failFeed);
     }
@@ -65,6 +71,22 @@ public:
     }
 
 private:
+    // Keeps the processor busy for `span` of this thread's own time.
+    static void work(std::chrono::milliseconds span) {
+        const auto used = [] {
+            timespec now{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+            return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+        };
+        const auto until = used() + span;
+        volatile std::uint64_t sum = 0;
+        while (used() < until) {
+            for (int i = 0; i < 10'000; ++i) {
+                sum = sum + static_cast<std::uint64_t>(i);
+            }
+        }
+    }
+
     std::shared_ptr<Script> m_script;
     std::size_t m_fed = 0;
 };
@@ -238,16 +260,29 @@ TEST_F(TranscriberTest, UnreadableClipFailsAndTheTimeLimitFailsToo) {
     ASSERT_TRUE(waitUntil([&] { return settled(*t); }));
     EXPECT_EQ(entry(gone.id)->transcriptState, State::failed);
 
-    // A 0.1 s clip allows 0.8 s; a recogniser that takes 2 s per feed overruns it.
+    // A 0.1 s clip allows 0.8 s of work; a recogniser that works 2 s per feed overruns it.
     {
         std::lock_guard lock(m_script->mutex);
-        m_script->perFeed = std::chrono::milliseconds(2'000);
+        m_script->workPerFeed = std::chrono::milliseconds(2'000);
     }
     const Recording slow = clip(QStringLiteral("slow.wav"), 4'800);
     t->enqueue(slow);
     ASSERT_TRUE(waitUntil([&] { return settled(*t); }));
     EXPECT_EQ(entry(slow.id)->transcriptState, State::failed);
     EXPECT_TRUE(leftovers().isEmpty());
+}
+
+// The limit is on the recogniser's work, not on the wall clock: a machine too busy to run it
+// makes a clip slow, and the clip is still transcribed. Such clips once failed on a loaded
+// machine, though the recogniser had done little.
+TEST_F(TranscriberTest, ABusyMachineSlowsAClipButDoesNotFailIt) {
+    auto t = make(0.5);  // a 0.1 s clip allows 0.8 s of work
+    m_script->perFeed = std::chrono::milliseconds(2'000);
+    const Recording slow = clip(QStringLiteral("waited.wav"), 4'800);
+    t->enqueue(slow);
+    ASSERT_TRUE(waitUntil([&] { return settled(*t); }));
+    EXPECT_EQ(entry(slow.id)->transcriptState, State::done);
+    EXPECT_EQ(entry(slow.id)->transcript, QStringLiteral("roger wilco"));
 }
 
 TEST_F(TranscriberTest, QuittingDoesNotWaitForARecognition) {

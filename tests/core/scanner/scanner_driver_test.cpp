@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -14,40 +16,104 @@
 #include "scanner_fixtures_scan.h"
 #include "td_ring.h"
 
-TEST(ScanOnTheDriver, FindsACarrierThroughTheEmulatedReceiver) {
-    msiemu::reset();
-    const int id = msiemu::addDevice(msiemu::DeviceSpec{});
-    msiemu::Scene scene;
-    scene.sources.push_back(msiemu::makeTone(145'500'000.0, -30.0));
-    scene.sources.push_back(msiemu::makeNoise(-75.0, 3));
-    msiemu::setScene(id, scene);
+namespace {
 
-    msi_device_t* dev = nullptr;
-    ASSERT_EQ(msi_open(&dev, 0), MSI_OK);
-    ASSERT_EQ(msi_set_sample_rate(dev, 7'200'000), MSI_OK);
-    msi_set_gain(dev, 0);
-    td_ring_t* ring = td_ring_create(1u << 22);
-    ASSERT_NE(ring, nullptr);
+// One emulated receiver with a strong carrier on 145.5 MHz over noise, opened through the driver
+// at 7.2 MHz and streaming into a sample ring, with a scanner over the 2 m band attached to both
+// (from the environment and the driver, as the engine makes it). Everything is stopped and closed
+// when it goes, whatever the test found.
+class ScanRig {
+public:
+    ScanRig() = default;
+    ScanRig(const ScanRig&) = delete;
+    ScanRig& operator=(const ScanRig&) = delete;
+    ~ScanRig() { close(); }
 
-    Scanner scan;  // from the environment and the driver, as the engine makes it
-    scan.attach(dev, ring);
-    scan.plan(scannertest::presets({QStringLiteral("ham2m")}));
-    ASSERT_EQ(scan.hopsPerSweep(), 1);
-    std::atomic<int> sweeps{0};
-    scan.onSweep = [&](const SweepReport&) { sweeps.fetch_add(1); };
-    ASSERT_EQ(msi_start_rx(dev, td_ring_rx_callback, ring), MSI_OK);
-    ASSERT_TRUE(scan.start());
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (sweeps.load() < 2 && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Opens the receiver and starts the stream and the scan; wrap in ASSERT_NO_FATAL_FAILURE.
+    void start() {
+        msiemu::reset();
+        id = msiemu::addDevice(msiemu::DeviceSpec{});
+        msiemu::Scene scene;
+        scene.sources.push_back(msiemu::makeTone(145'500'000.0, -30.0));
+        scene.sources.push_back(msiemu::makeNoise(-75.0, 3));
+        msiemu::setScene(id, scene);
+
+        ASSERT_EQ(msi_open(&dev, 0), MSI_OK);
+        ASSERT_EQ(msi_set_sample_rate(dev, 7'200'000), MSI_OK);
+        msi_set_gain(dev, 0);
+        ring = td_ring_create(1u << 22);
+        ASSERT_NE(ring, nullptr);
+
+        scan.attach(dev, ring);
+        scan.plan(scannertest::presets({QStringLiteral("ham2m")}));
+        scan.onSweep = [this](const SweepReport&) { sweeps.fetch_add(1); };
+        ASSERT_EQ(msi_start_rx(dev, td_ring_rx_callback, ring), MSI_OK);
+        ASSERT_TRUE(scan.start());
     }
-    scan.stop();
-    msi_stop_rx(dev);
-    msi_close(dev);
-    td_ring_destroy(ring);
 
-    ASSERT_GE(sweeps.load(), 2);
-    const auto snap = scan.snapshot();
+    // Waits until `done` holds; false if it never did (a hung scan, not a slow one: the bound is
+    // far beyond any busy machine's sweeps).
+    static bool waitUntil(const std::function<bool()>& done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done() && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    }
+    bool waitForSweeps(int n) const {
+        return waitUntil([&] { return sweeps.load() >= n; });
+    }
+    // Waits until the carrier has been heard in `n` sweeps. A sweep whose samples were disturbed
+    // (a busy machine drops some) observes nothing, so sweeps alone do not say it.
+    bool waitForHits(int n) const {
+        return waitUntil([&] {
+            const auto snap = scan.snapshot();
+            const auto carrier = findCarrier(snap.activeSignals);
+            return carrier != snap.activeSignals.end() && carrier->hits >= n;
+        });
+    }
+
+    static std::vector<ActiveSignal>::const_iterator findCarrier(
+        const std::vector<ActiveSignal>& signals) {
+        return std::find_if(signals.begin(), signals.end(),
+                            [](const ActiveSignal& s) { return s.frequency == 145'500'000; });
+    }
+
+    // Stops the scan and the stream and closes the receiver, in the engine's order.
+    void close() {
+        scan.stop();
+        if (id >= 0) {
+            msiemu::setFaults(id, msiemu::Faults{});
+        }
+        if (dev != nullptr) {
+            msi_stop_rx(dev);
+            msi_close(dev);
+            dev = nullptr;
+        }
+        if (ring != nullptr) {
+            td_ring_destroy(ring);
+            ring = nullptr;
+        }
+    }
+
+    int id = -1;
+    msi_device_t* dev = nullptr;
+    td_ring_t* ring = nullptr;
+    Scanner scan;
+    std::atomic<int> sweeps{0};
+};
+
+}  // namespace
+
+TEST(ScanOnTheDriver, FindsACarrierThroughTheEmulatedReceiver) {
+    ScanRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.start());
+    ASSERT_EQ(rig.scan.hopsPerSweep(), 1);
+    rig.waitForHits(2);
+    rig.close();
+
+    ASSERT_GE(rig.sweeps.load(), 2);
+    const auto snap = rig.scan.snapshot();
     // The one hop of the band, in one sweep or the next: from a channel's width (and the
     // shift between them) below the band's first channel.
     EXPECT_TRUE(snap.hop == 146'743'183 || snap.hop == 146'799'355) << snap.hop;
@@ -66,51 +132,19 @@ TEST(ScanOnTheDriver, FindsACarrierThroughTheEmulatedReceiver) {
 // A retune the receiver refuses leaves it on the hop before: the hop observed nothing, and the
 // sweeps go on without counting the carrier heard or missed.
 TEST(ScanOnTheDriver, AHopWhoseRetuneFailedObservesNothing) {
-    msiemu::reset();
-    const int id = msiemu::addDevice(msiemu::DeviceSpec{});
-    msiemu::Scene scene;
-    scene.sources.push_back(msiemu::makeTone(145'500'000.0, -30.0));
-    scene.sources.push_back(msiemu::makeNoise(-75.0, 3));
-    msiemu::setScene(id, scene);
-
-    msi_device_t* dev = nullptr;
-    ASSERT_EQ(msi_open(&dev, 0), MSI_OK);
-    ASSERT_EQ(msi_set_sample_rate(dev, 7'200'000), MSI_OK);
-    msi_set_gain(dev, 0);
-    td_ring_t* ring = td_ring_create(1u << 22);
-    ASSERT_NE(ring, nullptr);
-
-    Scanner scan;
-    scan.attach(dev, ring);
-    scan.plan(scannertest::presets({QStringLiteral("ham2m")}));
-    std::atomic<int> sweeps{0};
-    scan.onSweep = [&](const SweepReport&) { sweeps.fetch_add(1); };
-    ASSERT_EQ(msi_start_rx(dev, td_ring_rx_callback, ring), MSI_OK);
-    ASSERT_TRUE(scan.start());
-    const auto waitForSweeps = [&](int n) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (sweeps.load() < n && std::chrono::steady_clock::now() < until) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return sweeps.load() >= n;
-    };
-    ASSERT_TRUE(waitForSweeps(2));
+    ScanRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.start());
+    ASSERT_TRUE(rig.waitForHits(2));
     msiemu::Faults refusing;
     refusing.failControlTransfers = 1'000'000;
-    msiemu::setFaults(id, refusing);
-    const int sweepsBefore = sweeps.load();
-    const bool swept = waitForSweeps(sweepsBefore + 4);
-    scan.stop();
-    msiemu::setFaults(id, msiemu::Faults{});
-    msi_stop_rx(dev);
-    msi_close(dev);
-    td_ring_destroy(ring);
+    msiemu::setFaults(rig.id, refusing);
+    const int sweepsBefore = rig.sweeps.load();
+    const bool swept = rig.waitForSweeps(sweepsBefore + 4);
+    rig.close();
 
     ASSERT_TRUE(swept);
-    const auto snap = scan.snapshot();
-    const auto carrier =
-        std::find_if(snap.activeSignals.begin(), snap.activeSignals.end(),
-                     [](const ActiveSignal& s) { return s.frequency == 145'500'000; });
+    const auto snap = rig.scan.snapshot();
+    const auto carrier = ScanRig::findCarrier(snap.activeSignals);
     ASSERT_NE(carrier, snap.activeSignals.end());
     EXPECT_GE(carrier->hits, 2);
     // The sweep under way when the retunes began to fail may have counted; none after it.

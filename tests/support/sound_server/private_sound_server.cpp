@@ -2,7 +2,9 @@
 #include "private_sound_server.h"
 
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -11,7 +13,9 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QThread>
+#include <sys/socket.h>
 #include <sys/types.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace testsupport {
@@ -23,6 +27,13 @@ void stopProcess(QProcess& server) {
         server.kill();
         server.waitForFinished(10000);
     }
+}
+
+// A socket's path must fit in sockaddr_un (108 bytes on Linux), the client's as well as the
+// server's: a checkout in a deep folder makes the test's own folder longer than that.
+bool fitsASocket(const QString& folder) {
+    const QByteArray longest = QFile::encodeName(folder + QStringLiteral("/native-999.next"));
+    return static_cast<std::size_t>(longest.size()) < sizeof(sockaddr_un{}.sun_path);
 }
 
 bool pactl(const QString& server, const QStringList& args, QByteArray* out = nullptr) {
@@ -43,6 +54,18 @@ bool pactl(const QString& server, const QStringList& args, QByteArray* out = nul
 
 PrivateSoundServer::PrivateSoundServer(const QString& folder) : m_folder(folder) {
     QDir().mkpath(m_folder + QStringLiteral("/home"));
+    if (fitsASocket(m_folder)) {
+        m_sockets = m_folder;
+    } else {
+        // A short folder of its own under /tmp, whatever TMPDIR is.
+        QByteArray name("/tmp/sx-sound-XXXXXX");
+        if (mkdtemp(name.data()) != nullptr) {
+            m_sockets = QFile::decodeName(name);
+            m_ownSockets = true;
+        } else {
+            m_sockets = m_folder;
+        }
+    }
     QFile conf(clientConfig());
     if (conf.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         conf.write("autospawn = no\n");
@@ -52,6 +75,9 @@ PrivateSoundServer::PrivateSoundServer(const QString& folder) : m_folder(folder)
 PrivateSoundServer::~PrivateSoundServer() {
     for (auto& server : m_servers) {
         stopProcess(*server);
+    }
+    if (m_ownSockets) {
+        QDir(m_sockets).removeRecursively();
     }
 }
 
@@ -69,7 +95,7 @@ QString PrivateSoundServer::clientConfig() const {
 }
 
 QString PrivateSoundServer::link() const {
-    return m_folder + QStringLiteral("/native");
+    return m_sockets + QStringLiteral("/native");
 }
 
 void PrivateSoundServer::becomeTheClientsServer() const {
@@ -78,7 +104,7 @@ void PrivateSoundServer::becomeTheClientsServer() const {
 }
 
 bool PrivateSoundServer::start(int timeoutMs) {
-    const QString socket = m_folder + QStringLiteral("/native-%1").arg(m_servers.size());
+    const QString socket = m_sockets + QStringLiteral("/native-%1").arg(m_servers.size());
     auto server = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), m_folder + QStringLiteral("/home"));

@@ -16,7 +16,8 @@ namespace testsupport {
 
 class PrivateSoundServer {
 public:
-    // `folder` holds the sockets, the servers' state and the clients' configuration.
+    // `folder` holds the servers' state and the clients' configuration, and the sockets where
+    // their paths fit (else a short folder under /tmp of the server's own does).
     explicit PrivateSoundServer(const QString& folder);
     ~PrivateSoundServer();
     PrivateSoundServer(const PrivateSoundServer&) = delete;
@@ -50,6 +51,8 @@ private:
     QString link() const;
 
     QString m_folder;
+    QString m_sockets;
+    bool m_ownSockets = false;
     std::vector<std::unique_ptr<QProcess>> m_servers;
 };
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The Activity screen over a week of the activity fixture, at the sizes the window gives it.
 
+#include <optional>
+
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QListView>
@@ -14,8 +16,7 @@
 #include "../design/ui_test_app.h"
 #include "activity_fixture.h"
 #include "core/engine/radio_engine.h"
-#include "core/platform/null_audio_backend.h"
-#include "msi_emulator.h"
+#include "scan_on_and_off.h"
 #include "ui/activity/activity_channel_delegate.h"
 #include "ui/activity/activity_channel_list.h"
 #include "ui/activity/activity_channel_model.h"
@@ -231,13 +232,8 @@ TEST(ActivityScreenOnAir, OnlyWhileScanning) {
     uiTestApp();
     QTemporaryDir dir;
     auto fx = activityfixture::feedActivityFixture(dir.filePath(QStringLiteral("a.json")), {});
-    msiemu::reset();
-    msiemu::addDevice({});
-    RadioEngine::Environment env;
-    env.audioBackend = std::make_unique<NullAudioBackend>();
-    env.startPlugMonitor = false;
-    RadioEngine radio(std::move(env));
-    radio.refreshDevices();
+    scantest::EmulatedRadio emulated;
+    RadioEngine& radio = emulated.engine();
     ASSERT_FALSE(radio.devices().empty());
     AppContext ctx;
     ctx.activityLog = fx->log.get();
@@ -253,46 +249,20 @@ TEST(ActivityScreenOnAir, OnlyWhileScanning) {
     ASSERT_NE(delegate, nullptr);
     ASSERT_GE(model.rowCount(), 2);
     // The last row heard, 2 s later; and a row last heard long before.
-    int latest = 0;
-    int earliest = 0;
-    for (int i = 1; i < model.rowCount(); ++i) {
-        if (secondsBetween(model.row(latest).lastHeard, model.row(i).lastHeard) > 0) {
-            latest = i;
-        }
-        if (secondsBetween(model.row(i).lastHeard, model.row(earliest).lastHeard) > 0) {
-            earliest = i;
-        }
-    }
-    now = addSeconds(model.row(latest).lastHeard, 2);
-    const double heardNow = model.row(latest).frequency;
-    const double heardBefore = model.row(earliest).frequency;
-    ASSERT_GE(secondsBetween(model.row(earliest).lastHeard, now), 60);
+    const scantest::HeardRows heard = scantest::latestAndEarliest(
+        model.rowCount(), [&](int i) { return model.row(i).lastHeard; });
+    now = addSeconds(model.row(heard.latest).lastHeard, 2);
+    const double heardNow = model.row(heard.latest).frequency;
+    const double heardBefore = model.row(heard.earliest).frequency;
+    ASSERT_GE(secondsBetween(model.row(heard.earliest).lastHeard, now), 60);
 
-    const struct {
-        const char* name;
-        bool scanning;
-    } steps[] = {
-        {"idle",     false},
-        {"scanning", true },
-        {"stopped",  false},
-        {"again",    true },
-    };
-    for (const auto& step : steps) {
-        SCOPED_TRACE(step.name);
-        if ((radio.activity() == Activity::scanning) != step.scanning) {
-            radio.toggleScan();  // the header's Start and Pause
+    scantest::expectOnAirOnlyWhileScanning(radio, [&](bool latest) -> std::optional<bool> {
+        const int row = model.rowOf(latest ? heardNow : heardBefore);
+        if (row < 0) {
+            return std::nullopt;
         }
-        ASSERT_EQ(radio.activity(), step.scanning ? Activity::scanning : Activity::idle);
-        QApplication::processEvents();
-        const int recent = model.rowOf(heardNow);
-        const int old = model.rowOf(heardBefore);
-        ASSERT_GE(recent, 0);
-        ASSERT_GE(old, 0);
-        EXPECT_EQ(delegate->showsOnAir(model.row(recent)), step.scanning);
-        EXPECT_FALSE(delegate->showsOnAir(model.row(old))) << "heard long before";
-    }
-    radio.stop();
-    msiemu::reset();
+        return delegate->showsOnAir(model.row(row));
+    });
 }
 
 }  // namespace

@@ -11,6 +11,18 @@ using Report = StoreProblems::Report;
 using Kind = StoreProblems::Kind;
 using Store = StoreProblems::Store;
 
+// A report as the tables write it.
+struct ReportRow {
+    Kind kind;
+    Store store;
+    const char* path;
+    const char* reason;
+
+    Report report() const {
+        return Report{kind, store, QString::fromUtf8(path), QString::fromUtf8(reason)};
+    }
+};
+
 QString shownPath(const AlertTimeline& timeline) {
     const Report* shown = timeline.shownProblem();
     return shown ? shown->path + QLatin1Char(' ') + shown->reason : QStringLiteral("<none>");
@@ -60,43 +72,48 @@ TEST(AlertTimeline, StoreProblemsWaitBehindAlertsAndStayUntilClosed) {
 TEST(AlertTimeline, ANewerReportAboutTheSameThingReplacesTheOlder) {
     struct Row {
         const char* name;
-        Report first;
-        Report later;
+        ReportRow first;
+        ReportRow later;
         bool replaces;
-    };
-    const auto report = [](Kind kind, Store store, const char* path, const char* reason) {
-        return Report{kind, store, QString::fromUtf8(path), QString::fromUtf8(reason)};
     };
     const Row rows[] = {
         {"recordings, same folder",
-         report(Kind::saveFailed,                                                  Store::recordings,        "/m",                        "Nothing was recorded."),
-         report(Kind::saveFailed, Store::recordings,        "/m",                "What was recorded is in Recordings."),
-         true                                                                                                                 },
+         {Kind::saveFailed, Store::recordings, "/m", "Nothing was recorded."},
+         {Kind::saveFailed, Store::recordings, "/m", "What was recorded is in Recordings."},
+         true },
         {"recordings, another folder",
-         report(Kind::saveFailed,                                                  Store::recordings,        "/m",                        "Nothing was recorded."),
-         report(Kind::saveFailed, Store::recordings,        "/usb",              "Nothing was recorded."),               false},
+         {Kind::saveFailed, Store::recordings, "/m", "Nothing was recorded."},
+         {Kind::saveFailed, Store::recordings, "/usb", "Nothing was recorded."},
+         false},
         {"metadata of two recordings",
-         report(Kind::saveFailed,                                                  Store::recordingMetadata, "/m/a.sigmf-meta",           "Full"),
-         report(Kind::saveFailed, Store::recordingMetadata, "/m/b.sigmf-meta",   "Full"),                                false},
+         {Kind::saveFailed, Store::recordingMetadata, "/m/a.sigmf-meta", "Full"},
+         {Kind::saveFailed, Store::recordingMetadata, "/m/b.sigmf-meta", "Full"},
+         false},
         {"the same store failing again",
-         report(Kind::saveFailed,                                                  Store::library,           "/h/library.json",           "No space left on device"),
-         report(Kind::saveFailed, Store::library,           "/h/library.json",   "Disk quota exceeded"),                 true },
+         {Kind::saveFailed, Store::library, "/h/library.json", "No space left on device"},
+         {Kind::saveFailed, Store::library, "/h/library.json", "Disk quota exceeded"},
+         true },
         {"damaged, then a failed save of the same store",
-         report(Kind::setAside,                                                    Store::bookmarks,         "/h/bookmarks.json.damaged", ""),
-         report(Kind::saveFailed, Store::bookmarks,         "/h/bookmarks.json", "Full"),                                false},
-        {"two stores",                                    report(Kind::saveFailed, Store::bookmarks,         "/h/bookmarks.json",         "Full"),
-         report(Kind::saveFailed, Store::stations,          "/h/stations.json",  "Full"),                                false},
+         {Kind::setAside, Store::bookmarks, "/h/bookmarks.json.damaged", ""},
+         {Kind::saveFailed, Store::bookmarks, "/h/bookmarks.json", "Full"},
+         false},
+        {"two stores",
+         {Kind::saveFailed, Store::bookmarks, "/h/bookmarks.json", "Full"},
+         {Kind::saveFailed, Store::stations, "/h/stations.json", "Full"},
+         false},
     };
     const Report other{
         Kind::setAside, Store::settings, QStringLiteral("/h/settings.json.damaged"), {}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         AlertTimeline timeline;
-        timeline.post(row.first);
+        const Report first = row.first.report();
+        const Report later = row.later.report();
+        timeline.post(first);
         timeline.post(other);
-        timeline.post(row.later);
+        timeline.post(later);
         const Report shown = *timeline.shownProblem();
-        EXPECT_EQ(shown, row.replaces ? row.later : row.first);
+        EXPECT_EQ(shown, row.replaces ? later : first);
         // Whatever waits behind what is shown is counted on screen.
         EXPECT_EQ(timeline.waiting(), row.replaces ? 1 : 2);
         timeline.dismiss();
@@ -125,50 +142,46 @@ TEST(AlertTimeline, WaitingCountsWhatIsNotShown) {
 
 TEST(AlertText, StoreProblems) {
     struct Row {
-        Kind kind;
-        Store store;
-        const char* path;
-        const char* reason;
+        ReportRow report;
         const char* headline;
         const char* detail;
     };
     // clang-format 14 crashes aligning this table's long cells.
     // clang-format off
     const Row rows[] = {
-        {Kind::setAside, Store::bookmarks, "/h/bookmarks.json.damaged-2", "",
+        {{Kind::setAside, Store::bookmarks, "/h/bookmarks.json.damaged-2", ""},
          "Your bookmarks file was damaged",
          "Sondrelix kept the damaged file as /h/bookmarks.json.damaged-2."},
-        {Kind::saveFailed, Store::stations, "/h/stations.json", "no space left on device",
+        {{Kind::saveFailed, Store::stations, "/h/stations.json", "no space left on device"},
          "Couldn't save your paired stations",
          "No space left on device: /h/stations.json. Sondrelix keeps your changes and saves them "
          "again shortly."},
-        {Kind::saveFailed, Store::recordingMetadata, "/m/a.sigmf-meta", "File too large.",
+        {{Kind::saveFailed, Store::recordingMetadata, "/m/a.sigmf-meta", "File too large."},
          "Couldn't save a band recording's metadata",
          "File too large. The samples are kept; /m/a.sigmf-meta is missing."},
-        {Kind::saveFailed, Store::library, "/h/library.json", "No space left on device",
+        {{Kind::saveFailed, Store::library, "/h/library.json", "No space left on device"},
          "Couldn't save your recordings library",
          "No space left on device: /h/library.json. Sondrelix keeps your changes and saves them "
          "again shortly."},
-        {Kind::saveFailed, Store::preferences, "/c/preferences.json", "",
+        {{Kind::saveFailed, Store::preferences, "/c/preferences.json", ""},
          "Couldn't save your preferences",
          "Couldn't write /c/preferences.json. Sondrelix keeps your changes and saves them again "
          "shortly."},
-        {Kind::setAside, Store::activity, "/h/activity.json.unreadable-20260302T100000Z", "",
+        {{Kind::setAside, Store::activity, "/h/activity.json.unreadable-20260302T100000Z", ""},
          "Your activity log file was damaged",
          "Sondrelix kept the damaged file as /h/activity.json.unreadable-20260302T100000Z."},
-        {Kind::unreadable, Store::settings, "/h/settings.json.damaged", "Permission denied",
+        {{Kind::unreadable, Store::settings, "/h/settings.json.damaged", "Permission denied"},
          "Couldn't read your radio settings file",
          "Permission denied. Sondrelix kept it as /h/settings.json.damaged and starts a new one."},
-        {Kind::saveFailed, Store::recordings, "/m",
-         "The disk holding /m is full. Nothing was recorded.",
+        {{Kind::saveFailed, Store::recordings, "/m",
+          "The disk holding /m is full. Nothing was recorded."},
          "Recording stopped",
          "The disk holding /m is full. Nothing was recorded."},
     };
     // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.headline);
-        const Report report{row.kind, row.store, QString::fromUtf8(row.path),
-                            QString::fromUtf8(row.reason)};
+        const Report report = row.report.report();
         EXPECT_EQ(AlertText::problemHeadline(report), QString::fromUtf8(row.headline));
         EXPECT_EQ(AlertText::problemDetail(report), QString::fromUtf8(row.detail));
     }

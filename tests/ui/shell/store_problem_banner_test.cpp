@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The window says what the stores could not do: a damaged file found at start-up is shown once,
 // with where its copy is, in the alert banner; channel alerts still come first.
+#include <functional>
+
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
@@ -32,6 +34,18 @@ void expectWholeText(const AlertBanner* banner) {
             EXPECT_GE(label->width(), label->sizeHint().width());
         }
     }
+}
+
+// Reports that the paired stations could not be saved to `path` (a full disk), runs `check` on
+// the banner that says so, then saves them and sees the banner go.
+void whileAFailedSaveIsSaid(const AlertBanner* banner, const QString& path,
+                            const std::function<void()>& check) {
+    StoreProblems::shared().saveFailed(StoreProblems::Store::stations, path,
+                                       QStringLiteral("No space left on device"));
+    ASSERT_TRUE(spinUntil([&] { return banner->isVisible(); }));
+    check();
+    StoreProblems::shared().saved(StoreProblems::Store::stations);
+    ASSERT_TRUE(spinUntil([&] { return !banner->isVisible(); }));
 }
 
 }  // namespace
@@ -90,20 +104,52 @@ TEST(StoreProblemBanner, ADamagedFileFoundAtStartIsSaidOnceWithItsCopy) {
     delete second.data();
 
     // A failed save while the window is open shows at once; saving again takes it away.
-    StoreProblems::shared().saveFailed(StoreProblems::Store::stations,
-                                       support + QStringLiteral("/stations.json"),
-                                       QStringLiteral("No space left on device"));
-    ASSERT_TRUE(spinUntil([&] { return banner->isVisible(); }));
-    EXPECT_EQ(banner->headlineText(), QStringLiteral("Couldn't save your paired stations"));
-    EXPECT_EQ(
-        banner->detailText(),
-        QStringLiteral("No space left on device: ") + support
-            + QStringLiteral("/stations.json. Sondrelix keeps your changes and saves them again "
-                             "shortly."));
-    expectWholeText(banner);
-    StoreProblems::shared().saved(StoreProblems::Store::stations);
-    ASSERT_TRUE(spinUntil([&] { return !banner->isVisible(); }));
+    whileAFailedSaveIsSaid(banner, support + QStringLiteral("/stations.json"), [&] {
+        EXPECT_EQ(banner->headlineText(), QStringLiteral("Couldn't save your paired stations"));
+        EXPECT_EQ(banner->detailText(),
+                  QStringLiteral("No space left on device: ") + support
+                      + QStringLiteral("/stations.json. Sondrelix keeps your changes and saves "
+                                       "them again shortly."));
+        expectWholeText(banner);
+    });
 
+    delete window.data();
+    app.reset();
+    RecordingDot::setAnimationsEnabled(true);
+}
+
+// A folder's long name is a word with nowhere to break, wider than the banner, among folders whose
+// names break at their hyphens: the detail still gets every line it needs at the banner's width.
+// Such a word once made the detail as wide as itself, the banner laid its lines out at that width,
+// and the last line was cut.
+TEST(StoreProblemBanner, ALongFolderNameIsSaidWhole) {
+    shellTestApp();
+    RecordingDot::setAnimationsEnabled(false);
+    std::unique_ptr<SondrelixApp> app = makeShellApp();
+    QPointer<MainWindow> window = app->openWindow(Screen::of(Screen::Kind::home));
+    window->resize(860, 600);
+    window->show();
+    AlertBanner* banner = window->banner();
+    const struct {
+        const char* name;
+        int letters;
+    } rows[] = {
+        {"a short name",                             8  },
+        {"a name about as wide as the detail",       100},
+        {"a name twice as wide as the detail",       200},
+        {"a name three times as wide as the detail", 300},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = QStringLiteral("/home/someone/") + QString(row.letters, u'f')
+                             + QStringLiteral("/") + QStringLiteral("a-folder-").repeated(8)
+                             + QStringLiteral("stations.json");
+        whileAFailedSaveIsSaid(banner, path, [&] {
+            ASSERT_TRUE(banner->detailText().contains(path));
+            EXPECT_LE(banner->width(), window->detailColumn()->width());
+            expectWholeText(banner);
+        });
+    }
     delete window.data();
     app.reset();
     RecordingDot::setAnimationsEnabled(true);

@@ -6,15 +6,12 @@
 
 #include "sound_server.h"
 #include "station_ui_fixture.h"
-#include "tone_wav.h"
 #include "ui/station/clip_player.h"
 #include "ui/station/clip_row.h"
 #include "ui/station/station_recordings.h"
 
 namespace {
 
-using fakestation::Scripted;
-using stationtest::toneWav;
 using stationtest::waitFor;
 
 using ClipAudioTest = StationUiTest;
@@ -23,12 +20,7 @@ TEST_F(ClipAudioTest, AWavClipPlaysToItsEnd) {
     if (!testsupport::findSoundServer()) {
         GTEST_SKIP() << "no sound server: run scripts/start-test-services.sh";
     }
-    makeStore();
-    const PairedStation paired = pairedFake();
-    station.setClips(
-        R"({"clips":[{"file":"tone.wav","start":1710000000,"duration":0.4,"freq":145500000,)"
-        R"("bandName":"2 m","mode":"NFM","state":1,"text":"tone"}]})");
-    station.always("GET /clips/tone.wav", Scripted(200, toneWav(), "audio/wav"));
+    const PairedStation paired = pairedWithOneClip();
     StationRecordings recordings(store.get(), paired);
     ASSERT_TRUE(waitFor([&] { return recordings.rows().size() == 1; }));
     recordings.rows()[0]->playButton()->click();

@@ -8,15 +8,12 @@
 #include "conditions.h"
 #include "sound_server.h"
 #include "station_ui_fixture.h"
-#include "tone_wav.h"
 #include "ui/station/clip_player.h"
 #include "ui/station/clip_row.h"
 #include "ui/station/station_recordings.h"
 
 namespace {
 
-using fakestation::Scripted;
-using stationtest::toneWav;
 using stationtest::waitFor;
 
 using ClipNoSoundTest = StationUiTest;
@@ -24,12 +21,7 @@ using ClipNoSoundTest = StationUiTest;
 TEST_F(ClipNoSoundTest, PlayingARecordingSaysThereIsNoOutput) {
     SONDRELIX_REQUIRE_CONDITION(testsupport::noSoundServer(), "not run under no-sound-server.sh");
     ASSERT_FALSE(testsupport::soundServerAnswers()) << "a sound server answered";
-    makeStore();
-    const PairedStation paired = pairedFake();
-    station.setClips(
-        R"({"clips":[{"file":"tone.wav","start":1710000000,"duration":0.4,"freq":145500000,)"
-        R"("bandName":"2 m","mode":"NFM","state":1,"text":"tone"}]})");
-    station.always("GET /clips/tone.wav", Scripted(200, toneWav(), "audio/wav"));
+    const PairedStation paired = pairedWithOneClip();
     StationRecordings recordings(store.get(), paired);
     recordings.show();
     ASSERT_TRUE(waitFor([&] { return recordings.rows().size() == 1; }));

@@ -12,7 +12,6 @@
 
 #include "core/platform/null_audio_backend.h"
 #include "station_ui_fixture.h"
-#include "tone_wav.h"
 #include "ui/station/clip_player.h"
 #include "ui/station/clip_row.h"
 #include "ui/station/station_recordings.h"
@@ -20,7 +19,6 @@
 namespace {
 
 using fakestation::Scripted;
-using stationtest::toneWav;
 using stationtest::waitFor;
 
 class ClipPlayerTest : public StationUiTest {
@@ -30,12 +28,7 @@ protected:
     std::unique_ptr<StationRecordings> recordings(std::unique_ptr<NullAudioBackend> backend,
                                                   int tenths = 4) {
         output = backend.get();
-        makeStore();
-        const PairedStation paired = pairedFake();
-        station.setClips(
-            R"({"clips":[{"file":"tone.wav","start":1710000000,"duration":0.4,"freq":145500000,)"
-            R"("bandName":"2 m","mode":"NFM","state":1,"text":"tone"}]})");
-        station.always("GET /clips/tone.wav", Scripted(200, toneWav(tenths), "audio/wav"));
+        const PairedStation paired = pairedWithOneClip(tenths);
         auto tab = std::make_unique<StationRecordings>(store.get(), paired,
                                                        makeMediaClipPlayback(std::move(backend)));
         EXPECT_TRUE(waitFor([&] { return tab->rows().size() == 1; }));

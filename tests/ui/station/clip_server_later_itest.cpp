@@ -9,15 +9,12 @@
 #include "conditions.h"
 #include "private_sound_server.h"
 #include "station_ui_fixture.h"
-#include "tone_wav.h"
 #include "ui/station/clip_player.h"
 #include "ui/station/clip_row.h"
 #include "ui/station/station_recordings.h"
 
 namespace {
 
-using fakestation::Scripted;
-using stationtest::toneWav;
 using stationtest::waitFor;
 
 using ClipServerLaterTest = StationUiTest;
@@ -30,12 +27,7 @@ TEST_F(ClipServerLaterTest, APlayAfterTheServerStartedPlaysOnIt) {
     testsupport::PrivateSoundServer server(place);
     server.becomeTheClientsServer();
 
-    makeStore();
-    const PairedStation paired = pairedFake();
-    station.setClips(
-        R"({"clips":[{"file":"tone.wav","start":1710000000,"duration":0.4,"freq":145500000,)"
-        R"("bandName":"2 m","mode":"NFM","state":1,"text":"tone"}]})");
-    station.always("GET /clips/tone.wav", Scripted(200, toneWav(), "audio/wav"));
+    const PairedStation paired = pairedWithOneClip();
     StationRecordings recordings(store.get(), paired);
     recordings.show();
     ASSERT_TRUE(waitFor([&] { return recordings.rows().size() == 1; }));

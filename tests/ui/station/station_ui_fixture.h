@@ -17,6 +17,7 @@
 #include "station_fakes.h"
 #include "station_store_access.h"
 #include "station_test_support.h"
+#include "tone_wav.h"
 #include "ui_test_app.h"
 
 class StationUiTest : public ::testing::Test {
@@ -65,6 +66,19 @@ protected:
             EXPECT_TRUE(
                 stationtest::waitFor([&] { return store->reachable().count(paired.id) > 0; }));
         }
+        return paired;
+    }
+
+    // Makes the store and pairs it with the fake station, which keeps one recording, "tone.wav"
+    // (listed as 0.4 s of 2 m NFM): `tenths` tenths of a second of a tone.
+    PairedStation pairedWithOneClip(int tenths = 4) {
+        makeStore();
+        const PairedStation paired = pairedFake();
+        station.setClips(
+            R"({"clips":[{"file":"tone.wav","start":1710000000,"duration":0.4,"freq":145500000,)"
+            R"("bandName":"2 m","mode":"NFM","state":1,"text":"tone"}]})");
+        station.always("GET /clips/tone.wav",
+                       fakestation::Scripted(200, stationtest::toneWav(tenths), "audio/wav"));
         return paired;
     }
 

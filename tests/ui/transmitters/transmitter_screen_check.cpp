@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The Transmitters screen over the activity fixture, laid out at the sizes the window gives it.
 
+#include <optional>
+
 #include <QLineEdit>
 #include <QListView>
 #include <QScrollArea>
@@ -11,8 +13,7 @@
 #include "../design/ui_test_app.h"
 #include "activity_fixture.h"
 #include "core/engine/radio_engine.h"
-#include "core/platform/null_audio_backend.h"
-#include "msi_emulator.h"
+#include "scan_on_and_off.h"
 #include "ui/design/card.h"
 #include "ui/design/scroll.h"
 #include "ui/transmitters/transmitter_detail.h"
@@ -236,13 +237,8 @@ TEST_F(TransmittersLayout, AnotherTransmitterStartsAtTheTop) {
 // The real engine scans the emulated receiver; the screen follows it as it follows a user's Start
 // and Stop.
 TEST_F(TransmittersLayout, OnAirOnlyWhileScanning) {
-    msiemu::reset();
-    msiemu::addDevice({});
-    RadioEngine::Environment env;
-    env.audioBackend = std::make_unique<NullAudioBackend>();
-    env.startPlugMonitor = false;
-    RadioEngine radio(std::move(env));
-    radio.refreshDevices();
+    scantest::EmulatedRadio emulated;
+    RadioEngine& radio = emulated.engine();
     ASSERT_FALSE(radio.devices().empty());
     ctx.radio = &radio;
     Timestamp now = *fx->now;
@@ -255,47 +251,21 @@ TEST_F(TransmittersLayout, OnAirOnlyWhileScanning) {
     const TransmitterRowDelegate& delegate = *screen.rowDelegate();
     ASSERT_GE(model.rowCount(), 2);
     // The last transmitter heard, 2 s later; and one last heard long before.
-    int latest = 0;
-    int earliest = 0;
-    for (int i = 1; i < model.rowCount(); ++i) {
-        if (secondsBetween(model.row(latest).t.lastHeard, model.row(i).t.lastHeard) > 0) {
-            latest = i;
-        }
-        if (secondsBetween(model.row(i).t.lastHeard, model.row(earliest).t.lastHeard) > 0) {
-            earliest = i;
-        }
-    }
-    now = addSeconds(model.row(latest).t.lastHeard, 2);
-    const QUuid heardNow = model.row(latest).id();
-    const QUuid heardBefore = model.row(earliest).id();
-    ASSERT_GE(secondsBetween(model.row(earliest).t.lastHeard, now), 60);
+    const scantest::HeardRows heard = scantest::latestAndEarliest(
+        model.rowCount(), [&](int i) { return model.row(i).t.lastHeard; });
+    now = addSeconds(model.row(heard.latest).t.lastHeard, 2);
+    const QUuid heardNow = model.row(heard.latest).id();
+    const QUuid heardBefore = model.row(heard.earliest).id();
+    ASSERT_GE(secondsBetween(model.row(heard.earliest).t.lastHeard, now), 60);
 
-    const struct {
-        const char* name;
-        bool scanning;
-    } steps[] = {
-        {"idle",     false},
-        {"scanning", true },
-        {"stopped",  false},
-        {"again",    true },
-    };
-    for (const auto& step : steps) {
-        SCOPED_TRACE(step.name);
-        if ((radio.activity() == Activity::scanning) != step.scanning) {
-            radio.toggleScan();  // the header's Start and Pause
+    scantest::expectOnAirOnlyWhileScanning(radio, [&](bool latest) -> std::optional<bool> {
+        const int row = model.rowOf(latest ? heardNow : heardBefore);
+        if (row < 0) {
+            return std::nullopt;
         }
-        ASSERT_EQ(radio.activity(), step.scanning ? Activity::scanning : Activity::idle);
-        QApplication::processEvents();
-        const int recent = model.rowOf(heardNow);
-        const int old = model.rowOf(heardBefore);
-        ASSERT_GE(recent, 0);
-        ASSERT_GE(old, 0);
-        EXPECT_EQ(delegate.showsOnAir(recent), step.scanning);
-        EXPECT_FALSE(delegate.showsOnAir(old)) << "heard long before";
-    }
-    radio.stop();
+        return delegate.showsOnAir(row);
+    });
     ctx.radio = nullptr;
-    msiemu::reset();
 }
 
 }  // namespace
