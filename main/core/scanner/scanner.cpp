@@ -76,6 +76,12 @@ bool Scanner::start() {
 
 void Scanner::stop() {
     m_worker.stop();
+    // A signal's next sighting stands for the sweeps of its own run that could not see it: the
+    // sweeps before a stop lie before the time the scan was not running.
+    std::lock_guard<std::mutex> guard(m_lock);
+    for (auto& [f, p] : m_presence) {
+        p.sinceObservedS = 0;
+    }
 }
 
 // Where a hop's bins lie: bin n/2 is the centre, the usable bins are lo to hi (exclusive), and the

@@ -109,6 +109,7 @@ public:
 
     // Starts the scan thread; false when no radio is attached or the spectrum engine is missing.
     bool start();
+    // Ends the scan thread. A sighting after the next start stands for no sweep before the stop.
     void stop();
     bool isRunning() const { return m_worker.isRunning(); }
 

@@ -310,17 +310,26 @@ void TransmitterBook::fold(Transmitter& t, const Observation& x, const Current& 
 
 void TransmitterBook::observe(const SweepReport::Heard& heard, Timestamp at, double dt,
                               const QTimeZone& zone, const IdSource& newId) {
-    // A sighting held for lying far from its turn's carrier: another radio when this one lies
-    // as far on the same side, with no silence between; otherwise a tail of the turn's radio.
-    if (const auto c = m_current.find(heard.frequency); c != m_current.end() && c->second.held) {
-        const Current::Held held = *c->second.held;
-        c->second.held.reset();
+    // Sightings held for lying far from their turn's carrier: another radio once as many in a row
+    // lie as far on the same side, with no silence between; otherwise tails of the turn's radio.
+    if (const auto c = m_current.find(heard.frequency);
+        c != m_current.end() && !c->second.held.empty()) {
+        Current& run = c->second;
         const Scatter& scatter = m_scatter[heard.frequency];
-        const Change first = speakerChange(c->second, held.heard, scatter);
-        const bool confirmed = !c->second.keyedUp
-                               && secondsBetween(held.at, at) <= std::max(2.5 * dt, kJoinGapS)
-                               && speakerChange(c->second, heard, scatter) == first;
-        take(held.heard, held.at, held.dt, zone, newId, confirmed ? Take::newTurn : Take::goesOn);
+        const Change first = speakerChange(run, run.held.front().heard, scatter);
+        const bool agrees =
+            !run.keyedUp && secondsBetween(run.held.back().at, at) <= std::max(2.5 * dt, kJoinGapS)
+            && speakerChange(run, heard, scatter) == first;
+        if (agrees && run.held.size() + 1 < kSpeakerSightings) {
+            run.held.push_back(Current::Held{heard, at, dt});
+            return;
+        }
+        const std::vector<Current::Held> held = std::move(run.held);
+        run.held.clear();
+        for (size_t k = 0; k < held.size(); ++k) {
+            const Take how = agrees && k == 0 ? Take::newTurn : Take::goesOn;
+            take(held[k].heard, held[k].at, held[k].dt, zone, newId, how);
+        }
     }
     take(heard, at, dt, zone, newId, Take::judged);
 }
@@ -342,7 +351,7 @@ void TransmitterBook::take(const SweepReport::Heard& heard, Timestamp at, double
     if (joined && how == Take::judged) {
         const Change change = speakerChange(c->second, heard, m_scatter[f]);
         if (!c->second.keyedUp && (change == Change::offsetUp || change == Change::offsetDown)) {
-            c->second.held = Current::Held{heard, at, dt};
+            c->second.held.push_back(Current::Held{heard, at, dt});
             return;
         }
         another = c->second.keyedUp || change == Change::level;

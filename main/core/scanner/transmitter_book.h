@@ -36,9 +36,10 @@ public:
     // The turn in progress on a channel: the part of the channel's transmission one radio
     // speaks, as it is folded into the transmitter `id`. A transmission as the activity log joins
     // it can hold a conversation: when the channel was seen off the air since the turn's latest
-    // sighting (a key-up and a key-down between two hops), or a sighting lies farther from the
-    // turn's carrier than the channel's hops scatter, the next sighting starts a new turn. A turn
-    // folded into the transmitter of the turn before it continues that radio's call.
+    // sighting (a key-up and a key-down between two hops), the next sighting starts a new turn;
+    // so does a sighting whose level lies farther from the turn's than the channel's hops
+    // scatter, and the first of kSpeakerSightings in a row whose carrier lies that far on one
+    // side. A turn folded into the transmitter of the turn before it continues that radio's call.
     struct Current {
         struct Sighting {
             double offsetHz = 0;
@@ -57,15 +58,16 @@ public:
         // The transmitter as it was before the transmission was folded in; none when the
         // transmission made it.
         std::optional<Transmitter> before;
-        // A sighting whose carrier lies far from the turn's, held until the next one says
-        // whether another radio has spoken (a voice's hops scatter with long tails).
+        // Sightings whose carrier lies far from the turn's, all on one side, held until the
+        // next ones say whether another radio has spoken: a voice's hops scatter with long
+        // tails, and hops a sweep apart catch the same stretch of it alike.
         struct Held {
             SweepReport::Heard heard;
             Timestamp at{};
             double dt = 0;
             friend bool operator==(const Held&, const Held&) = default;
         };
-        std::optional<Held> held;
+        std::vector<Held> held;
         bool keyedUp = false;     // the channel was seen off the air since `last`
         QUuid callOf;             // the transmitter of the turn before, in the same transmission
         Timestamp callStarted{};  // when that turn's call began
@@ -81,6 +83,9 @@ public:
     // voice's hops scatter with long tails.
     static constexpr double kSpeakerSpreads = 5;
     static constexpr double kSpeakerLevelDb = 8;
+    // Sightings in a row, with no silence between, that must lie that far from the turn's
+    // carrier on the same side before another radio is taken to speak.
+    static constexpr size_t kSpeakerSightings = 3;
 
     // "A".."Z", then "AA".."AZ".
     static const QStringList& tags();

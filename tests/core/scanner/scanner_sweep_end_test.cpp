@@ -498,3 +498,37 @@ TEST(SweepEndDisturbedHop, ItsBandIsUnobservedEvenWhereAnOverlappingHopSawIt) {
         }
     }
 }
+
+// Stopped and started again: the sweeps before the stop that could not see a voice are no time
+// of its first sighting after the start (the scan did not run in between), while a run's own
+// such sweeps still are.
+TEST_F(SweepEnd, ASightingAfterAStopStandsForNoSweepBeforeIt) {
+    const double voiceF = 145'500'000;
+    ObservedSpans blind;
+    blind.add(145.7e6, 180e6);
+    const ObservedSpans all = ObservedSpans::everything();
+    ActiveSignal voice = tracked(voiceF, 11'000);
+    voice.lastSeen = *clock.now;
+    scan.seedSignal(voice);
+    // Sweeps of 1 s each; the voice is heard in every sweep that can see it.
+    const auto sweep = [&](const ObservedSpans& observed) {
+        const Timestamp started = *clock.now;
+        clock.advance(1);
+        std::set<double> seen;
+        if (observed.covers(voiceF, voiceF)) {
+            seen.insert(voiceF);
+        }
+        return scan.finishSweep(seen, observed, started, {QStringLiteral("ham2m")});
+    };
+    sweep(all);
+    sweep(all);
+    sweep(blind);
+    sweep(blind);
+    scan.stop();
+    clock.advance(5);
+    const SweepReport after = sweep(all);
+    ASSERT_EQ(after.heard.size(), 1u);
+    EXPECT_DOUBLE_EQ(after.heard[0].seconds, 1) << "the sweeps before the stop";
+    sweep(blind);
+    EXPECT_DOUBLE_EQ(sweep(all).heard.at(0).seconds, 2);
+}

@@ -519,3 +519,47 @@ TEST_F(Book, EachRadioOfAConversationIsLearnedAsItself) {
     EXPECT_DOUBLE_EQ(book.on(kChannel).at(0).longest, 3);
     EXPECT_EQ(book.on(kChannel).at(0).transmissions, 1);
 }
+
+// One radio on the air throughout, swept every 30 ms: its hops place a narrow-FM voice within
+// about 60 Hz mostly, but now and then far out in the tails, and the hops of one stretch of the
+// voice a sweep apart alike (two in a row 800 Hz down, then one 570 Hz up, as a scan heard an
+// always-on channel). That is neither another radio nor a second call of this one; three far
+// hops in a row on one side are.
+TEST_F(Book, FarHopsInARowOfOneRadioAreItsTail) {
+    struct Row {
+        const char* name;
+        std::vector<double> far;                  // offsets amid the radio's usual hops
+        std::vector<std::int64_t> transmissions;  // of the channel's transmitters, by tag
+    };
+    const Row rows[] = {
+        {"two_far_hops_in_a_row",            {-907, -773},              {1}   },
+        {"two_far_then_one_far_the_other",   {-907, -773, 571},         {1}   },
+        {"far_pairs_on_either_side",         {782, 704, 0, -907, -773}, {1}   },
+        {"three_far_hops_are_another_radio", {-907, -773, -820},        {2, 1}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        book.clear();
+        Timestamp t = t0;
+        int k = 0;
+        const auto sweep = [&](double offset) {
+            t = addSeconds(t, 0.03);
+            observe(heard(offset, 53), t, 0.03);
+            ++k;
+        };
+        for (int i = 0; i < 40; ++i) {
+            sweep((k % 3 - 1) * 60.0);
+        }
+        for (double offset : row.far) {
+            sweep(offset);
+        }
+        for (int i = 0; i < 40; ++i) {
+            sweep((k % 3 - 1) * 60.0);
+        }
+        std::vector<std::int64_t> transmissions;
+        for (const Transmitter& tx : book.on(kChannel)) {
+            transmissions.push_back(tx.transmissions);
+        }
+        EXPECT_EQ(transmissions, row.transmissions);
+    }
+}
