@@ -22,6 +22,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include "busy_machine.h"
 #include "conditions.h"
 #include "core/engine/radio_engine.h"
 #include "core/platform/notifier.h"
@@ -121,35 +122,6 @@ int callsWithin(const Channel& c, const std::vector<Window>& windows) {
     }
     return static_cast<int>(starts.size());
 }
-
-// Threads that keep every core busy until destroyed.
-class BusyMachine {
-public:
-    explicit BusyMachine(unsigned threads) {
-        for (unsigned k = 0; k < threads; ++k) {
-            m_threads.emplace_back([this] {
-                std::vector<double> block(std::size_t{1} << 19, 1.0);
-                while (!m_stop.load(std::memory_order_relaxed)) {
-                    for (double& v : block) {
-                        v = v * 1.0000001 + 1e-9;
-                    }
-                }
-            });
-        }
-    }
-    ~BusyMachine() {
-        m_stop = true;
-        for (std::thread& t : m_threads) {
-            t.join();
-        }
-    }
-    BusyMachine(const BusyMachine&) = delete;
-    BusyMachine& operator=(const BusyMachine&) = delete;
-
-private:
-    std::atomic<bool> m_stop{false};
-    std::vector<std::thread> m_threads;
-};
 
 // Scans three stretches of 12 s of the scene, paused for 4 s (less than the log's join of a
 // transmission) and for 25 s between them, and reads the log against the scene.
@@ -278,7 +250,7 @@ TEST(ScanPause, StoppedMidHopAndStartedAgainWithinTheMinute) {
 TEST(ScanPause, StoppedAndStartedAgainOnABusyMachine) {
     SONDRELIX_REQUIRE_CONDITION(testsupport::realtimeRefused(),
                                 "threads may take SCHED_FIFO here: run under no-realtime.sh");
-    const BusyMachine load(2 * std::max(2u, std::thread::hardware_concurrency()));
+    const testsupport::BusyMachine load(2 * std::max(2u, std::thread::hardware_concurrency()));
     scanWithPauses();
 }
 

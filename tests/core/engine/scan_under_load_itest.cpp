@@ -25,6 +25,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include "busy_machine.h"
 #include "conditions.h"
 #include "core/engine/radio_engine.h"
 #include "core/platform/notifier.h"
@@ -57,35 +58,6 @@ std::set<double> stationsOf(const std::string& path) {
     return out;
 }
 
-// Threads that keep every core busy, sweeping a few megabytes each, until destroyed.
-class BusyMachine {
-public:
-    explicit BusyMachine(unsigned threads) {
-        for (unsigned k = 0; k < threads; ++k) {
-            m_threads.emplace_back([this] {
-                std::vector<double> block(std::size_t{1} << 19, 1.0);
-                while (!m_stop.load(std::memory_order_relaxed)) {
-                    for (double& v : block) {
-                        v = v * 1.0000001 + 1e-9;
-                    }
-                }
-            });
-        }
-    }
-    ~BusyMachine() {
-        m_stop = true;
-        for (std::thread& t : m_threads) {
-            t.join();
-        }
-    }
-    BusyMachine(const BusyMachine&) = delete;
-    BusyMachine& operator=(const BusyMachine&) = delete;
-
-private:
-    std::atomic<bool> m_stop{false};
-    std::vector<std::thread> m_threads;
-};
-
 class Silent : public Notifier {
 public:
     void requestPermission() override {}
@@ -115,7 +87,7 @@ TEST(ScanUnderLoad, OnlyTheSceneStationsAreListed) {
                     std::make_unique<Silent>());
     std::set<double> counted;
     {
-        const BusyMachine load(2 * std::max(2u, std::thread::hardware_concurrency()));
+        const testsupport::BusyMachine load(2 * std::max(2u, std::thread::hardware_concurrency()));
         // Each scan starts afresh from idle, with a new engine and scanner: the first sweeps of
         // a scan are the ones a loaded machine disturbs most.
         constexpr int kScans = 8;
