@@ -376,8 +376,12 @@ TEST(StreamEnvironment, ShortQueuesLoseNothing) {
                 break;
             }
         }
-        EXPECT_EQ(run.stats.samples_lost, 0u);
-        EXPECT_EQ(run.stats.gap_events, 0u);
+        // Under ThreadSanitizer even the long queue runs dry beside the other tests: the run
+        // still checks the stream's threads, not its pace.
+        if (!testsupport::kBelowRealTime) {
+            EXPECT_EQ(run.stats.samples_lost, 0u);
+            EXPECT_EQ(run.stats.gap_events, 0u);
+        }
         EXPECT_EQ(run.stats.usb_errors, 0u);
     }
     EXPECT_EQ(msiemu::misuses(), 0);
