@@ -242,9 +242,8 @@ int msi_core_levels_measure(const msi_level_sums_t* sums, float* rms_dbfs, float
 /* Monotonic time of the last sample of a block with sample counter `counter` holding `pairs`,
    in ns (0 when not positive), estimated from est->completion_ns and the sample rate. Updates the
    estimator (counter wrap, offset following the earliest arrivals, creeping up by at most 50 us
-   per second; a counter that steps back, or skips ahead while the block arrives earlier than
-   samples lost on the way allow, moves the offset by the jump, so that the block follows the one
-   before; moved_ns notes a start, such a move and a step down by more than
+   per second; a counter that steps back moves the offset by the jump, so that the block follows
+   the one before; moved_ns notes a start, a step back and a step down by more than
    MSI_CORE_CLOCK_LATE_NS). */
 uint64_t msi_core_clock_block_time(msi_clock_est_t* est, uint32_t counter, uint32_t pairs,
                                    double rate_sps);
