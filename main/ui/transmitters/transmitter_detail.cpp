@@ -103,12 +103,17 @@ TransmitterDetail::TransmitterDetail(const Transmitter& t, std::vector<Transmitt
     m_name->installEventFilter(this);
     connect(m_name, &QLineEdit::returnPressed, this, [this] {
         m_stored = m_name->text();
-        // The pane stays while the field has the focus: what it shows of the name follows now,
-        // not when it is built again.
+        // What the pane shows of the name follows now: it stays for the renamed transmitter
+        // rather than being built again once the field lets go of the focus.
         const bool blank = std::all_of(m_stored.begin(), m_stored.end(), [](QChar c) {
             return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
         });
         m_shown.name = blank ? std::nullopt : std::optional<QString>(m_stored);
+        for (Transmitter& sibling : m_siblings) {
+            if (sibling.id == m_id) {
+                sibling.name = m_shown.name;
+            }
+        }
         m_title = forgetTransmitterTitle(m_shown);
         if (m_confirm != nullptr) {
             m_confirm->setText(m_title);

@@ -145,7 +145,8 @@ void settle() {
 
 // A long name shows from its start, cut at its end, in the smallest window and the largest,
 // when the pane is built and after a rename with Return; a short one shows whole. The field's
-// own scrolling showed the end of a long name with its start out of view.
+// own scrolling showed the end of a long name with its start out of view, and a field that kept
+// the focus after Return showed the name cut mid-word at its edge.
 TEST_F(TransmittersLayout, LongNameShowsItsStart) {
     const auto tower = fx->log->transmitters().on(118'100'000);
     ASSERT_FALSE(tower.empty());
@@ -178,11 +179,14 @@ TEST_F(TransmittersLayout, LongNameShowsItsStart) {
         expectShowsStart(longName);
 
         QLineEdit* field = detail->nameField();
+        QApplication::setActiveWindow(&screen);
         field->setFocus();
+        ASSERT_TRUE(field->hasFocus());
         field->selectAll();
         QTest::keyClicks(field, renamed);
         QTest::keyClick(field, Qt::Key_Return);
-        field->clearFocus();
+        // Return ends the edit: the field lets go of the focus by itself.
+        EXPECT_FALSE(field->hasFocus());
         settle();
         detail = screen.detail();
         ASSERT_NE(detail, nullptr);
