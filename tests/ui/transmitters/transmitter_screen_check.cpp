@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QScrollArea>
@@ -92,6 +93,48 @@ TEST_F(TransmittersLayout, DetailPaneTakesItsWholeCard) {
         EXPECT_GE(scroll->height(), card->height() - 2 * Card::kDefaultPadding - 1);
         EXPECT_GE(scroll->scrollArea()->viewport()->height(),
                   std::min(detail->sizeHint().height(), scroll->height()));
+    }
+}
+
+// Each stat tile sets its value and its detail on one line, at every window size: in the
+// smallest window the Type tile read "Handheld or" over "vehicle".
+TEST_F(TransmittersLayout, StatTilesSetEachTextOnOneLine) {
+    const struct {
+        const char* name;
+        QSize size;
+    } kSizes[] = {
+        {"window 1100x720",  {864, 600} },
+        {"window 1920x1080", {1684, 960}},
+        {"window 860x600",   {624, 480} },
+    };
+    std::optional<QUuid> mobile;
+    for (const auto& [id, t] : fx->log->transmitters().all()) {
+        if (t.kind() == Transmitter::Kind::mobile) {
+            mobile = id;
+            break;
+        }
+    }
+    ASSERT_TRUE(mobile);
+    for (const auto& row : kSizes) {
+        SCOPED_TRACE(row.name);
+        TransmittersScreen screen(ctx, nullptr, clock, QTimeZone::utc());
+        screen.resize(row.size);
+        screen.show();
+        screen.select(*mobile);
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QApplication::processEvents();
+        ASSERT_NE(screen.detail(), nullptr);
+        const QList<QLabel*> texts = screen.detail()->tileGrid()->findChildren<QLabel*>();
+        ASSERT_GE(texts.size(), 18);
+        bool typeSeen = false;
+        for (const QLabel* text : texts) {
+            SCOPED_TRACE(text->text().toStdString());
+            typeSeen = typeSeen || text->text() == QStringLiteral("Handheld or vehicle");
+            EXPECT_LE(QFontMetricsF(text->font()).horizontalAdvance(text->text()),
+                      text->contentsRect().width());
+        }
+        EXPECT_TRUE(typeSeen);
     }
 }
 
