@@ -56,11 +56,15 @@ void AircraftList::mousePressEvent(QMouseEvent* event) {
     QListView::mousePressEvent(event);
 }
 
-bool AircraftList::viewportEvent(QEvent* event) {
-    if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
-        m_model->holdOrder(event->type() == QEvent::Enter);
-    }
-    return QListView::viewportEvent(event);
+// The list's own crossings, not its viewport's: the viewport is left for the scroll bar.
+void AircraftList::enterEvent(QEnterEvent* event) {
+    m_model->holdOrder(true);
+    QListView::enterEvent(event);
+}
+
+void AircraftList::leaveEvent(QEvent* event) {
+    m_model->holdOrder(false);
+    QListView::leaveEvent(event);
 }
 
 void AircraftList::mouseReleaseEvent(QMouseEvent* event) {

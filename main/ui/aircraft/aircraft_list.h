@@ -12,9 +12,10 @@ class AircraftListModel;
 
 // The "In range" list: a painted, virtualised list of the aircraft heard. A click on a row, or
 // Return or Space on the current one, asks to toggle that aircraft's selection. The rows re-sort
-// as aircraft are heard, several times a second: while the pointer is over the list they keep
-// their places, so the aircraft the user aims at is the one the button goes down on, and a click
-// acts on that aircraft when the button comes up on the same spot.
+// as aircraft are heard, several times a second: while the pointer is over the list (its scroll
+// bar too, on the way to a row further down) they keep their places, so the aircraft the user
+// aims at is the one the button goes down on, and a click acts on that aircraft when the button
+// comes up on the same spot.
 class AircraftList : public QListView {
     Q_OBJECT
 
@@ -34,7 +35,8 @@ protected:
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                      const QList<int>& roles = QList<int>()) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    bool viewportEvent(QEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     struct Press {

@@ -4,6 +4,7 @@
 #include "ui/aircraft/aircraft_screen.h"
 
 #include <QLabel>
+#include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -171,6 +172,54 @@ TEST_F(AircraftScreenTest, RowsHoldStillUnderThePointer) {
     for (int row = 0; row < 3; ++row) {
         EXPECT_EQ(view->aircraftModel()->itemAt(row).icao, list[size_t(row)].icao) << row;
     }
+}
+
+// In the smallest window the list shows two rows beside its scroll bar. On the way to a row
+// further down the pointer rests on the scroll bar, and the rows keep their places there too:
+// they went on re-sorting under it, four times a second.
+TEST_F(AircraftScreenTest, RowsHoldStillWhileThePointerIsOnTheScrollBar) {
+    screen->resize(639, 494);  // the detail column of an 860 x 600 window
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+    std::vector<Aircraft> list = monitorfixture::aircraftAround(6, 5, kNow);
+    present(list, true);
+    QApplication::processEvents();
+    AircraftList* view = screen->list();
+    QScrollBar* bar = view->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    WindowMouse mouse(screen.get());
+    const QPoint header = mouse.at(screen->header(), QPointF(10, 10));
+    const QPoint onBar = mouse.at(bar, QPointF(bar->width() / 2.0, bar->height() / 2.0));
+    const auto order = [&] {
+        std::vector<uint32_t> icaos;
+        for (const Aircraft& a : view->aircraftModel()->items()) {
+            icaos.push_back(a.icao);
+        }
+        return icaos;
+    };
+    QTest::mouseMove(screen.get(), header);
+    QTest::mouseMove(screen.get(), onBar);
+    const std::vector<uint32_t> before = order();
+    std::rotate(list.begin(), list.begin() + 1, list.end());
+    present(list, true);
+    EXPECT_EQ(order(), before);
+
+    // On to a row: still the same places, and the click selects the aircraft aimed at.
+    const QPoint onRow =
+        mouse.at(view->viewport(), view->visualRect(view->aircraftModel()->index(1)).center());
+    QTest::mouseMove(screen.get(), onRow);
+    const uint32_t aimedAt = view->aircraftModel()->itemAt(1).icao;
+    std::rotate(list.begin(), list.begin() + 1, list.end());
+    present(list, true);
+    EXPECT_EQ(order(), before);
+    mouse.click(onRow);
+    EXPECT_EQ(screen->selected(), aimedAt);
+
+    QTest::mouseMove(screen.get(), header);
+    std::vector<uint32_t> published;
+    for (const Aircraft& a : list) {
+        published.push_back(a.icao);
+    }
+    EXPECT_EQ(order(), published);
 }
 
 // In the list of a 1100 px window an unlocated aircraft with every figure known has a detail
