@@ -3,6 +3,8 @@
 // notice panel, list, shared selection and Show all, and the map's interaction.
 #include "ui/aircraft/aircraft_screen.h"
 
+#include <functional>
+
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
@@ -55,6 +57,23 @@ protected:
 
     std::unique_ptr<RadioEngine> radio;
     std::unique_ptr<AircraftScreen> screen;
+};
+
+// Calls `painted` each time the widget is painted.
+class PaintWatch : public QObject {
+public:
+    PaintWatch(QWidget* widget, std::function<void()> painted) : m_painted(std::move(painted)) {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            m_painted();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_painted;
 };
 
 Aircraft unlocated(uint32_t icao) {
@@ -220,6 +239,52 @@ TEST_F(AircraftScreenTest, RowsHoldStillWhileThePointerIsOnTheScrollBar) {
         published.push_back(a.icao);
     }
     EXPECT_EQ(order(), published);
+}
+
+// Nothing publishes the aircraft after Stop, and the pointer may stay away from the list; its
+// times go on all the same: "just now" reads "12 s ago", then "2 min ago", drawn by the list
+// itself. They were worked out only when something drew the rows.
+TEST_F(AircraftScreenTest, TimesGoOnAfterStop) {
+    Aircraft::Date now = kNow;
+    AircraftScreen own(*radio, [&now] { return now; });
+    own.resize(1100, 720);
+    own.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&own));
+    const std::vector<Aircraft> list = monitorfixture::aircraftAround(3, 5, kNow);
+    EngineCapture::showAircraft(*radio, list);
+    own.present(AircraftScreen::State{true, false, true, list, 42});
+    own.present(AircraftScreen::State{false, true, true, list, 42});
+    AircraftList* view = own.list();
+    auto* delegate = qobject_cast<AircraftRowDelegate*>(view->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    // What the first row says each time the list is drawn.
+    QStringList drawn;
+    PaintWatch watch(view->viewport(),
+                     [&] { drawn.append(delegate->whenText(view->aircraftModel()->itemAt(0))); });
+    // Drawn as presented, and nothing more waiting to be drawn.
+    view->viewport()->update();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !drawn.isEmpty(); }, 30'000));
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QApplication::processEvents();
+    }
+    ASSERT_EQ(drawn.back(), QStringLiteral("just now"));
+    struct Row {
+        int seconds;
+        const char* reads;
+    };
+    for (const Row& row : {
+             Row{12,  "12 s ago" },
+             Row{130, "2 min ago"},
+    }) {
+        SCOPED_TRACE(row.reads);
+        now = kNow + std::chrono::seconds(row.seconds);
+        // Bounded only so that a list that never draws again fails rather than hangs.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return !drawn.isEmpty() && drawn.back() == QString::fromLatin1(row.reads); },
+            30'000))
+            << drawn.join(QStringLiteral(" | ")).toStdString();
+    }
 }
 
 // In the list of a 1100 px window an unlocated aircraft with every figure known has a detail
