@@ -10,9 +10,13 @@
 #include "ui/aircraft/aircraft_row_delegate.h"
 
 AircraftList::AircraftList(std::function<Aircraft::Date()> clock, QWidget* parent)
-    : QListView(parent), m_model(new AircraftListModel(this)) {
+    : QListView(parent),
+      m_model(new AircraftListModel(this)),
+      m_delegate(new AircraftRowDelegate(*m_model, std::move(clock), this)) {
     setModel(m_model);
-    setItemDelegate(new AircraftRowDelegate(*m_model, std::move(clock), this));
+    setItemDelegate(m_delegate);
+    m_timesTimer.setInterval(1000);
+    connect(&m_timesTimer, &QTimer::timeout, this, &AircraftList::readTimes);
     setFrameShape(QFrame::NoFrame);
     setUniformItemSizes(false);
     setResizeMode(QListView::Adjust);
@@ -56,11 +60,15 @@ void AircraftList::mousePressEvent(QMouseEvent* event) {
     QListView::mousePressEvent(event);
 }
 
-bool AircraftList::viewportEvent(QEvent* event) {
-    if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
-        m_model->holdOrder(event->type() == QEvent::Enter);
-    }
-    return QListView::viewportEvent(event);
+// The list's own crossings, not its viewport's: the viewport is left for the scroll bar.
+void AircraftList::enterEvent(QEnterEvent* event) {
+    m_model->holdOrder(true);
+    QListView::enterEvent(event);
+}
+
+void AircraftList::leaveEvent(QEvent* event) {
+    m_model->holdOrder(false);
+    QListView::leaveEvent(event);
 }
 
 void AircraftList::mouseReleaseEvent(QMouseEvent* event) {
@@ -70,4 +78,30 @@ void AircraftList::mouseReleaseEvent(QMouseEvent* event) {
     if (press && press->area.contains(event->position().toPoint())) {
         Q_EMIT rowClicked(press->icao);
     }
+}
+
+void AircraftList::showEvent(QShowEvent* event) {
+    QListView::showEvent(event);
+    m_timesTimer.start();
+}
+
+void AircraftList::hideEvent(QHideEvent* event) {
+    m_timesTimer.stop();
+    QListView::hideEvent(event);
+}
+
+void AircraftList::readTimes() {
+    QStringList times;
+    times.reserve(m_model->rowCount());
+    for (const Aircraft& a : m_model->items()) {
+        times.append(m_delegate->whenText(a));
+    }
+    if (times == m_times) {
+        return;
+    }
+    m_times = std::move(times);
+    // A longer time ("12 s ago" after "just now") leaves less room for the detail line, which
+    // may then take a second line: the rows are laid out again, then drawn.
+    scheduleDelayedItemsLayout();
+    viewport()->update();
 }

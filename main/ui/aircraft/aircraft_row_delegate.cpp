@@ -54,7 +54,7 @@ QString AircraftRowDelegate::fitted(const QFont& font, const QString& text, doub
 AircraftRowDelegate::Columns AircraftRowDelegate::columns(const Aircraft& a,
                                                           double rowWidth) const {
     Columns c;
-    c.when = relativeTime(toDateTime(a.lastSeen), toDateTime(m_clock()));
+    c.when = whenText(a);
     c.msgs = airrules::messagesText(a.messages);
     c.rightWidth =
         std::max(m_text.width(TypeScale::caption(), c.when), m_text.width(tinyFont(), c.msgs));
@@ -62,6 +62,10 @@ AircraftRowDelegate::Columns AircraftRowDelegate::columns(const Aircraft& a,
     c.textLeft = 10 + 24 + Space::s;
     c.textWidth = std::max(0.0, rowWidth - 10 - c.rightWidth - Space::s - c.textLeft);
     return c;
+}
+
+QString AircraftRowDelegate::whenText(const Aircraft& a) const {
+    return relativeTime(toDateTime(a.lastSeen), toDateTime(m_clock()));
 }
 
 QStringList AircraftRowDelegate::detailLines(const Aircraft& a, double rowWidth) const {

@@ -31,6 +31,8 @@ public:
 
     // The detail line of a row as it is set in a row `rowWidth` wide.
     QStringList detailLines(const Aircraft& a, double rowWidth) const;
+    // When the aircraft was last heard, as its row says it now ("just now", "12 s ago").
+    QString whenText(const Aircraft& a) const;
 
 private:
     struct Columns {

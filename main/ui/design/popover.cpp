@@ -8,6 +8,7 @@
 
 #include "ui/design/paint_util.h"
 #include "ui/design/theme.h"
+#include "ui/design/tokens.h"
 
 namespace {
 
@@ -59,12 +60,18 @@ void Popover::open() {
             available = screen->availableGeometry();
         }
         // Within the anchor's window where it has room: a popover belongs to its window, and
-        // one reaching past the window's edge looks left behind by it.
+        // one reaching past the window's edge looks left behind by it. It keeps the margin the
+        // screens keep inside the window; one pushed flush against the window's edge looks stuck
+        // to it.
         const QWidget* window = m_anchor->window();
         const QRect inside = QRect(window->mapToGlobal(QPoint(0, 0)), window->size());
-        const QRect room = available.isEmpty() ? inside : inside.intersected(available);
-        if (room.width() >= size.width() && room.height() >= size.height()) {
-            available = room;
+        const int margin = int(Space::m);
+        for (const QRect& keep : {inside.adjusted(margin, margin, -margin, -margin), inside}) {
+            const QRect room = available.isEmpty() ? keep : keep.intersected(available);
+            if (room.width() >= size.width() && room.height() >= size.height()) {
+                available = room;
+                break;
+            }
         }
     }
     const PopoverPlacement placement = placePopover(anchorRect, size, m_edge, available);

@@ -2,6 +2,7 @@
 #include "ui/design/reading_field.h"
 
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -39,6 +40,17 @@ void ReadingField::paintEvent(QPaintEvent* event) {
 void ReadingField::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
     setCursorPosition(0);
+}
+
+void ReadingField::keyPressEvent(QKeyEvent* event) {
+    const bool ends =
+        (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && hasAcceptableInput();
+    QLineEdit::keyPressEvent(event);
+    // Kept, the focus would leave the text scrolled to the cursor at its end, its start out of
+    // view and a letter at the edge cut in half.
+    if (ends) {
+        clearFocus();
+    }
 }
 
 bool ReadingField::event(QEvent* event) {

@@ -7,7 +7,8 @@
 // text to its cursor, which after setText or typing stands at the end: the start would be out of
 // view, and a letter at the edge half cut. Without the focus this field shows its text from the
 // start, cut at the end with an ellipsis, and the whole text on hover; while it is edited it
-// behaves as any field.
+// behaves as any field. Return ends the edit: after returnPressed the field gives up the focus,
+// so the text just stored reads from its start at once.
 class ReadingField : public QLineEdit {
     Q_OBJECT
 
@@ -22,6 +23,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
 
 private:

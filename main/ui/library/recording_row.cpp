@@ -116,11 +116,12 @@ void RecordingRow::paint(QPainter* painter, const QStyleOptionViewItem& option,
         noteSpinner(QRectF(centre - QPointF(7, 7), QSizeF(14, 14)));
         statusText.setLeft(statusText.left() + 12 + Space::xxs);
         statusColor = theme.textFaint;
-    } else if (status.kind == Kind::transcript) {
+    } else if (status.kind == Kind::transcript || status.kind == Kind::noWords) {
         Icons::paint(*painter, QRectF(statusText.left(), statusText.center().y() - 6, 12, 12),
                      QStringLiteral("text.bubble"), theme.teal);
         statusText.setLeft(statusText.left() + 12 + Space::xxs);
-        statusColor = withOpacity(theme.textPrimary, 0.8);
+        statusColor =
+            status.kind == Kind::noWords ? theme.textFaint : withOpacity(theme.textPrimary, 0.8);
     } else if (status.kind == Kind::missing) {
         statusColor = theme.amber;
     }

@@ -43,11 +43,18 @@ StatusLine statusLine(const Recording& recording, bool transcribing, bool missin
     if (missing) {
         return {StatusLine::Kind::missing, QString::fromLatin1(kMissingText)};
     }
+    if (recording.transcript && !transcriptHasWords(recording)) {
+        return {StatusLine::Kind::noWords, QString::fromLatin1(kNoWordsText)};
+    }
     if (recording.transcript) {
         return {StatusLine::Kind::transcript,
                 QStringLiteral("\u201C") + *recording.transcript + QStringLiteral("\u201D")};
     }
     return {StatusLine::Kind::subtitle, subtitle(recording, locale)};
+}
+
+bool transcriptHasWords(const Recording& recording) {
+    return recording.transcript && !recording.transcript->trimmed().isEmpty();
 }
 
 QString transcriptCaption(std::optional<Recording::TranscriptState> state) {

@@ -19,9 +19,9 @@ namespace RecordingRules {
 QString subtitle(const Recording& recording, const QLocale& locale);
 
 // The row's second line, the first that applies: the transcriber works on it, the file is
-// gone, it has a transcript (even an empty one: the quotes alone), else the subtitle.
+// gone, it has a transcript (in curly quotes; one without words says so), else the subtitle.
 struct StatusLine {
-    enum class Kind { transcribing, transcript, missing, subtitle };
+    enum class Kind { transcribing, transcript, noWords, missing, subtitle };
     Kind kind = Kind::subtitle;
     QString text;
 };
@@ -30,6 +30,10 @@ StatusLine statusLine(const Recording& recording, bool transcribing, bool missin
 
 // The detail pane's transcript caption for an entry without a transcript.
 QString transcriptCaption(std::optional<Recording::TranscriptState> state);
+// Whether a transcript holds any words: one that is empty or only blanks (kept by an earlier
+// version, or written by another program) is shown as kNoWordsText, not as empty quotes.
+bool transcriptHasWords(const Recording& recording);
+inline constexpr char kNoWordsText[] = "No words made out";
 // The transcript button: none while the transcriber works on it, else "Again" after any
 // transcript (an empty one too), "Transcribe" before.
 std::optional<QString> transcribeButtonTitle(const Recording& recording, bool transcribing);

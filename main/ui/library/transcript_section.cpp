@@ -108,9 +108,12 @@ void TranscriptSection::refresh() {
 
     m_busyRow->setVisible(busy);
     m_text->setVisible(!busy);
-    if (m_recording.transcript) {
+    if (RecordingRules::transcriptHasWords(m_recording)) {
         m_text->setRole(TextRole::Primary);
         m_text->setText(*m_recording.transcript);
+    } else if (m_recording.transcript) {
+        m_text->setRole(TextRole::Faint);
+        m_text->setText(QString::fromLatin1(RecordingRules::kNoWordsText));
     } else {
         m_text->setRole(TextRole::Faint);
         m_text->setText(RecordingRules::transcriptCaption(m_recording.transcriptState));

@@ -105,10 +105,18 @@ void ScannerSignalList::mouseDoubleClickEvent(QMouseEvent* event) {
     QListView::mouseDoubleClickEvent(event);
 }
 
+// The list's own crossings, not its viewport's: the viewport is left for the scroll bar.
+void ScannerSignalList::enterEvent(QEnterEvent* event) {
+    m_model->holdOrder(true);
+    QListView::enterEvent(event);
+}
+
+void ScannerSignalList::leaveEvent(QEvent* event) {
+    m_model->holdOrder(false);
+    QListView::leaveEvent(event);
+}
+
 bool ScannerSignalList::viewportEvent(QEvent* event) {
-    if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
-        m_model->holdOrder(event->type() == QEvent::Enter);
-    }
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const QModelIndex index = indexAt(help->pos());

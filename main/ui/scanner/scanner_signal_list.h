@@ -24,8 +24,8 @@ public:
 
     ScannerSignalModel* signalModel() const { return m_model; }
     ScannerSignalDelegate* signalDelegate() const { return m_delegate; }
-    // A refresh keeps the rows in place while the pointer is over the list; `now` reorders at
-    // once (the user chose another sort).
+    // A refresh keeps the rows in place while the pointer is over the list, its scroll bar
+    // included; `now` reorders at once (the user chose another sort).
     void setRows(std::vector<ActiveSignal> rows, bool reorderNow = false);
     // Whether the scan runs: rows show their live marks only while it does.
     void setScanning(bool scanning);
@@ -41,6 +41,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     // What the left button went down on.

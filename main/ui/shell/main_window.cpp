@@ -87,7 +87,8 @@ MainWindow::MainWindow(AppContext context, const Screen& start, Updater* updater
     if (m_context.radio) {
         connect(m_context.radio, &RadioEngine::activityChanged, this, &MainWindow::followActivity);
     }
-    // The room the alert banner takes while it shows, so it never covers a screen's header.
+    // The room the alert banner takes while it shows, so it never covers a screen's header (but
+    // while the pointer is over the column, see fitBannerRoom).
     m_bannerRoom = new QWidget(m_detail);
     m_bannerRoom->setFixedHeight(0);
     m_detailLayout->addWidget(m_bannerRoom, 0);
@@ -100,9 +101,8 @@ MainWindow::MainWindow(AppContext context, const Screen& start, Updater* updater
         m_detailLayout->addWidget(m_bar, 0);
     }
     m_banner = new AlertBanner(m_context.radio, m_context.activityLog, m_detail);
-    connect(m_banner, &AlertBanner::roomChanged, this,
-            [this] { m_bannerRoom->setFixedHeight(m_banner->room()); });
-    m_bannerRoom->setFixedHeight(m_banner->room());
+    connect(m_banner, &AlertBanner::roomChanged, this, &MainWindow::fitBannerRoom);
+    fitBannerRoom();
     m_sidebar->setScreen(m_screen);
     m_menu->screenShown(m_screen);
     connect(ThemeNotifier::instance(), &ThemeNotifier::changed, this, &MainWindow::paintGround);
@@ -292,7 +292,21 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_detail && event->type() == QEvent::Resize && m_banner) {
         m_banner->place();
     }
+    if (watched == m_detail && event->type() == QEvent::Leave && m_banner) {
+        fitBannerRoom();
+    }
     return QMainWindow::eventFilter(watched, event);
+}
+
+// The screen moves by the banner's room, down as it comes and up as it goes, but never under the
+// pointer: a click aimed at the page would land on whatever moved in under it. While the pointer
+// is over the detail column the banner lies over the top of the screen instead, and the screen
+// takes its place once the pointer has left.
+void MainWindow::fitBannerRoom() {
+    if (m_detail->underMouse()) {
+        return;
+    }
+    m_bannerRoom->setFixedHeight(m_banner->room());
 }
 
 // The window's ground is the theme's ink; the sidebar sits on its own flat ground.

@@ -14,9 +14,9 @@ class Sidebar;
 class Updater;
 
 // The main window: the sidebar, the detail column showing the selected screen with the alert
-// banner above it (the screen moves down while it shows) and the now-playing bar under it, the
-// settings button and the menus. The screen widget is rebuilt on every change of screen, so its
-// own state starts over.
+// banner above it (the screen moves down while it shows, once the pointer is not over the column)
+// and the now-playing bar under it, the settings button and the menus. The screen widget is
+// rebuilt on every change of screen, so its own state starts over.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
@@ -63,6 +63,7 @@ private:
     void followActivity();
     bool closingEndsProgram() const;
     void orderTabStops();
+    void fitBannerRoom();
     void paintGround();
 
     AppContext m_context;

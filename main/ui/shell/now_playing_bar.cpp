@@ -230,6 +230,11 @@ QStringList NowPlayingBar::texts() const {
             list << l->text();
         }
     }
+    for (const ElidedLabel* l : findChildren<ElidedLabel*>()) {
+        if (l->isVisibleTo(this) && !l->text().isEmpty()) {
+            list << l->text();
+        }
+    }
     return list;
 }
 
@@ -336,7 +341,11 @@ void NowPlayingBar::buildIdle(QHBoxLayout* row) {
     auto* dot = new QWidget(m_row);
     dot->setFixedSize(7, 7);
     dot->setAutoFillBackground(false);
-    auto* text = label(QString(), TypeScale::callout(), TextRole::Dim, m_row);
+    // "Listening through " and a station's name, which its owner chose and which may be long:
+    // the name is cut where the row is short, rather than the row holding the column (and the
+    // window's sidebar) wider.
+    auto* text = new ElidedLabel(QString(), TypeScale::callout(), TextRole::Dim, m_row);
+    text->setWholeTextOnHover(true);
     auto* status = label(QString(), TypeScale::caption(), TextRole::Faint, m_row);
     auto* noSound =
         label(QStringLiteral("No sound"), TypeScale::captionStrong(), TextRole::Primary, m_row);

@@ -2,6 +2,7 @@
 #include "ui/transmitters/transmitter_detail.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QEvent>
 #include <QGridLayout>
@@ -42,18 +43,28 @@ public:
         auto* l = new QVBoxLayout(this);
         l->setContentsMargins(Space::s, Space::s, Space::s, Space::s);
         l->setSpacing(3);
-        l->addWidget(new MicroLabel(tile.title, this));
-        // A value or detail wider than the tile ("Handheld or vehicle") takes a second line.
+        auto* title = new MicroLabel(tile.title, this);
+        l->addWidget(title);
+        m_lineWidth = title->sizeHint().width();
+        // Each text has one line: the grid gives the tiles the width of the widest. Only a pane
+        // narrower than one such tile has a value or detail ("Handheld or vehicle") take two.
         for (auto* text :
              {new ThemedLabel(tile.value, designFont(17, QFont::DemiBold, true), TextRole::Primary,
                               this),
               new ThemedLabel(tile.detail, TypeScale::caption(), TextRole::Dim, this)}) {
+            m_lineWidth = std::max(
+                m_lineWidth,
+                int(std::ceil(QFontMetricsF(text->font()).horizontalAdvance(text->text()))) + 1);
             text->setWordWrap(true);
             l->addWidget(text);
         }
         l->addStretch(1);
+        m_lineWidth += 2 * int(Space::s);
         setMinimumWidth(kTileMin);
     }
+
+    // The width that sets every text of the tile on one line.
+    int oneLineWidth() const { return m_lineWidth; }
 
 protected:
     void paintEvent(QPaintEvent* /*event*/) override {
@@ -62,6 +73,9 @@ protected:
         paintRoundedPanel(p, rect(), Radius::medium, withOpacity(primaryInk(theme), 0.04),
                           theme.stroke, 1);
     }
+
+private:
+    int m_lineWidth = 0;
 };
 
 ThemedLabel* note(const QString& text, QWidget* parent) {
@@ -103,12 +117,17 @@ TransmitterDetail::TransmitterDetail(const Transmitter& t, std::vector<Transmitt
     m_name->installEventFilter(this);
     connect(m_name, &QLineEdit::returnPressed, this, [this] {
         m_stored = m_name->text();
-        // The pane stays while the field has the focus: what it shows of the name follows now,
-        // not when it is built again.
+        // What the pane shows of the name follows now: it stays for the renamed transmitter
+        // rather than being built again once the field lets go of the focus.
         const bool blank = std::all_of(m_stored.begin(), m_stored.end(), [](QChar c) {
             return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
         });
         m_shown.name = blank ? std::nullopt : std::optional<QString>(m_stored);
+        for (Transmitter& sibling : m_siblings) {
+            if (sibling.id == m_id) {
+                sibling.name = m_shown.name;
+            }
+        }
         m_title = forgetTransmitterTitle(m_shown);
         if (m_confirm != nullptr) {
             m_confirm->setText(m_title);
@@ -231,7 +250,12 @@ bool TransmitterDetail::eventFilter(QObject* watched, QEvent* event) {
 
 void TransmitterDetail::placeTiles() {
     const int width = m_tiles->width() > 0 ? m_tiles->width() : 480;
-    const int columns = std::max(1, (width + int(Space::s)) / (kTileMin + int(Space::s)));
+    // Columns of at least 150 points, and as wide as the widest tile's texts on one line.
+    int least = kTileMin;
+    for (const QWidget* w : m_tileWidgets) {
+        least = std::max(least, static_cast<const StatTileView*>(w)->oneLineWidth());
+    }
+    const int columns = std::max(1, (width + int(Space::s)) / (least + int(Space::s)));
     if (columns == m_columns) {
         return;
     }

@@ -3,7 +3,10 @@
 // notice panel, list, shared selection and Show all, and the map's interaction.
 #include "ui/aircraft/aircraft_screen.h"
 
+#include <functional>
+
 #include <QLabel>
+#include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -54,6 +57,23 @@ protected:
 
     std::unique_ptr<RadioEngine> radio;
     std::unique_ptr<AircraftScreen> screen;
+};
+
+// Calls `painted` each time the widget is painted.
+class PaintWatch : public QObject {
+public:
+    PaintWatch(QWidget* widget, std::function<void()> painted) : m_painted(std::move(painted)) {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            m_painted();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_painted;
 };
 
 Aircraft unlocated(uint32_t icao) {
@@ -170,6 +190,100 @@ TEST_F(AircraftScreenTest, RowsHoldStillUnderThePointer) {
     QTest::mouseMove(screen.get(), mouse.at(screen->header(), QPointF(10, 10)));
     for (int row = 0; row < 3; ++row) {
         EXPECT_EQ(view->aircraftModel()->itemAt(row).icao, list[size_t(row)].icao) << row;
+    }
+}
+
+// In the smallest window the list shows two rows beside its scroll bar. On the way to a row
+// further down the pointer rests on the scroll bar, and the rows keep their places there too:
+// they went on re-sorting under it, four times a second.
+TEST_F(AircraftScreenTest, RowsHoldStillWhileThePointerIsOnTheScrollBar) {
+    screen->resize(639, 494);  // the detail column of an 860 x 600 window
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+    std::vector<Aircraft> list = monitorfixture::aircraftAround(6, 5, kNow);
+    present(list, true);
+    QApplication::processEvents();
+    AircraftList* view = screen->list();
+    QScrollBar* bar = view->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    WindowMouse mouse(screen.get());
+    const QPoint header = mouse.at(screen->header(), QPointF(10, 10));
+    const QPoint onBar = mouse.at(bar, QPointF(bar->width() / 2.0, bar->height() / 2.0));
+    const auto order = [&] {
+        std::vector<uint32_t> icaos;
+        for (const Aircraft& a : view->aircraftModel()->items()) {
+            icaos.push_back(a.icao);
+        }
+        return icaos;
+    };
+    QTest::mouseMove(screen.get(), header);
+    QTest::mouseMove(screen.get(), onBar);
+    const std::vector<uint32_t> before = order();
+    std::rotate(list.begin(), list.begin() + 1, list.end());
+    present(list, true);
+    EXPECT_EQ(order(), before);
+
+    // On to a row: still the same places, and the click selects the aircraft aimed at.
+    const QPoint onRow =
+        mouse.at(view->viewport(), view->visualRect(view->aircraftModel()->index(1)).center());
+    QTest::mouseMove(screen.get(), onRow);
+    const uint32_t aimedAt = view->aircraftModel()->itemAt(1).icao;
+    std::rotate(list.begin(), list.begin() + 1, list.end());
+    present(list, true);
+    EXPECT_EQ(order(), before);
+    mouse.click(onRow);
+    EXPECT_EQ(screen->selected(), aimedAt);
+
+    QTest::mouseMove(screen.get(), header);
+    std::vector<uint32_t> published;
+    for (const Aircraft& a : list) {
+        published.push_back(a.icao);
+    }
+    EXPECT_EQ(order(), published);
+}
+
+// Nothing publishes the aircraft after Stop, and the pointer may stay away from the list; its
+// times go on all the same: "just now" reads "12 s ago", then "2 min ago", drawn by the list
+// itself. They were worked out only when something drew the rows.
+TEST_F(AircraftScreenTest, TimesGoOnAfterStop) {
+    Aircraft::Date now = kNow;
+    AircraftScreen own(*radio, [&now] { return now; });
+    own.resize(1100, 720);
+    own.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&own));
+    const std::vector<Aircraft> list = monitorfixture::aircraftAround(3, 5, kNow);
+    EngineCapture::showAircraft(*radio, list);
+    own.present(AircraftScreen::State{true, false, true, list, 42});
+    own.present(AircraftScreen::State{false, true, true, list, 42});
+    AircraftList* view = own.list();
+    auto* delegate = qobject_cast<AircraftRowDelegate*>(view->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    // What the first row says each time the list is drawn.
+    QStringList drawn;
+    PaintWatch watch(view->viewport(),
+                     [&] { drawn.append(delegate->whenText(view->aircraftModel()->itemAt(0))); });
+    // Drawn as presented, and nothing more waiting to be drawn.
+    view->viewport()->update();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !drawn.isEmpty(); }, 30'000));
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QApplication::processEvents();
+    }
+    ASSERT_EQ(drawn.back(), QStringLiteral("just now"));
+    struct Row {
+        int seconds;
+        const char* reads;
+    };
+    for (const Row& row : {
+             Row{12,  "12 s ago" },
+             Row{130, "2 min ago"},
+    }) {
+        SCOPED_TRACE(row.reads);
+        now = kNow + std::chrono::seconds(row.seconds);
+        // Bounded only so that a list that never draws again fails rather than hangs.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return !drawn.isEmpty() && drawn.back() == QString::fromLatin1(row.reads); },
+            30'000))
+            << drawn.join(QStringLiteral(" | ")).toStdString();
     }
 }
 

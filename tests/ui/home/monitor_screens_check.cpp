@@ -372,8 +372,8 @@ TEST_F(Screens, TransmitterDetailNamesAndForgets) {
     EXPECT_EQ(screen.selected(), std::nullopt);
 }
 
-// A name stored with Return while the field keeps the focus: the pane stays, and its forget
-// question already uses the new name.
+// A name stored with Return (which ends the edit): the pane stays, and its forget question
+// already uses the new name.
 TEST_F(Screens, TransmitterRenamedInPlaceIsForgottenByItsNewName) {
     TransmittersScreen screen(ctx, nullptr, clock(), QTimeZone::utc());
     screen.resize(1100, 720);
@@ -392,7 +392,7 @@ TEST_F(Screens, TransmitterRenamedInPlaceIsForgottenByItsNewName) {
     QApplication::sendEvent(name, &ret);
     QApplication::processEvents();
     EXPECT_EQ(log().transmitters().all().at(tower[0].id).name, QStringLiteral("Harbour control"));
-    ASSERT_EQ(screen.detail(), pane);  // still typing there: the same pane
+    ASSERT_EQ(screen.detail(), pane);  // the same pane, its name and siblings up to date
     pane->forgetButton()->click();
     ASSERT_NE(pane->confirmation(), nullptr);
     EXPECT_EQ(pane->confirmation()->text(), QStringLiteral("Forget Harbour control?"));

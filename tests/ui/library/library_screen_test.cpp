@@ -248,6 +248,36 @@ TEST_F(LibraryScreenTest, BandEntriesHaveNoExportAndNoTranscript) {
     EXPECT_FALSE(detail->transcriptSection()->isHidden());
 }
 
+// A transcript without words (an empty one, kept by an earlier version) says so in the detail
+// rather than showing an empty box.
+TEST_F(LibraryScreenTest, ATranscriptWithoutWordsSaysSo) {
+    struct Row {
+        const char* name;
+        std::optional<QString> transcript;
+        QString box;
+    };
+    const Row rows[] = {
+        {"words",    QStringLiteral("roger that"), QStringLiteral("roger that")          },
+        {"empty",    QString(),                    QStringLiteral("No words made out")   },
+        {"blanks",   QStringLiteral(" \t "),       QStringLiteral("No words made out")   },
+        {"not done", std::nullopt,                 QStringLiteral("Not transcribed yet.")},
+    };
+    auto screen = makeScreen();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Recording clip = addClip(QStringLiteral("%1.wav").arg(QLatin1String(row.name)),
+                                 QString::fromLatin1(row.name));
+        clip.transcript = row.transcript;
+        clip.transcriptState = Recording::TranscriptState::done;
+        m_library->update(clip);
+        m_library->setSelection(clip.id);
+        QApplication::processEvents();
+        RecordingDetail* detail = screen->detail();
+        ASSERT_NE(detail, nullptr);
+        EXPECT_EQ(detail->transcriptSection()->boxText().toStdString(), row.box.toStdString());
+    }
+}
+
 TEST_F(LibraryScreenTest, OpeningTheSameFileTwiceGivesOneEntryAndNoAlert) {
     const QString path = m_dir.filePath(QStringLiteral("band.wav"));
     QByteArray data(4096 * 4, '\0');

@@ -70,6 +70,8 @@ TEST(RecordingStatus, FirstThatApplies) {
     spoken.transcript = QStringLiteral("roger that");
     Recording silent = at(8, 0);
     silent.transcript = QString();
+    Recording blank = at(8, 0);
+    blank.transcript = QStringLiteral("  \n");
     using Kind = StatusLine::Kind;
 
     struct Row {
@@ -81,15 +83,17 @@ TEST(RecordingStatus, FirstThatApplies) {
         QString text;
     };
     const Row rows[] = {
-        {"busy_beats_a_transcript",          &spoken, true,  false, Kind::transcribing,
-         QStringLiteral("Transcribing\u2026")                                                                           },
-        {"transcript_in_curly_quotes",       &spoken, false, false, Kind::transcript,
-         QStringLiteral("\u201Croger that\u201D")                                                                       },
-        {"empty_transcript_only_the_quotes", &silent, false, false, Kind::transcript,
-         QStringLiteral("\u201C\u201D")                                                                                 },
-        {"missing_file",                     &spoken, false, true,  Kind::missing,      QStringLiteral("File not found")},
-        {"otherwise_the_subtitle",           &plain,  false, false, Kind::subtitle,
-         QStringLiteral("08:00 \u00B7 Wide FM")                                                                         },
+        {"busy_beats_a_transcript",        &spoken, true,  false, Kind::transcribing,
+         QStringLiteral("Transcribing\u2026")                                                                         },
+        {"transcript_in_curly_quotes",     &spoken, false, false, Kind::transcript,
+         QStringLiteral("\u201Croger that\u201D")                                                                     },
+        {"empty_transcript_says_no_words", &silent, false, false, Kind::noWords,
+         QStringLiteral("No words made out")                                                                          },
+        {"blank_transcript_says_no_words", &blank,  false, false, Kind::noWords,
+         QStringLiteral("No words made out")                                                                          },
+        {"missing_file",                   &spoken, false, true,  Kind::missing,      QStringLiteral("File not found")},
+        {"otherwise_the_subtitle",         &plain,  false, false, Kind::subtitle,
+         QStringLiteral("08:00 \u00B7 Wide FM")                                                                       },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -24,6 +24,7 @@
 #include "ui/design/buttons.h"
 #include "ui/design/dock_controls.h"
 #include "ui/design/labels.h"
+#include "ui/design/tokens.h"
 #include "ui/listen/choice_row.h"
 #include "ui/listen/listen_dock.h"
 #include "ui/listen/listen_hero.h"
@@ -250,8 +251,9 @@ TEST_F(ListenScreenTest, EveryTextAndTooltipIsTheScreensOwn) {
     engine->stop();
 }
 
-// The record options open inside the smallest window, and close once a choice is made: a mode, or
-// the whole band. They ran past the window's edge and stayed open after "Record the whole band".
+// The record options open inside the smallest window, as far from its edges as the screens keep
+// their content, and close once a choice is made: a mode, or the whole band. They ran past the
+// window's edge, then lay flush against it, and stayed open after "Record the whole band".
 TEST_F(ListenScreenTest, RecordOptionsStayInTheWindowAndCloseOnAChoice) {
     ListenScreen& s = show(QSize(860, 600));
     engine->listen();
@@ -270,7 +272,9 @@ TEST_F(ListenScreenTest, RecordOptionsStayInTheWindowAndCloseOnAChoice) {
         record->optionsButton()->click();
         ASSERT_NE(record->popover(), nullptr);
         ASSERT_TRUE(record->popover()->isVisible());
-        EXPECT_TRUE(window.contains(record->popover()->geometry()))
+        const int margin = int(Space::m);
+        EXPECT_TRUE(window.adjusted(margin, margin, -margin, -margin)
+                        .contains(record->popover()->geometry()))
             << "window x " << window.x() << " w " << window.width() << ", popover x "
             << record->popover()->x() << " w " << record->popover()->width();
         auto* options = firstChild<RecordOptions>(record->popover());

@@ -362,6 +362,41 @@ TEST_F(ScannerScreenTest, RowsHoldStillUnderThePointer) {
     EXPECT_EQ(rowFrequencies(), (std::vector<double>{156'800'000, 104'900'000}));
 }
 
+// A list longer than its card scrolls. On the way to a row further down the pointer rests on the
+// list's scroll bar, and the rows keep their places there too: they followed the sweeps under it.
+TEST_F(ScannerScreenTest, RowsHoldStillWhileThePointerIsOnTheScrollBar) {
+    std::vector<ActiveSignal> found;
+    for (int i = 0; i < 40; ++i) {
+        found.push_back(signalAt(446'006'250 + 12'500.0 * i, 5, 20, i));
+    }
+    screen->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+    present(found);
+    QApplication::processEvents();
+    ScannerSignalList* list = screen->signalList();
+    QScrollBar* bar = list->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    const auto rowFrequencies = [&] {
+        std::vector<double> out;
+        for (int row = 0; row < list->signalModel()->rowCount(); ++row) {
+            out.push_back(list->signalModel()->signalAt(row).frequency);
+        }
+        return out;
+    };
+    const std::vector<double> before = rowFrequencies();
+    WindowMouse mouse(screen.get());
+    QTest::mouseMove(screen.get(), mouse.at(screen->header(), QPointF(10, 10)));
+    QTest::mouseMove(screen.get(), mouse.at(bar, QPointF(bar->width() / 2.0, bar->height() / 2.0)));
+    // The last signal is heard again: latest first, it would lead.
+    found.back().lastSeen = addSeconds(kNow, 0.5);
+    present(found);
+    EXPECT_EQ(rowFrequencies(), before);
+
+    QTest::mouseMove(screen.get(), mouse.at(screen->header(), QPointF(10, 10)));
+    ASSERT_FALSE(list->signalModel()->rowCount() == 0);
+    EXPECT_DOUBLE_EQ(list->signalModel()->signalAt(0).frequency, found.back().frequency);
+}
+
 TEST_F(ScannerScreenTest, BandMapShowsChosenStripsAndDotsListen) {
     std::vector<BandPanorama> panos{
         BandPanorama::make(QStringLiteral("pmr"), 0, {446'000'000, 446'200'000})};

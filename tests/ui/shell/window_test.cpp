@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include "core/common/atomic_file.h"
@@ -825,6 +826,62 @@ TEST_F(ShellWindow, BannerNeverCoversTheScreensHeader) {
     window->banner()->closeButton()->click();
     EXPECT_TRUE(
         spinUntil([&] { return window->screenWidget()->mapTo(window, QPoint(0, 0)).y() == top; }));
+    RecordingDot::setAnimationsEnabled(true);
+}
+
+// An alert that arrives while the pointer is over the page does not move the page: a click
+// aimed at it would land on whatever moved in under the pointer (twice a click meant for Listen
+// landed on something else). The banner lies over the top of the screen until the pointer leaves
+// the column; then the screen takes its place under the banner. Going, the banner leaves the page
+// still too, until the pointer leaves again.
+TEST_F(ShellWindow, ABannerNeverMovesThePageUnderThePointer) {
+    RecordingDot::setAnimationsEnabled(false);
+    window->setScreen(Screen::of(Screen::Kind::activity));
+    QApplication::processEvents();
+    QWindow* handle = window->windowHandle();
+    const auto screenTop = [&] { return window->screenWidget()->mapTo(window, QPoint(0, 0)).y(); };
+    const int top = screenTop();
+    const QPoint onPage = window->screenWidget()->mapTo(window, QPoint(200, 120));
+    const QPoint onSidebar = window->sidebar()->mapTo(window, QPoint(40, 300));
+    QTest::mouseMove(handle, onSidebar);
+    QTest::mouseMove(handle, onPage);
+    ASSERT_TRUE(window->detailColumn()->underMouse());
+
+    struct Row {
+        const char* name;
+        std::function<void()> act;
+        bool shown;
+    };
+    ChannelActivity alert;
+    alert.frequency = 156.8e6;
+    alert.presetID = QStringLiteral("marine");
+    const Row rows[] = {
+        {"an alert comes", [&] { window->banner()->take(alert); },            true },
+        {"it is closed",   [&] { window->banner()->closeButton()->click(); }, false},
+    };
+    int still = top;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTest::mouseMove(handle, onPage);
+        row.act();
+        // Laid out as the event loop would before it paints.
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QApplication::processEvents();
+        EXPECT_EQ(window->banner()->isVisible(), row.shown);
+        EXPECT_EQ(screenTop(), still) << "the page moved under the pointer";
+        // The pointer leaves the column: the page takes its place.
+        QTest::mouseMove(handle, onSidebar);
+        ASSERT_TRUE(spinUntil([&] { return screenTop() != still; }));
+        still = screenTop();
+        if (row.shown) {
+            const QRect banner(window->banner()->mapTo(window, QPoint(0, 0)),
+                               window->banner()->size());
+            EXPECT_LE(banner.bottom(), still);
+        } else {
+            EXPECT_EQ(still, top);
+        }
+    }
     RecordingDot::setAnimationsEnabled(true);
 }
 

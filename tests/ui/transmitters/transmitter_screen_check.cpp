@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QScrollArea>
@@ -95,6 +96,48 @@ TEST_F(TransmittersLayout, DetailPaneTakesItsWholeCard) {
     }
 }
 
+// Each stat tile sets its value and its detail on one line, at every window size: in the
+// smallest window the Type tile read "Handheld or" over "vehicle".
+TEST_F(TransmittersLayout, StatTilesSetEachTextOnOneLine) {
+    const struct {
+        const char* name;
+        QSize size;
+    } kSizes[] = {
+        {"window 1100x720",  {864, 600} },
+        {"window 1920x1080", {1684, 960}},
+        {"window 860x600",   {624, 480} },
+    };
+    std::optional<QUuid> mobile;
+    for (const auto& [id, t] : fx->log->transmitters().all()) {
+        if (t.kind() == Transmitter::Kind::mobile) {
+            mobile = id;
+            break;
+        }
+    }
+    ASSERT_TRUE(mobile);
+    for (const auto& row : kSizes) {
+        SCOPED_TRACE(row.name);
+        TransmittersScreen screen(ctx, nullptr, clock, QTimeZone::utc());
+        screen.resize(row.size);
+        screen.show();
+        screen.select(*mobile);
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QApplication::processEvents();
+        ASSERT_NE(screen.detail(), nullptr);
+        const QList<QLabel*> texts = screen.detail()->tileGrid()->findChildren<QLabel*>();
+        ASSERT_GE(texts.size(), 18);
+        bool typeSeen = false;
+        for (const QLabel* text : texts) {
+            SCOPED_TRACE(text->text().toStdString());
+            typeSeen = typeSeen || text->text() == QStringLiteral("Handheld or vehicle");
+            EXPECT_LE(QFontMetricsF(text->font()).horizontalAdvance(text->text()),
+                      text->contentsRect().width());
+        }
+        EXPECT_TRUE(typeSeen);
+    }
+}
+
 // Stacked in the smallest window (the list above the detail) the list still shows three whole
 // rows, also with a banner over the screen; at 0.4 of the height it showed two and a half, or one
 // and a half with less room.
@@ -145,7 +188,8 @@ void settle() {
 
 // A long name shows from its start, cut at its end, in the smallest window and the largest,
 // when the pane is built and after a rename with Return; a short one shows whole. The field's
-// own scrolling showed the end of a long name with its start out of view.
+// own scrolling showed the end of a long name with its start out of view, and a field that kept
+// the focus after Return showed the name cut mid-word at its edge.
 TEST_F(TransmittersLayout, LongNameShowsItsStart) {
     const auto tower = fx->log->transmitters().on(118'100'000);
     ASSERT_FALSE(tower.empty());
@@ -178,11 +222,14 @@ TEST_F(TransmittersLayout, LongNameShowsItsStart) {
         expectShowsStart(longName);
 
         QLineEdit* field = detail->nameField();
+        QApplication::setActiveWindow(&screen);
         field->setFocus();
+        ASSERT_TRUE(field->hasFocus());
         field->selectAll();
         QTest::keyClicks(field, renamed);
         QTest::keyClick(field, Qt::Key_Return);
-        field->clearFocus();
+        // Return ends the edit: the field lets go of the focus by itself.
+        EXPECT_FALSE(field->hasFocus());
         settle();
         detail = screen.detail();
         ASSERT_NE(detail, nullptr);
