@@ -147,6 +147,9 @@ TEST_F(StationScreenTest, ModeChangeTunesOnceAndEndsIQSquelchKeepsIt) {
     ASSERT_TRUE(waitFor([&] { return tunes == 2; }));
     ASSERT_TRUE(waitFor([&] { return listener->iqSaved().has_value(); }));
     EXPECT_TRUE(p->savedButton()->isVisibleTo(p));
+    // A request sent is not yet a request the station has read: wait until it has both, then
+    // make sure no third one follows.
+    ASSERT_TRUE(waitFor([&] { return requestCount("POST", "/api/remote/tune") == 2u; }));
     stationtest::spin(200);
     EXPECT_EQ(tunes, 2);
     EXPECT_EQ(requestCount("POST", "/api/remote/tune"), 2u);
