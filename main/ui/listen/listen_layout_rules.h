@@ -3,7 +3,6 @@
 
 #include <array>
 #include <optional>
-#include <vector>
 
 #include <QList>
 #include <QString>
@@ -63,16 +62,6 @@ inline constexpr double kNarrowDockSpacing = 12;
 inline double squelchWidth(double slider) {
     return 0.65 * slider;
 }
-
-// How a row of quick-start chips fills a width without cutting one: every chip with its detail
-// when they fit, else every chip without it, else the first chips without it that fit (at least
-// one). `full` and `compact` are the chips' widths with and without their detail, in order.
-struct ChipRowFit {
-    bool compact = false;
-    int count = 0;
-};
-ChipRowFit chipRowFit(const std::vector<double>& full, const std::vector<double>& compact,
-                      double spacing, double width);
 
 // The card's picture: spectrum 0.4 x h, a 1 pt rule, waterfall 0.6 x h, where h = H - 1 >= 0.
 struct CardSplit {
