@@ -25,8 +25,8 @@ double cardHeight(double height, double measuredSum, int shownSections);
 
 // Whether the quiet-band helper, `helperHeight` tall, still leaves the card its 160 points beside
 // the other shown sections (`measuredOthers` tall, `shownOthers` of them counting the card). The
-// helper is a tip: in a window too low for it, it gives way rather than push the dock off the
-// bottom. Without a card there is nothing to keep and it always fits.
+// helper is a tip: in a window too low for the whole of it, it takes its short form. Without a
+// card there is nothing to keep and it always fits.
 bool helperFits(double height, double measuredOthers, int shownOthers, double helperHeight,
                 bool cardShown = true);
 

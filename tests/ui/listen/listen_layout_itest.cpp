@@ -213,6 +213,26 @@ protected:
         log.reset();
     }
 
+    // A sweep just now hears these airband channels too.
+    void hearOnAirband(const std::vector<double>& frequencies) {
+        *log->now = systemNow();
+        SweepReport sweep;
+        sweep.date = *log->now;
+        sweep.duration = 20;
+        sweep.presetIDs = {QStringLiteral("air")};
+        for (const double f : frequencies) {
+            SweepReport::Heard heard;
+            heard.frequency = f;
+            heard.presetID = QStringLiteral("air");
+            heard.mode = DemodMode::am;
+            heard.snrDB = 20;
+            heard.channelSNR = 14;
+            heard.bandwidth = 8000;
+            sweep.heard.push_back(heard);
+        }
+        log->log->record(sweep);
+    }
+
     void resizeTo(ListenScreen& s, const Resize& size) {
         if (!size.from.isEmpty()) {
             s.resize(size.from);
@@ -395,7 +415,7 @@ TEST_F(ListenLayoutTest, HoverReadoutStaysClearOfTheCornerControls) {
 // Listening on a quiet band in the smallest window from the start, so the helper is measured
 // before it was ever shown: it takes its short form there (the title and the buttons, the
 // sentence in the tooltip), and the dock stays whole above the bottom edge; in the larger window
-// it shows whole. Under a banner in the smallest window it gives way.
+// it shows whole. Under a banner in the smallest window it keeps its short form.
 TEST_F(ListenLayoutTest, QuietBandHelperMeasuredBeforeItWasShown) {
     ListenScreen& s = show(kSizes[1].size);
     engine->listen(124'225'000.0, QStringLiteral("air"), DemodMode::am);
@@ -414,8 +434,75 @@ TEST_F(ListenLayoutTest, QuietBandHelperMeasuredBeforeItWasShown) {
     }
     s.resize(kUnderBanner);
     settle();
-    EXPECT_FALSE(s.helper()->isVisible());
+    EXPECT_TRUE(s.helper()->isVisible());
+    EXPECT_TRUE(s.helper()->isCompact());
     EXPECT_LE(s.dock()->geometry().bottom(), s.height() - 1);
+    engine->stop();
+}
+
+// Listening on the airband with the lived-in log (three channels of the band heard this week),
+// then with seven: the helper is there at every size with the band's latest channels, four at
+// most, each whole; the title keeps its one line; where the channels have no room beside the
+// words they go on a row under them. The dock stays whole.
+TEST_F(ListenLayoutTest, QuietBandHelperShowsItsChannelsWholeAtEverySize) {
+    struct Band {
+        const char* name;
+        std::vector<double> heardNow;
+        std::vector<QString> pills;
+    };
+    const Band bands[] = {
+        {"lived-in log",
+         {},
+         {QStringLiteral("118.7000 MHz"), QStringLiteral("124.2250 MHz"),
+          QStringLiteral("132.8500 MHz")}                                },
+        {"seven channels",
+         {119'100'000, 120'500'000, 121'300'000, 127'825'000},
+         {QStringLiteral("119.1000 MHz"), QStringLiteral("120.5000 MHz"),
+          QStringLiteral("121.3000 MHz"), QStringLiteral("127.8250 MHz")}},
+    };
+    ListenScreen& s = show(kSizes[1].size);
+    engine->listen(124'225'000.0, QStringLiteral("air"), DemodMode::am);
+    ASSERT_EQ(engine->activity(), Activity::listening);
+    for (const Band& band : bands) {
+        SCOPED_TRACE(band.name);
+        if (!band.heardNow.empty()) {
+            hearOnAirband(band.heardNow);
+        }
+        for (const Resize& size : kEverySize) {
+            SCOPED_TRACE(size.name);
+            resizeTo(s, size);
+            QuietBandHelper* helper = s.helper();
+            EXPECT_TRUE(helper->isVisible());
+            if (!helper->isVisible()) {
+                continue;
+            }
+            EXPECT_EQ(helper->titleLabel()->text(), QStringLiteral("Recently active on this band"));
+            std::vector<QString> pills;
+            QList<const QWidget*> parts{helper->titleLabel()};
+            if (helper->textLabel()->isVisible()) {
+                parts.append(helper->textLabel());
+            }
+            for (const QWidget* pill : helper->buttons()) {
+                if (pill->isVisible()) {
+                    pills.push_back(pill->accessibleName());
+                    parts.append(pill);
+                }
+            }
+            // The latest four; the log's sweeps heard the channels of one band in an order of
+            // their own.
+            std::sort(pills.begin(), pills.end());
+            EXPECT_EQ(pills, band.pills);
+            expectWholeAndApart(parts, helper);
+            const QLabel* title = helper->titleLabel();
+            EXPECT_LT(title->heightForWidth(title->width()),
+                      2 * QFontMetrics(title->font()).lineSpacing())
+                << "the title wraps at " << title->width();
+            EXPECT_LE(s.dock()->geometry().bottom(), s.height() - 1);
+            EXPECT_GE(s.card()->height(), 120);
+            const QStringList problems = LayoutAuditScan::problems({&s});
+            EXPECT_TRUE(problems.isEmpty()) << report(problems);
+        }
+    }
     engine->stop();
 }
 

@@ -20,8 +20,8 @@ TEST(ListenLayout, CardHeightTakesWhatTheSectionsLeave) {
 }
 
 // Hero 129 and dock 64 beside the card (three sections), a helper 68 tall: at the smallest
-// window's 494 the card would get 153, so the helper gives way; from 501 it fits.
-TEST(ListenLayout, HelperGivesWayWhenTheCardWouldShrink) {
+// window's 494 the card would get 153, so the helper takes its short form; from 501 it fits.
+TEST(ListenLayout, HelperFitsWhereTheCardKeepsItsHeight) {
     struct Row {
         const char* name;
         double height;
