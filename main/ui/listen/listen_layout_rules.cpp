@@ -48,26 +48,6 @@ bool showHelper(const HelperInputs& in) {
     return in.preset.has_value() && isBurstyBand(*in.preset);
 }
 
-ChipRowFit chipRowFit(const std::vector<double>& full, const std::vector<double>& compact,
-                      double spacing, double width) {
-    const auto rowWidth = [spacing](const std::vector<double>& widths, size_t n) {
-        double w = 0;
-        for (size_t i = 0; i < n && i < widths.size(); ++i) {
-            w += widths[i] + (i > 0 ? spacing : 0);
-        }
-        return w;
-    };
-    const int all = static_cast<int>(full.size());
-    if (rowWidth(full, full.size()) <= width) {
-        return {false, all};
-    }
-    int count = static_cast<int>(compact.size());
-    while (count > 1 && rowWidth(compact, size_t(count)) > width) {
-        --count;
-    }
-    return {true, std::min(count, all)};
-}
-
 CardSplit cardSplit(double cardHeight) {
     const double h = std::isfinite(cardHeight) ? std::max(0.0, cardHeight - 1) : 0.0;
     return {0.4 * h, 1.0, 0.6 * h};

@@ -3,7 +3,6 @@
 
 #include <array>
 #include <optional>
-#include <vector>
 
 #include <QList>
 #include <QString>
@@ -26,8 +25,8 @@ double cardHeight(double height, double measuredSum, int shownSections);
 
 // Whether the quiet-band helper, `helperHeight` tall, still leaves the card its 160 points beside
 // the other shown sections (`measuredOthers` tall, `shownOthers` of them counting the card). The
-// helper is a tip: in a window too low for it, it gives way rather than push the dock off the
-// bottom. Without a card there is nothing to keep and it always fits.
+// helper is a tip: in a window too low for the whole of it, it takes its short form. Without a
+// card there is nothing to keep and it always fits.
 bool helperFits(double height, double measuredOthers, int shownOthers, double helperHeight,
                 bool cardShown = true);
 
@@ -63,16 +62,6 @@ inline constexpr double kNarrowDockSpacing = 12;
 inline double squelchWidth(double slider) {
     return 0.65 * slider;
 }
-
-// How a row of quick-start chips fills a width without cutting one: every chip with its detail
-// when they fit, else every chip without it, else the first chips without it that fit (at least
-// one). `full` and `compact` are the chips' widths with and without their detail, in order.
-struct ChipRowFit {
-    bool compact = false;
-    int count = 0;
-};
-ChipRowFit chipRowFit(const std::vector<double>& full, const std::vector<double>& compact,
-                      double spacing, double width);
 
 // The card's picture: spectrum 0.4 x h, a 1 pt rule, waterfall 0.6 x h, where h = H - 1 >= 0.
 struct CardSplit {

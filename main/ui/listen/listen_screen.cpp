@@ -51,6 +51,8 @@ ListenScreen::ListenScreen(const AppContext& context, QWidget* parent)
     power->setAutoRepeat(false);
     connect(power, &QShortcut::activated, m_hero, &ListenHero::pressPower);
 
+    // The helper's channels follow the scan, and its short form follows its height.
+    connect(m_helper, &QuietBandHelper::contentChanged, this, &ListenScreen::refreshSections);
     // The mode adds or drops the fine-tune row, and with it the hero's height.
     for (auto signal : {&RadioEngine::activityChanged, &RadioEngine::frequencyChanged,
                         &RadioEngine::modeChanged}) {
@@ -70,14 +72,14 @@ void ListenScreen::refreshSections() {
         in.preset = p->id;
     }
     // The hide list is the column's to apply, at every relayout. The helper is a tip: in a window
-    // too low for it beside a full-height card and dock it takes its short form, and where even
-    // that does not fit (a banner over the smallest window) it gives way.
-    bool shown = listen_layout::showHelper(in);
+    // too low for it beside a full-height card and dock it takes its short form; it stays on a
+    // band where silence is normal at every size, and there the card gives way down to its least
+    // height.
+    const bool shown = listen_layout::showHelper(in);
     if (shown) {
         m_helper->setCompact(false);
         if (!m_column->sectionFits(QStringLiteral("helper"), size())) {
             m_helper->setCompact(true);
-            shown = m_column->sectionFits(QStringLiteral("helper"), size());
         }
     }
     if (m_helper->isHidden() == shown) {

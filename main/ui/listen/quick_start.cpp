@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "ui/listen/quick_start.h"
 
+#include <algorithm>
+#include <array>
+
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "core/common/formatters.h"
@@ -12,6 +16,25 @@
 #include "ui/design/type_scale.h"
 #include "ui/listen/listen_text_rules.h"
 #include "ui/listen/start_chip.h"
+
+namespace {
+
+// The panel's forms, from the whole one to the shortest: each leaves out a part more, the symbol
+// and most of the padding first, then the sentence (the headline and the chips still say what
+// to do). The chips and what they say are never left out.
+struct Form {
+    int margin;   // on every side
+    int spacing;  // between the headline and the rows, and between the rows
+    bool symbol;
+    bool text;
+};
+constexpr std::array<Form, 3> kForms{
+    Form{static_cast<int>(Space::l), static_cast<int>(Space::m), true,  true },
+    Form{static_cast<int>(Space::s), static_cast<int>(Space::s), false, true },
+    Form{static_cast<int>(Space::s), static_cast<int>(Space::s), false, false},
+};
+
+}  // namespace
 
 QuickStart::QuickStart(RadioEngine& radio, ActivityLog* log, QWidget* parent)
     : QWidget(parent), m_radio(radio), m_log(log) {
@@ -26,17 +49,29 @@ QuickStart::QuickStart(RadioEngine& radio, ActivityLog* log, QWidget* parent)
                        QSizeF(iconBox(28), iconBox(28)), TextRole::Faint, IconWeight::Light, this);
     head->addWidget(symbol, 0, Qt::AlignHCenter);
     m_symbol = symbol;
-    head->addWidget(new ThemedLabel(QStringLiteral("Ready when you are"), TypeScale::headline(),
-                                    TextRole::Primary, this),
-                    0, Qt::AlignHCenter);
+    m_headline = new ThemedLabel(QStringLiteral("Ready when you are"), TypeScale::headline(),
+                                 TextRole::Primary, this);
+    head->addWidget(m_headline, 0, Qt::AlignHCenter);
     m_text = new ThemedLabel(QString(), TypeScale::callout(), TextRole::Dim, this);
     m_text->setWordWrap(true);
     m_text->setAlignment(Qt::AlignHCenter);
     m_text->setFixedWidth(420);
     head->addWidget(m_text, 0, Qt::AlignHCenter);
     m_layout->addLayout(head);
+    // The rows of chips scroll only in a card too low for them all under the headline (a banner
+    // over the smallest window); everywhere else the area is as tall as they are.
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_layout->addWidget(m_scroll);
     m_layout->addStretch(1);
-    connect(&m_radio, &RadioEngine::frequencyChanged, this, [this] { setText(); });
+    connect(&m_radio, &RadioEngine::frequencyChanged, this, [this] {
+        setText();
+        fitHeight();
+    });
     if (m_log != nullptr) {
         connect(m_log, &ActivityLog::stationsChanged, this, &QuickStart::rebuild);
         connect(m_log, &ActivityLog::channelsChanged, this, &QuickStart::rebuild);
@@ -49,12 +84,16 @@ QWidget* QuickStart::row(const QString& title, const QList<StartChip*>& chips) {
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(Space::xs);
-    column->addWidget(new MicroLabel(title, box), 0, Qt::AlignHCenter);
+    auto* label = new MicroLabel(title, box);
+    column->addWidget(label, 0, Qt::AlignHCenter);
     auto* line = new StartChipRow(box);
     for (StartChip* chip : chips) {
         line->addChip(chip);
     }
     column->addWidget(line);
+    // Measured before the panel is first shown: a never-shown widget's children count as empty.
+    label->show();
+    line->show();
     return box;
 }
 
@@ -70,8 +109,8 @@ int QuickStart::form() const {
 
 void QuickStart::rebuild() {
     setText();
-    delete m_rows;
-    m_rows = new QWidget(this);
+    // Made inside the card, whose theme the labels take when they are made.
+    m_rows = new QWidget(m_scroll->viewport());
     auto* rows = new QVBoxLayout(m_rows);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(Space::m);
@@ -101,8 +140,14 @@ void QuickStart::rebuild() {
             rows->addWidget(row(QStringLiteral("Busy channels heard here"), channels));
         }
     }
-    m_layout->insertWidget(2, m_rows);
-    m_rows->setVisible(rows->count() > 0);
+    for (QWidget* box : m_rows->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        box->show();
+    }
+    // The scroll area deletes the rows it held.
+    m_scroll->setWidget(m_rows);
+    // setWidget turns the rows' own background on, which would cover the frosted picture.
+    m_rows->setAutoFillBackground(false);
+    m_scroll->setVisible(rows->count() > 0);
     fitHeight();
 }
 
@@ -111,24 +156,56 @@ void QuickStart::resizeEvent(QResizeEvent* event) {
     fitHeight();
 }
 
+int QuickStart::rowsHeight(int width, int spacing) const {
+    if (m_scroll->isHidden()) {
+        return 0;
+    }
+    int h = 0;
+    int n = 0;
+    for (const QWidget* box :
+         m_rows->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        h += box->heightForWidth(width) + (n++ > 0 ? spacing : 0);
+    }
+    return h;
+}
+
+int QuickStart::heightIn(size_t form) const {
+    const Form& f = kForms[form];
+    int h = 2 * f.margin + m_headline->sizeHint().height();
+    if (f.symbol) {
+        h += m_symbol->sizeHint().height() + static_cast<int>(Space::xs);
+    }
+    if (f.text) {
+        h += m_text->height() + static_cast<int>(Space::xs);
+    }
+    if (!m_scroll->isHidden()) {
+        h += f.spacing + rowsHeight(width() - 2 * f.margin, f.spacing);
+    }
+    return h;
+}
+
 void QuickStart::fitHeight() {
-    // What the whole panel needs, worked out from what it needs now in its present form: each
-    // form leaves out a part more, the symbol and most of the padding first, then the sentence
-    // (the headline and the chips still say what to do). The chips are never squeezed.
-    const int symbol = m_symbol->sizeHint().height() + Space::xs + 2 * (Space::l - Space::s);
-    const int text = m_text->height() + Space::xs;
-    const int whole =
-        m_layout->minimumSize().height() + (m_form >= 1 ? symbol : 0) + (m_form >= 2 ? text : 0);
-    int form = 0;
-    if (height() > 0 && height() < whole) {
-        form = height() < whole - symbol ? 2 : 1;
+    // The first form that the panel's height holds whole; in none, the shortest, with its rows
+    // of chips scrolling under the headline. The chips' rows wrap, so every form's height
+    // follows the width.
+    size_t form = 0;
+    while (height() > 0 && form + 1 < kForms.size() && heightIn(form) > height()) {
+        ++form;
     }
-    if (form == m_form) {
-        return;
+    const Form& f = kForms[form];
+    m_form = static_cast<int>(form);
+    m_symbol->setVisible(f.symbol);
+    m_text->setVisible(f.text);
+    m_layout->setContentsMargins(f.margin, f.margin, f.margin, f.margin);
+    m_layout->setSpacing(f.spacing);
+    if (auto* rows = qobject_cast<QBoxLayout*>(m_rows->layout())) {
+        rows->setSpacing(f.spacing);
     }
-    m_form = form;
-    m_symbol->setVisible(form == 0);
-    m_text->setVisible(form < 2);
-    const int margin = form > 0 ? Space::s : Space::l;
-    m_layout->setContentsMargins(margin, margin, margin, margin);
+    // Where the rows fit, the scroll bar is off: shown, it would take its width from the rows,
+    // which could then need another line and keep it shown.
+    const int natural = rowsHeight(width() - 2 * f.margin, f.spacing);
+    const int room = natural - (heightIn(form) - height());
+    const bool scrolls = height() > 0 && room < natural;
+    m_scroll->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    m_scroll->setFixedHeight(scrolls ? std::max(room, 0) : natural);
 }

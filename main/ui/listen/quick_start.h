@@ -5,6 +5,7 @@
 
 class ActivityLog;
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 class RadioEngine;
 class StartChip;
@@ -28,17 +29,22 @@ protected:
 private:
     // In a card too low for the whole panel (the smallest window, with a banner over the
     // screen), the antenna symbol and most of the padding give way to the chips, then the
-    // sentence under the headline.
+    // sentence under the headline; lower still, the chips scroll.
     void fitHeight();
+    // The panel's height in a form at its present width, and its rows' at a width.
+    int heightIn(size_t form) const;
+    int rowsHeight(int width, int spacing) const;
     void rebuild();
     void setText();
     QWidget* row(const QString& title, const QList<StartChip*>& chips);
 
     RadioEngine& m_radio;
     ActivityLog* m_log;
+    QLabel* m_headline;
     QLabel* m_text;
     QWidget* m_symbol;
     int m_form = 0;
     QVBoxLayout* m_layout;
+    QScrollArea* m_scroll;
     QWidget* m_rows = nullptr;
 };

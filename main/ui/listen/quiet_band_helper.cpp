@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/listen/quiet_band_helper.h"
 
-#include <QHBoxLayout>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -11,40 +11,40 @@
 #include "ui/design/buttons.h"
 #include "ui/design/icons.h"
 #include "ui/design/labels.h"
+#include "ui/design/layouts.h"
 #include "ui/design/paint_util.h"
 #include "ui/design/theme.h"
 #include "ui/design/tokens.h"
 #include "ui/design/type_scale.h"
 #include "ui/listen/listen_text_rules.h"
+#include "ui/listen/quiet_band_layout.h"
 
 QuietBandHelper::QuietBandHelper(RadioEngine& radio, ActivityLog* log, QWidget* parent, Clock now)
     : QWidget(parent), m_radio(radio), m_log(log), m_now(std::move(now)) {
     if (!m_now) {
         m_now = [] { return QDateTime::currentDateTime(); };
     }
-    m_row = new QHBoxLayout(this);
-    m_row->setContentsMargins(Space::m, Space::s, Space::m, Space::s);
-    m_row->setSpacing(Space::s);
-    auto* bulb = new SymbolView(QStringLiteral("lightbulb"), 15, QSizeF(iconBox(15), iconBox(15)),
-                                TextRole::Dim, IconWeight::Regular, this);
-    bulb->setColor(Theme::current().amber);
-    m_row->addWidget(bulb);
-    auto* words = new QVBoxLayout();
+    m_strip = new QuietBandLayout(this, [this](int width) { return wordsFit(width); });
+    m_strip->setContentsMargins(Space::m, Space::s, Space::m, Space::s);
+    m_bulb = new SymbolView(QStringLiteral("lightbulb"), 15, QSizeF(iconBox(15), iconBox(15)),
+                            TextRole::Dim, IconWeight::Regular, this);
+    m_bulb->setColor(Theme::current().amber);
+    m_words = new QWidget(this);
+    auto* words = new QVBoxLayout(m_words);
+    words->setContentsMargins(0, 0, 0, 0);
     words->setSpacing(2);
-    m_title = new ThemedLabel(QString(), TypeScale::bodyStrong(), TextRole::Primary, this);
-    m_text = new ThemedLabel(QString(), TypeScale::caption(), TextRole::Dim, this);
+    m_title = new ThemedLabel(QString(), TypeScale::bodyStrong(), TextRole::Primary, m_words);
+    m_text = new ThemedLabel(QString(), TypeScale::caption(), TextRole::Dim, m_words);
     m_text->setWordWrap(true);
-    // The title wraps too: beside four channel buttons it may have less than its one line.
+    // The title wraps too, should the strip ever be narrower than its one line.
     m_title->setWordWrap(true);
     words->addWidget(m_title);
     words->addWidget(m_text);
-    m_row->addLayout(words, 1);
-    m_row->addSpacing(Space::s);
     // The screen measures the helper before it shows it. A child stays hidden until its parent is
     // first shown, and a hidden one takes no room in the layout, so the helper would measure as
     // next to nothing and push the dock off the bottom: its children are shown from the start
     // (and so are the buttons each rebuild makes).
-    for (QWidget* child : {static_cast<QWidget*>(bulb), static_cast<QWidget*>(m_title),
+    for (QWidget* child : {static_cast<QWidget*>(m_bulb), m_words, static_cast<QWidget*>(m_title),
                            static_cast<QWidget*>(m_text)}) {
         child->show();
     }
@@ -55,6 +55,18 @@ QuietBandHelper::QuietBandHelper(RadioEngine& radio, ActivityLog* log, QWidget* 
         connect(m_log, &ActivityLog::channelsChanged, this, &QuietBandHelper::rebuild);
     }
     rebuild();
+}
+
+bool QuietBandHelper::wordsFit(int width) const {
+    // The title on its one line and the sentence, where it shows, on at most two.
+    if (QFontMetrics(m_title->font()).horizontalAdvance(m_title->text()) > width) {
+        return false;
+    }
+    if (m_text->isHidden()) {
+        return true;
+    }
+    const int line = QFontMetrics(m_text->font()).lineSpacing();
+    return m_text->heightForWidth(width) <= 2 * line + line / 2;
 }
 
 QList<QWidget*> QuietBandHelper::buttons() const {
@@ -75,9 +87,7 @@ void QuietBandHelper::rebuild() {
         m_radio.scanSignals(), m_log != nullptr ? m_log->channels() : kNoLog, m_presetID, now);
     delete m_buttons;
     m_buttons = new QWidget(this);
-    auto* row = new QHBoxLayout(m_buttons);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(Space::xs);
+    auto* row = new FlowRow(Space::xs, Space::xs, m_buttons);
     if (recent.empty()) {
         m_title->setText(QStringLiteral("Silence is normal on this band"));
         m_text->setText(
@@ -125,11 +135,13 @@ void QuietBandHelper::rebuild() {
             row->addWidget(pill);
         }
     }
-    m_row->addWidget(m_buttons, 0, Qt::AlignVCenter);
+    m_strip->setParts(m_bulb, m_words, m_buttons);
     m_buttons->show();
+    updateGeometry();
     if (m_compact) {
         setToolTip(m_text->text());
     }
+    Q_EMIT contentChanged();
 }
 
 void QuietBandHelper::setCompact(bool compact) {
@@ -140,8 +152,8 @@ void QuietBandHelper::setCompact(bool compact) {
     m_text->setVisible(!compact);
     setToolTip(compact ? m_text->text() : QString());
     const int vertical = compact ? Space::xxs : Space::s;
-    m_row->setContentsMargins(Space::m, vertical, Space::m, vertical);
-    m_row->invalidate();
+    m_strip->setContentsMargins(Space::m, vertical, Space::m, vertical);
+    m_strip->invalidate();
     updateGeometry();
 }
 

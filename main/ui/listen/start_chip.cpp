@@ -9,11 +9,11 @@
 #include <QPainterPath>
 
 #include "ui/design/icons.h"
+#include "ui/design/layout_rules.h"
 #include "ui/design/paint_util.h"
 #include "ui/design/theme.h"
 #include "ui/design/tokens.h"
 #include "ui/design/type_scale.h"
-#include "ui/listen/listen_layout_rules.h"
 
 namespace {
 constexpr double kPadX = 12;
@@ -28,60 +28,81 @@ StartChip::StartChip(const QString& title, const QString& detail, const QColor& 
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-void StartChip::setCompact(bool compact) {
-    if (compact == m_compact) {
-        return;
-    }
-    m_compact = compact;
-    setToolTip(compact ? m_detail : QString());
-    updateGeometry();
-    update();
-}
-
-double StartChip::compactWidth() const {
-    return kPadX * 2 + iconBox(9) + kGap
-           + QFontMetricsF(TypeScale::captionStrong()).horizontalAdvance(m_title);
-}
-
-double StartChip::fullWidth() const {
-    if (m_detail.isEmpty()) {
-        return compactWidth();
-    }
-    return compactWidth() + kGap + QFontMetricsF(TypeScale::caption()).horizontalAdvance(m_detail);
-}
-
 QSize StartChip::sizeHint() const {
-    const double w = m_compact ? compactWidth() : fullWidth();
+    double w = kPadX * 2 + iconBox(9) + kGap
+               + QFontMetricsF(TypeScale::captionStrong()).horizontalAdvance(m_title);
+    if (!m_detail.isEmpty()) {
+        w += kGap + QFontMetricsF(TypeScale::caption()).horizontalAdvance(m_detail);
+    }
     const double h = QFontMetricsF(TypeScale::captionStrong()).height() + 2 * kPadY;
     return {static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(h))};
 }
 
 StartChipRow::StartChipRow(QWidget* parent) : QWidget(parent) {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 void StartChipRow::addChip(StartChip* chip) {
     chip->setParent(this);
+    chip->show();
     m_chips.push_back(chip);
     updateGeometry();
     place();
 }
 
+std::vector<QRect> StartChipRow::frames(int width) const {
+    std::vector<FlowItem> items;
+    items.reserve(m_chips.size());
+    for (const StartChip* chip : m_chips) {
+        const QSize s = chip->sizeHint();
+        // A chip keeps its size whatever it is offered: it is never squeezed below its text.
+        items.push_back({double(s.width()), [s](double) { return QSizeF(s); }});
+    }
+    const FlowRowSpec spec{Space::xs, Space::xs};
+    std::vector<QRect> out(m_chips.size());
+    double y = 0;
+    for (const FlowRowRow& line : flowArrange(spec, items, width)) {
+        double x = std::max(0.0, (width - line.width) / 2);
+        for (const int i : line.items) {
+            const QSize s = m_chips[size_t(i)]->sizeHint();
+            out[size_t(i)] =
+                QRect(int(std::lround(x)), int(std::lround(y + (line.height - s.height()) / 2)),
+                      s.width(), s.height());
+            x += s.width() + spec.spacing;
+        }
+        y += line.height + spec.lineSpacing;
+    }
+    return out;
+}
+
 QSize StartChipRow::sizeHint() const {
-    double w = 0;
+    int w = 0;
     int h = 0;
     for (const StartChip* chip : m_chips) {
-        w += std::ceil(chip->fullWidth()) + (w > 0 ? Space::xs : 0);
+        w += chip->sizeHint().width() + (w > 0 ? static_cast<int>(Space::xs) : 0);
         h = std::max(h, chip->sizeHint().height());
     }
-    return {static_cast<int>(std::ceil(w)), h};
+    return {w, h};
 }
 
 QSize StartChipRow::minimumSizeHint() const {
-    if (m_chips.empty()) {
-        return {0, 0};
+    int w = 0;
+    int h = 0;
+    for (const StartChip* chip : m_chips) {
+        w = std::max(w, chip->sizeHint().width());
+        h = std::max(h, chip->sizeHint().height());
     }
-    return {static_cast<int>(std::ceil(m_chips.front()->compactWidth())), sizeHint().height()};
+    return {w, h};
+}
+
+int StartChipRow::heightForWidth(int width) const {
+    int bottom = 0;
+    for (const QRect& r : frames(width)) {
+        bottom = std::max(bottom, r.bottom() + 1);
+    }
+    return bottom;
 }
 
 void StartChipRow::resizeEvent(QResizeEvent* event) {
@@ -90,30 +111,9 @@ void StartChipRow::resizeEvent(QResizeEvent* event) {
 }
 
 void StartChipRow::place() {
-    std::vector<double> full;
-    std::vector<double> compact;
-    for (const StartChip* chip : m_chips) {
-        full.push_back(std::ceil(chip->fullWidth()));
-        compact.push_back(std::ceil(chip->compactWidth()));
-    }
-    const listen_layout::ChipRowFit fit =
-        listen_layout::chipRowFit(full, compact, Space::xs, width());
-    double rowWidth = 0;
-    for (int i = 0; i < fit.count; ++i) {
-        rowWidth += (fit.compact ? compact : full)[size_t(i)] + (i > 0 ? Space::xs : 0);
-    }
-    double x = std::max(0.0, (width() - rowWidth) / 2);
+    const std::vector<QRect> at = frames(width());
     for (size_t i = 0; i < m_chips.size(); ++i) {
-        StartChip* chip = m_chips[i];
-        const bool shown = int(i) < fit.count;
-        chip->setCompact(fit.compact);
-        if (shown) {
-            const QSize s = chip->sizeHint();
-            chip->setGeometry(static_cast<int>(std::lround(x)), (height() - s.height()) / 2,
-                              s.width(), s.height());
-            x += s.width() + Space::xs;
-        }
-        chip->setVisible(shown);
+        m_chips[i]->setGeometry(at[i]);
     }
 }
 
@@ -140,7 +140,7 @@ void StartChip::paintEvent(QPaintEvent* /*event*/) {
     paintTextLine(painter, QRectF(x, 0, tw + 1, r.height()), m_title, TypeScale::captionStrong(),
                   t.textPrimary);
     x += tw + kGap;
-    if (!m_detail.isEmpty() && !m_compact) {
+    if (!m_detail.isEmpty()) {
         paintTextLine(painter, QRectF(x, 0, r.width() - x, r.height()), m_detail,
                       TypeScale::caption(), t.textDim);
     }

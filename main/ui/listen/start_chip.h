@@ -8,8 +8,7 @@
 #include "ui/design/buttons.h"
 
 // A quick-start chip: a small play symbol, the title and an optional dim detail on a capsule
-// tinted with the band's colour. Never narrower than what it shows; compact, it leaves the
-// detail to its tooltip.
+// tinted with the band's colour. Never narrower than what it shows.
 class StartChip : public DesignButton {
     Q_OBJECT
 
@@ -18,11 +17,6 @@ public:
               QWidget* parent = nullptr);
     QString title() const { return m_title; }
     QString detail() const { return m_detail; }
-    void setCompact(bool compact);
-    bool isCompact() const { return m_compact; }
-    // The width with and without the detail.
-    double fullWidth() const;
-    double compactWidth() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
     QPainterPath shape() const override;
@@ -34,12 +28,11 @@ private:
     QString m_title;
     QString m_detail;
     QColor m_colour;
-    bool m_compact = false;
 };
 
-// One centred row of quick-start chips that cuts none of them: where the row is too narrow the
-// chips drop their details, and where that is not enough the last chips are left out
-// (listen_layout::chipRowFit).
+// A row of quick-start chips, each whole with its detail: where the width is too narrow for them
+// all on one line, the row wraps onto further lines, 8 apart, each line centred. Its height
+// follows its width.
 class StartChipRow : public QWidget {
     Q_OBJECT
 
@@ -47,8 +40,12 @@ public:
     explicit StartChipRow(QWidget* parent = nullptr);
     void addChip(StartChip* chip);
     const std::vector<StartChip*>& chips() const { return m_chips; }
+    // The chips' frames at a width, in order.
+    std::vector<QRect> frames(int width) const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

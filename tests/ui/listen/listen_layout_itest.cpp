@@ -9,10 +9,15 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEngine>
+#include <QScrollArea>
 #include <QTemporaryDir>
+#include <QTextItem>
 #include <gtest/gtest.h>
 
 #include "activity_fixture.h"
+#include "core/common/formatters.h"
+#include "core/radio/presets.h"
 #include "core/radio/view_width.h"
 #include "listen_fixture.h"
 #include "ui/design/audit_scan.h"
@@ -20,9 +25,11 @@
 #include "ui/listen/listen_dock.h"
 #include "ui/listen/listen_hero.h"
 #include "ui/listen/listen_screen.h"
+#include "ui/listen/listen_text_rules.h"
 #include "ui/listen/quiet_band_helper.h"
 #include "ui/listen/spectrum_card.h"
 #include "ui/listen/spectrum_view.h"
+#include "ui/listen/start_chip.h"
 
 namespace {
 
@@ -38,6 +45,20 @@ const Size kSizes[] = {
 
 // The smallest window's detail column with the alert banner over the screen.
 const QSize kUnderBanner{639, 440};
+
+// Every size a person meets, also after the window was larger (1400 x 900) first.
+struct Resize {
+    const char* name;
+    QSize from;  // the size before, or empty for none
+    QSize size;
+};
+const Resize kEverySize[] = {
+    {"1100 x 720",                  {},          {879, 614}  },
+    {"860 x 600",                   {},          {639, 494}  },
+    {"860 x 600 under a banner",    {},          kUnderBanner},
+    {"1100 x 720 after 1400 x 900", {1179, 794}, {879, 614}  },
+    {"860 x 600 after 1400 x 900",  {1179, 794}, {639, 494}  },
+};
 
 void settle() {
     waitUntil([] { return false; }, 150);
@@ -63,6 +84,120 @@ QStringList shownTexts(const QWidget* root) {
     return texts;
 }
 
+// A paint engine that draws nothing and keeps the texts it is handed.
+class TextCollector final : public QPaintEngine {
+public:
+    TextCollector() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {
+    }
+    void drawPath(const QPainterPath&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawRects(const QRectF*, int) override {}
+    void drawLines(const QLineF*, int) override {}
+    void drawTextItem(const QPointF&, const QTextItem& item) override { texts << item.text(); }
+    Type type() const override { return QPaintEngine::User; }
+
+    QStringList texts;
+};
+
+class TextCollectorDevice final : public QPaintDevice {
+public:
+    explicit TextCollectorDevice(const QWidget* widget) : m_widget(widget) {}
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    QStringList texts() const { return m_engine.texts; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+            case PdmWidth:
+                return m_widget->width();
+            case PdmHeight:
+                return m_widget->height();
+            case PdmWidthMM:
+                return m_widget->widthMM();
+            case PdmHeightMM:
+                return m_widget->heightMM();
+            case PdmNumColors:
+                return m_widget->colorCount();
+            case PdmDepth:
+                return m_widget->depth();
+            case PdmDpiX:
+                return m_widget->logicalDpiX();
+            case PdmDpiY:
+                return m_widget->logicalDpiY();
+            case PdmPhysicalDpiX:
+                return m_widget->physicalDpiX();
+            case PdmPhysicalDpiY:
+                return m_widget->physicalDpiY();
+            case PdmDevicePixelRatio:
+                return int(m_widget->devicePixelRatio());
+            case PdmDevicePixelRatioScaled:
+                return int(m_widget->devicePixelRatioF() * devicePixelRatioFScale());
+            default:
+                return QPaintDevice::metric(metric);
+        }
+    }
+
+private:
+    const QWidget* m_widget;
+    mutable TextCollector m_engine;
+};
+
+// The texts a painted widget draws, in order.
+QStringList drawnTexts(QWidget* widget) {
+    TextCollectorDevice device(widget);
+    widget->render(&device, QPoint(), QRegion(), QWidget::RenderFlags());
+    return device.texts();
+}
+
+QRect frameIn(const QWidget* widget, const QWidget* root) {
+    return QRect(widget->mapTo(root, QPoint(0, 0)), widget->size());
+}
+
+// Each of `parts` is shown whole inside `area` (at least its size hint, or for a wrapping label
+// the height of its lines, inside the area's rectangle) and none lies over another. A part in a
+// scroll area is in its view, after scrolling to it where `mayScroll`.
+void expectWholeAndApart(const QList<const QWidget*>& parts, const QWidget* area,
+                         bool mayScroll = false) {
+    std::vector<QRect> frames;
+    for (const QWidget* part : parts) {
+        frames.push_back(frameIn(part, area));
+    }
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const QWidget* part = parts[qsizetype(i)];
+        SCOPED_TRACE(part->metaObject()->className() + std::string(" ")
+                     + part->accessibleName().toStdString());
+        for (size_t j = i + 1; j < frames.size(); ++j) {
+            EXPECT_FALSE(frames[i].intersects(frames[j]))
+                << "under " << parts[qsizetype(j)]->metaObject()->className();
+        }
+        EXPECT_TRUE(part->isVisible());
+        if (const auto* label = qobject_cast<const QLabel*>(part); label && label->wordWrap()) {
+            EXPECT_LE(label->heightForWidth(label->width()), label->height());
+        } else {
+            EXPECT_GE(part->width(), part->sizeHint().width());
+        }
+        for (QWidget* up = part->parentWidget(); up != nullptr && up != area;
+             up = up->parentWidget()) {
+            if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
+                if (mayScroll) {
+                    scroll->ensureWidgetVisible(const_cast<QWidget*>(part), 0, 0);
+                }
+                const QRect view = frameIn(scroll->viewport(), area);
+                EXPECT_TRUE(view.contains(frameIn(part, area))) << "out of view";
+            }
+        }
+        const QRect frame = frameIn(part, area);
+        EXPECT_TRUE(area->rect().contains(frame))
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()
+            << " in " << area->width() << "x" << area->height();
+    }
+}
+
 class ListenLayoutTest : public ListenScreenTest {
 protected:
     void SetUp() override {
@@ -78,13 +213,84 @@ protected:
         log.reset();
     }
 
+    // A sweep just now hears these airband channels too.
+    void hearOnAirband(const std::vector<double>& frequencies) {
+        *log->now = systemNow();
+        SweepReport sweep;
+        sweep.date = *log->now;
+        sweep.duration = 20;
+        sweep.presetIDs = {QStringLiteral("air")};
+        for (const double f : frequencies) {
+            SweepReport::Heard heard;
+            heard.frequency = f;
+            heard.presetID = QStringLiteral("air");
+            heard.mode = DemodMode::am;
+            heard.snrDB = 20;
+            heard.channelSNR = 14;
+            heard.bandwidth = 8000;
+            sweep.heard.push_back(heard);
+        }
+        log->log->record(sweep);
+    }
+
+    void resizeTo(ListenScreen& s, const Resize& size) {
+        if (!size.from.isEmpty()) {
+            s.resize(size.from);
+            settle();
+        }
+        s.resize(size.size);
+        settle();
+    }
+
     QTemporaryDir dir;
     std::unique_ptr<activityfixture::FixtureLog> log;
 };
 
+// Idle with a receiver, every chip the quick start lists is there at every size, whole and with
+// what it says: each FM station's name and frequency, each busy channel's frequency and band.
+// Where one line has no room for a row's chips, the row goes on on a second line; in a card too
+// low for all the rows (a banner over the smallest window) they scroll under the headline.
+TEST_F(ListenLayoutTest, QuickStartShowsEveryChipWhole) {
+    ListenScreen& s = show();
+    ASSERT_EQ(s.card()->notice(), SpectrumCard::Notice::quickStart);
+    // Each chip's texts, joined with " | ".
+    std::vector<std::string> expected;
+    for (const ActivityStation& station : listen_text::topStations(log->log->stations())) {
+        ASSERT_TRUE(station.name.has_value());
+        expected.push_back((*station.name + QStringLiteral(" | ") + formatMHz(station.frequency, 1))
+                               .toStdString());
+    }
+    for (const ChannelActivity& channel : log->log->suggestions(5)) {
+        const ListenPreset* preset = Presets::byID(channel.presetID);
+        ASSERT_NE(preset, nullptr);
+        expected.push_back(
+            (formatMHz(channel.frequency, 4) + QStringLiteral(" | ") + preset->shortName())
+                .toStdString());
+    }
+    ASSERT_EQ(expected.size(), 10u) << "the lived-in log names five stations and five channels";
+    EXPECT_NE(std::find(expected.begin(), expected.end(), "124.2250 MHz | Aircraft"),
+              expected.end());
+    for (const Resize& size : kEverySize) {
+        SCOPED_TRACE(size.name);
+        resizeTo(s, size);
+        QList<const QWidget*> chips;
+        std::vector<std::string> shown;
+        for (StartChip* chip : s.card()->findChildren<StartChip*>()) {
+            if (chip->isVisible()) {
+                chips.append(chip);
+                shown.push_back(drawnTexts(chip).join(QStringLiteral(" | ")).toStdString());
+            }
+        }
+        EXPECT_EQ(shown, expected);
+        // Only a banner over the smallest window leaves the card too low for them all at once.
+        expectWholeAndApart(chips, s.card()->picture(), size.size == kUnderBanner);
+        const QStringList problems = LayoutAuditScan::problems({&s});
+        EXPECT_TRUE(problems.isEmpty()) << report(problems);
+    }
+}
+
 // Idle with a receiver, the card offers the log's stations and busy channels as chips. A row too
-// narrow for them all drops the chips' details, then the last chips; a chip is never squeezed
-// below its text.
+// narrow for them all goes on on another line; a chip is never squeezed below its text.
 TEST_F(ListenLayoutTest, QuickStartChipsAreNeverCut) {
     ListenScreen& s = show();
     ASSERT_EQ(s.card()->notice(), SpectrumCard::Notice::quickStart);
@@ -209,7 +415,7 @@ TEST_F(ListenLayoutTest, HoverReadoutStaysClearOfTheCornerControls) {
 // Listening on a quiet band in the smallest window from the start, so the helper is measured
 // before it was ever shown: it takes its short form there (the title and the buttons, the
 // sentence in the tooltip), and the dock stays whole above the bottom edge; in the larger window
-// it shows whole. Under a banner in the smallest window it gives way.
+// it shows whole. Under a banner in the smallest window it keeps its short form.
 TEST_F(ListenLayoutTest, QuietBandHelperMeasuredBeforeItWasShown) {
     ListenScreen& s = show(kSizes[1].size);
     engine->listen(124'225'000.0, QStringLiteral("air"), DemodMode::am);
@@ -228,8 +434,75 @@ TEST_F(ListenLayoutTest, QuietBandHelperMeasuredBeforeItWasShown) {
     }
     s.resize(kUnderBanner);
     settle();
-    EXPECT_FALSE(s.helper()->isVisible());
+    EXPECT_TRUE(s.helper()->isVisible());
+    EXPECT_TRUE(s.helper()->isCompact());
     EXPECT_LE(s.dock()->geometry().bottom(), s.height() - 1);
+    engine->stop();
+}
+
+// Listening on the airband with the lived-in log (three channels of the band heard this week),
+// then with seven: the helper is there at every size with the band's latest channels, four at
+// most, each whole; the title keeps its one line; where the channels have no room beside the
+// words they go on a row under them. The dock stays whole.
+TEST_F(ListenLayoutTest, QuietBandHelperShowsItsChannelsWholeAtEverySize) {
+    struct Band {
+        const char* name;
+        std::vector<double> heardNow;
+        std::vector<QString> pills;
+    };
+    const Band bands[] = {
+        {"lived-in log",
+         {},
+         {QStringLiteral("118.7000 MHz"), QStringLiteral("124.2250 MHz"),
+          QStringLiteral("132.8500 MHz")}                                },
+        {"seven channels",
+         {119'100'000, 120'500'000, 121'300'000, 127'825'000},
+         {QStringLiteral("119.1000 MHz"), QStringLiteral("120.5000 MHz"),
+          QStringLiteral("121.3000 MHz"), QStringLiteral("127.8250 MHz")}},
+    };
+    ListenScreen& s = show(kSizes[1].size);
+    engine->listen(124'225'000.0, QStringLiteral("air"), DemodMode::am);
+    ASSERT_EQ(engine->activity(), Activity::listening);
+    for (const Band& band : bands) {
+        SCOPED_TRACE(band.name);
+        if (!band.heardNow.empty()) {
+            hearOnAirband(band.heardNow);
+        }
+        for (const Resize& size : kEverySize) {
+            SCOPED_TRACE(size.name);
+            resizeTo(s, size);
+            QuietBandHelper* helper = s.helper();
+            EXPECT_TRUE(helper->isVisible());
+            if (!helper->isVisible()) {
+                continue;
+            }
+            EXPECT_EQ(helper->titleLabel()->text(), QStringLiteral("Recently active on this band"));
+            std::vector<QString> pills;
+            QList<const QWidget*> parts{helper->titleLabel()};
+            if (helper->textLabel()->isVisible()) {
+                parts.append(helper->textLabel());
+            }
+            for (const QWidget* pill : helper->buttons()) {
+                if (pill->isVisible()) {
+                    pills.push_back(pill->accessibleName());
+                    parts.append(pill);
+                }
+            }
+            // The latest four; the log's sweeps heard the channels of one band in an order of
+            // their own.
+            std::sort(pills.begin(), pills.end());
+            EXPECT_EQ(pills, band.pills);
+            expectWholeAndApart(parts, helper);
+            const QLabel* title = helper->titleLabel();
+            EXPECT_LT(title->heightForWidth(title->width()),
+                      2 * QFontMetrics(title->font()).lineSpacing())
+                << "the title wraps at " << title->width();
+            EXPECT_LE(s.dock()->geometry().bottom(), s.height() - 1);
+            EXPECT_GE(s.card()->height(), 120);
+            const QStringList problems = LayoutAuditScan::problems({&s});
+            EXPECT_TRUE(problems.isEmpty()) << report(problems);
+        }
+    }
     engine->stop();
 }
 

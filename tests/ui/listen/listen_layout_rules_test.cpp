@@ -20,8 +20,8 @@ TEST(ListenLayout, CardHeightTakesWhatTheSectionsLeave) {
 }
 
 // Hero 129 and dock 64 beside the card (three sections), a helper 68 tall: at the smallest
-// window's 494 the card would get 153, so the helper gives way; from 501 it fits.
-TEST(ListenLayout, HelperGivesWayWhenTheCardWouldShrink) {
+// window's 494 the card would get 153, so the helper takes its short form; from 501 it fits.
+TEST(ListenLayout, HelperFitsWhereTheCardKeepsItsHeight) {
     struct Row {
         const char* name;
         double height;
@@ -99,31 +99,4 @@ TEST(ListenLayout, CardSplitsSpectrumRuleWaterfall) {
     EXPECT_DOUBLE_EQ(split.rule, 1);
     EXPECT_DOUBLE_EQ(split.waterfall, 240);
     EXPECT_DOUBLE_EQ(cardSplit(0).spectrum, 0);
-}
-
-// A row of chips 100 wide with details and 60 without, 8 apart: all whole where they fit, else
-// all without details, else the first that fit without them, never none.
-TEST(ListenLayout, ChipRowDropsDetailsThenChips) {
-    const std::vector<double> full{100, 100, 100, 100, 100};
-    const std::vector<double> compact{60, 60, 60, 60, 60};
-    struct Row {
-        const char* name;
-        double width;
-        bool compact;
-        int count;
-    };
-    const Row rows[] = {
-        {"room for all",              532, false, 5},
-        {"one point short",           531, true,  5},
-        {"room for all compact",      332, true,  5},
-        {"four compact",              331, true,  4},
-        {"narrower than one compact", 10,  true,  1},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        const ChipRowFit fit = chipRowFit(full, compact, 8, row.width);
-        EXPECT_EQ(fit.compact, row.compact);
-        EXPECT_EQ(fit.count, row.count);
-    }
-    EXPECT_EQ(chipRowFit({}, {}, 8, 100).count, 0);
 }

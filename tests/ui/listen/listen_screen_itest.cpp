@@ -228,9 +228,10 @@ TEST_F(ListenScreenTest, TextsStayWholeAtTheSmallestAndTheUsualSize) {
     engine->stop();
 }
 
-// On a quiet band the helper shows above the card, but in the smallest window (the screen 494
-// high) it gives way, so that the dock stays whole above the bottom edge.
-TEST_F(ListenScreenTest, QuietBandHelperGivesWayInTheSmallestWindow) {
+// On a quiet band the helper shows above the card at every size; in the smallest window (the
+// screen 494 high) it takes its short form, so that the card keeps its 160 and the dock stays
+// whole above the bottom edge.
+TEST_F(ListenScreenTest, QuietBandHelperTakesItsShortFormInTheSmallestWindow) {
     ListenScreen& s = show();
     engine->setMode(DemodMode::am);
     engine->listen(118'100'000.0, QStringLiteral("air"), DemodMode::am);
@@ -238,18 +239,19 @@ TEST_F(ListenScreenTest, QuietBandHelperGivesWayInTheSmallestWindow) {
     struct Row {
         const char* name;
         QSize size;
-        bool helper;
+        bool compact;
     };
     const Row rows[] = {
-        {"860 x 600",       {639, 494}, false},
-        {"1100 x 720",      {879, 614}, true },
-        {"860 x 600 again", {639, 494}, false},
+        {"860 x 600",       {639, 494}, true },
+        {"1100 x 720",      {879, 614}, false},
+        {"860 x 600 again", {639, 494}, true },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         s.resize(row.size);
         waitUntil([] { return false; }, 100);
-        EXPECT_EQ(s.helper()->isVisible(), row.helper);
+        EXPECT_TRUE(s.helper()->isVisible());
+        EXPECT_EQ(s.helper()->isCompact(), row.compact);
         EXPECT_LE(s.dock()->geometry().bottom(), s.height() - 1);
         EXPECT_GE(s.card()->height(), 160);
         const QStringList problems = LayoutAuditScan::problems({&s});
