@@ -15,6 +15,8 @@ const QString kNotOpened = QStringLiteral("The audio output could not be opened.
 const QString kNoAnswer = QStringLiteral("The sound server does not answer.");
 // A stream that played and then failed: the server went away, or dropped the output.
 const QString kLost = QStringLiteral("The audio output stopped working.");
+// A stream whose server stopped asking for sound while the connection stays open.
+const QString kStalled = QStringLiteral("The sound server stopped answering.");
 
 // Why a connection or stream that never played failed.
 QString openFailure(int error) {
@@ -30,6 +32,14 @@ QString openFailure(int error) {
 }
 
 constexpr size_t kScratchFrames = 8192;
+// A watch that finds the time up looks once more this much later, after the loop has read what
+// waits on its socket: the loop runs its timers before its reads, so when its thread could not
+// run for a while, requests waiting unread would otherwise pass for none.
+constexpr pa_usec_t kRecheckUs = 20'000;
+
+constexpr pa_usec_t usec(int ms) {
+    return static_cast<pa_usec_t>(ms) * 1000;
+}
 
 }  // namespace
 
@@ -43,10 +53,16 @@ struct PulseAudioBackend::Connection {
     pa_threaded_mainloop* loop = nullptr;
     pa_context* context = nullptr;
     pa_stream* stream = nullptr;
-    pa_time_event* deadline = nullptr;
+    pa_time_event* watch = nullptr;
     bool stopping = false;  // set by stop(): no more reports
     bool playing = false;   // the stream was ready
     bool failed = false;    // told once; nothing is rendered after it
+    // On the loop's clock (pa_rtclock_now): the start, and the latest time the stream became
+    // ready or the server asked for sound.
+    pa_usec_t startedAt = 0;
+    pa_usec_t lastProgress = 0;
+    int requests = 0;      // the server's requests for sound, counted up to 2
+    bool suspect = false;  // the last watch found the time up
     std::atomic<double> latency{0.0};
 
     void fail(const QString& message) {
@@ -57,11 +73,20 @@ struct PulseAudioBackend::Connection {
         backend->reportFailure(message);
     }
 
-    void dropDeadline() {
-        if (deadline) {
-            pa_threaded_mainloop_get_api(loop)->time_free(deadline);
-            deadline = nullptr;
+    void dropWatch() {
+        if (watch) {
+            pa_threaded_mainloop_get_api(loop)->time_free(watch);
+            watch = nullptr;
         }
+    }
+
+    // Why the output has not played, or stopped playing, by `now`; empty while it is fine.
+    QString overdue(pa_usec_t now) const {
+        if (!playing) {
+            return now - startedAt >= usec(kOpenTimeoutMs) ? kNoAnswer : QString();
+        }
+        const pa_usec_t allowed = requests >= 2 ? usec(kStallMs) : usec(kOpenTimeoutMs);
+        return now - lastProgress >= allowed ? kStalled : QString();
     }
 
     void openStream() {
@@ -113,7 +138,7 @@ struct PulseAudioBackend::Connection {
         switch (pa_stream_get_state(stream)) {
             case PA_STREAM_READY: {
                 self->playing = true;
-                self->dropDeadline();
+                self->lastProgress = pa_rtclock_now();
                 const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream);
                 if (granted && self->sampleRate > 0) {
                     self->latency.store(
@@ -137,6 +162,8 @@ struct PulseAudioBackend::Connection {
         if (self->stopping || self->failed) {
             return;
         }
+        self->lastProgress = pa_rtclock_now();
+        self->requests = std::min(self->requests + 1, 2);
         size_t frames = bytes / sizeof(float);
         while (frames > 0) {
             const size_t n = std::min(frames, self->scratch.size());
@@ -147,19 +174,31 @@ struct PulseAudioBackend::Connection {
         }
     }
 
-    static void onDeadline(pa_mainloop_api* api, pa_time_event* event, const struct timeval*,
-                           void* data) {
+    // Every kWatchMs on the loop's thread, until the output fails or stops: a server that does
+    // not let the stream play, or stops asking for sound, never answers anything else either.
+    static void onWatch(pa_mainloop_api*, pa_time_event* event, const struct timeval*, void* data) {
         auto* self = static_cast<Connection*>(data);
-        api->time_free(event);
-        self->deadline = nullptr;
-        if (!self->playing) {
-            self->fail(kNoAnswer);
+        if (self->stopping || self->failed) {
+            return;
         }
+        const pa_usec_t now = pa_rtclock_now();
+        const QString problem = self->overdue(now);
+        if (problem.isEmpty()) {
+            self->suspect = false;
+            pa_context_rttime_restart(self->context, event, now + usec(kWatchMs));
+            return;
+        }
+        if (self->suspect) {
+            self->fail(problem);
+            return;
+        }
+        self->suspect = true;
+        pa_context_rttime_restart(self->context, event, now + kRecheckUs);
     }
 
     // With the loop's thread stopped (or never started).
     void close() {
-        dropDeadline();
+        dropWatch();
         if (stream) {
             pa_stream_set_state_callback(stream, nullptr, nullptr);
             pa_stream_set_write_callback(stream, nullptr, nullptr);
@@ -227,9 +266,10 @@ bool PulseAudioBackend::start(RenderFunction render, int sampleRate, QString* er
     }
     pa_context_set_state_callback(connection->context, &Connection::onContextState,
                                   connection.get());
-    connection->deadline = pa_context_rttime_new(
-        connection->context, pa_rtclock_now() + static_cast<pa_usec_t>(kOpenTimeoutMs) * 1000,
-        &Connection::onDeadline, connection.get());
+    connection->startedAt = pa_rtclock_now();
+    connection->watch =
+        pa_context_rttime_new(connection->context, connection->startedAt + usec(kWatchMs),
+                              &Connection::onWatch, connection.get());
     if (pa_threaded_mainloop_start(connection->loop) < 0) {
         connection->close();
         return fail(kNotOpened);

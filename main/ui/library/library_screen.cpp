@@ -109,6 +109,9 @@ LibraryScreen::LibraryScreen(Services services, QWidget* parent)
             [this] { m_list->viewport()->update(); });
     connect(m_player, &Player::playingChanged, m_list->viewport(),
             [this] { m_list->viewport()->update(); });
+    // The row's ■ turns back to ▶ by itself: say why there, since the detail pane may show
+    // another recording or none.
+    connect(m_player, &Player::playbackLost, this, &LibraryScreen::sayPlaybackLost);
     if (m_services.transcriber != nullptr) {
         connect(m_services.transcriber, &Transcriber::busyChanged, m_list->viewport(),
                 [this] { m_list->viewport()->update(); });
@@ -398,17 +401,34 @@ void LibraryScreen::noteNewItems() {
     m_known = std::move(now);
 }
 
+FloatingNote* LibraryScreen::ensurePlayNote() {
+    if (m_playNote == nullptr) {
+        m_playNote = new FloatingNote(m_list->viewport());
+    }
+    return m_playNote;
+}
+
 void LibraryScreen::sayPlayRefused(const QString& why, const QPoint& where) {
     m_playRefusal = why;
     // A tooltip would go with the button's release: a note that stays a few seconds, under the
     // row's button.
-    if (m_playNote == nullptr) {
-        m_playNote = new FloatingNote(m_list->viewport());
-    }
     const QModelIndex index = m_list->indexAt(where);
     const QRect row = index.isValid() ? m_list->visualRect(index) : QRect(where, QSize(1, 1));
     const QRectF play = RecordingRules::rowLayout(row.width()).play.translated(row.topLeft());
-    m_playNote->showNoteUnder(play.toAlignedRect(), why);
+    ensurePlayNote()->showNoteUnder(play.toAlignedRect(), why);
+}
+
+void LibraryScreen::sayPlaybackLost(const QUuid& id, const QString& why) {
+    const QRect viewport = m_list->viewport()->rect();
+    const int index = m_model->rowOf(id);
+    const QRect row = index >= 0 ? m_list->visualRect(m_model->index(index)) : QRect();
+    if (row.isValid() && viewport.intersects(row)) {
+        const QRectF play = RecordingRules::rowLayout(row.width()).play.translated(row.topLeft());
+        ensurePlayNote()->showNoteUnder(play.toAlignedRect(), why);
+    } else {
+        ensurePlayNote()->showNoteUnder(QRect(viewport.left(), viewport.top(), viewport.width(), 0),
+                                        why);
+    }
 }
 
 void LibraryScreen::playClicked(const QUuid& id, const QPoint& where) {

@@ -66,7 +66,8 @@ public:
     Player* player() const { return m_player; }
     // Why the last ▶ pressed on a row played nothing, said beside it; empty when it played.
     QString playRefusal() const { return m_playRefusal; }
-    // The note that says it, under the row's button; null until one was said.
+    // The note that says it, under the row's button, and why a playback ended when its sound
+    // output stopped; null until one was said.
     FloatingNote* playNote() const { return m_playNote; }
     SearchField* searchField() const { return m_search; }
     QComboBox* filterMenu() const { return m_filter; }
@@ -103,6 +104,10 @@ private:
     void noteNewItems();
     void playClicked(const QUuid& id, const QPoint& where);
     void sayPlayRefused(const QString& why, const QPoint& where);
+    // Under the button of the row whose playback ended (where ■ turned back to ▶), or at the top
+    // of the list when that row is out of view.
+    void sayPlaybackLost(const QUuid& id, const QString& why);
+    FloatingNote* ensurePlayNote();
 
     Services m_services;
     Player* m_player = nullptr;

@@ -135,8 +135,10 @@ void Player::outputLost(uint64_t run, const QString& message) {
     if (run != m_run.load(std::memory_order_acquire) || !m_playing) {
         return;
     }
+    const QUuid id = *m_playing;
     stop();
     setError(message);
+    Q_EMIT playbackLost(id, message);
 }
 
 void Player::setError(const QString& error) {

@@ -62,6 +62,9 @@ Q_SIGNALS:
     void timeChanged();
     void rateChanged();
     void errorChanged();
+    // Playback of `id` ended because its output stopped by itself (the sound server died or
+    // stopped answering); `why` is what error() now says. After playingChanged.
+    void playbackLost(const QUuid& id, const QString& why);
 
 private:
     bool start(const Recording& recording, double seconds);

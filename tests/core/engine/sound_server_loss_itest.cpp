@@ -1,17 +1,19 @@
 // SPDX-License-Identifier: MIT
 // Listening through the real sound output (PulseAudio) while the sound server of the test's own
 // crashes and comes back at once, comes back long after, starts only after the listening did,
-// or hangs (SIGSTOP): the listening goes on, says why it is silent, and plays as soon as a server
-// answers; a hanging server never holds the main thread.
+// or hangs (SIGSTOP) before or while it plays: the listening goes on, says why it is silent, and
+// plays as soon as a server answers; a hanging server never holds the main thread.
 #include <set>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include "conditions.h"
 #include "core/engine/radio_engine.h"
+#include "main_thread_gaps.h"
 #include "private_sound_server.h"
 #include "radio_engine_fixture.h"
 
@@ -25,10 +27,10 @@ protected:
         EngineTest::SetUp();
         SONDRELIX_REQUIRE_CONDITION(testsupport::PrivateSoundServer::installed(),
                                     "pulseaudio and pactl are not installed");
-        // Each test's servers from a clean folder: no address left by the test before.
-        const QString folder = QDir::tempPath() + QStringLiteral("/sound");
-        QDir(folder).removeRecursively();
-        server = std::make_unique<testsupport::PrivateSoundServer>(folder);
+        // Each test's servers from a new folder of its own: no address left by the test before,
+        // nor shared with another run of the test.
+        ASSERT_TRUE(folder.isValid());
+        server = std::make_unique<testsupport::PrivateSoundServer>(folder.path());
         server->becomeTheClientsServer();
     }
 
@@ -58,6 +60,7 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return engine->waterfallRevision() > revision + 2; }));
     }
 
+    QTemporaryDir folder{QDir::tempPath() + QStringLiteral("/sound-XXXXXX")};
     std::unique_ptr<testsupport::PrivateSoundServer> server;
 };
 
@@ -132,7 +135,8 @@ TEST_F(SoundServerLoss, AServerThatHangsNeverHoldsTheMainThread) {
     ASSERT_TRUE(waitUntil([&] { return engine->audioFailure().has_value(); }, 20000));
 
     // A timer on the main thread that notes every retry it finds waiting for the hanging
-    // server: it fires only while nothing holds the main thread.
+    // server: it fires only while nothing holds the main thread, and never misses a beat for
+    // longer than a busy machine makes it.
     const AudioOutput& output = internals().audio();
     std::set<uint64_t> seenOpening;
     QTimer watch;
@@ -143,11 +147,44 @@ TEST_F(SoundServerLoss, AServerThatHangsNeverHoldsTheMainThread) {
         }
     });
     watch.start();
+    testsupport::MainThreadGaps gaps;
     ASSERT_TRUE(waitUntil([&] { return seenOpening.size() >= 2; }, 90000))
         << seenOpening.size() << " retries seen waiting";
+    gaps.stop();
     watch.stop();
+    EXPECT_LT(gaps.longestMs(), testsupport::MainThreadGaps::kBoundMs);
     EXPECT_EQ(engine->status(), QStringLiteral("Audio: The audio output stopped working."));
     expectTheRadioGoesOn();
+
+    ASSERT_TRUE(server->resumeNewest());
+    expectPlayingAgain();
+    engine->stop();
+}
+
+TEST_F(SoundServerLoss, AServerThatHangsWhileItPlaysIsToldAndUsedOnceItAnswers) {
+    ASSERT_TRUE(server->start());
+    listenOnPlatformSound();
+    ASSERT_TRUE(waitUntil([&] { return server->playingStreams() == 1; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return internals().audio().hasPlayed(); }, 20000));
+    // Past the server's first refill of the stream (a null sink's comes up to 2 s after the
+    // first fill): from then on the server asks for sound many times a second.
+    waitUntil([] { return false; }, 3000);
+
+    // The connection stays open; the server takes no more sound.
+    ASSERT_TRUE(server->pauseNewest());
+    testsupport::MainThreadGaps gaps;
+    ASSERT_TRUE(waitUntil([&] { return engine->audioFailure().has_value(); }, 20000))
+        << engine->status().toStdString();
+    EXPECT_EQ(engine->status(), QStringLiteral("Audio: The sound server stopped answering."));
+    EXPECT_EQ(engine->activity(), Activity::listening);
+    expectTheRadioGoesOn();
+    // A retry finds it still hanging, and says so no differently.
+    const uint64_t lostRun = internals().audio().run();
+    ASSERT_TRUE(waitUntil([&] { return internals().audio().run() > lostRun; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !internals().audio().isRunning(); }, 20000));
+    gaps.stop();
+    EXPECT_LT(gaps.longestMs(), testsupport::MainThreadGaps::kBoundMs);
+    EXPECT_EQ(engine->status(), QStringLiteral("Audio: The sound server stopped answering."));
 
     ASSERT_TRUE(server->resumeNewest());
     expectPlayingAgain();

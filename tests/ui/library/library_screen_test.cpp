@@ -419,6 +419,64 @@ TEST_F(LibraryScreenTest, APlayButtonThatCannotPlaySaysWhyWhereItWasClicked) {
     }
 }
 
+// A playback whose sound output stops by itself (the sound server died or hangs) turns its ■ back
+// to ▶: the reason shows under that button, nothing being selected, or at the top of the list
+// when the row has been scrolled out of view.
+TEST_F(LibraryScreenTest, APlaybackWhoseOutputStopsSaysWhyWhereItsButtonIs) {
+    struct Row {
+        const char* name;
+        bool scrollAway;
+        const char* why;
+    };
+    const Row rows[] = {
+        {"server died, row in view",       false, "The audio output stopped working."  },
+        {"server hangs, row scrolled off", true,  "The sound server stopped answering."},
+    };
+    std::vector<Recording> others;
+    for (int i = 0; i < 30; ++i) {
+        others.push_back(
+            addClip(QStringLiteral("other-%1.wav").arg(i), QStringLiteral("Marine %1").arg(i)));
+    }
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // The newest recording: the list's first row.
+        const Recording clip = addClip(QStringLiteral("play.wav"), QStringLiteral("Harbour"));
+        auto backend = std::make_unique<NullAudioBackend>();
+        NullAudioBackend* output = backend.get();
+        auto screen = makeScreen(std::move(backend));
+        ASSERT_FALSE(screen->detailShown());
+        QListView* list = screen->listView();
+        const QRect rect =
+            list->visualRect(screen->model()->index(screen->model()->rowOf(clip.id)));
+        ASSERT_TRUE(list->viewport()->rect().contains(rect));
+        const RecordingRules::RowLayout layout = RecordingRules::rowLayout(rect.width());
+        clickAt(list->viewport(), rect.topLeft() + layout.play.center().toPoint());
+        ASSERT_EQ(screen->player()->playing(), clip.id);
+        if (row.scrollAway) {
+            QApplication::processEvents();  // the screen's first scroll to the top
+            list->scrollToBottom();
+            ASSERT_FALSE(list->viewport()->rect().intersects(
+                list->visualRect(screen->model()->index(screen->model()->rowOf(clip.id)))));
+        }
+
+        ASSERT_TRUE(output->fail(QString::fromUtf8(row.why)));
+        ASSERT_TRUE(waitUntil([&] { return !screen->player()->playing().has_value(); }));
+        FloatingNote* note = screen->playNote();
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_EQ(note->text(), QString::fromUtf8(row.why));
+        const QRect shown(list->viewport()->mapFromGlobal(note->mapToGlobal(QPoint(0, 0))),
+                          note->size());
+        EXPECT_TRUE(list->viewport()->rect().intersects(shown));
+        if (!row.scrollAway) {
+            EXPECT_GT(shown.top(), rect.top() + static_cast<int>(layout.play.bottom()));
+            EXPECT_LE(shown.top(), rect.bottom() + 16);
+        }
+        screen.reset();
+        m_library->remove(clip);
+    }
+}
+
 // The result of an export appears below the action row, where the pane is usually cut off at
 // 1100 x 720: the pane scrolls it into view, so the click visibly did something.
 TEST_F(LibraryScreenTest, ExportResultIsBroughtIntoView) {

@@ -4,6 +4,7 @@
 // the clip plays to its end.
 #include <QDir>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 #include "conditions.h"
@@ -22,9 +23,10 @@ using ClipServerLaterTest = StationUiTest;
 TEST_F(ClipServerLaterTest, APlayAfterTheServerStartedPlaysOnIt) {
     SONDRELIX_REQUIRE_CONDITION(testsupport::PrivateSoundServer::installed(),
                                 "pulseaudio and pactl are not installed");
-    const QString place = QDir::tempPath() + QStringLiteral("/sound");
-    QDir(place).removeRecursively();
-    testsupport::PrivateSoundServer server(place);
+    // A folder of this run's own: another run of the test keeps its servers.
+    QTemporaryDir place(QDir::tempPath() + QStringLiteral("/sound-XXXXXX"));
+    ASSERT_TRUE(place.isValid());
+    testsupport::PrivateSoundServer server(place.path());
     server.becomeTheClientsServer();
 
     const PairedStation paired = pairedWithOneClip();
