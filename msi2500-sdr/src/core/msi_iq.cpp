@@ -334,12 +334,10 @@ uint64_t msi_core_clock_block_time(msi_clock_est_t* est, uint32_t counter, uint3
             // and a pending retune hold would drop data for as long as the jump. The samples go
             // on where the previous block ended: the offset moves by the jump. (Anchored on this
             // arrival instead, which a busy machine makes late, the estimate dated blocks late
-            // until an earlier arrival came, and holds ended before the tuner had settled.) An
-            // arrival earlier still pulls it down below.
+            // until an earlier arrival came.) An arrival earlier still pulls it down below.
             const double previousEnd =
                 static_cast<double>(est->last_counter) + static_cast<double>(pairs);
             est->offset_s += (previousEnd - static_cast<double>(counter)) / rate_sps;
-            est->moved_ns = est->completion_ns;
         }
     }
     est->last_counter = counter;
@@ -350,7 +348,6 @@ uint64_t msi_core_clock_block_time(msi_clock_est_t* est, uint32_t counter, uint3
     if (!est->have_estimate) {
         est->offset_s = m;
         est->have_estimate = 1;
-        est->moved_ns = est->completion_ns;
     } else {
         // Follow the earliest arrival; let the offset creep up by at most 50 us per second so a
         // late transfer cannot push it, but clock drift can.
@@ -358,11 +355,7 @@ uint64_t msi_core_clock_block_time(msi_clock_est_t* est, uint32_t counter, uint3
             (static_cast<double>(est->completion_ns) - static_cast<double>(est->prev_completion_ns))
             * 1e-9;
         const double creep = est->offset_s + elapsed * 5e-5;
-        const double next = std::isnan(m) ? creep : std::min(m, creep);
-        if (next < est->offset_s - static_cast<double>(MSI_CORE_CLOCK_LATE_NS) * 1e-9) {
-            est->moved_ns = est->completion_ns;
-        }
-        est->offset_s = next;
+        est->offset_s = std::isnan(m) ? creep : std::min(m, creep);
     }
     est->prev_completion_ns = est->completion_ns;
     const double t = (s + est->offset_s) * 1e9;
