@@ -199,6 +199,10 @@ typedef struct msi_clock_est {
     uint64_t counter_high; /* steps of 2^32 */
 } msi_clock_est_t;
 
+/* A block that arrives more than this earlier than the estimate allows shows that the counter
+   stepped without samples passing (see msi_core_clock_block_time). */
+#define MSI_CORE_CLOCK_LATE_NS 200000ull
+
 /* Sequence check of one 1024-byte block, then unpacking into out (room for 2 x 504 values).
    Returns the pairs written: 0 for a stale or start-up block or a format outside 1..4 (out
    untouched), else the format's pairs per block. Out-of-sequence blocks are counted (forward:
@@ -234,8 +238,9 @@ int msi_core_levels_measure(const msi_level_sums_t* sums, float* rms_dbfs, float
 /* Monotonic time of the last sample of a block with sample counter `counter` holding `pairs`,
    in ns (0 when not positive), estimated from est->completion_ns and the sample rate. Updates the
    estimator (counter wrap, offset following the earliest arrivals, creeping up by at most 50 us
-   per second; a counter that steps back moves the offset by the jump, so that the block follows
-   the one before). */
+   per second; a counter that steps back, or skips ahead while the block arrives more than
+   MSI_CORE_CLOCK_LATE_NS earlier than samples lost on the way allow, moves the offset by the
+   jump, so that the block follows the one before). */
 uint64_t msi_core_clock_block_time(msi_clock_est_t* est, uint32_t counter, uint32_t pairs,
                                    double rate_sps);
 

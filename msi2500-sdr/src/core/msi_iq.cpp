@@ -324,6 +324,12 @@ uint64_t msi_core_clock_block_time(msi_clock_est_t* est, uint32_t counter, uint3
     if (est == nullptr) {
         return 0;
     }
+    // Stream time the counter skipped ahead of where the previous block ended (0 when it did not).
+    double skippedS = 0.0;
+    const uint32_t ahead = counter - est->last_counter;  // modulo 2^32, so across a wrap too
+    if (est->have_estimate && rate_sps > 0.0 && ahead > pairs && ahead < (uint32_t{1} << 31)) {
+        skippedS = static_cast<double>(ahead - pairs) / rate_sps;
+    }
     // The counter is 32 bits: a drop by more than half its range is a wrap, not a step back.
     if (est->have_estimate && counter < est->last_counter) {
         if (est->last_counter - counter >= (uint32_t{1} << 31) + 1) {
@@ -349,6 +355,15 @@ uint64_t msi_core_clock_block_time(msi_clock_est_t* est, uint32_t counter, uint3
         est->offset_s = m;
         est->have_estimate = 1;
     } else {
+        // A counter that skipped ahead either lost samples (time went on with it: the arrival
+        // fits the estimate) or stepped without them, which an arrival earlier than lost samples
+        // allow shows. Then the block follows the one before, as after a step back: taken from
+        // this one arrival instead, which a loaded machine makes late, the estimate dated blocks
+        // late by that much, and with every later arrival as late it never learnt better.
+        if (skippedS > 0.0
+            && m < est->offset_s - static_cast<double>(MSI_CORE_CLOCK_LATE_NS) * 1e-9) {
+            est->offset_s = std::min(m, est->offset_s - skippedS);
+        }
         // Follow the earliest arrival; let the offset creep up by at most 50 us per second so a
         // late transfer cannot push it, but clock drift can.
         const double elapsed =
