@@ -68,12 +68,15 @@ public:
                 faults.push_back(what.str());
             }
         }
-        ++analysed[centreHz];
+        if (++analysed[centreHz] == 1) {
+            hopsAnalysed.fetch_add(1);
+        }
     }
     void hopUnobserved(double) override { ++unobserved; }
     void finishSweep() override { sweeps.fetch_add(1); }
 
     std::atomic<int> sweeps{0};
+    std::atomic<int> hopsAnalysed{0};  // hops analysed at least once
     int unobserved = 0;
     int early = 0;
     int untagged = 0;
@@ -118,9 +121,12 @@ TEST(HopSettle, NoHopAnalysesSamplesTakenBeforeItSettled) {
             2 * static_cast<std::size_t>(std::llround(config.sampleRate * Scanner::kWarmUpS)));
         worker.setRadio(Scanner::driverRadio(dev, ring));
         ASSERT_TRUE(worker.start());
-        // Sweeps counted rather than timed; the limit only keeps a broken build from hanging.
+        // Sweeps counted rather than timed, and on until every hop has been analysed: a USB
+        // thread that a loaded machine holds up beyond the short queue loses samples, and the
+        // hops it touches are left unobserved. The limit only keeps a broken build from hanging.
         const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-        while (check.sweeps.load() < 10 && std::chrono::steady_clock::now() < until) {
+        while ((check.sweeps.load() < 10 || check.hopsAnalysed.load() < 4)
+               && std::chrono::steady_clock::now() < until) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         worker.stop();
