@@ -188,7 +188,13 @@ int msi_set_frequency(msi_device_t* dev, uint64_t freq_hz);
 
 /* Settle hold after retunes: on flag, settle time in microseconds (0 = automatic: 2,500 within a
    band, 3,000 across bands). Above 1,000,000 us: MSI_ERR_RANGE. Turning it off clears a pending
-   hold. */
+   hold. After each retune the hold drops every block until the blocks that arrived since cover
+   all that the transfers in flight and the bridge could still carry from before the retune, and
+   the settle time after it (and the sample clock estimate dates them after the settle time):
+   however late the USB thread runs, nothing sampled before the tuner settled is delivered. A
+   stream started with the hold on therefore keeps a short transfer queue (6 transfers, about
+   12 ms), which a hold has to wait out; one started without it keeps the full queue, which a
+   hold turned on later waits out in full. */
 int msi_set_settle_hold(msi_device_t* dev, int on, uint32_t settle_us);
 
 /* IF filter request in Hz (0 = automatic from the sample rate); negative or above 8,000,000:
@@ -238,10 +244,9 @@ void msi_get_level(msi_device_t* dev, float* rms_dbfs, float* peak_dbfs);
 
 /* A count that grows each time the samples handed to the receive callback may not be one whole,
    contiguous run of the tuning in effect: blocks missing or out of order, a start or restart of
-   the stream, a settle hold that ended on a sample clock estimate still young or later found to
-   have dated blocks late, or a retune that could not wait for the delivery under way. Never
-   reset; 0 for NULL. Any thread: two equal readings mean the pairs delivered in between were
-   undisturbed. */
+   the stream, or a retune that could not wait for the delivery under way. Each is counted before
+   the pairs it concerns reach the receive callback. Never reset; 0 for NULL. Any thread: two
+   equal readings mean the pairs delivered in between were undisturbed. */
 uint64_t msi_get_disturbances(msi_device_t* dev);
 
 /* Number of retunes and of pairs dropped by settle holds into the optional out pointers. */

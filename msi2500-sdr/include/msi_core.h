@@ -197,15 +197,11 @@ typedef struct msi_clock_est {
     int32_t have_estimate;
     uint32_t last_counter;
     uint64_t counter_high; /* steps of 2^32 */
-    uint64_t moved_ns;     /* completion time of the estimate's start or latest step down by
-                              more than MSI_CORE_CLOCK_LATE_NS: before then it dated blocks late */
 } msi_clock_est_t;
 
-/* A step down of the clock estimate's offset by more than this shows that it dated blocks late
-   until then; an estimate that started or stepped down less than MSI_CORE_CLOCK_YOUNG_NS ago may
-   still be dating them late. */
+/* A block that arrives more than this earlier than the estimate allows shows that the counter
+   stepped without samples passing (see msi_core_clock_block_time). */
 #define MSI_CORE_CLOCK_LATE_NS 200000ull
-#define MSI_CORE_CLOCK_YOUNG_NS 500000000ull
 
 /* Sequence check of one 1024-byte block, then unpacking into out (room for 2 x 504 values).
    Returns the pairs written: 0 for a stale or start-up block or a format outside 1..4 (out
@@ -242,9 +238,9 @@ int msi_core_levels_measure(const msi_level_sums_t* sums, float* rms_dbfs, float
 /* Monotonic time of the last sample of a block with sample counter `counter` holding `pairs`,
    in ns (0 when not positive), estimated from est->completion_ns and the sample rate. Updates the
    estimator (counter wrap, offset following the earliest arrivals, creeping up by at most 50 us
-   per second; a counter that steps back moves the offset by the jump, so that the block follows
-   the one before; moved_ns notes a start, a step back and a step down by more than
-   MSI_CORE_CLOCK_LATE_NS). */
+   per second; a counter that steps back, or skips ahead while the block arrives more than
+   MSI_CORE_CLOCK_LATE_NS earlier than samples lost on the way allow, moves the offset by the
+   jump, so that the block follows the one before). */
 uint64_t msi_core_clock_block_time(msi_clock_est_t* est, uint32_t counter, uint32_t pairs,
                                    double rate_sps);
 
@@ -287,11 +283,13 @@ typedef struct msi_core_rx {
     uint64_t stale_blocks_;
     uint64_t startup_blocks_;
     uint64_t disturbances_;
-    uint32_t hold_tainted_;
-    /* USB thread: the estimate's offset when the latest hold ended, while later blocks are
-       watched for a step down that shows the hold ended early */
-    double hold_end_offset_s;
-    int32_t watching_hold;
+    uint64_t hold_pairs_; /* pairs the pending hold lets pass after the retune before it ends */
+    uint64_t hold_serial_;
+    /* USB thread: pairs of every block taken since msi_core_rx_init (held, dropped or delivered),
+       and where in that count the pending hold ends */
+    uint64_t taken_pairs;
+    uint64_t hold_end_pairs;
+    uint64_t hold_anchored; /* hold_serial_ of the hold whose end is placed */
 } msi_core_rx_t;
 
 /* Pairs a sample buffer needs so that one piece of piece_bytes is delivered in one callback. */
@@ -328,21 +326,29 @@ int msi_core_rx_iq_correction(const msi_core_rx_t* rx);
 /* 1 while a delivery runs (a retune waits for 0 after setting the deadline). Any thread. */
 int msi_core_rx_in_delivery(const msi_core_rx_t* rx);
 
-/* Settle deadline, monotonic ns: 0 none, MSI_CORE_HOLD_RETUNING while a retune runs (every
-   block is held). Blocks sampled before it are dropped and counted; the first block after it
-   clears it (compare-and-exchange, so a newer deadline stays). Any thread. */
+/* Settle hold. deadline_ns (monotonic): 0 none, MSI_CORE_HOLD_RETUNING while a retune runs
+   (every block is held). Otherwise blocks are dropped and counted until one is both dated at or
+   after the deadline by the clock estimate and preceded, since the retune, by hold_pairs pairs
+   taken from the stream; that block clears the deadline (compare-and-exchange, so a newer one
+   stays) and is delivered. The count starts where the stream stands when the delivery path first
+   sees the deadline, which is no earlier than the retune: a USB thread running late can only
+   make the hold end later. Set hold_pairs to what may still arrive from before the retune (what
+   the transfers in flight and the bridge can hold, and a part-reassembled block) plus the settle
+   time: no block sampled before the tuner settled then ends it, however late the blocks arrive.
+   Any thread. */
+void msi_core_rx_set_hold(msi_core_rx_t* rx, uint64_t deadline_ns, uint64_t hold_pairs);
+/* msi_core_rx_set_hold(rx, deadline_ns, 0): the hold ends by the clock estimate alone. */
 void msi_core_rx_set_deadline(msi_core_rx_t* rx, uint64_t deadline_ns);
 uint64_t msi_core_rx_deadline(const msi_core_rx_t* rx);
 
-/* Marks the pending settle hold as disturbed: the retune could not wait for a delivery under
-   way, whose blocks of the old tuning may reach the callback after it. Any thread. */
+/* Counts a disturbance for a retune that could not wait for the delivery under way, whose blocks
+   of the old tuning may reach the callback after it. Any thread. */
 void msi_core_rx_taint_hold(msi_core_rx_t* rx);
 
 /* Disturbances so far (never reset): each time the pairs handed to the callback may not be one
    whole, contiguous run of the tuning they are dated in. Counted are a delivered block after
-   blocks missing or out of order, a start or restart of the stream, and a settle hold that ended
-   on a young estimate (MSI_CORE_CLOCK_YOUNG_NS), after a tainted retune, or that a step down of
-   the estimate while its run is delivered shows to have ended early. Any thread. */
+   blocks missing or out of order, a start or restart of the stream, and a tainted retune. Each
+   is counted before the pairs it concerns reach the callback. Any thread. */
 uint64_t msi_core_rx_disturbances(const msi_core_rx_t* rx);
 
 /* Pairs dropped by settle holds since the last msi_core_rx_clear_stats. Any thread. */

@@ -141,6 +141,17 @@ void clearControlLog(int id) {
     MSIEMU_WITH_DEVICE(id, d->log.clear());
 }
 
+void tagBlocks(int id, bool on) {
+    MSIEMU_WITH_DEVICE(id, d->model.setTagging(on));
+}
+
+std::optional<BlockTuning> taggedBlock(int id, int16_t i, int16_t q) {
+    World& w = world();
+    std::lock_guard lock(w.m);
+    Device* d = findDevice(w, id);
+    return d ? d->model.tagged(i, q) : std::nullopt;
+}
+
 ReceiverState state(int id) {
     World& w = world();
     std::lock_guard lock(w.m);

@@ -17,6 +17,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,10 @@ struct Faults {
     bool shortPackets = false;   // isochronous packets carry odd lengths; data stays contiguous
     int packetErrorEvery = 0;    // every Nth isochronous packet fails (its data is lost)
     int staleBlocksAtStart = 0;  // blocks with a leftover counter before each stream
+    // Every transfer completes this long after the bus filled it, as when the thread handling the
+    // events runs that late behind for good: its data is no older, but it is handed over, and the
+    // transfer queued again, only then.
+    uint64_t completionsLateNs = 0;
 };
 
 // Test control. Receiver ids are returned by addDevice and stay valid until reset().
@@ -201,6 +206,23 @@ void stall(int id, bool untilRestart);  // stop sending data; true: resume at th
 void resume(int id);
 void skipBlocks(int id, int blocks);  // counter jumps forward by this many blocks (data lost)
 void jumpBack(int id, int blocks);    // counter jumps back by this many blocks
+
+// What the receiver sampled one block of its stream at.
+struct BlockTuning {
+    uint64_t block = 0;         // blocks since the stream started
+    uint32_t counter = 0;       // its sample counter
+    double tunedHz = 0;         // the tuning in effect at its first sample
+    uint64_t firstSample = 0;   // pairs sampled since the stream started, before its first one
+    uint64_t retuneSample = 0;  // the same count when that tuning was latched (0: at the start)
+    bool settling = false;      // sampled while the tuner settled (Scene::settleUs) after a retune
+};
+// Block tags: while on, every block receiver `id` sends carries in each of its pairs a tag that
+// names it, instead of the scene (and of the settling marker). taggedBlock reads a delivered pair
+// back into what the block was sampled at: the last 65,536 blocks of the stream (about three
+// seconds at 7.2 MS/s) are remembered; anything else is not a tag. Pairs must reach the test as
+// sent: leave the I/Q correction off.
+void tagBlocks(int id, bool on);
+std::optional<BlockTuning> taggedBlock(int id, int16_t i, int16_t q);
 
 ReceiverState state(int id);
 std::vector<ControlTransfer> controlLog(int id);

@@ -194,6 +194,27 @@ void ReceiverModel::startStream(uint64_t nowNs) {
     m_fifo.clear();
     m_fifoPos = 0;
     m_tunings.assign(1, Tuning{0, m_tunedHz, state.filterHz});
+    if (m_tagging) {
+        m_tagged.assign(kTaggedBlocks, BlockTuning{UINT64_MAX});
+    }
+}
+
+void ReceiverModel::setTagging(bool on) {
+    m_tagging = on;
+    m_tagged.assign(on ? kTaggedBlocks : 0, BlockTuning{UINT64_MAX});
+}
+
+std::optional<BlockTuning> ReceiverModel::tagged(int16_t i, int16_t q) const {
+    if (m_tagged.empty() || i % 256 != 0 || q % 256 != 0) {
+        return std::nullopt;
+    }
+    const size_t slot =
+        static_cast<uint8_t>(i / 256) | static_cast<size_t>(static_cast<uint8_t>(q / 256)) << 8;
+    const BlockTuning& b = m_tagged[slot];
+    if (b.block == UINT64_MAX) {
+        return std::nullopt;
+    }
+    return b;
 }
 
 void ReceiverModel::stall(bool untilRestart) {
@@ -338,6 +359,22 @@ void ReceiverModel::makeBlock(uint64_t index, uint8_t* block) {
     }
     const Tuning sampled =
         m_tunings.empty() ? Tuning{0, m_tunedHz, state.filterHz} : m_tunings.front();
+    if (m_tagging) {
+        const double retune =
+            sampled.fromNs > m_startNs
+                ? std::ceil(static_cast<double>(sampled.fromNs - m_startNs) * 1e-9 * m_rate)
+                : 0.0;
+        m_tagged[index % kTaggedBlocks] = BlockTuning{
+            index, counter, sampled.hz, index * n, static_cast<uint64_t>(retune), unsettled};
+        const auto tagI = static_cast<int16_t>(static_cast<int8_t>(index & 0xFF) * 256);
+        const auto tagQ = static_cast<int16_t>(static_cast<int8_t>((index >> 8) & 0xFF) * 256);
+        for (size_t k = 0; k < n; ++k) {
+            m_iq[2 * k] = tagI;
+            m_iq[2 * k + 1] = tagQ;
+        }
+        packing::packBlock(m_format, m_iq.data(), counter, block);
+        return;
+    }
     bool silent = scene.sources.empty() && scene.dcI == 0.0 && scene.dcQ == 0.0;
     if (silent && !unsettled) {
         packing::zeroBlock(counter, block);

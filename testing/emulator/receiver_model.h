@@ -6,6 +6,7 @@
 #include <complex>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "block_packing.h"
@@ -44,6 +45,11 @@ public:
     void lose(uint64_t frameEndNs, size_t maxBytes);
     // Time at which `bytes` more bytes can be taken, or 0 when the stream does not run.
     uint64_t readyTimeFor(size_t bytes) const;
+
+    // Block tags (msiemu::tagBlocks): while on, blocks carry their tag and what each of the last
+    // kTaggedBlocks was sampled at is kept.
+    void setTagging(bool on);
+    std::optional<BlockTuning> tagged(int16_t i, int16_t q) const;
 
 private:
     int format() const;
@@ -96,6 +102,11 @@ private:
     int m_scaleDb = 0;  // the gain m_scale was worked out for
     float m_scale = 1.0f;
     uint64_t m_packetNo = 0;
+    // Block tags: 8 bits of the block's number in I and 8 in Q, whole steps of 256, which every
+    // format carries exactly.
+    static constexpr size_t kTaggedBlocks = 65536;
+    bool m_tagging = false;
+    std::vector<BlockTuning> m_tagged;  // by block number modulo kTaggedBlocks
 };
 
 }  // namespace msiemu

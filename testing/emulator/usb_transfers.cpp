@@ -147,13 +147,14 @@ uint64_t headDue(libusb_device_handle* h) {
     if (p.cancelled || gone(h->dev)) {
         return 0;
     }
+    const uint64_t late = h->dev->d->model.faults.completionsLateNs;
     if (p.transfer->type != LIBUSB_TRANSFER_TYPE_BULK) {
-        return p.dueNs;
+        return p.dueNs + late;
     }
     uint64_t ready = h->dev->d->model.readyTimeFor(static_cast<size_t>(p.transfer->length));
     uint64_t timeout =
         p.transfer->timeout ? p.submitNs + p.transfer->timeout * 1'000'000ull : UINT64_MAX;
-    return ready ? std::min(ready, timeout) : timeout;
+    return ready ? std::min(ready + late, timeout) : timeout;
 }
 
 // Fills the head transfer of h as the device completes it. World lock held.

@@ -22,7 +22,8 @@ public:
     // Copies up to n floats into dst; returns the count copied.
     virtual std::size_t read(float* dst, std::size_t n) = 0;
     // A count that grows each time the samples delivered may not be one whole, contiguous run of
-    // the tuning in effect (samples lost, the stream restarted, a settle hold that may have ended
-    // early): a hop during which it grew is not to be trusted. 0 for a receiver that cannot tell.
+    // the tuning in effect (samples lost, the stream restarted, a retune that could not wait for
+    // the delivery under way), counted before those samples can be read: a hop during which it
+    // grew is not to be trusted. 0 for a receiver that cannot tell.
     virtual std::uint64_t disturbances() { return 0; }
 };

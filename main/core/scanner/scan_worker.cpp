@@ -20,13 +20,8 @@ std::chrono::steady_clock::time_point secondsFromNow(double seconds) {
 
 }  // namespace
 
-ScanWorker::ScanWorker(Client& client, int fftSize, int averages, std::size_t warmUpFloats,
-                       std::size_t guardFloats)
-    : m_client(client),
-      m_fftSize(fftSize),
-      m_averages(averages),
-      m_warmUpFloats(warmUpFloats),
-      m_guardFloats(guardFloats) {}
+ScanWorker::ScanWorker(Client& client, int fftSize, int averages, std::size_t warmUpFloats)
+    : m_client(client), m_fftSize(fftSize), m_averages(averages), m_warmUpFloats(warmUpFloats) {}
 
 ScanWorker::~ScanWorker() {
     stop();
@@ -83,9 +78,6 @@ unsigned ScanWorker::collect(ScanRadio& radio) {
     }
 
     const auto deadline = secondsFromNow(kHopWaitS);
-    // The settle hold dates blocks by an estimate that a busy machine can make late by a few
-    // milliseconds: the first samples after it may still be of the tuning before.
-    skip(radio, m_guardFloats, deadline);
     unsigned frames = 0;
     while (frames < static_cast<unsigned>(m_averages) && clock::now() < deadline && isRunning()) {
         if (radio.available() >= frameFloats) {
@@ -124,15 +116,12 @@ void ScanWorker::loop() {
     m_drain.assign(kDrainChunk, 0.0f);
     ScanRadio& radio = *m_radio;  // fixed while the thread runs
 
-    // The driver's settle hold dates each block by the transfers that arrived before a retune.
-    // Tuned the moment the stream starts, with none yet (or only a late one) to go by, the first
-    // hop took in the tuner's settling, which read as a strong, wide signal there.
+    // The first hop waits for the stream to deliver rather than spending its 0.25 s on the
+    // stream's start.
     awaitStream(radio);
-    // The hold tells settled blocks by when they were sampled, estimated from when the transfers
-    // arrive, and at first it has only the stream's first transfers to go by. On a busy machine
-    // those all come late, so the first holds ended early and the first sweep took in the
-    // tuner's settling as strong, wide signals at its hop centres. A warm-up gives the estimate
-    // more arrivals to go by.
+    // A warm-up lets the stream run before the first retune: the I/Q correction takes its first
+    // estimate after 262,144 pairs and smooths the later ones in, so the first hops would see the
+    // receiver's DC and mirror images move under them.
     skip(radio, m_warmUpFloats, secondsFromNow(kWarmUpWaitS));
 
     while (isRunning()) {
@@ -154,6 +143,8 @@ void ScanWorker::loop() {
             if (!isRunning()) {
                 break;
             }
+            // Read again now that the frames are in: the driver and the ring count a disturbance
+            // before the samples it concerns can be read, so one that touched these frames shows.
             if (frames > 0 && radio.disturbances() == disturbances) {
                 m_client.analyseHop(m_frames.data(), frames, centre);
             } else {

@@ -36,7 +36,7 @@ public:
         // `frames` consecutive frames of fftSize interleaved pairs were collected for this hop.
         virtual void analyseHop(const float* iq, unsigned frames, double centreHz) = 0;
         // Nothing of this hop was observed in this sweep: no frames came, or the receiver could
-        // not vouch for them (lost samples, a settle hold that may have ended early).
+        // not vouch for them (lost samples, a stream restart, a retune that could not wait).
         virtual void hopUnobserved(double centreHz) = 0;
         // Every hop of the sweep was measured without a stop.
         virtual void finishSweep() = 0;
@@ -46,10 +46,8 @@ public:
     static constexpr double kWarmUpWaitS = 2.0;  // longest wait for the warm-up's samples
     static constexpr std::size_t kDrainChunk = 65536;
 
-    // warmUpFloats: floats of the stream read and dropped before the first retune of a run;
-    // guardFloats: floats read and dropped after each retune's drain, before the hop's frames.
-    ScanWorker(Client& client, int fftSize, int averages, std::size_t warmUpFloats = 0,
-               std::size_t guardFloats = 0);
+    // warmUpFloats: floats of the stream read and dropped before the first retune of a run.
+    ScanWorker(Client& client, int fftSize, int averages, std::size_t warmUpFloats = 0);
     ~ScanWorker();  // stops
 
     ScanWorker(const ScanWorker&) = delete;
@@ -79,7 +77,6 @@ private:
     const int m_fftSize;
     const int m_averages;
     const std::size_t m_warmUpFloats;
-    const std::size_t m_guardFloats;
     std::shared_ptr<ScanRadio> m_radio;
     std::atomic<bool> m_running{false};
     std::thread m_thread;

@@ -48,8 +48,7 @@ Scanner::Scanner(ScanConfig config, WallClock clock)
       m_clock(clock ? std::move(clock) : WallClock(&systemNow)),
       m_spectrum(msid_spectrum_new(static_cast<unsigned>(m_config.fftSize)), &msid_spectrum_free),
       m_worker(*this, m_config.fftSize, kAverages,
-               2 * static_cast<std::size_t>(std::llround(m_config.sampleRate * kWarmUpS)),
-               2 * static_cast<std::size_t>(std::llround(m_config.sampleRate * kHoldGuardS))) {
+               2 * static_cast<std::size_t>(std::llround(m_config.sampleRate * kWarmUpS))) {
     // Without a spectrum engine (memory exhausted) start() refuses; nothing else needs it.
     const auto n = static_cast<size_t>(m_config.fftSize);
     m_db.assign(n, 0.0f);

@@ -42,9 +42,6 @@ public:
     static constexpr int kAverages = 16;
     // Stream time read and dropped before the first retune of a scan (see ScanWorker::loop).
     static constexpr double kWarmUpS = 0.5;
-    // Stream time read and dropped after each retune's settle hold, before the hop's frames: the
-    // hold dates blocks by an estimate that a busy machine can make a few milliseconds late.
-    static constexpr double kHoldGuardS = 0.005;
     static constexpr double kUsableFraction = 0.78;
     static constexpr int kMaxDetections = 256;
     static constexpr double kAgeOutS = 900;
@@ -101,6 +98,8 @@ public:
     void attach(msi_device* device, td_ring* ring);
     // Any other source of samples (tests, replays).
     void attach(std::shared_ptr<ScanRadio> radio);
+    // The radio attach(device, ring) gives the scan thread, without touching the settle hold.
+    static std::shared_ptr<ScanRadio> driverRadio(msi_device* device, td_ring* ring);
 
     // Replaces the sweep plan with hops covering every range of the presets, in the order given.
     // Sweeps alternate between two sets of hops, the second shifted up from the first by more

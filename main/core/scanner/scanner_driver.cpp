@@ -56,5 +56,9 @@ void Scanner::attach(msi_device* device, td_ring* ring) {
     // The driver drops the samples of the settling time after every retune; its answer is not
     // needed (a refused settle time leaves the hold off and the drain still applies).
     msi_set_settle_hold(device, 1, m_config.settleUS);
-    m_worker.setRadio(std::make_shared<DriverScanRadio>(device, ring));
+    m_worker.setRadio(driverRadio(device, ring));
+}
+
+std::shared_ptr<ScanRadio> Scanner::driverRadio(msi_device* device, td_ring* ring) {
+    return std::make_shared<DriverScanRadio>(device, ring);
 }

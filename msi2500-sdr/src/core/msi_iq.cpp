@@ -324,6 +324,12 @@ uint64_t msi_core_clock_block_time(msi_clock_est_t* est, uint32_t counter, uint3
     if (est == nullptr) {
         return 0;
     }
+    // Stream time the counter skipped ahead of where the previous block ended (0 when it did not).
+    double skippedS = 0.0;
+    const uint32_t ahead = counter - est->last_counter;  // modulo 2^32, so across a wrap too
+    if (est->have_estimate && rate_sps > 0.0 && ahead > pairs && ahead < (uint32_t{1} << 31)) {
+        skippedS = static_cast<double>(ahead - pairs) / rate_sps;
+    }
     // The counter is 32 bits: a drop by more than half its range is a wrap, not a step back.
     if (est->have_estimate && counter < est->last_counter) {
         if (est->last_counter - counter >= (uint32_t{1} << 31) + 1) {
@@ -334,12 +340,10 @@ uint64_t msi_core_clock_block_time(msi_clock_est_t* est, uint32_t counter, uint3
             // and a pending retune hold would drop data for as long as the jump. The samples go
             // on where the previous block ended: the offset moves by the jump. (Anchored on this
             // arrival instead, which a busy machine makes late, the estimate dated blocks late
-            // until an earlier arrival came, and holds ended before the tuner had settled.) An
-            // arrival earlier still pulls it down below.
+            // until an earlier arrival came.) An arrival earlier still pulls it down below.
             const double previousEnd =
                 static_cast<double>(est->last_counter) + static_cast<double>(pairs);
             est->offset_s += (previousEnd - static_cast<double>(counter)) / rate_sps;
-            est->moved_ns = est->completion_ns;
         }
     }
     est->last_counter = counter;
@@ -350,19 +354,23 @@ uint64_t msi_core_clock_block_time(msi_clock_est_t* est, uint32_t counter, uint3
     if (!est->have_estimate) {
         est->offset_s = m;
         est->have_estimate = 1;
-        est->moved_ns = est->completion_ns;
     } else {
+        // A counter that skipped ahead either lost samples (time went on with it: the arrival
+        // fits the estimate) or stepped without them, which an arrival earlier than lost samples
+        // allow shows. Then the block follows the one before, as after a step back: taken from
+        // this one arrival instead, which a loaded machine makes late, the estimate dated blocks
+        // late by that much, and with every later arrival as late it never learnt better.
+        if (skippedS > 0.0
+            && m < est->offset_s - static_cast<double>(MSI_CORE_CLOCK_LATE_NS) * 1e-9) {
+            est->offset_s = std::min(m, est->offset_s - skippedS);
+        }
         // Follow the earliest arrival; let the offset creep up by at most 50 us per second so a
         // late transfer cannot push it, but clock drift can.
         const double elapsed =
             (static_cast<double>(est->completion_ns) - static_cast<double>(est->prev_completion_ns))
             * 1e-9;
         const double creep = est->offset_s + elapsed * 5e-5;
-        const double next = std::isnan(m) ? creep : std::min(m, creep);
-        if (next < est->offset_s - static_cast<double>(MSI_CORE_CLOCK_LATE_NS) * 1e-9) {
-            est->moved_ns = est->completion_ns;
-        }
-        est->offset_s = next;
+        est->offset_s = std::isnan(m) ? creep : std::min(m, creep);
     }
     est->prev_completion_ns = est->completion_ns;
     const double t = (s + est->offset_s) * 1e9;

@@ -29,28 +29,17 @@ void disturb(msi_core_rx_t* rx, const char* why) {
     msi_log(rx->debug_level, 3, "stream disturbed: %s", why);
 }
 
-// The end of a settle hold at the block now taken: counted as a disturbance when the block may
-// have been dated late, so that samples of the settling or of the tuning before reach the callback
-// with it; the estimate is then watched while this tuning's blocks are delivered.
-void endHold(msi_core_rx_t* rx) {
-    if (shared(rx->hold_tainted_).exchange(0, std::memory_order_seq_cst) != 0) {
-        disturb(rx, "the retune did not wait for the delivery under way");
-    } else if (rx->clock.completion_ns - rx->clock.moved_ns < MSI_CORE_CLOCK_YOUNG_NS) {
-        disturb(rx, "settle hold ended on a young clock estimate");
-    }
-    rx->hold_end_offset_s = rx->clock.offset_s;
-    rx->watching_hold = 1;
-}
-
 // Takes one whole block: clock estimate and sequence log when asked for, sequence check and
 // unpacking, then the retune hold. Returns the pairs it yields into out.
 uint32_t takeBlock(msi_core_rx_t* rx, const uint8_t* block, int16_t* out) {
     const uint32_t counter = le32(block);
     const uint32_t pairs = msi_core_pairs_per_block(rx->format);
     const uint64_t deadline = shared(rx->deadline_ns_).load(std::memory_order_seq_cst);
+    // Where this block starts in the stream: pairs of every block taken before it.
+    const uint64_t at = rx->taken_pairs;
+    rx->taken_pairs += pairs;
     // Every block feeds the clock estimate, not only those of a hold: an estimate begun at a
-    // retune had only the late arrivals of that moment to go by, dated the blocks as late as
-    // they came, and let the first holds after a start end before the tuner had settled.
+    // retune had only the late arrivals of that moment to go by and dated the blocks as late.
     const double rate = rx->rate_sps > 0.0 ? rx->rate_sps : rx->nominal_rate_sps;
     const uint64_t blockNs = msi_core_clock_block_time(&rx->clock, counter, pairs, rate);
     if (rx->debug_level >= 2 && rx->tracker.synced && counter != rx->tracker.expected) {
@@ -59,28 +48,30 @@ uint32_t takeBlock(msi_core_rx_t* rx, const uint8_t* block, int16_t* out) {
     }
     const uint64_t jumps = rx->tracker.gap_events + rx->tracker.resyncs;
     const uint32_t got = msi_core_unpack_block(rx->format, &rx->tracker, block, out);
-    if (deadline == 0 && got > 0) {
-        if (rx->tracker.gap_events + rx->tracker.resyncs != jumps) {
-            disturb(rx, "blocks missing or out of order");
-        }
-        if (rx->watching_hold
-            && rx->clock.offset_s
-                   < rx->hold_end_offset_s - static_cast<double>(MSI_CORE_CLOCK_LATE_NS) * 1e-9) {
-            disturb(rx, "the clock estimate stepped down: the settle hold ended early");
-            rx->watching_hold = 0;
-        }
+    if (deadline == 0 && got > 0 && rx->tracker.gap_events + rx->tracker.resyncs != jumps) {
+        disturb(rx, "blocks missing or out of order");
     }
     if (deadline == 0 || got == 0) {
         return got;
     }
-    rx->watching_hold = 0;
-    if (blockNs < deadline) {
-        // Sampled before the tuner settled (or while the retune itself runs).
+    if (deadline != MSI_CORE_HOLD_RETUNING) {
+        // The first block taken after the retune set this hold's deadline places its end: every
+        // block sampled before the retune that has not been taken yet was then in the transfers,
+        // the bridge or the partial block, which the hold's count covers. A thread running late
+        // only takes this first block later, which moves the end later too.
+        const uint64_t serial = shared(rx->hold_serial_).load(std::memory_order_seq_cst);
+        if (serial != rx->hold_anchored) {
+            rx->hold_anchored = serial;
+            rx->hold_end_pairs = at + shared(rx->hold_pairs_).load(std::memory_order_seq_cst);
+        }
+    }
+    // Held while the retune runs, until the estimate dates a block after the deadline, and until
+    // the stream's count has passed what may still come from before the retune and the settling.
+    if (deadline == MSI_CORE_HOLD_RETUNING || blockNs < deadline || at < rx->hold_end_pairs) {
         shared(rx->hold_dropped_).fetch_add(got, std::memory_order_relaxed);
         return 0;
     }
-    // First block after the deadline: the hold ends, unless a newer retune set another deadline.
-    endHold(rx);
+    // The hold ends, unless a newer retune set another deadline meanwhile.
     uint64_t expected = deadline;
     shared(rx->deadline_ns_).compare_exchange_strong(expected, 0, std::memory_order_seq_cst);
     return got;
@@ -139,10 +130,8 @@ void msi_core_rx_restart(msi_core_rx_t* rx) {
     rx->clock.have_estimate = 0;
     rx->clock.counter_high = 0;
     rx->clock.last_counter = 0;
-    rx->watching_hold = 0;
     shared(rx->deadline_ns_).store(0, std::memory_order_seq_cst);
     shared(rx->data_arrived_).store(0, std::memory_order_seq_cst);
-    shared(rx->hold_tainted_).store(0, std::memory_order_seq_cst);
     // The stream starts afresh: what comes next does not follow what came before.
     shared(rx->disturbances_).fetch_add(1, std::memory_order_seq_cst);
 }
@@ -231,10 +220,19 @@ int msi_core_rx_in_delivery(const msi_core_rx_t* rx) {
     return rx != nullptr && shared(rx->in_delivery_).load(std::memory_order_seq_cst) != 0;
 }
 
-void msi_core_rx_set_deadline(msi_core_rx_t* rx, uint64_t deadline_ns) {
-    if (rx != nullptr) {
-        shared(rx->deadline_ns_).store(deadline_ns, std::memory_order_seq_cst);
+void msi_core_rx_set_hold(msi_core_rx_t* rx, uint64_t deadline_ns, uint64_t hold_pairs) {
+    if (rx == nullptr) {
+        return;
     }
+    // The count and a new serial before the deadline: a delivery that sees the deadline places
+    // this hold's end with this count.
+    shared(rx->hold_pairs_).store(hold_pairs, std::memory_order_seq_cst);
+    shared(rx->hold_serial_).fetch_add(1, std::memory_order_seq_cst);
+    shared(rx->deadline_ns_).store(deadline_ns, std::memory_order_seq_cst);
+}
+
+void msi_core_rx_set_deadline(msi_core_rx_t* rx, uint64_t deadline_ns) {
+    msi_core_rx_set_hold(rx, deadline_ns, 0);
 }
 
 uint64_t msi_core_rx_deadline(const msi_core_rx_t* rx) {
@@ -243,7 +241,7 @@ uint64_t msi_core_rx_deadline(const msi_core_rx_t* rx) {
 
 void msi_core_rx_taint_hold(msi_core_rx_t* rx) {
     if (rx != nullptr) {
-        shared(rx->hold_tainted_).store(1, std::memory_order_seq_cst);
+        disturb(rx, "the retune did not wait for the delivery under way");
     }
 }
 

@@ -118,6 +118,15 @@ constexpr uint8_t kRequestStop = 0x45;
 constexpr uint16_t kVendorId = 0x1DF7;
 constexpr uint16_t kProductId = 0x2500;
 
+// While the settle hold is on, a stream keeps only this many transfers in flight, about 12 ms of
+// isochronous microframes at the default 16 packets: a hold cannot end before everything the
+// transfers and the bridge could still carry from before its retune has come, so the queue's
+// length is added to every retune (about 256 ms with the usual 128 transfers). The queue must
+// still outlast the USB thread's lateness, or the bridge loses samples.
+constexpr int kHoldTransfers = 6;
+// Blocks the bridge buffers while no transfer takes them (it drops older ones beyond that).
+constexpr uint64_t kBridgeBufferBlocks = 64;
+
 // libusb result -> library code; a vanished device also sets the handle's disconnected flag.
 int map_usb(msi_device* d, int rc);
 // Vendor request without data stage; 0 or a library code.

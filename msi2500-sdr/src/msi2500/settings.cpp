@@ -109,8 +109,22 @@ using namespace msi_driver;
 
 namespace {
 
+// Pairs a hold lets pass after its retune: everything that may still arrive from before it (what
+// the transfers in flight can carry, the bridge's buffer and a block part-way through
+// reassembly), then the settle time. A transfer carries whole blocks in each packet.
+uint64_t hold_pairs(const msi_device* d, uint32_t settle_us) {
+    const uint64_t per_transfer =
+        (static_cast<uint64_t>(d->transfer_bytes) + MSI_CORE_BLOCK_BYTES - 1)
+        / MSI_CORE_BLOCK_BYTES;
+    const uint64_t blocks = d->slots.size() * per_transfer + kBridgeBufferBlocks + 1;
+    const double rate = d->actual_rate_sps > 0.0 ? d->actual_rate_sps : d->rate_sps;
+    const auto settle = static_cast<uint64_t>(std::ceil(settle_us * 1e-6 * rate));
+    return blocks * msi_core_pairs_per_block(d->format) + settle;
+}
+
 // Retune with the settle hold: every block delivered from now on is held back until the tuner
-// has settled after the new words.
+// has settled after the new words, by the stream's own count of what arrived since and by the
+// clock estimate.
 int retune_with_hold(msi_device* d, uint64_t old_hz) {
     msi_core_rx_set_deadline(&d->rx, MSI_CORE_HOLD_RETUNING);
     for (int k = 0; k < 20000 && msi_core_rx_in_delivery(&d->rx); ++k) {
@@ -122,8 +136,12 @@ int retune_with_hold(msi_device* d, uint64_t old_hz) {
     }
     int err = apply_tuner(d);
     uint32_t settle = d->settle_us ? d->settle_us : msi_core_settle_us(old_hz, d->freq_hz);
-    msi_core_rx_set_deadline(
-        &d->rx, err == MSI_OK ? msi_core_monotonic_ns() + uint64_t{settle} * 1000u : 0);
+    if (err == MSI_OK) {
+        msi_core_rx_set_hold(&d->rx, msi_core_monotonic_ns() + uint64_t{settle} * 1000u,
+                             hold_pairs(d, settle));
+    } else {
+        msi_core_rx_set_deadline(&d->rx, 0);
+    }
     d->retunes.fetch_add(1);
     return err;
 }

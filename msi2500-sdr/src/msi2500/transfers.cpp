@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The USB transfers of a stream: allocation for the transfer mode and alternate setting,
 // submission, the completion handler that feeds the delivery path, and the drain.
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <new>
@@ -188,13 +189,16 @@ int allocate_transfers(msi_device* d) {
     }
     size_t pairs = std::max(
         sample_bytes / 4, msi_core_rx_buffer_pairs(bulk ? d->transfer_bytes : d->iso_packet_bytes));
+    // A short queue while the settle hold is on: each hold waits for what the queue can carry.
+    const int transfers =
+        d->hold.load() ? std::min(d->num_transfers, kHoldTransfers) : d->num_transfers;
     try {
         d->sample_buffer.assign(pairs * 2, 0);
-        d->slots.reserve(static_cast<size_t>(d->num_transfers));
+        d->slots.reserve(static_cast<size_t>(transfers));
     } catch (const std::bad_alloc&) {
         return MSI_ERR_NO_MEM;
     }
-    for (int k = 0; k < d->num_transfers; ++k) {
+    for (int k = 0; k < transfers; ++k) {
         msi_transfer_slot* slot = new_slot(d);
         if (slot) {
             d->slots.push_back(slot);

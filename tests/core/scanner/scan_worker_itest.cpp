@@ -104,8 +104,8 @@ public:
     std::set<double> analysedHops, unobservedHops;
 };
 
-// A streaming receiver that reports a disturbance (as the driver does for a settle hold that may
-// have ended early) whenever it is tuned to `disturbedHz`.
+// A streaming receiver that reports a disturbance (as the driver does for a retune that could not
+// wait for the delivery under way) whenever it is tuned to `disturbedHz`.
 class DisturbedRadio : public RingRadio {
 public:
     DisturbedRadio(bool streaming, std::uint64_t disturbedHz)

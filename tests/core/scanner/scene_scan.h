@@ -35,10 +35,10 @@ public:
 
 class SceneScan {
 public:
-    // Scene time of one hop: the retune and the tuner's settling before its samples, then the
-    // samples of its frames, then the analysis. About 30 ms a hop in all, as the scan of the
-    // emulated receiver takes (100 sweeps of 19 hops in a minute).
-    static constexpr double kSettleS = 0.006;
+    // Scene time of one hop: the retune and the settle hold before its samples, then the
+    // samples of its frames, then the analysis. About 36 ms a hop in all, as the scan of the
+    // emulated receiver takes (83 sweeps of 20 hops in a minute).
+    static constexpr double kSettleS = 0.012;
     static constexpr double kAnalysisS = 0.006;
     // The engine's default gain, at which the scene files give their levels.
     static constexpr double kGainDb = 60;

@@ -136,8 +136,8 @@ private:
         return iq;
     }
 
-    // Longer than what a hop reads (the samples dropped after the hold, then its frames) by
-    // many times what the producer may be ahead, so that no hop reads across the loop's seam.
+    // Longer than what a hop reads by many times what the producer may be ahead, so that no hop
+    // reads across the loop's seam.
     static constexpr std::size_t kCachedBlocks = 48;
     static constexpr std::size_t kAheadFloats = 2 * 2 * kBlockPairs;
 

@@ -97,10 +97,8 @@ public:
         m_centre = static_cast<double>(hz);
         m_t.store(t + kSettleS);
         m_fresh = true;
-        // What the scan drops after the settle hold, then its frames.
-        m_left = 2u
-                 * (Scanner::kAverages * 8192
-                    + static_cast<std::size_t>(std::llround(kRate * Scanner::kHoldGuardS)));
+        // The scan's frames.
+        m_left = 2u * Scanner::kAverages * 8192;
     }
     std::size_t available() override {
         if (m_centre == 0) {

@@ -297,4 +297,44 @@ TEST(ClockEstimate, FollowsEarliestArrivalAndWraps) {
     EXPECT_EQ(msi_core_clock_block_time(&z, 0, 252, 0.0), 0u);
 }
 
+// The counter skips 20,480 pairs (10 ms at 2,048,000 samples per second) ahead of where the block
+// before ended. Samples lost: time went on with the counter and the block arrives after the 10 ms.
+// The counter stepped without them: the block arrives earlier than lost samples allow and follows
+// the one before, however late this arrival and the next are (a loaded machine's USB thread
+// running a few milliseconds behind for good); dated by such an arrival, every later block was
+// dated that much late.
+TEST(ClockEstimate, CounterSkippingAheadWithoutTimePassing) {
+    const double rate = 2048000.0;
+    const double blockNs = 252 / rate * 1e9;
+    const double skipNs = 20'480 / rate * 1e9;
+    struct Case {
+        const char* what;
+        double arrivalNs;   // after the block before was placed, at 20 s
+        double expectedNs;  // where the skipped-to block's end is placed, after 20 s
+    };
+    const Case cases[] = {
+        {"samples lost, arrived on time",      blockNs + skipNs,       blockNs + skipNs},
+        {"samples lost, arrived 1 ms late",    blockNs + skipNs + 1e6, blockNs + skipNs},
+        {"counter stepped, arrived at once",   blockNs,                blockNs         },
+        {"counter stepped, arrived 3 ms late", blockNs + 3e6,          blockNs         },
+        {"counter stepped, arrived 8 ms late", blockNs + 8e6,          blockNs         },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        msi_clock_est_t e{};
+        e.completion_ns = 20'000'000'000;
+        ASSERT_EQ(msi_core_clock_block_time(&e, 100'000'000, 252, rate), 20'000'000'000u);
+        e.completion_ns = 20'000'000'000 + static_cast<uint64_t>(c.arrivalNs);
+        const uint32_t skipped = 100'000'000 + 252 + 20'480;
+        const uint64_t t = msi_core_clock_block_time(&e, skipped, 252, rate);
+        // The offset may creep up by 50 us per second of elapsed time.
+        EXPECT_NEAR(static_cast<double>(t), 20e9 + c.expectedNs, 2.0 + c.arrivalNs * 5e-5);
+        // The next block arrives as late again and follows it.
+        e.completion_ns += static_cast<uint64_t>(blockNs);
+        const uint64_t next = msi_core_clock_block_time(&e, skipped + 252, 252, rate);
+        EXPECT_NEAR(static_cast<double>(next), 20e9 + c.expectedNs + blockNs,
+                    2.0 + (c.arrivalNs + blockNs) * 5e-5);
+    }
+}
+
 }  // namespace

@@ -235,10 +235,69 @@ TEST(Delivery, SettleHoldUsesTheEstimateFromBeforeTheRetune) {
     EXPECT_EQ(msi_core_rx_deadline(&r.rx), 0u);
 }
 
+// A hold ends no earlier than the stream's count allows, however late the blocks arrive and so
+// however late the estimate dates them. Format 4 blocks (504 pairs, 41.7 us each) arrive in pieces
+// of eight, each `late` after its last sample, for 0.6 s; then a retune comes at a moment when
+// `backlog` blocks sampled before it are still to arrive. The hold lets `holdBlocks` blocks pass
+// after the retune, and its deadline lies `settleBlocks` after it by the samples' true time.
+TEST(Delivery, SettleHoldEndsNoEarlierThanTheStreamCount) {
+    struct Row {
+        const char* name;
+        uint64_t lateNs;
+        uint32_t backlog;
+        uint32_t settleBlocks;
+        uint32_t holdBlocks;
+        uint32_t firstDelivered;  // counted from the first block to arrive after the retune
+    };
+    // on_time: nothing sampled before the retune is still to come, and the count ends the hold.
+    // late_10_ms: 240 blocks sampled before the retune are still to come, and the estimate dates
+    // every block 10 ms late, so by the deadline alone the hold would end 240 blocks early; the
+    // count holds them back. deadline_beyond_the_count: the deadline ends the hold.
+    const Row rows[] = {
+        {"on_time",                   20'000,     0,   60,  80,  80 },
+        {"late_10_ms",                10'000'000, 240, 60,  300, 300},
+        {"deadline_beyond_the_count", 20'000,     0,   200, 80,  200},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Rx r(4, 504 * 8);
+        r.synced(0);
+        const uint64_t t0 = 5'000'000'000;
+        const auto sampledNs = [&](uint32_t block) {
+            return t0 + static_cast<uint64_t>(504.0 * block / r.rx.rate_sps * 1e9);
+        };
+        uint32_t next = 0;  // the next block to arrive
+        uint32_t firstDelivered = UINT32_MAX;
+        const auto piece = [&] {
+            const Bytes b = format4Blocks(next * 504, std::vector<int8_t>(8, 9));
+            r.rx.clock.completion_ns = sampledNs(next + 8) + row.lateNs;
+            const size_t got = r.deliver(b);
+            if (firstDelivered == UINT32_MAX && got > 0) {
+                firstDelivered = next + 8 - static_cast<uint32_t>(got / 504);
+            }
+            next += 8;
+        };
+        while (sampledNs(next) < t0 + 600'000'000) {
+            piece();
+        }
+        const uint32_t retuned = next;
+        // 30 us into the block: the estimate places each block's end 20 us after its last sample.
+        const uint64_t deadline = sampledNs(retuned + row.backlog + row.settleBlocks) + 30'000;
+        msi_core_rx_set_hold(&r.rx, deadline, uint64_t{row.holdBlocks} * 504);
+        firstDelivered = UINT32_MAX;
+        while (msi_core_rx_deadline(&r.rx) != 0 && next < retuned + 1000) {
+            piece();
+        }
+        ASSERT_NE(firstDelivered, UINT32_MAX);
+        EXPECT_EQ(firstDelivered - retuned, row.firstDelivered);
+        EXPECT_EQ(msi_core_rx_hold_dropped(&r.rx), uint64_t{row.firstDelivered} * 504);
+    }
+}
+
 // What the delivery path counts as a disturbance, on a stream of format 4 blocks (12.096 MS/s,
 // 504 pairs a block) delivered eight blocks a piece, each piece arriving `late` after its last
 // sample. The estimate begins with the first piece; `established` streams 0.6 s before anything
-// else happens, so that only a step down could show the estimate late.
+// else happens.
 TEST(Delivery, DisturbancesAreCountedWhereTheSamplesMayNotBeWhole) {
     struct Stream {
         Rx r{4, 504 * 16};
@@ -261,8 +320,9 @@ TEST(Delivery, DisturbancesAreCountedWhereTheSamplesMayNotBeWhole) {
                 piece(late);
             }
         }
-        // A retune whose hold ends two blocks into the next piece, by the samples' true time.
-        void retune() { msi_core_rx_set_deadline(&r.rx, sampledNs(next + 2 * 504) - 1000); }
+        // A retune whose hold ends two blocks into the next piece, by the samples' true time and
+        // by the stream's count.
+        void retune() { msi_core_rx_set_hold(&r.rx, sampledNs(next + 2 * 504) - 1000, 2 * 504); }
         uint64_t count() const { return msi_core_rx_disturbances(&r.rx); }
     };
     constexpr uint64_t kOnTime = 20'000;  // 20 us after the last sample
@@ -308,7 +368,8 @@ TEST(Delivery, DisturbancesAreCountedWhereTheSamplesMayNotBeWhole) {
              s.piece(kOnTime);
              EXPECT_EQ(msi_core_rx_deadline(&s.r.rx), 0u);
          }, 0},
- // 0.1 s of stream: the estimate has had few arrivals to go by.
+ // 0.1 s of stream: the estimate has had few arrivals to go by, but the hold ends by the
+  // stream's count as well.
         {"hold_on_a_young_estimate",
          [](Stream& s) {
              while (s.sampledNs(s.next) < s.t0 + 100'000'000) {
@@ -316,7 +377,8 @@ TEST(Delivery, DisturbancesAreCountedWhereTheSamplesMayNotBeWhole) {
              }
              s.retune();
              s.piece(kOnTime);
-         }, 1},
+             EXPECT_EQ(msi_core_rx_deadline(&s.r.rx), 0u);
+         }, 0},
         {"retune_that_could_not_wait",
          [](Stream& s) {
              s.established(kOnTime);
@@ -325,18 +387,18 @@ TEST(Delivery, DisturbancesAreCountedWhereTheSamplesMayNotBeWhole) {
              s.piece(kOnTime);
              s.piece(kOnTime);
          }, 1},
- // Every arrival 3 ms late for 0.6 s: the hold ends on blocks dated 3 ms late. The next
-  // piece on time shows it, once, while the tuning's blocks are still being delivered.
-        {"hold_found_to_have_ended_early",
+ // Every arrival 3 ms late for 0.6 s, then on time again: the estimate dates the blocks 3 ms
+  // late, so its deadline alone would end the hold at once; the count ends it where it
+  // should.
+        {"estimate_late_when_the_hold_ended",
          [](Stream& s) {
              s.established(3'000'000);
              s.retune();
              s.piece(3'000'000);
-             EXPECT_EQ(s.count(), 1u);  // the stream's start only
+             EXPECT_EQ(msi_core_rx_deadline(&s.r.rx), 0u);
              s.piece(kOnTime);
              s.piece(kOnTime);
-         }, 1},
- // The same step down with no hold since: nothing was dated against a deadline.
+         }, 0},
         {"estimate_steps_down_without_a_hold",
          [](Stream& s) {
              s.established(3'000'000);
@@ -439,7 +501,8 @@ TEST(DeliveryFuzz, RandomBytesInRandomPieces) {
         while (at < data.size()) {
             const size_t len = std::min<size_t>(rng() % 5000, data.size() - at);
             if (rng() % 50 == 0) {
-                msi_core_rx_set_deadline(&r.rx, rng() % 2 ? MSI_CORE_HOLD_RETUNING : rng());
+                msi_core_rx_set_hold(&r.rx, rng() % 2 ? MSI_CORE_HOLD_RETUNING : rng(),
+                                     rng() % 20000);
             }
             r.rx.clock.completion_ns = rng();
             delivered += msi_core_rx_deliver(&r.rx, data.data() + at, len);

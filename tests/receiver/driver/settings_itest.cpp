@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: MIT
 // Receiver settings idle and while streaming, the settle hold and the AGC.
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "driver_fixture.h"
 #include "scoped_env.h"
@@ -146,13 +151,9 @@ TEST_F(Settings, SettleHoldDropsUnsettledBlocks) {
         bool hold;
         uint32_t settleUs;
     };
-    // The hold judges each block's sampling time from the arrival times of the transfers, so a
-    // USB thread delayed by a loaded machine shifts that judgement by the delay: a settle time
-    // well beyond the receiver's own 1 ms keeps the test about the hold, not the scheduler (20 ms
-    // was not enough under ThreadSanitizer on a busy machine).
     const Row rows[] = {
-        {"hold_on",                    true,  100'000},
-        {"hold_off_lets_them_through", false, 0      },
+        {"hold_on",                    true,  0},
+        {"hold_off_lets_them_through", false, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -184,6 +185,98 @@ TEST_F(Settings, SettleHoldDropsUnsettledBlocks) {
             EXPECT_GT(sink.markedPairs.load(), 0u);
             EXPECT_EQ(retunes, 0u);
         }
+    }
+}
+
+// With the settle hold on, nothing sampled before a retune, or while the tuner settled after it,
+// reaches the callback once msi_set_frequency has returned, however late the USB thread hands the
+// transfers over: on time, and 10 ms late for good from the start, which dates every block 10 ms
+// late. The emulated receiver tags each block with the tuning it was sampled at; its tuner takes
+// the driver's automatic settle time (2.5 ms) to settle. Each retune goes to a frequency not
+// tuned before, so a block's frequency names its tuning.
+TEST_F(Settings, SettleHoldOutlastsALateUsbThread) {
+    struct Row {
+        const char* name;
+        uint64_t lateNs;
+    };
+    const Row rows[] = {
+        {"on_time",             0         },
+        {"late_10_ms_for_good", 10'000'000},
+    };
+    const double tunings[] = {96e6, 104e6, 98e6, 150e6, 100e6, 106e6, 102e6};
+    struct TaggedSink {
+        int id = 0;
+        std::atomic<int> returned{0};  // retunes that have returned
+        std::mutex m;
+        std::vector<std::pair<int, std::optional<msiemu::BlockTuning>>> blocks;
+        static void callback(const int16_t* iq, size_t n, void* user) {
+            auto* self = static_cast<TaggedSink*>(user);
+            const int returned = self->returned.load();
+            std::lock_guard lock(self->m);
+            for (size_t k = 0; k < n; k += 336) {
+                self->blocks.emplace_back(returned,
+                                          msiemu::taggedBlock(self->id, iq[2 * k], iq[2 * k + 1]));
+            }
+        }
+        size_t count() {
+            std::lock_guard lock(m);
+            return blocks.size();
+        }
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        msiemu::Scene scene;
+        scene.settleUs = 2500;
+        msiemu::setScene(m_id, scene);
+        msiemu::Faults faults;
+        faults.completionsLateNs = row.lateNs;
+        msiemu::setFaults(m_id, faults);
+        msiemu::tagBlocks(m_id, true);
+        if (!m_dev) {
+            open();
+        }
+        ASSERT_EQ(msi_set_sample_rate(m_dev, 7'200'000), MSI_OK);  // format 2: 336 pairs a block
+        ASSERT_EQ(msi_set_frequency(m_dev, static_cast<uint64_t>(tunings[0])), MSI_OK);
+        ASSERT_EQ(msi_set_settle_hold(m_dev, 1, 0), MSI_OK);
+        TaggedSink sink;
+        sink.id = m_id;
+        ASSERT_EQ(msi_start_rx(m_dev, TaggedSink::callback, &sink), MSI_OK);
+        ASSERT_TRUE(waitFor([&] { return sink.count() > 200; }));
+        for (size_t k = 1; k < std::size(tunings); ++k) {
+            ASSERT_EQ(msi_set_frequency(m_dev, static_cast<uint64_t>(tunings[k])), MSI_OK);
+            sink.returned.store(static_cast<int>(k));
+            const size_t seen = sink.count();
+            ASSERT_TRUE(waitFor([&] { return sink.count() > seen + 200; }));
+        }
+        ASSERT_EQ(msi_stop_rx(m_dev), MSI_OK);
+        // While the hold is on the stream keeps a short queue of transfers.
+        EXPECT_EQ(msiemu::state(m_id).peakInFlight, 6);
+        std::lock_guard lock(sink.m);
+        std::vector<bool> heard(std::size(tunings), false);
+        int early = 0;
+        for (const auto& [returned, block] : sink.blocks) {
+            ASSERT_TRUE(block.has_value());
+            const double tunedHz = block->tunedHz;
+            const auto tuning = static_cast<int>(
+                std::find_if(std::begin(tunings), std::end(tunings),
+                             [tunedHz](double hz) { return std::fabs(hz - tunedHz) < 1000.0; })
+                - std::begin(tunings));
+            ASSERT_LT(tuning, static_cast<int>(std::size(tunings))) << block->tunedHz;
+            heard[static_cast<size_t>(tuning)] = true;
+            if (returned > 0 && (tuning < returned || block->settling)) {
+                if (++early <= 5) {
+                    ADD_FAILURE() << "after the retune to " << tunings[returned] / 1e6
+                                  << " MHz, a block of " << block->tunedHz / 1e6 << " MHz"
+                                  << (block->settling ? " sampled while it settled, "
+                                                      : ", a tuning before, sampled ")
+                                  << block->firstSample - block->retuneSample
+                                  << " pairs after that tuning's retune";
+                }
+            }
+        }
+        EXPECT_EQ(early, 0);
+        EXPECT_EQ(std::count(heard.begin(), heard.end(), true),
+                  static_cast<std::ptrdiff_t>(std::size(tunings)));
     }
 }
 
