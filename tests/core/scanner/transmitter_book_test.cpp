@@ -520,22 +520,31 @@ TEST_F(Book, EachRadioOfAConversationIsLearnedAsItself) {
     EXPECT_EQ(book.on(kChannel).at(0).transmissions, 1);
 }
 
-// One radio on the air throughout, swept every 30 ms: its hops place a narrow-FM voice within
-// about 60 Hz mostly, but now and then far out in the tails, and the hops of one stretch of the
-// voice a sweep apart alike (two in a row 800 Hz down, then one 570 Hz up, as a scan heard an
-// always-on channel). That is neither another radio nor a second call of this one; three far
-// hops in a row on one side are.
+// One radio on the air throughout: its hops place a narrow-FM voice within about 60 Hz mostly,
+// but now and then far out in the tails, and hops close together catch one stretch of the voice
+// alike (a 30 ms sweep of an always-on channel put three hops in a row 750-900 Hz down). That is
+// neither another radio nor a second call of this one, at any sweep pace; sightings lying as far
+// on one side for a second or more, as a reply does, are another radio.
 TEST_F(Book, FarHopsInARowOfOneRadioAreItsTail) {
     struct Row {
         const char* name;
+        double sweepS;
         std::vector<double> far;                  // offsets amid the radio's usual hops
+        int times;                                // how often `far` comes, in a row
         std::vector<std::int64_t> transmissions;  // of the channel's transmitters, by tag
     };
     const Row rows[] = {
-        {"two_far_hops_in_a_row",            {-907, -773},              {1}   },
-        {"two_far_then_one_far_the_other",   {-907, -773, 571},         {1}   },
-        {"far_pairs_on_either_side",         {782, 704, 0, -907, -773}, {1}   },
-        {"three_far_hops_are_another_radio", {-907, -773, -820},        {2, 1}},
+        {"fast_two_far_hops_in_a_row",           0.03, {-907, -773},              1,  {1}   },
+        {"fast_two_far_then_one_far_the_other",  0.03, {-907, -773, 571},         1,  {1}   },
+        {"fast_far_pairs_on_either_side",        0.03, {782, 704, 0, -907, -773}, 1,  {1}   },
+        {"fast_three_far_hops_in_a_row",         0.03, {-907, -773, -820},        1,  {1}   },
+        {"fast_a_quarter_second_far",            0.03, {-907, -773, -820},        3,  {1}   },
+        {"fast_a_second_far_is_another_radio",   0.03, {-907, -773, -820},        14, {2, 1}},
+        {"slow_one_far_hop",                     0.5,  {-907},                    1,  {1}   },
+        {"slow_two_far_hops_in_a_row",           0.5,  {-907, -773},              1,  {1}   },
+        {"slow_two_far_then_one_far_the_other",  0.5,  {-907, -773, 571},         1,  {1}   },
+        {"slow_far_pairs_on_either_side",        0.5,  {782, 704, 0, -907, -773}, 1,  {1}   },
+        {"slow_four_far_hops_are_another_radio", 0.5,  {-907, -773, -820, -850},  1,  {2, 1}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -543,15 +552,17 @@ TEST_F(Book, FarHopsInARowOfOneRadioAreItsTail) {
         Timestamp t = t0;
         int k = 0;
         const auto sweep = [&](double offset) {
-            t = addSeconds(t, 0.03);
-            observe(heard(offset, 53), t, 0.03);
+            t = addSeconds(t, row.sweepS);
+            observe(heard(offset, 53), t, row.sweepS);
             ++k;
         };
         for (int i = 0; i < 40; ++i) {
             sweep((k % 3 - 1) * 60.0);
         }
-        for (double offset : row.far) {
-            sweep(offset);
+        for (int n = 0; n < row.times; ++n) {
+            for (double offset : row.far) {
+                sweep(offset);
+            }
         }
         for (int i = 0; i < 40; ++i) {
             sweep((k % 3 - 1) * 60.0);
