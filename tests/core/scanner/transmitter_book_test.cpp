@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <map>
+#include <string>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -459,57 +460,64 @@ TEST_F(Book, RegularsNeedThreeCallsAndFourSamples) {
 // Two radios of one channel talking to each other, each reply within the join of the activity
 // log: one transmission there, and a turn of each radio in it. A turn ends where the channel was
 // seen off the air between two sightings, or where a sighting lies far outside how the channel's
-// hops scatter; a turn of the radio that spoke the turn before goes on with its call.
+// hops scatter; a turn of the radio that spoke the turn before goes on with its call. The same
+// at a sweep of a single band (30 ms) and of many (0.6 s).
 TEST_F(Book, EachRadioOfAConversationIsLearnedAsItself) {
-    // A at its carrier, 30 dB; B 1.2 kHz up and 12 dB weaker. 'a' and 'b': a sighting of one of
-    // them, 'c': of B as strong as A, '.': a sweep that saw the channel off the air.
+    // A at its carrier, 30 dB; B 1.2 kHz up and 12 dB weaker. Each letter is 0.6 s of sweeps:
+    // 'a' and 'b' of one of them on the air, 'c' of B as strong as A, '.' of sweeps that saw the
+    // channel off the air.
     struct Row {
         const char* name;
         const char* sweeps;
         std::int64_t callsA, callsB;  // -1: no such transmitter
     };
     const Row rows[] = {
-        {"one_radio_pausing",        "aaaaaa.aaaa..aaaa",            1, -1},
-        {"a_reply_after_a_key_up",   "aaaaaa.bbbbb.aaaa",            2, 1 },
-        {"replies_back_and_forth",   "aaaaaa..bbbb.aaa.bbbbb..aaaa", 3, 2 },
-        {"a_reply_without_a_gap",    "aaaaaabbbbbb",                 1, 1 },
-        {"a_reply_and_back_no_gap",  "aaaaaabbbbbbaaaaa",            2, 1 },
-        {"as_strong_without_a_gap",  "aaaaaaccccccaaaaa",            2, 1 },
- // One hop far off in a turn is the tail of its radio's scatter.
-        {"one_far_hop",              "aaaaaacaaaaa",                 1, -1},
-        {"one_far_hop_then_silence", "aaaaaac.aaaa",                 1, -1},
+        {"one_radio_pausing",       "aaaaaa.aaaa..aaaa",            1, -1},
+        {"a_reply_after_a_key_up",  "aaaaaa.bbbbb.aaaa",            2, 1 },
+        {"replies_back_and_forth",  "aaaaaa..bbbb.aaa.bbbbb..aaaa", 3, 2 },
+        {"a_reply_without_a_gap",   "aaaaaabbbbbb",                 1, 1 },
+        {"a_reply_and_back_no_gap", "aaaaaabbbbbbaaaaa",            2, 1 },
+        {"as_strong_without_a_gap", "aaaaaaccccccaaaaa",            2, 1 },
+ // Far off for a moment (a hop slow, 20 fast) in a turn: the tail of its radio's scatter.
+        {"far_for_a_moment",        "aaaaaacaaaaa",                 1, -1},
+        {"far_then_silence",        "aaaaaac.aaaa",                 1, -1},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        book.clear();
-        Timestamp t = t0;
-        int k = 0;
-        for (const char* c = row.sweeps; *c; ++c, ++k) {
-            t = addSeconds(t, 0.6);
-            // Each hop places the carrier within 60 Hz and its level within 1 dB.
-            const double jitter = (k % 3 - 1) * 60.0;
-            const auto level = static_cast<float>((k % 2) - 0.5);
-            if (*c == '.') {
-                book.unheard(kChannel, t);
-            } else if (*c == 'a') {
-                observe(heard(jitter, 30 + level), t, 0.6);
-            } else if (*c == 'c') {
-                observe(heard(1200 + jitter, 30 + level), t, 0.6);
-            } else {
-                observe(heard(1200 + jitter, 18 + level), t, 0.6);
+    for (const double sweepS : {0.6, 0.03}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (sweepS < 0.1 ? " (fast)" : " (slow)"));
+            book.clear();
+            Timestamp t = t0;
+            int k = 0;
+            const auto perLetter = static_cast<int>(std::lround(0.6 / sweepS));
+            for (const char* c = row.sweeps; *c; ++c) {
+                for (int n = 0; n < perLetter; ++n, ++k) {
+                    t = addSeconds(t, sweepS);
+                    // Each hop places the carrier within 60 Hz and its level within 1 dB.
+                    const double jitter = (k % 3 - 1) * 60.0;
+                    const auto level = static_cast<float>((k % 2) - 0.5);
+                    if (*c == '.') {
+                        book.unheard(kChannel, t);
+                    } else if (*c == 'a') {
+                        observe(heard(jitter, 30 + level), t, sweepS);
+                    } else if (*c == 'c') {
+                        observe(heard(1200 + jitter, 30 + level), t, sweepS);
+                    } else {
+                        observe(heard(1200 + jitter, 18 + level), t, sweepS);
+                    }
+                }
             }
+            std::map<double, std::int64_t> callsByOffset;
+            for (const Transmitter& tx : book.on(kChannel)) {
+                callsByOffset[std::round(tx.offsetHz / 600) * 600] = tx.transmissions;
+            }
+            std::map<double, std::int64_t> expected{
+                {0, row.callsA}
+            };
+            if (row.callsB >= 0) {
+                expected[1200] = row.callsB;
+            }
+            EXPECT_EQ(callsByOffset, expected);
         }
-        std::map<double, std::int64_t> callsByOffset;
-        for (const Transmitter& tx : book.on(kChannel)) {
-            callsByOffset[std::round(tx.offsetHz / 600) * 600] = tx.transmissions;
-        }
-        std::map<double, std::int64_t> expected{
-            {0, row.callsA}
-        };
-        if (row.callsB >= 0) {
-            expected[1200] = row.callsB;
-        }
-        EXPECT_EQ(callsByOffset, expected);
     }
     // A's call in "one_radio_pausing" spans its pauses.
     book.clear();
