@@ -40,9 +40,28 @@ KeyingSchedule::Span KeyingSchedule::spanAround(double t) const {
     const auto it = std::upper_bound(m_spans.begin(), m_spans.end(), within,
                                      [](double x, const Span& s) { return x < s.end; });
     // Transmissions numbered over all periods; the first from here on that is this radio's turn.
-    const auto count = static_cast<int64_t>(m_spans.size());
-    int64_t number = static_cast<int64_t>(cycle) * count + (it - m_spans.begin());
+    int64_t number =
+        static_cast<int64_t>(cycle) * static_cast<int64_t>(m_spans.size()) + (it - m_spans.begin());
     number += ((m_turn - number) % m_turns + m_turns) % m_turns;
+    // `within` is rounded: at a transmission's very end it can still lie inside it, which would
+    // give a caller stepping from end to end the same transmission again, and just before the
+    // end it can lie past it. The answer is the first of this radio's transmissions that ends
+    // after t itself.
+    Span span = spanNumbered(number);
+    while (span.end <= t) {
+        number += m_turns;
+        span = spanNumbered(number);
+    }
+    for (Span before = spanNumbered(number - m_turns); before.end > t;
+         before = spanNumbered(number - m_turns)) {
+        number -= m_turns;
+        span = before;
+    }
+    return span;
+}
+
+KeyingSchedule::Span KeyingSchedule::spanNumbered(int64_t number) const {
+    const auto count = static_cast<int64_t>(m_spans.size());
     const int64_t period = number >= 0 ? number / count : -((-number + count - 1) / count);
     const Span& span = m_spans[static_cast<size_t>(number - period * count)];
     const double base = static_cast<double>(period) * m_period - m_shift;

@@ -24,7 +24,8 @@ public:
         double start = 0.0;  // seconds
         double end = 0.0;
     };
-    // The transmission going on at time t, or else the next one.
+    // The transmission going on at time t, or else the next one: the first that ends after t,
+    // so stepping on from a transmission's end gives the next.
     Span spanAround(double t) const;
     // 0 .. 1: the carrier's level at time t, rising and falling over kRampS at each end of a
     // transmission as a transmitter's power stage does.
@@ -34,6 +35,10 @@ public:
     static constexpr double kRampS = 0.005;
 
 private:
+    // Transmission `number` of the pattern counted over all periods (0: the first of the period
+    // that starts at scene time -m_shift), in scene time.
+    Span spanNumbered(int64_t number) const;
+
     std::vector<Span> m_spans;  // within one period, from 0
     double m_period = 1.0;
     double m_shift = 0.0;

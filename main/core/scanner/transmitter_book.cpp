@@ -310,8 +310,9 @@ void TransmitterBook::fold(Transmitter& t, const Observation& x, const Current& 
 
 void TransmitterBook::observe(const SweepReport::Heard& heard, Timestamp at, double dt,
                               const QTimeZone& zone, const IdSource& newId) {
-    // Sightings held for lying far from their turn's carrier: another radio once as many in a row
-    // lie as far on the same side, with no silence between; otherwise tails of the turn's radio.
+    // Sightings held for lying far from their turn's carrier: another radio once they have lain
+    // as far on the same side for kSpeakerTurnS, with no silence between; otherwise tails of the
+    // turn's radio.
     if (const auto c = m_current.find(heard.frequency);
         c != m_current.end() && !c->second.held.empty()) {
         Current& run = c->second;
@@ -320,7 +321,7 @@ void TransmitterBook::observe(const SweepReport::Heard& heard, Timestamp at, dou
         const bool agrees =
             !run.keyedUp && secondsBetween(run.held.back().at, at) <= std::max(2.5 * dt, kJoinGapS)
             && speakerChange(run, heard, scatter) == first;
-        if (agrees && run.held.size() + 1 < kSpeakerSightings) {
+        if (agrees && secondsBetween(run.held.front().at, at) < kSpeakerTurnS) {
             run.held.push_back(Current::Held{heard, at, dt});
             return;
         }

@@ -38,8 +38,9 @@ public:
     // it can hold a conversation: when the channel was seen off the air since the turn's latest
     // sighting (a key-up and a key-down between two hops), the next sighting starts a new turn;
     // so does a sighting whose level lies farther from the turn's than the channel's hops
-    // scatter, and the first of kSpeakerSightings in a row whose carrier lies that far on one
-    // side. A turn folded into the transmitter of the turn before it continues that radio's call.
+    // scatter, and the first of sightings whose carrier lies that far on one side for
+    // kSpeakerTurnS without a break. A turn folded into the transmitter of the turn before it
+    // continues that radio's call.
     struct Current {
         struct Sighting {
             double offsetHz = 0;
@@ -60,7 +61,7 @@ public:
         std::optional<Transmitter> before;
         // Sightings whose carrier lies far from the turn's, all on one side, held until the
         // next ones say whether another radio has spoken: a voice's hops scatter with long
-        // tails, and hops a sweep apart catch the same stretch of it alike.
+        // tails, and hops close together catch the same stretch of it alike.
         struct Held {
             SweepReport::Heard heard;
             Timestamp at{};
@@ -83,9 +84,12 @@ public:
     // voice's hops scatter with long tails.
     static constexpr double kSpeakerSpreads = 5;
     static constexpr double kSpeakerLevelDb = 8;
-    // Sightings in a row, with no silence between, that must lie that far from the turn's
-    // carrier on the same side before another radio is taken to speak.
-    static constexpr size_t kSpeakerSightings = 3;
+    // Seconds for which sightings in a row, with no silence between, must lie that far from the
+    // turn's carrier on the same side before another radio is taken to speak. Judged on time, as
+    // the sweep's pace varies tenfold with the bands and the machine: one stretch of a voice (a
+    // syllable, up to about a quarter of a second) can place every hop of a 30 ms sweep far to
+    // one side, as a measured scan did for 0.11 s, while a spoken reply lasts a second or more.
+    static constexpr double kSpeakerTurnS = 1.0;
 
     // "A".."Z", then "AA".."AZ".
     static const QStringList& tags();

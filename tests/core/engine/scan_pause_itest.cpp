@@ -241,18 +241,13 @@ void scanWithPauses() {
     EXPECT_EQ(msiemu::misuses(), 0);
 }
 
-// Off by default, as the busy-machine run below: beside a loaded machine (the whole suite at
-// once) the transmitter book can still split the always-on radio's call into a second radio
-// of one short turn. Run it with --gtest_also_run_disabled_tests.
-TEST(ScanPause, DISABLED_StoppedMidHopAndStartedAgainWithinTheMinute) {
+TEST(ScanPause, StoppedMidHopAndStartedAgainWithinTheMinute) {
     scanWithPauses();
 }
 
 // The same beside busy threads at twice the core count, with no real-time policy for the USB
-// thread (no-realtime.sh). Off by default: on an overloaded machine a hop can still be read
-// from samples of the tuning before, which splits one radio's call into a second radio about
-// one run in three. Run it with --gtest_also_run_disabled_tests.
-TEST(ScanPause, DISABLED_StoppedAndStartedAgainOnABusyMachine) {
+// thread (no-realtime.sh).
+TEST(ScanPause, StoppedAndStartedAgainOnABusyMachine) {
     SONDRELIX_REQUIRE_CONDITION(testsupport::realtimeRefused(),
                                 "threads may take SCHED_FIFO here: run under no-realtime.sh");
     const testsupport::BusyMachine load(2 * std::max(2u, std::thread::hardware_concurrency()));

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <map>
+#include <string>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -459,57 +460,64 @@ TEST_F(Book, RegularsNeedThreeCallsAndFourSamples) {
 // Two radios of one channel talking to each other, each reply within the join of the activity
 // log: one transmission there, and a turn of each radio in it. A turn ends where the channel was
 // seen off the air between two sightings, or where a sighting lies far outside how the channel's
-// hops scatter; a turn of the radio that spoke the turn before goes on with its call.
+// hops scatter; a turn of the radio that spoke the turn before goes on with its call. The same
+// at a sweep of a single band (30 ms) and of many (0.6 s).
 TEST_F(Book, EachRadioOfAConversationIsLearnedAsItself) {
-    // A at its carrier, 30 dB; B 1.2 kHz up and 12 dB weaker. 'a' and 'b': a sighting of one of
-    // them, 'c': of B as strong as A, '.': a sweep that saw the channel off the air.
+    // A at its carrier, 30 dB; B 1.2 kHz up and 12 dB weaker. Each letter is 0.6 s of sweeps:
+    // 'a' and 'b' of one of them on the air, 'c' of B as strong as A, '.' of sweeps that saw the
+    // channel off the air.
     struct Row {
         const char* name;
         const char* sweeps;
         std::int64_t callsA, callsB;  // -1: no such transmitter
     };
     const Row rows[] = {
-        {"one_radio_pausing",        "aaaaaa.aaaa..aaaa",            1, -1},
-        {"a_reply_after_a_key_up",   "aaaaaa.bbbbb.aaaa",            2, 1 },
-        {"replies_back_and_forth",   "aaaaaa..bbbb.aaa.bbbbb..aaaa", 3, 2 },
-        {"a_reply_without_a_gap",    "aaaaaabbbbbb",                 1, 1 },
-        {"a_reply_and_back_no_gap",  "aaaaaabbbbbbaaaaa",            2, 1 },
-        {"as_strong_without_a_gap",  "aaaaaaccccccaaaaa",            2, 1 },
- // One hop far off in a turn is the tail of its radio's scatter.
-        {"one_far_hop",              "aaaaaacaaaaa",                 1, -1},
-        {"one_far_hop_then_silence", "aaaaaac.aaaa",                 1, -1},
+        {"one_radio_pausing",       "aaaaaa.aaaa..aaaa",            1, -1},
+        {"a_reply_after_a_key_up",  "aaaaaa.bbbbb.aaaa",            2, 1 },
+        {"replies_back_and_forth",  "aaaaaa..bbbb.aaa.bbbbb..aaaa", 3, 2 },
+        {"a_reply_without_a_gap",   "aaaaaabbbbbb",                 1, 1 },
+        {"a_reply_and_back_no_gap", "aaaaaabbbbbbaaaaa",            2, 1 },
+        {"as_strong_without_a_gap", "aaaaaaccccccaaaaa",            2, 1 },
+ // Far off for a moment (a hop slow, 20 fast) in a turn: the tail of its radio's scatter.
+        {"far_for_a_moment",        "aaaaaacaaaaa",                 1, -1},
+        {"far_then_silence",        "aaaaaac.aaaa",                 1, -1},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        book.clear();
-        Timestamp t = t0;
-        int k = 0;
-        for (const char* c = row.sweeps; *c; ++c, ++k) {
-            t = addSeconds(t, 0.6);
-            // Each hop places the carrier within 60 Hz and its level within 1 dB.
-            const double jitter = (k % 3 - 1) * 60.0;
-            const auto level = static_cast<float>((k % 2) - 0.5);
-            if (*c == '.') {
-                book.unheard(kChannel, t);
-            } else if (*c == 'a') {
-                observe(heard(jitter, 30 + level), t, 0.6);
-            } else if (*c == 'c') {
-                observe(heard(1200 + jitter, 30 + level), t, 0.6);
-            } else {
-                observe(heard(1200 + jitter, 18 + level), t, 0.6);
+    for (const double sweepS : {0.6, 0.03}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (sweepS < 0.1 ? " (fast)" : " (slow)"));
+            book.clear();
+            Timestamp t = t0;
+            int k = 0;
+            const auto perLetter = static_cast<int>(std::lround(0.6 / sweepS));
+            for (const char* c = row.sweeps; *c; ++c) {
+                for (int n = 0; n < perLetter; ++n, ++k) {
+                    t = addSeconds(t, sweepS);
+                    // Each hop places the carrier within 60 Hz and its level within 1 dB.
+                    const double jitter = (k % 3 - 1) * 60.0;
+                    const auto level = static_cast<float>((k % 2) - 0.5);
+                    if (*c == '.') {
+                        book.unheard(kChannel, t);
+                    } else if (*c == 'a') {
+                        observe(heard(jitter, 30 + level), t, sweepS);
+                    } else if (*c == 'c') {
+                        observe(heard(1200 + jitter, 30 + level), t, sweepS);
+                    } else {
+                        observe(heard(1200 + jitter, 18 + level), t, sweepS);
+                    }
+                }
             }
+            std::map<double, std::int64_t> callsByOffset;
+            for (const Transmitter& tx : book.on(kChannel)) {
+                callsByOffset[std::round(tx.offsetHz / 600) * 600] = tx.transmissions;
+            }
+            std::map<double, std::int64_t> expected{
+                {0, row.callsA}
+            };
+            if (row.callsB >= 0) {
+                expected[1200] = row.callsB;
+            }
+            EXPECT_EQ(callsByOffset, expected);
         }
-        std::map<double, std::int64_t> callsByOffset;
-        for (const Transmitter& tx : book.on(kChannel)) {
-            callsByOffset[std::round(tx.offsetHz / 600) * 600] = tx.transmissions;
-        }
-        std::map<double, std::int64_t> expected{
-            {0, row.callsA}
-        };
-        if (row.callsB >= 0) {
-            expected[1200] = row.callsB;
-        }
-        EXPECT_EQ(callsByOffset, expected);
     }
     // A's call in "one_radio_pausing" spans its pauses.
     book.clear();
@@ -520,22 +528,31 @@ TEST_F(Book, EachRadioOfAConversationIsLearnedAsItself) {
     EXPECT_EQ(book.on(kChannel).at(0).transmissions, 1);
 }
 
-// One radio on the air throughout, swept every 30 ms: its hops place a narrow-FM voice within
-// about 60 Hz mostly, but now and then far out in the tails, and the hops of one stretch of the
-// voice a sweep apart alike (two in a row 800 Hz down, then one 570 Hz up, as a scan heard an
-// always-on channel). That is neither another radio nor a second call of this one; three far
-// hops in a row on one side are.
+// One radio on the air throughout: its hops place a narrow-FM voice within about 60 Hz mostly,
+// but now and then far out in the tails, and hops close together catch one stretch of the voice
+// alike (a 30 ms sweep of an always-on channel put three hops in a row 750-900 Hz down). That is
+// neither another radio nor a second call of this one, at any sweep pace; sightings lying as far
+// on one side for a second or more, as a reply does, are another radio.
 TEST_F(Book, FarHopsInARowOfOneRadioAreItsTail) {
     struct Row {
         const char* name;
+        double sweepS;
         std::vector<double> far;                  // offsets amid the radio's usual hops
+        int times;                                // how often `far` comes, in a row
         std::vector<std::int64_t> transmissions;  // of the channel's transmitters, by tag
     };
     const Row rows[] = {
-        {"two_far_hops_in_a_row",            {-907, -773},              {1}   },
-        {"two_far_then_one_far_the_other",   {-907, -773, 571},         {1}   },
-        {"far_pairs_on_either_side",         {782, 704, 0, -907, -773}, {1}   },
-        {"three_far_hops_are_another_radio", {-907, -773, -820},        {2, 1}},
+        {"fast_two_far_hops_in_a_row",           0.03, {-907, -773},              1,  {1}   },
+        {"fast_two_far_then_one_far_the_other",  0.03, {-907, -773, 571},         1,  {1}   },
+        {"fast_far_pairs_on_either_side",        0.03, {782, 704, 0, -907, -773}, 1,  {1}   },
+        {"fast_three_far_hops_in_a_row",         0.03, {-907, -773, -820},        1,  {1}   },
+        {"fast_a_quarter_second_far",            0.03, {-907, -773, -820},        3,  {1}   },
+        {"fast_a_second_far_is_another_radio",   0.03, {-907, -773, -820},        14, {2, 1}},
+        {"slow_one_far_hop",                     0.5,  {-907},                    1,  {1}   },
+        {"slow_two_far_hops_in_a_row",           0.5,  {-907, -773},              1,  {1}   },
+        {"slow_two_far_then_one_far_the_other",  0.5,  {-907, -773, 571},         1,  {1}   },
+        {"slow_far_pairs_on_either_side",        0.5,  {782, 704, 0, -907, -773}, 1,  {1}   },
+        {"slow_four_far_hops_are_another_radio", 0.5,  {-907, -773, -820, -850},  1,  {2, 1}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -543,15 +560,17 @@ TEST_F(Book, FarHopsInARowOfOneRadioAreItsTail) {
         Timestamp t = t0;
         int k = 0;
         const auto sweep = [&](double offset) {
-            t = addSeconds(t, 0.03);
-            observe(heard(offset, 53), t, 0.03);
+            t = addSeconds(t, row.sweepS);
+            observe(heard(offset, 53), t, row.sweepS);
             ++k;
         };
         for (int i = 0; i < 40; ++i) {
             sweep((k % 3 - 1) * 60.0);
         }
-        for (double offset : row.far) {
-            sweep(offset);
+        for (int n = 0; n < row.times; ++n) {
+            for (double offset : row.far) {
+                sweep(offset);
+            }
         }
         for (int i = 0; i < 40; ++i) {
             sweep((k % 3 - 1) * 60.0);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -218,6 +219,39 @@ TEST(ProgrammeSignals, RadiosTakingTurnsShareOnePattern) {
     }
     EXPECT_GT(turns[0], 50);
     EXPECT_NEAR(turns[0], turns[1], 1);
+}
+
+// Callers walk a radio's transmissions by asking again at the end of the one they have: that
+// gives the next, whatever the rounding of scene time against the pattern's period, and just
+// before the end still gives the one going on.
+TEST(ProgrammeSignals, AskingAtATransmissionsEndGivesTheNext) {
+    struct Row {
+        const char* name;
+        double on, off;
+        uint64_t seed;
+        int turns, turn;
+    };
+    const Row rows[] = {
+        {"walkie_talkie",        4.0, 6.0, 62,  1, 0},
+        {"short_calls",          2.0, 5.0, 63,  1, 0},
+        {"second_of_two_radios", 4.0, 3.0, 131, 2, 1},
+        {"quick_keying",         0.5, 0.5, 1,   1, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const sig::KeyingSchedule keying(row.on, row.off, row.seed, row.turns, row.turn);
+        double t = -200.0;
+        double previousEnd = -std::numeric_limits<double>::infinity();
+        while (t < 20'000.0) {
+            const sig::KeyingSchedule::Span s = keying.spanAround(t);
+            ASSERT_GT(s.end, t) << "asked at " << t;
+            ASSERT_GT(s.start, previousEnd) << "asked at " << t;
+            const sig::KeyingSchedule::Span last = keying.spanAround(std::nextafter(s.end, t));
+            ASSERT_EQ(last.start, s.start) << "just before the end of " << s.start;
+            previousEnd = s.end;
+            t = s.end;
+        }
+    }
 }
 
 TEST(ProgrammeSignals, DigitalCarrierIsFlatAndSharpEdged) {
