@@ -68,6 +68,11 @@ public:
     static constexpr double kMaxPpm = 200.0;
     // How often an output without sound is tried again while listening or replaying.
     static constexpr int kAudioRetryMs = 2000;
+    // The receiver gain (dB) a scan runs at while the gain is automatic. The automatic gain
+    // follows the one channel listened to: over a quiet channel it climbs past 90 dB, and a scan
+    // at that gain drives the receiver past full scale on every strong band, where it hears
+    // stations that are not on the air. The scenes' levels are given for this gain.
+    static constexpr int kScanGainDb = 60;
 
     // What tests replace; the defaults are the platform's sound output and the system clock.
     struct Environment {
@@ -305,6 +310,8 @@ private:
     void updateDspOffset();
     void applyFilter();
     void applyGain();
+    // The gain a scan runs at: its own with automatic gain, else the person's.
+    int scanGainDb() const;
     void updateSpurs();
 
     void apply(const Settings& settings);

@@ -53,6 +53,7 @@ void RadioEngine::startScan() {
         return;
     }
     m_dev = handle;
+    msi_set_gain(handle, scanGainDb());
     std::unique_ptr<Scanner> fresh;
     Scanner* scanner = m_scanner.get();
     if (scanner == nullptr) {

@@ -40,7 +40,8 @@ public:
     // emulated receiver takes (100 sweeps of 19 hops in a minute).
     static constexpr double kSettleS = 0.006;
     static constexpr double kAnalysisS = 0.006;
-    // The engine's default gain, at which the scene files give their levels.
+    // The gain a scan runs at with automatic gain (RadioEngine::kScanGainDb), at which the scene
+    // files give their levels.
     static constexpr double kGainDb = 60;
     // Scene time when the scan starts: every keyed channel is well into its pattern.
     static constexpr double kStartS = 1.0;
