@@ -125,6 +125,9 @@ public:
     const std::vector<BandPanorama>& scanPanoramas() const { return m_scanPanoramas; }
     double scanHop() const { return m_scanHop; }
     int scanSweeps() const { return m_scanSweeps; }
+    // Whether the scan under way has met a receiver driven past full scale: the hops it clipped
+    // in observed nothing. Said once per scan; false again when the next scan starts.
+    bool scanOverloaded() const { return m_scanOverloaded; }
     double scanThreshold() const { return m_scanThreshold; }
     const std::optional<Recording>& replaying() const { return m_replaying; }
     double replayPosition() const { return m_replayPosition; }
@@ -261,6 +264,7 @@ Q_SIGNALS:
     void scanPanoramasChanged();
     void scanHopChanged();
     void scanSweepsChanged();
+    void scanOverloadedChanged();
     void scanThresholdChanged();
     void replayingChanged();
     void replayPositionChanged();
@@ -405,6 +409,7 @@ private:
     std::vector<BandPanorama> m_scanPanoramas;
     double m_scanHop = 0.0;
     int m_scanSweeps = 0;
+    bool m_scanOverloaded = false;
     double m_scanThreshold = 12.0;
     std::optional<Recording> m_replaying;
     double m_replayPosition = 0.0;

@@ -92,6 +92,10 @@ void RadioEngine::startScan() {
     if (fresh) {
         m_scanner = std::move(fresh);
     }
+    if (m_scanOverloaded) {
+        m_scanOverloaded = false;
+        Q_EMIT scanOverloadedChanged();
+    }
     setActivity(Activity::scanning);
     setStatus(QStringLiteral("Scanning"));
     startMonitor();
@@ -137,6 +141,10 @@ void RadioEngine::pullScanResults(Scanner& scanner) {
     Q_EMIT scanHopChanged();
     m_scanSweeps = snap.sweeps;
     Q_EMIT scanSweepsChanged();
+    if (snap.clippedHops > 0 && !m_scanOverloaded) {
+        m_scanOverloaded = true;
+        Q_EMIT scanOverloadedChanged();
+    }
 }
 
 // ---- aircraft ----

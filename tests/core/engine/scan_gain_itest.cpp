@@ -161,6 +161,7 @@ TEST(ScanGain, AfterAHighListeningGainTheLogHoldsExactlyTheScene) {
             ASSERT_TRUE(done) << engine->scanSweeps() << " sweeps";
             std::printf("%s: %d sweeps, gain %.0f dB\n", row.name, engine->scanSweeps(), gain);
 
+            EXPECT_FALSE(engine->scanOverloaded());
             // The person's gain is what listening left, for listening to carry on from.
             EXPECT_EQ(engine->gain(), gain);
             EXPECT_TRUE(engine->autoGain());
@@ -193,6 +194,34 @@ TEST(ScanGain, AfterAHighListeningGainTheLogHoldsExactlyTheScene) {
         EXPECT_TRUE(minus(airband, loggedAirband).empty())
             << "channels on the air the log does not hold:"
             << listed(minus(airband, loggedAirband));
+    }
+    EXPECT_EQ(msiemu::misuses(), 0);
+}
+
+// The overload scene clips the receiver at the scan's gain: the scan says so, once, and the next
+// scan starts without it until it clips again.
+TEST(ScanGain, AClippingReceiverIsToldOncePerScan) {
+    app();
+    QFile::remove(Settings::filePath());
+    std::string error;
+    ASSERT_TRUE(
+        msiemu::loadSceneFile(std::string(SONDRELIX_SCENES_DIR) + "/overload.scene", &error))
+        << error;
+    std::unique_ptr<RadioEngine> engine = makeEngine();
+    engine->setScanPresetIDs({QStringLiteral("fm")});
+    int told = 0;
+    QObject::connect(engine.get(), &RadioEngine::scanOverloadedChanged,
+                     [&] { told += engine->scanOverloaded() ? 1 : 0; });
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        engine->startScan();
+        ASSERT_EQ(engine->activity(), Activity::scanning);
+        EXPECT_FALSE(engine->scanOverloaded());
+        const int from = engine->scanSweeps();
+        ASSERT_TRUE(waitUntil([&] { return engine->scanSweeps() >= from + 4; }, 120'000));
+        EXPECT_TRUE(engine->scanOverloaded());
+        EXPECT_EQ(told, run);
+        engine->stopScan();
     }
     EXPECT_EQ(msiemu::misuses(), 0);
 }
