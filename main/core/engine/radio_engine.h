@@ -68,6 +68,11 @@ public:
     static constexpr double kMaxPpm = 200.0;
     // How often an output without sound is tried again while listening or replaying.
     static constexpr int kAudioRetryMs = 2000;
+    // The receiver gain (dB) a scan runs at while the gain is automatic. The automatic gain
+    // follows the one channel listened to: over a quiet channel it climbs past 90 dB, and a scan
+    // at that gain drives the receiver past full scale on every strong band, where it hears
+    // stations that are not on the air. The scenes' levels are given for this gain.
+    static constexpr int kScanGainDb = 60;
 
     // What tests replace; the defaults are the platform's sound output and the system clock.
     struct Environment {
@@ -120,6 +125,9 @@ public:
     const std::vector<BandPanorama>& scanPanoramas() const { return m_scanPanoramas; }
     double scanHop() const { return m_scanHop; }
     int scanSweeps() const { return m_scanSweeps; }
+    // Whether the scan under way has met a receiver driven past full scale: the hops it clipped
+    // in observed nothing. Said once per scan; false again when the next scan starts.
+    bool scanOverloaded() const { return m_scanOverloaded; }
     double scanThreshold() const { return m_scanThreshold; }
     const std::optional<Recording>& replaying() const { return m_replaying; }
     double replayPosition() const { return m_replayPosition; }
@@ -256,6 +264,7 @@ Q_SIGNALS:
     void scanPanoramasChanged();
     void scanHopChanged();
     void scanSweepsChanged();
+    void scanOverloadedChanged();
     void scanThresholdChanged();
     void replayingChanged();
     void replayPositionChanged();
@@ -305,6 +314,8 @@ private:
     void updateDspOffset();
     void applyFilter();
     void applyGain();
+    // The gain a scan runs at: its own with automatic gain, else the person's.
+    int scanGainDb() const;
     void updateSpurs();
 
     void apply(const Settings& settings);
@@ -398,6 +409,7 @@ private:
     std::vector<BandPanorama> m_scanPanoramas;
     double m_scanHop = 0.0;
     int m_scanSweeps = 0;
+    bool m_scanOverloaded = false;
     double m_scanThreshold = 12.0;
     std::optional<Recording> m_replaying;
     double m_replayPosition = 0.0;

@@ -53,6 +53,7 @@ void RadioEngine::startScan() {
         return;
     }
     m_dev = handle;
+    msi_set_gain(handle, scanGainDb());
     std::unique_ptr<Scanner> fresh;
     Scanner* scanner = m_scanner.get();
     if (scanner == nullptr) {
@@ -90,6 +91,10 @@ void RadioEngine::startScan() {
     }
     if (fresh) {
         m_scanner = std::move(fresh);
+    }
+    if (m_scanOverloaded) {
+        m_scanOverloaded = false;
+        Q_EMIT scanOverloadedChanged();
     }
     setActivity(Activity::scanning);
     setStatus(QStringLiteral("Scanning"));
@@ -136,6 +141,10 @@ void RadioEngine::pullScanResults(Scanner& scanner) {
     Q_EMIT scanHopChanged();
     m_scanSweeps = snap.sweeps;
     Q_EMIT scanSweepsChanged();
+    if (snap.clippedHops > 0 && !m_scanOverloaded) {
+        m_scanOverloaded = true;
+        Q_EMIT scanOverloadedChanged();
+    }
 }
 
 // ---- aircraft ----

@@ -305,11 +305,20 @@ void RadioEngine::applyGain() {
     if (m_dev == nullptr || m_activity == Activity::tracking) {
         return;
     }
-    if (m_autoGain && m_activity != Activity::scanning) {
+    if (m_activity == Activity::scanning) {
+        msi_set_gain(m_dev, scanGainDb());
+    } else if (m_autoGain) {
         msi_set_agc(m_dev, 1, -30.0);
     } else {
         msi_set_gain(m_dev, tuning::driverGainDb(m_gain));
     }
+}
+
+int RadioEngine::scanGainDb() const {
+    // Hop after hop the bands change faster than an automatic gain can follow, and what it
+    // reached while listening is no guide to them; the person's own gain stays untouched for
+    // listening to carry on from.
+    return m_autoGain ? kScanGainDb : tuning::driverGainDb(m_gain);
 }
 
 // ---- tuning operations ----

@@ -70,6 +70,10 @@ bool Scanner::start() {
     if (!m_spectrum) {
         return false;
     }
+    if (!m_worker.isRunning()) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_clippedHops = 0;
+    }
     return m_worker.start();
 }
 
@@ -205,6 +209,7 @@ Scanner::Snapshot Scanner::snapshot() const {
     }
     s.hop = m_currentHop;
     s.sweeps = m_sweeps;
+    s.clippedHops = m_clippedHops;
     return s;
 }
 
@@ -270,9 +275,25 @@ void Scanner::hopTuned(double centreHz) {
 }
 
 void Scanner::analyseHop(const float* iq, unsigned frames, double centreHz) {
+    if (clipped(iq, static_cast<std::size_t>(frames) * 2 * m_config.fftSize)) {
+        noteUnobservedHop(centreHz);
+        std::lock_guard<std::mutex> guard(m_lock);
+        ++m_clippedHops;
+        return;
+    }
     for (double c : analyseFrames(iq, frames, centreHz)) {
         m_seen.insert(c);
     }
+}
+
+bool Scanner::clipped(const float* iq, std::size_t floats) {
+    // Noise and the strongest signal a receiver takes without clipping stay well clear of full
+    // scale; clipped, a hop holds thousands of values pressed against it.
+    std::size_t near = 0;
+    for (std::size_t k = 0; k < floats; ++k) {
+        near += std::fabs(iq[k]) >= kNearFullScale ? 1 : 0;
+    }
+    return floats > 0 && static_cast<double>(near) >= kClippedShare * static_cast<double>(floats);
 }
 
 void Scanner::hopUnobserved(double centreHz) {

@@ -78,6 +78,8 @@ public:
         std::vector<BandPanorama> panoramas;
         double hop = 0;
         int sweeps = 0;
+        // Hops of the run since start() that observed nothing because the receiver clipped.
+        int clippedHops = 0;
     };
 
     // From the environment and the driver.
@@ -157,6 +159,18 @@ public:
     void noteUnobservedHop(double centreHz);
     // The band a hop tuned to centreHz samples for analysis: its usable fraction of the rate.
     ClosedRange hopBand(double centreHz) const;
+
+    // A value this close to the converter's full scale, or closer, is one the converter may have
+    // cut: the receiver's DC and balance correction move a value cut at full scale by up to a
+    // few hundredths.
+    static constexpr float kNearFullScale = 0.97f;
+    // A hop with at least this share of its I and Q values near full scale was sampled by a
+    // receiver driven past it (see clipped()).
+    static constexpr double kClippedShare = 1e-3;
+    // Whether the hop's samples (`floats` interleaved I/Q values) come from a clipping receiver.
+    // Its spectrum then holds the products of the clipping, which read as signals all over the
+    // hop: such a hop observes nothing.
+    static bool clipped(const float* iq, std::size_t floats);
 
     // The scanner as its scan thread drives it (beginSweep, hopTuned, analyseHop, finishSweep),
     // for scans on a clock of their own.
@@ -238,6 +252,8 @@ private:
     int m_sweeps = 0;
     int m_hopsPerSweep = 0;
 
+    // Clipped hops since start(). Under m_lock.
+    int m_clippedHops = 0;
     // The carrier measurements of the sweep in progress, per channel: the sweep reports the mean
     // of those made on whole hops (two hops of overlapping bands can see one channel). Under
     // m_lock.

@@ -200,7 +200,8 @@ NowPlayingBar::NowPlayingBar(const AppContext& context, std::function<Screen()> 
           &RadioEngine::scanHopChanged, &RadioEngine::aircraftChanged,
           &RadioEngine::aircraftMessagesChanged, &RadioEngine::recordingAudioChanged,
           &RadioEngine::recordingIQChanged, &RadioEngine::statsChanged, &RadioEngine::volumeChanged,
-          &RadioEngine::replayingChanged, &RadioEngine::audioFailureChanged}) {
+          &RadioEngine::replayingChanged, &RadioEngine::audioFailureChanged,
+          &RadioEngine::scanOverloadedChanged}) {
         connect(&m_radio, signal, this, &NowPlayingBar::refresh);
     }
     // Listening through a paired station shows on the idle row, with its sound or the lack of it.
@@ -273,9 +274,14 @@ void NowPlayingBar::addNotes() {
     // Only a listening or replay can be without sound; the engine says why.
     auto* noSound =
         label(QStringLiteral("No sound"), TypeScale::captionStrong(), TextRole::Primary, m_row);
+    // Only a scan leaves out what a clipping receiver gave it.
+    auto* overloaded =
+        label(QStringLiteral("Overloaded"), TypeScale::captionStrong(), TextRole::Primary, m_row);
+    overloaded->setToolTip(now_playing::overloadedTip());
     row->addWidget(recording);
     row->addWidget(dropped);
     row->addWidget(noSound);
+    row->addWidget(overloaded);
     // Runs with every engine update: a palette set again, even unchanged, costs a palette
     // change event and a repaint.
     const auto tint = [](QLabel* label, const QColor& colour) {
@@ -286,7 +292,7 @@ void NowPlayingBar::addNotes() {
         p.setColor(QPalette::WindowText, colour);
         label->setPalette(p);
     };
-    m_refreshers.push_back([this, recording, dropped, noSound, tint] {
+    m_refreshers.push_back([this, recording, dropped, noSound, overloaded, tint] {
         const Theme& t = themeFor(this);
         tint(recording, t.red);
         recording->setVisible(m_radio.recordingAudio() || m_radio.recordingIQ());
@@ -301,6 +307,9 @@ void NowPlayingBar::addNotes() {
             noSound->setToolTip(tip);
         }
         noSound->setVisible(m_radio.isRunning() && failure.has_value());
+        tint(overloaded, t.amber);
+        overloaded->setVisible(m_radio.activity() == Activity::scanning
+                               && m_radio.scanOverloaded());
     });
 }
 

@@ -63,6 +63,13 @@ QString noSoundTip(const QString& why) {
     return why + QLatin1Char('\n') + listen_text::noSoundHelp();
 }
 
+QString overloadedTip() {
+    return QStringLiteral(
+        "Signals here are too strong for the receiver: overloaded, it hears stations that aren't "
+        "on the air, so Sondrelix leaves those parts of the band out of the log. Turn Auto off "
+        "and Sensitivity down on the Listen screen, or use a smaller antenna.");
+}
+
 bool showsIdleStatus(const QString& status) {
     return status != QStringLiteral("Ready") && status != QStringLiteral("Stopped")
            && status != QStringLiteral("No receiver");

@@ -20,6 +20,8 @@ QString droppedShortText(unsigned long long samples);
 QString shortCount(unsigned long long n);
 // The "No sound" note's tooltip: why, from the engine, and what happens next.
 QString noSoundTip(const QString& why);
+// What the scan's "Overloaded" note means and what helps.
+QString overloadedTip();
 // The idle row shows the engine's status only when it says more than the usual three words.
 bool showsIdleStatus(const QString& status);
 // A status that tells of something just over ("Replay finished"): the idle row shows it for

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What belongs to one run of an activity and must not leak into the next or be overridden from
-// outside: the clock calibration's pilot measurement, the aircraft watch's fixed gain and the
-// count of samples lost.
+// outside: the clock calibration's pilot measurement, the aircraft watch's fixed gain, the scan's
+// own gain and the count of samples lost.
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -77,6 +77,48 @@ TEST_F(RadioEngineRun, AircraftWatchKeepsItsOwnGain) {
     ASSERT_EQ(engine->activity(), Activity::listening);
     EXPECT_EQ(msi_get_gain(internals().device()), 20);
     engine->stop();
+}
+
+// With automatic gain a scan runs at its own gain, whatever listening left (a quiet channel takes
+// the automatic gain past 90 dB); set by hand, at the person's, also when that changes while the
+// scan runs. The person's gain stays for listening to start from.
+TEST_F(RadioEngineRun, ScanRunsAtItsOwnGainOnlyWithAutomaticGain) {
+    struct Row {
+        const char* name;
+        bool autoGain;
+        double gain;
+        int scanning;  // the receiver's gain while the scan runs
+        int switched;  // and once automatic gain is switched over
+    };
+    const Row rows[] = {
+        {"automatic",   true,  95.0, RadioEngine::kScanGainDb, 95                      },
+        {"set_by_hand", false, 45.0, 45,                       RadioEngine::kScanGainDb},
+    };
+    addReceiver();
+    makeEngine();
+    engine->setScanPresetIDs({QStringLiteral("air")});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        engine->setAutoGain(row.autoGain);
+        engine->setGain(row.gain);
+        engine->startScan();
+        ASSERT_EQ(engine->activity(), Activity::scanning);
+        ASSERT_NE(internals().device(), nullptr);
+        EXPECT_EQ(msi_get_gain(internals().device()), row.scanning);
+        EXPECT_EQ(msi_get_agc(internals().device()), 0);
+        engine->setAutoGain(!row.autoGain);
+        EXPECT_EQ(msi_get_gain(internals().device()), row.switched);
+        engine->setAutoGain(row.autoGain);
+        EXPECT_EQ(engine->gain(), row.gain);
+
+        engine->listen();
+        ASSERT_EQ(engine->activity(), Activity::listening);
+        EXPECT_EQ(msi_get_agc(internals().device()), row.autoGain ? 1 : 0);
+        if (!row.autoGain) {
+            EXPECT_EQ(msi_get_gain(internals().device()), 45);
+        }
+        engine->stop();
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 // on the real clock: minutes of scanning take seconds, and a busy machine changes nothing of what
 // is heard.
 
+#include <algorithm>
 #include <complex>
 #include <memory>
 #include <set>
@@ -40,13 +41,18 @@ public:
     // emulated receiver takes (83 sweeps of 20 hops in a minute).
     static constexpr double kSettleS = 0.012;
     static constexpr double kAnalysisS = 0.006;
-    // The engine's default gain, at which the scene files give their levels.
+    // The gain a scan runs at with automatic gain (RadioEngine::kScanGainDb), at which the scene
+    // files give their levels.
     static constexpr double kGainDb = 60;
     // Scene time when the scan starts: every keyed channel is well into its pattern.
     static constexpr double kStartS = 1.0;
 
-    SceneScan(msiemu::Scene scene, const QStringList& bands, const QString& logPath)
+    // gainDb: the receiver's gain; what it drives past full scale is cut there, as the receiver's
+    // converter does.
+    SceneScan(msiemu::Scene scene, const QStringList& bands, const QString& logPath,
+              double gainDb = kGainDb)
         : m_scene(std::move(scene)),
+          m_gainDb(gainDb),
           m_origin(at("2026-03-02T10:00:00Z")),
           m_scanner(defaultConfig(), [this] { return dateAt(m_t); }),
           m_log(logPath,
@@ -83,8 +89,11 @@ private:
             driver.hopTuned(std::trunc(centre));
             m_t += kSettleS;
             std::fill(m_iq.begin(), m_iq.end(), std::complex<float>{});
-            msiemu::renderScene(m_scene, m_t, rate, std::trunc(centre), kGainDb, m_iq.data(),
+            msiemu::renderScene(m_scene, m_t, rate, std::trunc(centre), m_gainDb, m_iq.data(),
                                 m_iq.size());
+            for (std::complex<float>& v : m_iq) {
+                v = {std::clamp(v.real(), -1.0f, kTop), std::clamp(v.imag(), -1.0f, kTop)};
+            }
             m_t += static_cast<double>(m_iq.size()) / rate;
             driver.analyseHop(reinterpret_cast<const float*>(m_iq.data()), Scanner::kAverages,
                               centre);
@@ -94,7 +103,11 @@ private:
         ++m_sweeps;
     }
 
+    // The converter's largest value (14 bits), full scale being 1.
+    static constexpr float kTop = 8191.0f / 8192.0f;
+
     msiemu::Scene m_scene;
+    double m_gainDb;
     Timestamp m_origin;
     double m_t = kStartS;
     Scanner m_scanner;
