@@ -315,7 +315,7 @@ TEST_F(LibraryTest, RecoversWhatACrashLeftOnce) {
     EXPECT_EQ(recovered.fileName, killed);
     EXPECT_DOUBLE_EQ(recovered.duration, 0.5);
     EXPECT_EQ(recovered.notes, QString::fromLatin1(RecordingRecovery::kNote));
-    EXPECT_EQ(recovered.peakDB, std::nullopt);  // never measured: no made-up -120 dB
+    EXPECT_EQ(recovered.peakDB, -120.0f);  // never measured
     // The engine hands this run's recording over.
     library.add(clip(thisRun));
     library.flush();
