@@ -142,8 +142,9 @@ bool RadioEngine::finishBandRecording() {
         recording.bytes = clip->bytes;
         recording.sampleRate = captureRate(m_viewWidth);
         recording.iqFormat = IQFormat::ci16;
-        // Written before Stop returns: one small file, and a kill right after a clean stop
-        // would otherwise list the recording again as one a crash left behind.
+        // Given a short while to reach the disk before Stop returns, so that a kill right after
+        // a clean stop does not list it again as one a crash left behind; a disk that does not
+        // answer by then is not waited for.
         m_library->addDurably(recording);
     }
     setRecordingIQ(false);

@@ -2,6 +2,7 @@
 #include "core/library/library.h"
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
 
 #include <QFile>
@@ -119,9 +120,14 @@ void Library::add(const Recording& recording) {
     drawThumbnail(recording);
 }
 
-void Library::addDurably(const Recording& recording) {
+bool Library::addDurably(const Recording& recording) {
     add(recording);
-    flush();
+    // A disk that answers writes the small file in tens of milliseconds, and then a kill right
+    // after lists the recording as stopped. One that sleeps or a mount that hangs may take
+    // seconds or never answer: the window is not held for it. The write goes on, and until it
+    // lands a kill leaves the recording to the next start's scan, which lists it from its file.
+    constexpr std::chrono::milliseconds kDurableWait{250};
+    return m_writer->flushFor(kDurableWait);
 }
 
 void Library::update(const Recording& recording) {

@@ -58,7 +58,7 @@ public:
 
     // ---- operations ----
     void add(const Recording& recording) override;
-    void addDurably(const Recording& recording) override;
+    bool addDurably(const Recording& recording) override;
     // Replaces the first entry with the same id as a whole and saves; an unknown id changes and
     // writes nothing.
     void update(const Recording& recording);
@@ -78,7 +78,7 @@ public:
     // recoveryFinished() follows, also when nothing was found.
     void recoverRecordings(const QString& folder = QString());
 
-    // Blocks until every change so far is on disk.
+    // Blocks until every change so far is on disk (tests, and a quit that must save).
     void flush();
     // Where a library.json that could not be read in full was moved to; empty when none was.
     QString setAsidePath() const { return m_setAsidePath; }

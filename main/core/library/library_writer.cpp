@@ -33,6 +33,11 @@ void LibraryWriter::flush() {
     m_idle.wait(lock, [this] { return !m_pending && !m_writing; });
 }
 
+bool LibraryWriter::flushFor(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(m_mutex);
+    return m_idle.wait_for(lock, timeout, [this] { return !m_pending && !m_writing; });
+}
+
 void LibraryWriter::run() {
     pthread_setname_np(pthread_self(), "Library save");
     std::unique_lock lock(m_mutex);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -27,6 +28,9 @@ public:
     void submit(std::vector<Recording> snapshot);
     // Returns once every snapshot submitted so far is written (or its write has failed).
     void flush();
+    // As flush(), but gives up after `timeout`: true when everything submitted was written (or
+    // failed) by then, false when a write was still under way (it goes on without the caller).
+    bool flushFor(std::chrono::milliseconds timeout);
 
 private:
     void run();

@@ -205,7 +205,7 @@ size_t qHash(const Recording& r, size_t seed) {
     seed = combine(seed, r.duration);
     seed = combine(seed, r.bytes);
     seed = combine(seed, r.sampleRate);
-    seed = opt(r.peakDB, seed);
+    seed = combine(seed, r.peakDB);
     seed = combine(seed, r.notes);
     seed = combine(seed, r.starred);
     seed = opt(r.transcript, seed);
@@ -239,9 +239,7 @@ Json toJson(const Recording& r) {
     j["duration"] = number(r.duration);
     j["bytes"] = r.bytes;
     j["sampleRate"] = number(r.sampleRate);
-    if (r.peakDB) {
-        j["peakDB"] = number(floatAsShortestDouble(*r.peakDB), -120.0);
-    }
+    j["peakDB"] = number(floatAsShortestDouble(r.peakDB), Recording::kUnmeasuredPeakDB);
     j["notes"] = string(r.notes);
     j["starred"] = r.starred;
     if (r.transcript) {
@@ -298,6 +296,7 @@ Recording recordingFromJson(const Json& j) {
     r.duration = requireNumber(j, "duration");
     r.bytes = integerValue<std::int64_t>(require(j, "bytes"), "bytes");
     r.sampleRate = requireNumber(j, "sampleRate");
+    // Some earlier files left an unmeasured peak out.
     if (const auto it = j.find("peakDB"); it != j.end() && !it->is_null()) {
         const double peak = requireNumber(j, "peakDB");
         if (!(std::fabs(peak) <= static_cast<double>(std::numeric_limits<float>::max()))) {

@@ -22,6 +22,11 @@ struct Recording {
     enum class Trigger { manual, transmission, schedule };
     enum class TranscriptState { done, noSpeech, failed, denied, unavailable };
 
+    // The peak of a recording nobody measured (a band recording, one listed again from its
+    // file), and of a silent clip: below the quietest sample 16 bits can hold (-90 dBFS), so no
+    // measured clip reads it.
+    static constexpr float kUnmeasuredPeakDB = -120.0f;
+
     QUuid id = QUuid::createUuid();
     Kind kind = Kind::audio;
     Trigger trigger = Trigger::manual;
@@ -31,10 +36,10 @@ struct Recording {
     DemodMode mode;
     std::optional<QString> presetID;
     QDateTime started;
-    double duration = 0;          // seconds
-    std::int64_t bytes = 0;       // file size (a band recording's data file alone)
-    double sampleRate = 0;        // 48,000 for audio; I/Q pairs per second for band
-    std::optional<float> peakDB;  // dBFS of the loudest sample; none: never measured
+    double duration = 0;               // seconds
+    std::int64_t bytes = 0;            // file size (a band recording's data file alone)
+    double sampleRate = 0;             // 48,000 for audio; I/Q pairs per second for band
+    float peakDB = kUnmeasuredPeakDB;  // dBFS of the loudest sample
     QString notes;
     bool starred = false;
     std::optional<QString> transcript;
@@ -74,8 +79,8 @@ QString canonicalUuidText(const QUuid& id);
 
 // One JSON object; keys equal the field names. Absent optionals write no key. Dates are
 // ISO 8601 UTC with whole seconds ("2025-03-01T18:04:05Z"). A non-finite number, which JSON
-// cannot hold, is written as 0 (peakDB as -120, silence) so the record stays readable. A peak that
-// was never measured (a recording listed again after a crash, a band recording) has no "peakDB".
+// cannot hold, is written as 0 (peakDB as -120, not measured) so the record stays readable.
+// "peakDB" is always written; a record without one (files of earlier versions) reads as -120.
 nlohmann::json toJson(const Recording& recording);
 // Throws json_coding::JsonDecodeError when a required key is missing or has the wrong type, an
 // optional key has the wrong type, a raw value names no case, the id is no UUID or the date text

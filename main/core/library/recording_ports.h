@@ -15,9 +15,14 @@ public:
     virtual ~RecordingLibrary() = default;
     virtual std::vector<Recording> recordingItems() const = 0;
     virtual void add(const Recording& recording) = 0;
-    // Adds it and returns once the library's file holds it (or its write failed): a recording
-    // the person stopped must not come back after a kill as one a crash left behind.
-    virtual void addDurably(const Recording& recording) { add(recording); }
+    // Adds it and waits a short, bounded while for the library's file to hold it, so that a
+    // recording the person stopped does not come back after a kill as one a crash left behind.
+    // Never waits on a disk that does not answer: true when the file holds it (or its write
+    // failed) on return, false when the write was still under way.
+    virtual bool addDurably(const Recording& recording) {
+        add(recording);
+        return true;
+    }
 };
 
 // The speech-transcription queue.

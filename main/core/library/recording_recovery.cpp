@@ -20,6 +20,7 @@
 #include "core/common/formatters.h"
 #include "core/common/json_coding.h"
 #include "core/library/audio_recorder.h"
+#include "core/library/iq_import.h"
 #include "core/library/sigmf_writer.h"
 #include "core/library/wav_writer.h"
 #include "core/radio/presets.h"
@@ -110,12 +111,17 @@ std::optional<QString> presetFor(double hz) {
     return std::nullopt;
 }
 
-std::optional<Recording> recoverClip(const QString& folder, const QString& name, const OwnName& own,
-                                     const QDateTime& before, QStringList& removed) {
-    const std::optional<TitleFrequency> frequency = frequencyInTitle(own.title);
-    if (!frequency) {
-        return std::nullopt;
-    }
+// The file's last change, in local time, for a file whose name carries no stamp.
+QDateTime changedAt(const struct stat& info) {
+    return QDateTime::fromMSecsSinceEpoch(qint64{info.st_mtim.tv_sec} * 1000
+                                          + info.st_mtim.tv_nsec / 1'000'000);
+}
+
+// An audio clip in the clip writer's header, whatever its name. None when the file is no such
+// clip, or is a recording under way.
+std::optional<Recording> recoverClip(const QString& folder, const QString& name,
+                                     const std::optional<OwnName>& own, const QDateTime& before,
+                                     QStringList& removed) {
     const QString path = QDir(folder).filePath(name);
     const OpenFile file(path, O_RDWR);
     struct stat info {};
@@ -129,7 +135,9 @@ std::optional<Recording> recoverClip(const QString& folder, const QString& name,
         static_cast<std::uint64_t>(info.st_size - WAVWriter::kHeaderBytes) / 2,
         WAVWriter::kMaxFrames);
     if (frames == 0) {
-        if (::unlink(QFile::encodeName(path).constData()) == 0) {
+        // A clip cut off before its first sample holds nothing; a file of any other name is
+        // not the recorders' to remove.
+        if (own && ::unlink(QFile::encodeName(path).constData()) == 0) {
             removed << name;
         }
         return std::nullopt;
@@ -149,17 +157,26 @@ std::optional<Recording> recoverClip(const QString& folder, const QString& name,
     }
     Recording r;
     r.kind = Recording::Kind::audio;
-    r.trigger = own.transmission ? Recording::Trigger::transmission : Recording::Trigger::manual;
+    r.trigger =
+        own && own->transmission ? Recording::Trigger::transmission : Recording::Trigger::manual;
     r.fileName = name;
-    r.title = own.title;
-    r.frequency = frequency->hz;
-    r.mode = modeFor(*frequency);
-    r.presetID = presetFor(frequency->hz);
-    r.started = own.started;
+    r.title = own ? own->title : QFileInfo(name).completeBaseName();
+    // The engine ends its titles in the frequency; a title the person gave the file may still
+    // name one. A clip that names none keeps 0 Hz: the file itself does not say.
+    if (const std::optional<TitleFrequency> frequency = frequencyInTitle(r.title)) {
+        r.frequency = frequency->hz;
+        r.mode = modeFor(*frequency);
+        r.presetID = presetFor(frequency->hz);
+    } else if (const std::optional<double> hz = IQImport::frequencyInName(r.title)) {
+        r.frequency = *hz;
+        r.mode = modeFor(TitleFrequency{*hz, 3});
+        r.presetID = presetFor(*hz);
+    }
+    r.started = own ? own->started : changedAt(info);
     r.duration = static_cast<double>(frames) / AudioRecorder::kRate;
     r.bytes = length;
     r.sampleRate = AudioRecorder::kRate;
-    r.notes = QString::fromLatin1(kNote);
+    r.notes = QString::fromLatin1(own ? kNote : kFoundNote);
     return r;
 }
 
@@ -257,6 +274,50 @@ std::optional<Recording> recoverBand(const QString& folder, const QString& name,
     return r;
 }
 
+// Any I/Q file this program opens (SigMF, I/Q WAV, raw samples with their description beside
+// them), described by what the file says. None when it is none of these, holds no pairs, or is
+// a recording under way.
+std::optional<Recording> relistIQ(const QString& folder, const QString& name,
+                                  const std::optional<OwnName>& own, const QDateTime& before) {
+    const QString path = QDir(folder).filePath(name);
+    const OpenFile file(path, O_RDONLY);
+    struct stat info {};
+    if (!file.isLeftOver(before, &info)) {
+        return std::nullopt;
+    }
+    IQSource source;
+    try {
+        source = IQImport::open(path);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (source.pairs() == 0 || !std::isfinite(source.sampleRate) || source.sampleRate <= 0.0) {
+        return std::nullopt;
+    }
+    Recording r;
+    r.kind = Recording::Kind::band;
+    r.trigger = Recording::Trigger::manual;
+    r.fileName = name;
+    r.title = own ? own->title : QFileInfo(name).completeBaseName();
+    r.frequency = source.center;
+    const ListenPreset* band = Presets::preset(source.center);
+    r.mode = band != nullptr ? band->mode : DemodMode(DemodMode::nfm);
+    r.presetID = presetFor(source.center);
+    r.started = own ? own->started : changedAt(info);
+    r.duration = source.duration();
+    r.bytes = static_cast<std::int64_t>(info.st_size);
+    r.sampleRate = source.sampleRate;
+    r.iqFormat = source.format;
+    if (source.dataOffset != 0) {
+        r.dataOffset = source.dataOffset;
+    }
+    if (!source.frequencyKnown) {
+        r.frequencyKnown = false;
+    }
+    r.notes = QString::fromLatin1(kFoundNote);
+    return r;
+}
+
 }  // namespace
 
 std::optional<OwnName> parseName(const QString& fileName) {
@@ -322,20 +383,33 @@ Outcome scan(const QString& folder, const QSet<QString>& listed, const QDateTime
     for (const QString& path : listed) {
         known.insert(QDir::cleanPath(path));
     }
-    const QStringList names =
-        dir.entryList({QStringLiteral("*.wav"), QStringLiteral("*.sigmf-data")},
-                      QDir::Files | QDir::System, QDir::Name);
+    QStringList patterns;
+    for (const char* extension : IQImport::fileExtensions) {
+        // A SigMF recording is listed by its data file; its metadata is a companion.
+        if (QLatin1String(extension) != QLatin1String("sigmf-meta")) {
+            patterns << QStringLiteral("*.") + QLatin1String(extension);
+        }
+    }
+    const QStringList names = dir.entryList(patterns, QDir::Files | QDir::System, QDir::Name);
     for (const QString& name : names) {
-        const std::optional<OwnName> own = parseName(name);
-        if (!own || known.contains(QDir::cleanPath(dir.filePath(name)))) {
+        if (known.contains(QDir::cleanPath(dir.filePath(name)))) {
             continue;
         }
-        std::optional<Recording> recovered =
-            own->kind == Recording::Kind::audio
-                ? recoverClip(folder, name, *own, before, outcome.removed)
-                : recoverBand(folder, name, *own, before, outcome.removed);
-        if (recovered) {
-            outcome.recovered.push_back(std::move(*recovered));
+        const std::optional<OwnName> own = parseName(name);
+        const QString suffix = QFileInfo(name).suffix().toLower();
+        std::optional<Recording> found;
+        if (suffix == QLatin1String("wav")) {
+            found = recoverClip(folder, name, own, before, outcome.removed);
+        } else if (own && suffix == QLatin1String("sigmf-data")) {
+            found = recoverBand(folder, name, *own, before, outcome.removed);
+        }
+        // Anything else the program opens as I/Q: another writer's SigMF, an I/Q WAV, raw
+        // samples with their description.
+        if (!found && !outcome.removed.contains(name)) {
+            found = relistIQ(folder, name, own, before);
+        }
+        if (found) {
+            outcome.recovered.push_back(std::move(*found));
         }
     }
     std::stable_sort(outcome.recovered.begin(), outcome.recovered.end(),

@@ -2,7 +2,9 @@
 #include "core/library/library.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstddef>
+#include <mutex>
 #include <utility>
 
 #include <QDir>
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "clip_test_files.h"
+#include "core/common/atomic_file.h"
 #include "core/common/json_coding.h"
 #include "core/common/store_problems.h"
 #include "core/library/library_file.h"
@@ -315,7 +318,7 @@ TEST_F(LibraryTest, RecoversWhatACrashLeftOnce) {
     EXPECT_EQ(recovered.fileName, killed);
     EXPECT_DOUBLE_EQ(recovered.duration, 0.5);
     EXPECT_EQ(recovered.notes, QString::fromLatin1(RecordingRecovery::kNote));
-    EXPECT_EQ(recovered.peakDB, std::nullopt);  // never measured: no made-up -120 dB
+    EXPECT_EQ(recovered.peakDB, -120.0f);  // never measured
     // The engine hands this run's recording over.
     library.add(clip(thisRun));
     library.flush();
@@ -339,6 +342,60 @@ TEST_F(LibraryTest, RecoversWhatACrashLeftOnce) {
     library.flush();
     EXPECT_EQ(restart(), (std::pair<int, std::size_t>(0, 3u)));
     EXPECT_TRUE(QFileInfo::exists(trash() + QLatin1Char('/') + killed));
+}
+
+// A disk that does not answer: every atomic write stops after its rename until it wakes.
+class SleepingDisk {
+public:
+    SleepingDisk() {
+        asleep(true);
+        AtomicFileTesting::setFolderSyncObserver(&SleepingDisk::observe);
+    }
+    ~SleepingDisk() {
+        wake();
+        AtomicFileTesting::setFolderSyncObserver(nullptr);
+    }
+    SleepingDisk(const SleepingDisk&) = delete;
+    SleepingDisk& operator=(const SleepingDisk&) = delete;
+
+    void wake() { asleep(false); }
+
+private:
+    static void asleep(bool value) {
+        {
+            std::lock_guard lock(s_mutex);
+            s_asleep = value;
+        }
+        s_changed.notify_all();
+    }
+    static void observe(const QString& /*folder*/) {
+        std::unique_lock lock(s_mutex);
+        s_changed.wait(lock, [] { return !s_asleep; });
+    }
+
+    static inline std::mutex s_mutex;
+    static inline std::condition_variable s_changed;
+    static inline bool s_asleep = false;
+};
+
+// Stopping a band recording hands its entry over durably, but never waits on a disk that does
+// not answer: the window would freeze with it.
+TEST_F(LibraryTest, AStoppedRecordingNeverWaitsOnASleepingDisk) {
+    Library library(path(), false);
+    const Recording first =
+        ownClip(QStringLiteral("2025-03-01 07.00.00 Band around 98.3 MHz.sigmf-data"));
+    const Recording second =
+        ownClip(QStringLiteral("2025-03-01 08.00.00 Band around 98.3 MHz.sigmf-data"));
+    {
+        SleepingDisk disk;
+        EXPECT_FALSE(library.addDurably(first)) << "returned while the write was held";
+        EXPECT_FALSE(library.addDurably(second));
+        ASSERT_EQ(library.items().size(), 2u);
+        EXPECT_EQ(library.items().front(), second);
+        disk.wake();
+        library.flush();
+    }
+    EXPECT_EQ(stored(), library.items()) << "written once the disk answered";
 }
 
 // What a kill cut off while our own writers saved a band recording's metadata or a thumbnail goes

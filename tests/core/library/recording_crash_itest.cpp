@@ -7,6 +7,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <iterator>
 #include <random>
 
 #include <QDir>
@@ -18,6 +19,7 @@
 #include "clip_test_files.h"
 #include "core/library/library.h"
 #include "core/library/library_file.h"
+#include "core/library/recording_recovery.h"
 #include "core/platform/app_paths.h"
 #include "recording_progress.h"
 #include "scoped_env.h"
@@ -137,4 +139,58 @@ TEST(RecordingCrash, EveryRecordingSurvivesRandomKills) {
     }
     std::printf("worst share kept after a kill: audio %.4f, band %.4f (of what was handed over)\n",
                 worstAudio, worstBand);
+}
+
+// A band recording stopped a moment before a kill: the next start lists it once, with all it
+// was handed, and as stopped, not as cut off by a crash, whenever the library's file held it as
+// Stop returned (on a disk that is slow to answer, Stop does not wait; the start-up scan then
+// lists it from its file).
+TEST(RecordingCrash, AStoppedBandRecordingIsListedAsStoppedAfterAKill) {
+    cliptest::app();
+    const QString libraryPath = LibraryFile::defaultPath();
+    const QString progressPath = QString::fromStdString(kHome.path()) + QStringLiteral("/stopped");
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> delayMs(0, 20);
+    int listedAtStop = 0;
+    constexpr int kStops = 8;
+    for (int run = 0; run < kStops; ++run) {
+        SCOPED_TRACE(run);
+        QFile::remove(progressPath);
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QStringLiteral(SONDRELIX_RECORDING_CHILD),
+                    {libraryPath, progressPath, QString::number(run), QStringLiteral("stop")});
+        ASSERT_TRUE(child.waitForStarted());
+        ASSERT_TRUE(
+            cliptest::waitUntil([&] { return readProgress(progressPath).bandStopped == 1; }, 20.0));
+        QThread::msleep(static_cast<unsigned long>(delayMs(random)));
+        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+        ASSERT_TRUE(child.waitForFinished());
+        const RecordingProgress progress = readProgress(progressPath);
+
+        Library library(libraryPath, false);
+        int added = -1;
+        QObject::connect(&library, &Library::recoveryFinished, [&](int count) { added = count; });
+        library.recoverRecordings();
+        ASSERT_TRUE(cliptest::waitUntil([&] { return added >= 0; }));
+
+        const QString name = QStringLiteral(" Run %1 stopped band.sigmf-data").arg(run);
+        std::vector<Recording> entries;
+        std::copy_if(library.items().begin(), library.items().end(), std::back_inserter(entries),
+                     [&](const Recording& r) { return r.fileName.endsWith(name); });
+        ASSERT_EQ(entries.size(), 1u);
+        const Recording& band = entries.front();
+        EXPECT_EQ(std::round(band.duration * kBandRate), static_cast<double>(progress.bandPairs));
+        if (progress.bandListed == 1) {
+            ++listedAtStop;
+            EXPECT_EQ(added, 0);
+            EXPECT_TRUE(band.notes.isEmpty()) << band.notes.toStdString();
+        } else {
+            // Its write may still have landed before the kill.
+            EXPECT_TRUE(band.notes.isEmpty()
+                        || band.notes == QString::fromLatin1(RecordingRecovery::kNote));
+        }
+    }
+    std::printf("stopped band recordings held by the library's file as Stop returned: %d of %d\n",
+                listedAtStop, kStops);
 }

@@ -12,6 +12,7 @@
 #include "core/library/file_syncer.h"
 #include "core/library/sigmf_writer.h"
 #include "core/library/wav_writer.h"
+#include "iq_test_files.h"
 #include "scoped_env.h"
 
 namespace {
@@ -134,20 +135,15 @@ TEST_F(RecordingRecoveryTest, ClaimsOnlyTheRecordersLeftovers) {
                      QDateTime(QDate(2025, 3, 1), QTime(18, 30, 0, 250)));
     writeFile(at(emptyBand), QByteArray());
 
-    // Look like ours but are not, or cannot be described: each stays as it is.
-    QByteArray stereo = clipBytes(0, 48'000);
-    stereo[22] = 2;
+    // Cannot be described: each stays as it is.
     struct Untouched {
         QString name;
         QByteArray bytes;
     };
     const Untouched untouched[] = {
-        {QStringLiteral("2025-03-01 19.00.00 Broadcast FM 104.9 MHz.wav"), stereo     },
-        {QStringLiteral("2025-03-01 19.00.01 Someone else's clip.wav"),    clipBytes(0, 48'000)},
-        {QStringLiteral("clip 104.9 MHz.wav"),                                                                clipBytes(0,                                        48'000)},
-        {QStringLiteral("2025-03-01 19.00.02 Band 99.0 MHz.sigmf-data"),                                                         QByteArray(400,                             'x')},
-        {QStringLiteral("2025-03-01 19.00.03 Short 99.0 MHz.wav"),QByteArray(30,'x')},
-        {QStringLiteral("Station 104.9000 MHz 2025-03-01 19.00.04 IQ.sigmf-data"),         QByteArray()             },
+        {QStringLiteral("2025-03-01 19.00.02 Band 99.0 MHz.sigmf-data"), QByteArray(400, 'x')},
+        {QStringLiteral("2025-03-01 19.00.03 Short 99.0 MHz.wav"),                                                              QByteArray(30,                     'x')},
+        {QStringLiteral("Station 104.9000 MHz 2025-03-01 19.00.04 IQ.sigmf-data"),                                                          QByteArray()                                                   },
     };
     for (const Untouched& u : untouched) {
         writeFile(at(u.name), u.bytes);
@@ -238,4 +234,168 @@ TEST_F(RecordingRecoveryTest, LeavesThisRunsRecordingsAlone) {
     const RecordingRecovery::Outcome after = scan();
     ASSERT_EQ(after.recovered.size(), 1u);
     EXPECT_DOUBLE_EQ(after.recovered[0].duration, 1.5);
+}
+
+// A file whose entry was lost (a damaged library file) is listed again whatever its name, from
+// what the file itself says; a file it cannot describe stays unlisted and untouched.
+TEST_F(RecordingRecoveryTest, ListsEveryFileItCanDescribeWhateverItsName) {
+    using iqtest::auxiBody;
+    using iqtest::chunk;
+    using iqtest::fmtBody;
+    using iqtest::riff;
+    const QByteArray twoSecondsOfPairs(8'000 * 4, '\x10');  // 8 kS/s, 16-bit I and Q
+    SigMF::Description foreign;
+    foreign.datatype = QStringLiteral("cf32_le");
+    foreign.sampleRate = 1'000.0;
+    foreign.centerHz = 145'500'000.0;
+    foreign.started = QDateTime(QDate(2025, 3, 1), QTime(10, 0, 0));
+    foreign.description = QStringLiteral("Satellite pass");
+    QByteArray stereoClip = clipBytes(0, 48'000);
+    stereoClip[22] = 2;  // the clip writer's header, but two channels: 16-bit I/Q at 48 kS/s
+
+    struct Companion {
+        const char* name;
+        QByteArray bytes;
+    };
+    struct Row {
+        const char* name;
+        const char* file;
+        QByteArray bytes;
+        std::vector<Companion> companions;
+        bool listed;
+        Recording::Kind kind;
+        const char* title;
+        double frequency;
+        double sampleRate;
+        double duration;
+        std::optional<IQFormat> format;
+    };
+    const Row rows[] = {
+        {"clip_title_without_frequency",
+         "2025-03-01 19.00.01 Radio Ö.wav",               clipBytes(0,  48'000),
+         {},
+         true,                                                                                                Recording::Kind::audio,
+         "Radio Ö",                                                                                                                                                           0.0,
+         48'000,                                                                                                                                                                                                                                                         1.0,
+         std::nullopt                                                                                                                                                                                                                                                                                                                                                     },
+        {"clip_renamed",
+         "clip 104.9 MHz.wav",                             clipBytes(0,  24'000),
+         {},
+         true,                                                                                                Recording::Kind::audio,
+         "clip 104.9 MHz",                                                                                                                                                     104'900'000,
+         48'000,                                                                                                                                                                                                                                                         0.5,
+         std::nullopt                                                                                                                                                                                                                                                                                                                                                     },
+        {"iq_wav_in_the_clip_form",
+         "2025-03-01 19.00.00 Broadcast FM 104.9 MHz.wav", stereoClip,
+         {},
+         true,                                                                         Recording::Kind::band,
+         "Broadcast FM 104.9 MHz",                                                                                                    104'900'000,
+         48'000,                                                                                                                                                                                                    0.5,
+         IQFormat::ci16                                                                                                                                                                                                                                                                                                                                                 },
+        {"iq_wav_with_centre",
+         "tower.wav",                         riff("RIFF", chunk("fmt ", fmtBody(1, 2,                 8'000,    16)) + chunk("auxi", auxiBody(118'100'000))
+                          + chunk("data",                 twoSecondsOfPairs)),
+         {},
+         true, Recording::Kind::band,
+         "tower", 118'100'000,
+         8'000, 1.0,
+         IQFormat::ci16},
+        {"another_programs_sigmf",
+         "pass.sigmf-data",                                            QByteArray(16'000,                                                     '\0'),
+         {{"pass.sigmf-meta", SigMF::metaDocument(foreign)}},
+         true,                                                           Recording::Kind::band,
+         "pass",                                                                                      145'500'000,
+         1'000,                                                                                                                                                                                                            2.0,
+         IQFormat::cf32                                                                                                                                                                                                                                                                                                                                      },
+        {"band_form_with_foreign_metadata",
+         "2025-03-01 18.30.00 Band 98.3 MHz.sigmf-data",                                            QByteArray(16'000,                                                     '\0'),
+         {{"2025-03-01 18.30.00 Band 98.3 MHz.sigmf-meta", SigMF::metaDocument(foreign)}},
+         true,                                                  Recording::Kind::band,
+         "Band 98.3 MHz",                                                         145'500'000,
+         1'000,                                                                                                                                                                               2.0,
+         IQFormat::cf32                                                                                                                                                                                                                                                                            },
+        {"raw_with_description",
+         "pager.cu8",                                            QByteArray(3'000,                                                     '\x7f'),
+         {{"pager.json", R"({"sample_rate": 1000, "center_frequency": 153350000})"}},
+         true,                                                             Recording::Kind::band,
+         "pager",                                                                                             153'350'000,
+         1'000,                                                                                                                                                                                    1.5,
+         IQFormat::cu8                                                                                                                                                                                                                                                                                     },
+        {"raw_without_description",
+         "lost.cs16",                                            QByteArray(4'000,                                                     '\x01'),
+         {},
+         false,                                                           Recording::Kind::band,
+         "",                                                                                             0,
+         0,                                                                                                                                                                                                                                                             0,
+         std::nullopt                                                                                                                                                                                                                                                                          },
+        {"raw_without_pairs",
+         "empty.cf32",                                                QByteArray(),
+         {{"empty.json", R"({"sample_rate": 1000})"}},
+         false,                                                               Recording::Kind::band,
+         "",                                                                                                                0,
+         0,                                                                                                                                                              0,
+         std::nullopt                                                                                                                                                                                                                                                                     },
+        {"sound_wav",
+         "song.wav",                                             riff("RIFF",                                                   chunk("fmt ",                                                            fmtBody(1,                                                   1,                                                                                          44'100,                                                         16)) + chunk("data",                                  twoSecondsOfPairs)),
+         {},
+         false, Recording::Kind::audio,
+         "", 0,
+         0, 0,
+         std::nullopt},
+        {"clip_without_samples_of_any_name",
+         "notes.wav",                                            clipBytes(0,                                  0),
+         {},
+         false,                                                                                                   Recording::Kind::audio,
+         "",                                                                                                                                                         0,
+         0,                                                                                                                                                                                                              0,
+         std::nullopt                                                                                                                                                                                                                                                                                                                                                               },
+    };
+    for (const Row& row : rows) {
+        writeFile(at(QString::fromUtf8(row.file)), row.bytes);
+        for (const Companion& c : row.companions) {
+            writeFile(at(QString::fromUtf8(c.name)), c.bytes);
+        }
+    }
+
+    const RecordingRecovery::Outcome outcome = scan();
+
+    std::size_t listed = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString file = QString::fromUtf8(row.file);
+        const Recording* r = find(outcome, file);
+        EXPECT_EQ(r != nullptr, row.listed);
+        EXPECT_TRUE(QFileInfo::exists(at(file))) << "a file of any other name is never removed";
+        if (r == nullptr) {
+            EXPECT_EQ(readFile(at(file)), row.bytes);
+            continue;
+        }
+        ++listed;
+        EXPECT_EQ(r->kind, row.kind);
+        EXPECT_EQ(r->title, QString::fromUtf8(row.title));
+        EXPECT_EQ(r->frequency, row.frequency);
+        EXPECT_EQ(r->sampleRate, row.sampleRate);
+        EXPECT_DOUBLE_EQ(r->duration, row.duration);
+        EXPECT_EQ(r->bytes, QFileInfo(at(file)).size());
+        EXPECT_EQ(r->iqFormat, row.format);
+        EXPECT_EQ(r->externalPath, std::nullopt) << "the recordings folder's own file";
+        EXPECT_EQ(r->peakDB, -120.0f);
+        EXPECT_FALSE(r->notes.isEmpty());
+    }
+    EXPECT_EQ(outcome.recovered.size(), listed) << "nothing else, and nothing twice";
+    // The pairs of an I/Q WAV start after its chunks: RIFF header, "fmt ", "auxi", "data".
+    const Recording* tower = find(outcome, QStringLiteral("tower.wav"));
+    ASSERT_NE(tower, nullptr);
+    EXPECT_EQ(tower->dataOffset, 12u + (8 + 16) + (8 + 36) + 8);
+    const Recording* named = find(outcome, QStringLiteral("2025-03-01 19.00.01 Radio Ö.wav"));
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(named->started, QDateTime(QDate(2025, 3, 1), QTime(19, 0, 1))) << "from its name";
+    EXPECT_TRUE(outcome.removed.isEmpty());
+
+    // Listed, they are not listed again.
+    QSet<QString> known;
+    for (const Recording& r : outcome.recovered) {
+        known.insert(at(r.fileName));
+    }
+    EXPECT_TRUE(scan(known).recovered.empty());
 }

@@ -28,9 +28,9 @@ std::set<std::string> keysOf(const json& j) {
     return keys;
 }
 
-const std::set<std::string> kAlwaysWritten = {"id",         "kind",  "trigger", "fileName", "title",
-                                              "frequency",  "mode",  "started", "duration", "bytes",
-                                              "sampleRate", "notes", "starred"};
+const std::set<std::string> kAlwaysWritten = {
+    "id",      "kind",     "trigger", "fileName",   "title",  "frequency", "mode",
+    "started", "duration", "bytes",   "sampleRate", "peakDB", "notes",     "starred"};
 
 Recording audioClip() {
     Recording r;
@@ -66,10 +66,6 @@ Recording openedFile() {
 
 TEST(RecordingJson, WritesRequiredKeysAndOnlyPresentOptionals) {
     Recording audio = audioClip();
-    std::set<std::string> withPeak = kAlwaysWritten;
-    withPeak.insert("peakDB");
-    EXPECT_EQ(keysOf(toJson(audio)), withPeak);
-    audio.peakDB.reset();  // a recording listed again after a crash
     EXPECT_EQ(keysOf(toJson(audio)), kAlwaysWritten);
     audio.presetID = QStringLiteral("air");
     std::set<std::string> withPreset = kAlwaysWritten;
@@ -79,7 +75,6 @@ TEST(RecordingJson, WritesRequiredKeysAndOnlyPresentOptionals) {
     Recording band = audioClip();
     band.kind = Recording::Kind::band;
     band.iqFormat = IQFormat::ci16;
-    band.peakDB.reset();  // never measured
     const json bandJson = toJson(band);
     EXPECT_EQ(bandJson.at("iqFormat"), "ci16_le");
     EXPECT_EQ(bandJson.at("kind"), "band");
@@ -106,11 +101,14 @@ TEST(RecordingJson, WritesRequiredKeysAndOnlyPresentOptionals) {
     EXPECT_EQ(back.peakDB, -120.0f);
     EXPECT_EQ(back.duration, 0.0);
 
-    // A peak never measured (listed again after a crash, a band recording) is not made up.
+    // A peak never measured (a band recording, one listed again from its file) is still
+    // written, as -120 dB; a record of an earlier version without it reads as the same.
     Recording unmeasured = audioClip();
-    unmeasured.peakDB.reset();
-    EXPECT_FALSE(toJson(unmeasured).contains("peakDB"));
-    EXPECT_EQ(recordingFromJson(toJson(unmeasured)).peakDB, std::nullopt);
+    unmeasured.peakDB = Recording{}.peakDB;
+    EXPECT_EQ(json_coding::dumpCompact(toJson(unmeasured).at("peakDB")), "-120");
+    json withoutPeak = toJson(audioClip());
+    withoutPeak.erase("peakDB");
+    EXPECT_EQ(recordingFromJson(withoutPeak).peakDB, -120.0f);
 }
 
 TEST(RecordingJson, RoundTripsEveryField) {
