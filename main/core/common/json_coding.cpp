@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/common/json_coding.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <unordered_map>
 
 namespace json_coding {
 
@@ -127,196 +124,60 @@ Json string(const QString& text) {
     return text.toStdString();
 }
 
-std::optional<Json> parse(const QByteArray& bytes) {
-    Json value = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-    if (value.is_discarded()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 namespace {
 
-bool isSpace(char c) {
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
-}
-
-// The elements of an array that does not parse whole. Each element is parsed only up to the end
-// of its first complete value, so what follows a whole element (a missing comma, a spoiled
-// closing bracket) never costs it. After a value that does not parse, or anything but a comma
-// after one, reading starts again at the next '{': the stores' arrays hold objects, and the next
-// whole one is found wherever the damage ends. For the same reason an element that opens with
-// '[' is damage: taken as a value, a stray '[' before an object would reach to the array's own
-// closing bracket and take every object after it along.
-//
-// Finding where a value ends follows brackets and texts from its first byte. Every bracket met on
-// the way learns where it closes (or that it never does), so text after a damage is followed
-// about once, not again from every '{' in it. A value nested deeper than any record is taken as
-// damage, and a budget of work a few times the size of the input bounds what even a hostile file
-// can cost.
-class DamagedArrayReader {
+// nlohmann's own reader, stopped when the nesting passes kMaxDepth: a file of two million '['
+// built two million nested arrays before it failed at the end (2.5 s), and no store nests deeper
+// than a few levels.
+class DepthLimitedReader {
 public:
-    explicit DamagedArrayReader(const QByteArray& bytes)
-        : m_data(bytes.constData()), m_size(bytes.size()), m_budget(16 * m_size + 65'536) {}
+    static constexpr size_t kMaxDepth = 512;
 
-    std::vector<Json> read() {
-        std::vector<Json> elements;
-        qsizetype i = skipSpace(0);
-        i = i < m_size && m_data[i] == '[' ? i + 1 : nextObject(i);
-        while (m_work <= m_budget) {
-            i = skipSpace(i);
-            if (i >= m_size || closesTheArray(i)) {
-                break;
-            }
-            const std::optional<qsizetype> end = m_data[i] == '[' ? std::nullopt : valueEnd(i);
-            std::optional<Json> element = end ? parseSpan(i, *end) : std::nullopt;
-            if (!element) {
-                i = nextObject(i + 1);
-                continue;
-            }
-            elements.push_back(std::move(*element));
-            i = skipSpace(*end);
-            if (i < m_size && m_data[i] == ',') {
-                ++i;
-            } else if (i < m_size && !closesTheArray(i)) {
-                i = nextObject(i);
-            }
-        }
-        return elements;
+    explicit DepthLimitedReader(Json& result) : m_dom(result, false) {}
+
+    bool null() { return m_dom.null(); }
+    bool boolean(bool value) { return m_dom.boolean(value); }
+    bool number_integer(Json::number_integer_t value) { return m_dom.number_integer(value); }
+    bool number_unsigned(Json::number_unsigned_t value) { return m_dom.number_unsigned(value); }
+    bool number_float(Json::number_float_t value, const Json::string_t& text) {
+        return m_dom.number_float(value, text);
+    }
+    bool string(Json::string_t& value) { return m_dom.string(value); }
+    bool binary(Json::binary_t& value) { return m_dom.binary(value); }
+    bool start_object(std::size_t elements) {
+        return ++m_depth <= kMaxDepth && m_dom.start_object(elements);
+    }
+    bool key(Json::string_t& value) { return m_dom.key(value); }
+    bool end_object() {
+        --m_depth;
+        return m_dom.end_object();
+    }
+    bool start_array(std::size_t elements) {
+        return ++m_depth <= kMaxDepth && m_dom.start_array(elements);
+    }
+    bool end_array() {
+        --m_depth;
+        return m_dom.end_array();
+    }
+    template <typename Exception>
+    bool parse_error(std::size_t position, const std::string& token, const Exception& error) {
+        return m_dom.parse_error(position, token, error);
     }
 
 private:
-    static constexpr qsizetype kNeverCloses = -1;
-    static constexpr size_t kMaxDepth = 64;
-
-    qsizetype skipSpace(qsizetype i) const {
-        while (i < m_size && isSpace(m_data[i])) {
-            ++i;
-        }
-        return i;
-    }
-
-    // A ']' with nothing but white space after it.
-    bool closesTheArray(qsizetype i) const {
-        return m_data[i] == ']' && skipSpace(i + 1) == m_size;
-    }
-
-    qsizetype nextObject(qsizetype from) const {
-        const void* found =
-            from < m_size ? std::memchr(m_data + from, '{', size_t(m_size - from)) : nullptr;
-        return found ? static_cast<const char*>(found) - m_data : m_size;
-    }
-
-    // One past the end of the value that starts at `start`; none when it does not end. A
-    // number or a word ends only where something follows it: a cut-off end could have shortened
-    // it.
-    std::optional<qsizetype> valueEnd(qsizetype start) {
-        const char first = m_data[start];
-        if (first == '{' || first == '[') {
-            return bracketEnd(start);
-        }
-        if (first == '"') {
-            for (qsizetype i = start + 1; i < m_size; ++i) {
-                if (m_data[i] == '\\') {
-                    ++i;
-                } else if (m_data[i] == '"') {
-                    m_work += i - start;
-                    return i + 1;
-                }
-            }
-            m_work += m_size - start;
-            return std::nullopt;
-        }
-        for (qsizetype i = start; i < m_size; ++i) {
-            const char c = m_data[i];
-            if (isSpace(c) || c == ',' || c == ']' || c == '}') {
-                m_work += i - start;
-                return i > start ? std::optional<qsizetype>(i) : std::nullopt;
-            }
-        }
-        m_work += m_size - start;
-        return std::nullopt;
-    }
-
-    // One past the bracket that closes the one at `start`; none when a bracket of the other kind
-    // or the end of the input comes first.
-    std::optional<qsizetype> bracketEnd(qsizetype start) {
-        if (const auto known = m_ends.find(start); known != m_ends.end()) {
-            return known->second == kNeverCloses ? std::nullopt
-                                                 : std::optional<qsizetype>(known->second);
-        }
-        std::vector<qsizetype> open;
-        bool inText = false;
-        qsizetype i = start;
-        for (; i < m_size; ++i) {
-            const char c = m_data[i];
-            if (inText) {
-                if (c == '\\') {
-                    ++i;
-                } else if (c == '"') {
-                    inText = false;
-                }
-            } else if (c == '"') {
-                inText = true;
-            } else if (c == '{' || c == '[') {
-                if (const auto known = m_ends.find(i); known != m_ends.end()) {
-                    if (known->second == kNeverCloses) {
-                        break;
-                    }
-                    i = known->second - 1;
-                } else if (open.size() < kMaxDepth) {
-                    open.push_back(i);
-                } else {
-                    break;
-                }
-            } else if (c == '}' || c == ']') {
-                if ((c == '}') != (m_data[open.back()] == '{')) {
-                    break;
-                }
-                m_ends[open.back()] = i + 1;
-                open.pop_back();
-                if (open.empty()) {
-                    m_work += i + 1 - start;
-                    return i + 1;
-                }
-            }
-        }
-        m_work += std::min(i, m_size) - start;
-        for (const qsizetype bracket : open) {
-            m_ends[bracket] = kNeverCloses;
-        }
-        return std::nullopt;
-    }
-
-    std::optional<Json> parseSpan(qsizetype start, qsizetype end) {
-        m_work += end - start;
-        Json value = Json::parse(m_data + start, m_data + end, nullptr, false);
-        if (value.is_discarded()) {
-            return std::nullopt;
-        }
-        return value;
-    }
-
-    const char* m_data;
-    qsizetype m_size;
-    std::unordered_map<qsizetype, qsizetype> m_ends;  // an opening bracket: one past its close
-    qsizetype m_work = 0;
-    qsizetype m_budget;
+    nlohmann::detail::json_sax_dom_parser<Json> m_dom;
+    size_t m_depth = 0;
 };
 
 }  // namespace
 
-ArrayElements parseArrayElements(const QByteArray& bytes) {
-    ArrayElements result;
-    if (std::optional<Json> whole = parse(bytes)) {
-        if (whole->is_array()) {
-            result.elements.assign(whole->begin(), whole->end());
-            result.whole = true;
-        }
-        return result;
+std::optional<Json> parse(const QByteArray& bytes) {
+    Json value;
+    DepthLimitedReader reader(value);
+    if (!Json::sax_parse(bytes.constBegin(), bytes.constEnd(), &reader)) {
+        return std::nullopt;
     }
-    result.elements = DamagedArrayReader(bytes).read();
-    return result;
+    return value;
 }
 
 QByteArray dumpCompact(const Json& value) {

@@ -5,7 +5,6 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include <QByteArray>
 #include <QDateTime>
@@ -43,21 +42,9 @@ void expectArray(const Json& value, const char* what);
 
 Json string(const QString& text);
 
-// Parses bytes; none for anything that is not JSON (never throws).
+// Parses bytes; none for anything that is not JSON, or that nests more than 512 levels deep (never
+// throws).
 std::optional<Json> parse(const QByteArray& bytes);
-// The elements of what should be one JSON array (of objects, where it is damaged), read as far as
-// it can be: each element that parses on its own, in order. `whole` is true only when the bytes
-// are exactly that array. Damage costs only the element it spoils, wherever it lies: a cut-off
-// end, a mangled element, an unbalanced quote or bracket, bytes zeroed, a lost comma or closing
-// bracket after a whole element. After damage, reading starts again at the next object, and an
-// element that is itself an array is taken as damage. Bytes that are JSON but not an array give
-// no elements.
-struct ArrayElements {
-    std::vector<Json> elements;
-    bool whole = false;
-};
-ArrayElements parseArrayElements(const QByteArray& bytes);
-
 // Compact text, "." as decimal point whatever the locale; invalid UTF-8 is replaced, not thrown.
 QByteArray dumpCompact(const Json& value);
 QByteArray dumpPretty(const Json& value, int indent = 2);

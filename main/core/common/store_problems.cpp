@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QStringList>
 
 #include "core/common/queued_call.h"
 
@@ -40,6 +41,26 @@ const char* nameOf(StoreProblems::Store store) {
             return "recordings";
     }
     return "store";
+}
+
+const char* nameOf(StoreProblems::Records records) {
+    switch (records) {
+        case StoreProblems::Records::recordings:
+            return "recordings";
+        case StoreProblems::Records::bookmarks:
+            return "bookmarks";
+        case StoreProblems::Records::channels:
+            return "channels";
+        case StoreProblems::Records::transmissions:
+            return "transmissions";
+        case StoreProblems::Records::bands:
+            return "bands";
+        case StoreProblems::Records::stations:
+            return "stations";
+        case StoreProblems::Records::transmitters:
+            return "transmitters";
+    }
+    return "records";
 }
 
 }  // namespace
@@ -89,14 +110,27 @@ void StoreProblems::saved(Store store) {
     announce(false, store);
 }
 
-void StoreProblems::setAside(Store store, const QString& asidePath) {
+void StoreProblems::setAside(Store store, const QString& asidePath, std::vector<Kept> kept) {
+    QStringList held;
+    for (const Kept& k : kept) {
+        held.append(QStringLiteral("%1 of %2 %3")
+                        .arg(k.kept)
+                        .arg(k.of)
+                        .arg(QLatin1String(nameOf(k.records))));
+    }
     {
         std::lock_guard lock(m_mutex);
-        m_pending.push_back(Report{Kind::setAside, store, asidePath, QString()});
+        m_pending.push_back(Report{Kind::setAside, store, asidePath, QString(), std::move(kept)});
     }
-    qCWarning(lcStores).noquote() << nameOf(store)
-                                  << "could not be read in full; the damaged file was kept as"
-                                  << asidePath;
+    if (held.isEmpty()) {
+        qCWarning(lcStores).noquote()
+            << nameOf(store) << "could not be read in full; the damaged file was kept as"
+            << asidePath;
+    } else {
+        qCWarning(lcStores).noquote()
+            << nameOf(store) << "could not be read in full; kept" << held.join(QStringLiteral(", "))
+            << "and the damaged file as" << asidePath;
+    }
     announce(true, std::nullopt);
 }
 

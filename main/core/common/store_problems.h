@@ -39,6 +39,26 @@ public:
     Q_ENUM(Store)
     Q_ENUM(Kind)
 
+    // What a damaged file still held, by the kind of record the person knows: how many were kept
+    // of how many the file showed.
+    enum class Records {
+        recordings,
+        bookmarks,
+        channels,
+        transmissions,
+        bands,
+        stations,
+        transmitters
+    };
+    Q_ENUM(Records)
+    struct Kept {
+        Records records = Records::recordings;
+        qsizetype kept = 0;
+        qsizetype of = 0;
+
+        friend bool operator==(const Kept&, const Kept&) = default;
+    };
+
     struct Report {
         Kind kind = Kind::saveFailed;
         Store store = Store::settings;
@@ -48,6 +68,9 @@ public:
         // saveFailed and unreadable: why, in the system's words (recordings: the whole text a
         // person reads).
         QString reason;
+        // setAside, from the stores that read a damaged file record by record: what it kept of
+        // each kind of record (none from the others).
+        std::vector<Kept> kept = {};
 
         friend bool operator==(const Report&, const Report&) = default;
     };
@@ -60,7 +83,7 @@ public:
     // Any thread.
     void saveFailed(Store store, const QString& path, const QString& reason);
     void saved(Store store);
-    void setAside(Store store, const QString& asidePath);
+    void setAside(Store store, const QString& asidePath, std::vector<Kept> kept = {});
     void unreadable(Store store, const QString& asidePath, const QString& reason);
     // A recording stopped because a file of it could not be written, into `folder`; `text` says
     // why and what was kept. Nothing tries it again, so every one is reported (as a saveFailed

@@ -56,6 +56,8 @@ void Library::load() {
     }
     LibraryFile::Decoded decoded = bytes ? LibraryFile::decode(*bytes) : LibraryFile::Decoded{};
     m_items = std::move(decoded.items);
+    m_keptAtLoad = static_cast<qsizetype>(m_items.size());
+    m_lostAtLoad = decoded.lost;
     if (bytes && decoded.whole) {
         return;
     }
@@ -70,14 +72,18 @@ void Library::load() {
 }
 
 bool Library::setAsideUnreadable() {
-    const std::optional<QString> aside = LibraryFile::setAside(m_path);
+    const std::optional<QString> aside = setAsideDamaged(m_path);
     if (!aside) {
         return false;
     }
     m_setAsidePath = *aside;
     m_unreadable = false;
     if (m_unreadError.isEmpty()) {
-        StoreProblems::shared().setAside(StoreProblems::Store::library, *aside);
+        StoreProblems::shared().setAside(
+            StoreProblems::Store::library, *aside,
+            {
+                {StoreProblems::Records::recordings, m_keptAtLoad, m_keptAtLoad + m_lostAtLoad}
+        });
     } else {
         StoreProblems::shared().unreadable(StoreProblems::Store::library, *aside, m_unreadError);
     }

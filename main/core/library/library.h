@@ -110,9 +110,11 @@ private:
     std::vector<Recording> m_items;
     std::optional<QUuid> m_selection;
     QSet<QUuid> m_missing;
-    bool m_unreadable = false;  // the file on disk did not decode and has not been set aside
-    QString m_unreadError;      // why it could not be opened; empty when it did not decode
-    bool m_readInPart = false;  // library.json could not be read in full at this start
+    bool m_unreadable = false;   // the file on disk did not decode and has not been set aside
+    QString m_unreadError;       // why it could not be opened; empty when it did not decode
+    qsizetype m_keptAtLoad = 0;  // of a file read in part: the records it held whole
+    qsizetype m_lostAtLoad = 0;  // and those the damage cost
+    bool m_readInPart = false;   // library.json could not be read in full at this start
     QString m_setAsidePath;
     bool m_checkRunning = false;
     bool m_checkAgain = false;

@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "core/library/library_file.h"
 
-#include <QDateTime>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QLocale>
 
+#include "core/common/damaged_json.h"
 #include "core/common/json_coding.h"
 #include "core/platform/app_paths.h"
 
@@ -24,33 +21,52 @@ QByteArray encode(const std::vector<Recording>& items) {
     return json_coding::dumpPretty(array);
 }
 
+namespace {
+
+// The keys of a library record, for reading a damaged file.
+const json_coding::RecordKind kRecording{
+    {"bytes",           "dataOffset",     "duration", "externalPath", "fileName",
+     "frequency", "frequencyKnown", "id",       "iqFormat",     "kind",
+     "mode",      "notes",          "peakDB",   "presetID",     "sampleRate",
+     "starred",   "started",        "title",    "transcript",   "transcriptState",
+     "trigger"},
+    1,
+    {      },
+    {},
+};
+
+}  // namespace
+
 Decoded decode(const QByteArray& bytes) {
-    json_coding::ArrayElements array = json_coding::parseArrayElements(bytes);
     Decoded decoded;
-    decoded.whole = array.whole;
-    decoded.items.reserve(array.elements.size());
-    for (const json_coding::Json& element : array.elements) {
+    if (const std::optional<json_coding::Json> whole = json_coding::parse(bytes);
+        whole && whole->is_array()) {
         try {
-            decoded.items.push_back(recordingFromJson(element));
+            for (const json_coding::Json& element : *whole) {
+                decoded.items.push_back(recordingFromJson(element));
+            }
+            decoded.whole = true;
+            return decoded;
         } catch (const json_coding::JsonDecodeError&) {
-            decoded.whole = false;
+            decoded.items.clear();
         }
     }
+    // Record by record: every whole record is kept, wherever the damage lies. Each is decoded
+    // once, as the reader asks whether it decodes, in the order kept.
+    json_coding::RecordKind kind = kRecording;
+    kind.decodes = [&decoded](const json_coding::Json& record) {
+        try {
+            decoded.items.push_back(recordingFromJson(record));
+            return true;
+        } catch (const json_coding::JsonDecodeError&) {
+            return false;
+        }
+    };
+    const json_coding::RecordList list = json_coding::readRecordList(bytes, kind);
+    if (const auto count = list.counts.find(&kind); count != list.counts.end()) {
+        decoded.lost = count->second.lost;
+    }
     return decoded;
-}
-
-std::optional<QString> setAside(const QString& path) {
-    const QString stamp = QLocale::c().toString(QDateTime::currentDateTimeUtc(),
-                                                QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    const QString base = path + QStringLiteral(".unreadable-") + stamp;
-    QString aside = base;
-    for (int n = 2; QFileInfo::exists(aside); ++n) {
-        aside = base + QLatin1Char('-') + QString::number(n);
-    }
-    if (!QFile::rename(path, aside)) {
-        return std::nullopt;
-    }
-    return aside;
 }
 
 }  // namespace LibraryFile

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <optional>
 #include <vector>
 
 #include <QByteArray>
@@ -21,14 +20,10 @@ QByteArray encode(const std::vector<Recording>& items);
 struct Decoded {
     std::vector<Recording> items;  // every record that decodes, in the file's order
     bool whole = false;            // nothing was left out: the bytes were that array exactly
+    qsizetype lost = 0;            // the records the damage cost, as far as the file shows them
 };
 // Every whole record of the file: a record that does not decode (a key missing, a value of the
-// wrong type), or the one a cut-off end spoils, is left out alone.
+// wrong type), or that damage spoils, is left out alone (json_coding::readRecordList).
 Decoded decode(const QByteArray& bytes);
-
-// Moves an unreadable file to "<path>.unreadable-<UTC stamp>" (a counter added when that name
-// is taken), so that a save cannot replace it. Returns the new path, or none when it could not
-// be moved.
-std::optional<QString> setAside(const QString& path);
 
 }  // namespace LibraryFile

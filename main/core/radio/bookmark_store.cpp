@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/common/atomic_file.h"
+#include "core/common/damaged_json.h"
 #include "core/common/store_problems.h"
 #include "core/platform/app_paths.h"
 #include "core/radio/radio_settings.h"
@@ -29,6 +30,13 @@ std::optional<QUuid> uuidFromText(const QString& text) {
     }
     return QUuid::fromString(text);
 }
+
+// The keys of a bookmark, for reading a damaged file.
+const RecordKind kBookmark{
+    {"bandwidth", "frequency", "id", "mode", "name"},
+    1, {    },
+    {    }
+};
 
 }  // namespace
 
@@ -87,14 +95,34 @@ void BookmarkStore::load() {
         }
         return;
     }
-    const ArrayElements array = parseArrayElements(*bytes);
     QList<Bookmark> items;
-    bool damaged = !array.whole;
-    for (const Json& element : array.elements) {
+    bool damaged = true;
+    if (const std::optional<Json> whole = parse(*bytes); whole && whole->is_array()) {
         try {
-            items.append(bookmarkFromJson(element));
+            for (const Json& element : *whole) {
+                items.append(bookmarkFromJson(element));
+            }
+            damaged = false;
         } catch (const JsonDecodeError&) {
-            damaged = true;
+            items.clear();
+        }
+    }
+    qsizetype lost = 0;
+    if (damaged) {
+        // Record by record: every whole bookmark is kept, wherever the damage lies (decoded as
+        // the reader asks whether it decodes, in the order kept).
+        RecordKind kind = kBookmark;
+        kind.decodes = [&items](const Json& record) {
+            try {
+                items.append(bookmarkFromJson(record));
+                return true;
+            } catch (const JsonDecodeError&) {
+                return false;
+            }
+        };
+        const RecordList list = readRecordList(*bytes, kind);
+        if (const auto count = list.counts.find(&kind); count != list.counts.end()) {
+            lost = count->second.lost;
         }
     }
     if (damaged) {
@@ -106,7 +134,11 @@ void BookmarkStore::load() {
             return;
         }
         m_setAsidePath = *aside;
-        StoreProblems::shared().setAside(StoreProblems::Store::bookmarks, *aside);
+        StoreProblems::shared().setAside(
+            StoreProblems::Store::bookmarks, *aside,
+            {
+                {StoreProblems::Records::bookmarks, items.size(), items.size() + lost}
+        });
     }
     if (!damaged || !items.isEmpty()) {
         setItems(std::move(items));

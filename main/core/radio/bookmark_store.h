@@ -33,7 +33,7 @@ Bookmark bookmarkFromJson(const json_coding::Json& object);
 // the support folder. Main thread only.
 //
 // Reading keeps every entry that decodes, wherever damage in the file lies (see
-// json_coding::parseArrayElements). A file that is not exactly a JSON array, or that holds an
+// json_coding::readRecordList). A file that is not exactly a JSON array, or that holds an
 // entry that does not decode, is first moved aside to "bookmarks.json.damaged" (see
 // setAsideDamaged) and the good entries are written back, so one bad entry never costs the others
 // and nothing the user had is destroyed. A file that cannot be read at all (no permission, a folder

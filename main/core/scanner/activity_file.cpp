@@ -10,16 +10,99 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/common/damaged_json.h"
 #include "core/common/json_coding.h"
 #include "core/scanner/json_read.h"
 #include "core/scanner/transmitter.h"
 
+namespace {
+
+// Whether a record decodes, for the kinds below.
+template <auto Decode>
+bool decodes(const nlohmann::json& record) {
+    try {
+        Decode(record);
+        return true;
+    } catch (const activity_json::DecodeError&) {
+    } catch (const nlohmann::json::exception&) {
+    }
+    return false;
+}
+
+TransmitterBook bookFromJson(const nlohmann::json& j) {
+    return TransmitterBook::fromJson(j);
+}
+
+// The file's records, for reading it record by record; keys as the file has them (sorted).
+const json_coding::RecordKind kTransmission{
+    {"end",    "onAir", "start"},
+    1,
+    {       },
+    &decodes<&transmissionFromJson>,
+};
+const json_coding::RecordKind kChannel{
+    {"alert",       "count", "firstHeard", "frequency", "lastHeard", "mode", "onAir", "presetID",
+     "transmissions"},
+    3,
+    {{"transmissions", &kTransmission}},
+    &decodes<&channelFromJson>,
+};
+const json_coding::RecordKind kBand{
+    {"busy",      "observed", "presetID"},
+    2,
+    {          },
+    &decodes<&bandFromJson>,
+};
+const json_coding::RecordKind kStation{
+    {"frequency", "lastHeard", "name", "snrDB"},
+    1,
+    {      },
+    &decodes<&stationFromJson>,
+};
+const json_coding::RecordKind kTransmitter{
+    {"bandwidth", "channel", "days", "firstHeard", "id", "lastHeard", "levelDB", "levelVar",
+     "longest", "mode", "name", "offsetHz", "offsetVar", "onAir", "presetID", "samples", "tag",
+     "transmissions"},
+    2,
+    {      },
+    &decodes<&transmitterFromJson>,
+};
+const json_coding::RecordKind kTransmitterBook{
+    {"all"},
+    4,
+    {{"all", &kTransmitter}},
+    &decodes<&bookFromJson>,
+};
+const json_coding::RecordKind kActivity{
+    {"bands",         "channels", "lastScan", "stations", "transmitters", "version"},
+    1, // read member by member, never whole
+    {{"bands", &kBand},
+     {"channels", &kChannel},
+     {"stations", &kStation},
+     {"transmitters", &kTransmitterBook, false}},
+    [](const nlohmann::json&) { return true;              },
+};
+
+// Each record of a list that the reader kept, handed on.
+template <typename Decode, typename Keep>
+void keepEach(const nlohmann::json& record, const char* list, Decode decode, Keep keep) {
+    const auto it = record.find(list);
+    if (it == record.end() || !it->is_array()) {
+        return;
+    }
+    for (const nlohmann::json& element : *it) {
+        keep(decode(element));
+    }
+}
+
+}  // namespace
+
 std::optional<ActivityStored> decodeActivity(const QByteArray& bytes) {
-    const auto root = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr,
-                                            /*allow_exceptions=*/false);
-    if (root.is_discarded() || !root.is_object()) {
+    const std::optional<nlohmann::json> parsed = json_coding::parse(bytes);
+    if (!parsed || !parsed->is_object()) {
         return std::nullopt;
     }
+    const nlohmann::json& root = *parsed;
     try {
         using namespace activity_json;
         ActivityStored s;
@@ -44,6 +127,9 @@ std::optional<ActivityStored> decodeActivity(const QByteArray& bytes) {
         if (const auto* tx = optional(root, "transmitters")) {
             s.transmitters = TransmitterBook::fromJson(*tx);
         }
+        if (json_coding::holdsMisnamedRecords(root, kActivity)) {
+            return std::nullopt;  // read in part: that list is found again by what it holds
+        }
         return s;
     } catch (const activity_json::DecodeError&) {
         return std::nullopt;
@@ -52,96 +138,44 @@ std::optional<ActivityStored> decodeActivity(const QByteArray& bytes) {
     }
 }
 
-namespace {
-
-// The outer object's members, in the order the file has them (by name).
-constexpr std::array<const char*, 6> kMembers = {"bands",    "channels",     "lastScan",
-                                                 "stations", "transmitters", "version"};
-
-// The value of each member of the outer object found in a file that does not parse: from its
-// `"name":` up to the next member found (its comma left out), or to the end. A quote inside a
-// text is always escaped and no record uses these names for its own keys, so a name found this
-// way belongs to the outer object, wherever damage elsewhere lies.
-std::map<std::string, QByteArray> memberValues(const QByteArray& bytes) {
-    std::vector<std::pair<qsizetype, std::string>> found;
-    for (const char* name : kMembers) {
-        const std::string key = std::string("\"") + name + "\":";
-        const qsizetype at = bytes.indexOf(QByteArrayView(key.data(), qsizetype(key.size())));
-        if (at >= 0) {
-            found.emplace_back(at, key);
-        }
-    }
-    std::sort(found.begin(), found.end());
-    std::map<std::string, QByteArray> values;
-    for (size_t k = 0; k < found.size(); ++k) {
-        const auto& [at, key] = found[k];
-        const qsizetype start = at + qsizetype(key.size());
-        qsizetype end = k + 1 < found.size() ? found[k + 1].first : bytes.size();
-        const auto space = [&](qsizetype i) {
-            const char c = bytes[i];
-            return c == ' ' || c == '\n' || c == '\r' || c == '\t';
-        };
-        while (end > start && space(end - 1)) {
-            --end;
-        }
-        if (k + 1 < found.size() && end > start && bytes[end - 1] == ',') {
-            --end;
-        }
-        values.emplace(key.substr(1, key.size() - 3), bytes.mid(start, end - start));
-    }
-    return values;
-}
-
-// Each element of a list that decodes, handed on; the others are left out.
-template <typename Decode, typename Keep>
-void keepWhole(const QByteArray& list, Decode decode, Keep keep) {
-    for (const nlohmann::json& element : json_coding::parseArrayElements(list).elements) {
-        try {
-            keep(decode(element));
-        } catch (const activity_json::DecodeError&) {
-        } catch (const nlohmann::json::exception&) {
-        }
-    }
-}
-
-}  // namespace
-
-ActivityStored decodeActivityInPart(const QByteArray& bytes) {
-    ActivityStored s;
-    const std::map<std::string, QByteArray> values = memberValues(bytes);
-    const auto value = [&](const char* name) {
-        const auto it = values.find(name);
-        return it == values.end() ? QByteArray() : it->second;
-    };
-    keepWhole(value("channels"), &channelFromJson,
-              [&](ChannelActivity&& c) { s.channels.emplace(c.frequency, std::move(c)); });
-    keepWhole(value("bands"), &bandFromJson,
-              [&](BandActivity&& b) { s.bands.emplace(b.presetID, std::move(b)); });
-    keepWhole(value("stations"), &stationFromJson,
-              [&](ActivityStation&& st) { s.stations.emplace(st.frequency, std::move(st)); });
-    if (const std::optional<nlohmann::json> last = json_coding::parse(value("lastScan"))) {
+ActivityInPart decodeActivityInPart(const QByteArray& bytes) {
+    const json_coding::RecordObject read = json_coding::readRecordObject(bytes, kActivity);
+    const nlohmann::json& root = read.record;
+    ActivityInPart part;
+    ActivityStored& s = part.stored;
+    keepEach(root, "channels", &channelFromJson,
+             [&](ChannelActivity&& c) { s.channels.emplace(c.frequency, std::move(c)); });
+    keepEach(root, "bands", &bandFromJson,
+             [&](BandActivity&& b) { s.bands.emplace(b.presetID, std::move(b)); });
+    keepEach(root, "stations", &stationFromJson,
+             [&](ActivityStation&& st) { s.stations.emplace(st.frequency, std::move(st)); });
+    if (const auto last = root.find("lastScan"); last != root.end()) {
         try {
             s.lastScan = activity_json::date(*last);
         } catch (const activity_json::DecodeError&) {
         }
     }
-    // {"all": [...]}: its list is read from where it starts.
-    const QByteArray transmitters = value("transmitters");
-    const qsizetype all = transmitters.indexOf("\"all\":");
-    if (all >= 0) {
-        nlohmann::json whole = nlohmann::json::array();
-        keepWhole(
-            transmitters.mid(all + 6),
-            [](const nlohmann::json& j) {
-                transmitterFromJson(j);
-                return j;
-            },
-            [&](nlohmann::json&& j) { whole.push_back(std::move(j)); });
-        s.transmitters = TransmitterBook::fromJson(nlohmann::json{
-            {"all", std::move(whole)}
-        });
+    if (const auto book = root.find("transmitters"); book != root.end()) {
+        s.transmitters = TransmitterBook::fromJson(*book);
     }
-    return s;
+    using Records = StoreProblems::Records;
+    const std::pair<const json_coding::RecordKind*, Records> shown[] = {
+        {&kChannel,      Records::channels     },
+        {&kTransmission, Records::transmissions},
+        {&kBand,         Records::bands        },
+        {&kStation,      Records::stations     },
+        {&kTransmitter,  Records::transmitters },
+    };
+    for (const auto& [kind, records] : shown) {
+        const auto it = read.counts.find(kind);
+        const json_coding::RecordCount count =
+            it != read.counts.end() ? it->second : json_coding::RecordCount{};
+        // The channels always: none at all says that nothing could be read.
+        if (count.kept + count.lost > 0 || records == Records::channels) {
+            part.kept.push_back({records, count.kept, count.kept + count.lost});
+        }
+    }
+    return part;
 }
 
 std::optional<QByteArray> encodeActivity(const ActivityStored& s) try {

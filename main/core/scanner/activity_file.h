@@ -7,10 +7,12 @@
 
 #include <map>
 #include <optional>
+#include <vector>
 
 #include <QByteArray>
 #include <QString>
 
+#include "core/common/store_problems.h"
 #include "core/scanner/activity_records.h"
 #include "core/scanner/transmitter_book.h"
 
@@ -23,13 +25,21 @@ struct ActivityStored {
 };
 
 // nullopt for anything that does not decode: malformed JSON, a required key missing or null, a
-// value of the wrong type, a non-finite number, a date in another form, an unknown mode.
+// value of the wrong type, a non-finite number, a date in another form, an unknown mode; and for
+// a file whose optional list ("stations", "transmitters") is missing while a member of another
+// name holds its records (a damaged name: decodeActivityInPart finds them).
 std::optional<ActivityStored> decodeActivity(const QByteArray& bytes);
 
-// Every whole record of a file that does not decode whole: each list's records that decode,
-// wherever a damaged record or a cut-off end lies, and the last scan's date when it is intact.
-// Empty for bytes that hold none of the file's lists.
-ActivityStored decodeActivityInPart(const QByteArray& bytes);
+// Every whole record of a file that does not decode whole, read record by record: damage costs
+// the records it spoils and no others (one damaged transmission costs that transmission, not its
+// channel), a list whose name is damaged is found by the records it holds, and the last scan's
+// date is kept when it is intact. `kept` says how many records of each kind the file showed and
+// how many of them were kept. Empty for bytes that hold none of the file's records.
+struct ActivityInPart {
+    ActivityStored stored;
+    std::vector<StoreProblems::Kept> kept;
+};
+ActivityInPart decodeActivityInPart(const QByteArray& bytes);
 
 // nullopt when a number cannot be written as JSON (not finite).
 std::optional<QByteArray> encodeActivity(const ActivityStored& stored);

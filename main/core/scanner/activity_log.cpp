@@ -6,8 +6,6 @@
 #include <limits>
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QPointer>
 
 #include "core/common/atomic_file.h"
@@ -92,23 +90,19 @@ void ActivityLog::load() {
     if (!stored) {
         // Keep the file that could not be read: the first save would otherwise replace it for
         // good. Every whole record in it is kept, and written back once the file is aside.
+        std::vector<StoreProblems::Kept> kept;
         if (bytes) {
-            adopt(decodeActivityInPart(*bytes));
+            ActivityInPart part = decodeActivityInPart(*bytes);
+            adopt(std::move(part.stored));
+            kept = std::move(part.kept);
         }
-        const QString stamp = QString::fromStdString(toIso8601(m_env.clock()))
-                                  .remove(QLatin1Char(':'))
-                                  .remove(QLatin1Char('-'));
-        QString aside = m_path + QStringLiteral(".unreadable-") + stamp;
-        for (int n = 1; QFileInfo::exists(aside); ++n) {
-            aside = m_path + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-')
-                    + QString::number(n);
-        }
-        if (QFile::rename(m_path, aside)) {
-            m_setAsidePath = aside;
+        if (const std::optional<QString> aside = setAsideDamaged(m_path)) {
+            m_setAsidePath = *aside;
             if (bytes) {
-                StoreProblems::shared().setAside(StoreProblems::Store::activity, aside);
+                StoreProblems::shared().setAside(StoreProblems::Store::activity, *aside,
+                                                 std::move(kept));
             } else {
-                StoreProblems::shared().unreadable(StoreProblems::Store::activity, aside, error);
+                StoreProblems::shared().unreadable(StoreProblems::Store::activity, *aside, error);
             }
             m_dirty = !m_channels.empty() || !m_bands.empty() || !m_stations.empty()
                       || !m_transmitters.all().empty();

@@ -56,8 +56,8 @@ public:
     };
 
     // Loads the file at path (see defaultPath). A file that cannot be opened (no permission, a
-    // folder in its place) or decoded whole is moved aside to "<path>.unreadable-<UTC stamp>" so
-    // the next save cannot destroy it, and reported to StoreProblems::shared(). The log starts
+    // folder in its place) or decoded whole is moved aside (setAsideDamaged) so the next save
+    // cannot destroy it, and reported to StoreProblems::shared() with what was kept. The log starts
     // with every whole record of a file that did not decode whole (decodeActivityInPart), written
     // back at once, and empty when the file could not be opened.
     // notifier: where alerts are posted (a desktop Notifier when not given).

@@ -84,19 +84,23 @@ ChannelActivity channelFromJson(const nlohmann::json& j) {
     c.onAir = numbers(required(j, "onAir"));
     normaliseWeek(c.onAir);
     for (const auto& t : array(required(j, "transmissions"))) {
-        Transmission tx{date(required(t, "start")), date(required(t, "end"))};
-        // Files written before the time on air was kept hold only the span. A transmission is on
-        // the air at most its span and the first sweep's time (30 s at most) before it.
-        const json* onAir = optional(t, "onAir");
-        tx.onAir =
-            onAir ? std::clamp(number(*onAir), 0.0, tx.duration() + kMaxSweepS) : tx.duration();
-        c.transmissions.push_back(tx);
+        c.transmissions.push_back(transmissionFromJson(t));
     }
     c.count = count(required(j, "count"));
     c.firstHeard = date(required(j, "firstHeard"));
     c.lastHeard = date(required(j, "lastHeard"));
     c.alert = boolean(required(j, "alert"));
     return c;
+}
+
+Transmission transmissionFromJson(const nlohmann::json& t) {
+    using namespace activity_json;
+    Transmission tx{date(required(t, "start")), date(required(t, "end"))};
+    // Files written before the time on air was kept hold only the span. A transmission is on the
+    // air at most its span and the first sweep's time (30 s at most) before it.
+    const json* onAir = optional(t, "onAir");
+    tx.onAir = onAir ? std::clamp(number(*onAir), 0.0, tx.duration() + kMaxSweepS) : tx.duration();
+    return tx;
 }
 
 BandActivity bandFromJson(const nlohmann::json& j) {

@@ -72,6 +72,8 @@ nlohmann::json toJson(const ChannelActivity& c);
 nlohmann::json toJson(const BandActivity& b);
 nlohmann::json toJson(const ActivityStation& s);
 ChannelActivity channelFromJson(const nlohmann::json& j);
+// One element of a channel's "transmissions".
+Transmission transmissionFromJson(const nlohmann::json& j);
 BandActivity bandFromJson(const nlohmann::json& j);
 ActivityStation stationFromJson(const nlohmann::json& j);
 

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <numbers>
 
+#include <QLocale>
+#include <QStringList>
+
 #include "core/common/formatters.h"
 #include "core/radio/presets.h"
 
@@ -152,10 +155,70 @@ QString problemHeadline(const StoreProblems::Report& report) {
     return QString();
 }
 
+namespace {
+
+// "18,425": the digits of a count in groups of three, whatever the locale.
+QString groupedCount(qsizetype n) {
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(static_cast<qlonglong>(n));
+}
+
+QString recordsNoun(StoreProblems::Records records, qsizetype n) {
+    using Records = StoreProblems::Records;
+    const bool one = n == 1;
+    switch (records) {
+        case Records::recordings:
+            return one ? QStringLiteral("recording") : QStringLiteral("recordings");
+        case Records::bookmarks:
+            return one ? QStringLiteral("bookmark") : QStringLiteral("bookmarks");
+        case Records::channels:
+            return one ? QStringLiteral("channel") : QStringLiteral("channels");
+        case Records::transmissions:
+            return one ? QStringLiteral("transmission") : QStringLiteral("transmissions");
+        case Records::bands:
+            return one ? QStringLiteral("band") : QStringLiteral("bands");
+        case Records::stations:
+            return one ? QStringLiteral("station") : QStringLiteral("stations");
+        case Records::transmitters:
+            return one ? QStringLiteral("transmitter") : QStringLiteral("transmitters");
+    }
+    return QString();
+}
+
+// What a damaged file still held: "Sondrelix kept 59 of 60 recordings", each kind of record that
+// lost some; "Sondrelix kept everything in it" when none did.
+QString keptText(const std::vector<StoreProblems::Kept>& kept) {
+    QStringList lost;
+    bool found = false;
+    for (const StoreProblems::Kept& k : kept) {
+        found = found || k.of > 0;
+        if (k.kept < k.of) {
+            lost.append(groupedCount(k.kept) + QStringLiteral(" of ") + groupedCount(k.of)
+                        + QLatin1Char(' ') + recordsNoun(k.records, k.of));
+        }
+    }
+    if (!found) {
+        return QStringLiteral("Nothing in it could be read");
+    }
+    if (lost.isEmpty()) {
+        return QStringLiteral("Sondrelix kept everything in it");
+    }
+    QString list = lost.takeLast();
+    if (!lost.isEmpty()) {
+        list = lost.join(QStringLiteral(", ")) + QStringLiteral(" and ") + list;
+    }
+    return QStringLiteral("Sondrelix kept ") + list;
+}
+
+}  // namespace
+
 QString problemDetail(const StoreProblems::Report& report) {
     if (report.kind == StoreProblems::Kind::setAside) {
-        return QStringLiteral("Sondrelix kept the damaged file as ") + report.path
-               + QLatin1Char('.');
+        if (report.kept.empty()) {
+            return QStringLiteral("Sondrelix kept the damaged file as ") + report.path
+                   + QLatin1Char('.');
+        }
+        return keptText(report.kept) + QStringLiteral("; the damaged file is kept as ")
+               + report.path + QLatin1Char('.');
     }
     if (report.store == StoreProblems::Store::recordings) {
         return report.reason;  // the recorder's own words: why it stopped and what was kept

@@ -66,9 +66,10 @@ QString bandName(const QString& presetID);
 
 // "Couldn't save your bookmarks", "Your settings file was damaged".
 QString problemHeadline(const StoreProblems::Report& report);
-// What happens now, with the system's reason and the file, or the damaged copy's path:
-// "No space left on device: /…/bookmarks.json. Sondrelix keeps your changes and saves them again
-// shortly."
+// What happens now, with the system's reason and the file, or the damaged copy's path and what
+// the damaged file still held: "No space left on device: /…/bookmarks.json. Sondrelix keeps your
+// changes and saves them again shortly.", "Sondrelix kept 59 of 60 recordings; the damaged file is
+// kept as /…/library.json.damaged."
 QString problemDetail(const StoreProblems::Report& report);
 // "1 more report waiting", "2 more reports waiting"; empty for none.
 QString waitingText(int waiting);

@@ -114,21 +114,21 @@ TEST_F(StoreReports, DamagedFilesAreReportedWithTheirCopy) {
     };
     const Row rows[] = {
         {"settings with a key of the wrong type",   Store::settings,    "settings.json",
-         R"({"frequency":"fast"})",                                                                                         [](const QString& path) { Settings::load(path); },         ".damaged"    },
+         R"({"frequency":"fast"})",                                                                                         [](const QString& path) { Settings::load(path); },         ".damaged"},
         {"preferences cut short",                   Store::preferences, "preferences.json", "{\"half\": ",
-         [](const QString& path) { PreferenceStore(path).boolValue("half"); },                                                                                                         ".damaged"    },
+         [](const QString& path) { PreferenceStore(path).boolValue("half"); },                                                                                                         ".damaged"},
         {"bookmarks with an entry missing keys",    Store::bookmarks,   "bookmarks.json",
-         R"([{"id":"x"}])",                                                                                                 [](const QString& path) { BookmarkStore store(path); },    ".damaged"    },
+         R"([{"id":"x"}])",                                                                                                 [](const QString& path) { BookmarkStore store(path); },    ".damaged"},
         {"stations with a record missing its port", Store::stations,    "stations.json",
          R"([{"added":"2024-05-01T10:20:30Z","host":"h","id":"a","name":"n"}])",                                            [&](const QString& path) {
              openStations(QFileInfo(path).absolutePath(), stationPreferences);
-         },                                                                                            ".damaged"    },
+         },                                                                                            ".damaged"},
         {"library cut off in its first record",     Store::library,     "library.json",
-         R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","kind":)",                                                        [](const QString& path) { Library library(path, false); }, ".unreadable-"},
+         R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","kind":)",                                                        [](const QString& path) { Library library(path, false); }, ".damaged"},
         {"activity log cut off",                    Store::activity,    "activity.json",    R"({"version":1,"channels":[)",
          [](const QString& path) {
              ActivityLog log(path, ActivityEnvironment{}, std::make_unique<QuietNotifier>());
-         },                                                                                                                                                                            ".unreadable-"},
+         },                                                                                                                                                                            ".damaged"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

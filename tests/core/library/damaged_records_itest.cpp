@@ -58,18 +58,28 @@ struct Span {
     qsizetype end;
 };
 
+// The file is pretty-printed: each record opens and closes on a line of its own, two spaces in.
 std::vector<Span> recordSpans(const QByteArray& file, const std::vector<Recording>& items) {
     std::vector<Span> spans;
     qsizetype from = 0;
     for (const Recording& r : items) {
         const QByteArray id = "\"" + canonicalUuidText(r.id).toUtf8() + "\"";
         const qsizetype at = file.indexOf(id, from);
-        const qsizetype start = file.lastIndexOf('{', at);
-        const qsizetype end = file.indexOf('}', at) + 1;
+        const qsizetype start = file.lastIndexOf("\n  {", at) + 3;
+        const qsizetype end = file.indexOf("\n  }", at) + 4;
         spans.push_back({start, end});
         from = end;
     }
     return spans;
+}
+
+// JSON-like text as a person may paste it into a note: 400 small pieces, about 9 KB.
+QString pastedNote() {
+    QString pasted;
+    for (int piece = 0; piece < 400; ++piece) {
+        pasted += QStringLiteral(R"({"ch":"k","t":[1,2,3]})");
+    }
+    return pasted;
 }
 
 class LivedInLibrary : public ::testing::Test {
@@ -186,56 +196,136 @@ TEST_F(LivedInLibrary, EachDamageCostsOnlyTheRecordItSpoils) {
     }
 }
 
+// A record given a long note of JSON-like text (400 small pieces pasted, about 9 KB), damaged
+// inside that note: only that record is lost, wherever it lies, and the report says what was
+// kept. (Reading used to start again at every '{' of the note and follow it to its end each time,
+// until a budget ran out and every later record was dropped unsaid.)
+TEST_F(LivedInLibrary, DamageInsideALongJsonLikeNoteCostsOnlyItsRecord) {
+    const QString pasted = pastedNote();
+    struct Kind {
+        const char* name;
+        std::function<void(QByteArray& bytes, qsizetype noteStart, qsizetype noteEnd)> damage;
+        bool cut;  // what follows the damage is gone
+    };
+    const Kind kinds[] = {
+        {"the note's opening quote removed",
+         [](QByteArray& bytes, qsizetype start, qsizetype) { bytes.remove(start - 1, 1); }, false},
+        {"the note's closing quote removed",
+         [](QByteArray& bytes, qsizetype,       qsizetype end) { bytes.remove(end, 1); },   false},
+        {"200 bytes of the note zeroed",
+         [](QByteArray& bytes, qsizetype start, qsizetype end) {
+             bytes.replace((start + end) / 2, 200, QByteArray(200, '\0'));
+         },                                  false},
+        {"cut off inside the note",
+         [](QByteArray& bytes, qsizetype start, qsizetype end) {
+             bytes.truncate((start + end) / 2);
+         },                                  true },
+    };
+    for (const size_t record : {size_t{0}, size_t{25}, size_t{59}}) {
+        std::vector<Recording> noted = items;
+        noted[record].notes = pasted;
+        const QByteArray whole = LibraryFile::encode(noted);
+        const qsizetype noteStart = whole.indexOf(R"({\"ch\")");
+        const qsizetype noteEnd = whole.indexOf(R"(}")", whole.lastIndexOf(R"({\"ch\")")) + 1;
+        ASSERT_GT(noteStart, 0);
+        ASSERT_EQ(whole.at(noteEnd), '"');
+        for (const Kind& kind : kinds) {
+            SCOPED_TRACE(std::string(kind.name) + ", record " + std::to_string(record));
+            QByteArray damaged = whole;
+            kind.damage(damaged, noteStart, noteEnd);
+            writeFile(path(), damaged);
+            StoreProblems::shared().takePending();
+
+            Library library(path(), false);
+            std::vector<Recording> expected;
+            for (size_t n = 0; n < (kind.cut ? record : noted.size()); ++n) {
+                if (n != record) {
+                    expected.push_back(noted[n]);
+                }
+            }
+            EXPECT_EQ(library.items(), expected);
+            const std::vector<StoreProblems::Report> reports =
+                StoreProblems::shared().takePending();
+            ASSERT_EQ(reports.size(), 1u);
+            const qsizetype shown = kind.cut ? static_cast<qsizetype>(record) + 1 : 60;
+            EXPECT_EQ(reports[0].kept, (std::vector<StoreProblems::Kept>{
+                                           {StoreProblems::Records::recordings,
+                                            static_cast<qsizetype>(expected.size()), shown}
+            }));
+            QFile::remove(library.setAsidePath());
+        }
+    }
+}
+
 // Random damage inside one record (bytes removed, inserted, overwritten or zeroed, with the
-// characters that carry the structure among them) never costs another whole record.
+// characters that carry the structure among them) never costs another whole record: in the
+// lived-in file, and in one where three records hold a long note of JSON-like text.
 TEST_F(LivedInLibrary, RandomDamageInsideOneRecordNeverCostsAnother) {
+    std::vector<Recording> noted = items;
+    for (const size_t n : {3, 30, 57}) {
+        noted[n].notes = pastedNote();
+    }
+    struct Fixture {
+        const char* name;
+        std::vector<Recording> items;
+        std::uint32_t seeds;
+    };
+    const Fixture fixtures[] = {
+        {"lived-in",                   items, 3000},
+        {"three long JSON-like notes", noted, 1500},
+    };
     const QByteArray structure = QByteArrayLiteral("{}[]\",:\\ \n0a");
-    int spoiledOthers = 0;
-    for (std::uint32_t seed = 1; seed <= 3000; ++seed) {
-        std::mt19937 random(seed);
-        const auto below = [&](qsizetype n) {
-            return static_cast<qsizetype>(random() % static_cast<std::uint32_t>(n));
-        };
-        const size_t record = static_cast<size_t>(below(60));
-        QByteArray bytes = file;
-        Span span = spans[record];
-        const int edits = 1 + static_cast<int>(below(3));
-        for (int e = 0; e < edits; ++e) {
-            const qsizetype at = span.start + below(span.end - span.start);
-            switch (below(4)) {
-                case 0:
-                    bytes.remove(at, 1);
-                    --span.end;
-                    break;
-                case 1:
-                    bytes.insert(at, structure[below(structure.size())]);
-                    ++span.end;
-                    break;
-                case 2:
-                    bytes[at] = structure[below(structure.size())];
-                    break;
-                default: {
-                    const qsizetype length = std::min<qsizetype>(1 + below(200), span.end - at);
-                    bytes.replace(at, length, QByteArray(length, below(2) ? '\0' : '\xff'));
+    for (const Fixture& fixture : fixtures) {
+        SCOPED_TRACE(fixture.name);
+        const QByteArray whole = LibraryFile::encode(fixture.items);
+        const std::vector<Span> wholeSpans = recordSpans(whole, fixture.items);
+        int spoiledOthers = 0;
+        for (std::uint32_t seed = 1; seed <= fixture.seeds; ++seed) {
+            std::mt19937 random(seed);
+            const auto below = [&](qsizetype n) {
+                return static_cast<qsizetype>(random() % static_cast<std::uint32_t>(n));
+            };
+            const size_t record = static_cast<size_t>(below(60));
+            QByteArray bytes = whole;
+            Span span = wholeSpans[record];
+            const int edits = 1 + static_cast<int>(below(3));
+            for (int e = 0; e < edits; ++e) {
+                const qsizetype at = span.start + below(span.end - span.start);
+                switch (below(4)) {
+                    case 0:
+                        bytes.remove(at, 1);
+                        --span.end;
+                        break;
+                    case 1:
+                        bytes.insert(at, structure[below(structure.size())]);
+                        ++span.end;
+                        break;
+                    case 2:
+                        bytes[at] = structure[below(structure.size())];
+                        break;
+                    default: {
+                        const qsizetype length = std::min<qsizetype>(1 + below(200), span.end - at);
+                        bytes.replace(at, length, QByteArray(length, below(2) ? '\0' : '\xff'));
+                        break;
+                    }
+                }
+            }
+            const std::vector<Recording> read = LibraryFile::decode(bytes).items;
+            for (size_t other = 0; other < fixture.items.size(); ++other) {
+                if (other != record
+                    && std::find(read.begin(), read.end(), fixture.items[other]) == read.end()) {
+                    ADD_FAILURE() << "seed " << seed << ": damage in record " << record
+                                  << " cost record " << other;
+                    ++spoiledOthers;
                     break;
                 }
             }
-        }
-        const std::vector<Recording> read = LibraryFile::decode(bytes).items;
-        for (size_t other = 0; other < items.size(); ++other) {
-            if (other != record
-                && std::find(read.begin(), read.end(), items[other]) == read.end()) {
-                ADD_FAILURE() << "seed " << seed << ": damage in record " << record
-                              << " cost record " << other;
-                ++spoiledOthers;
+            if (spoiledOthers >= 5) {
                 break;
             }
         }
-        if (spoiledOthers >= 5) {
-            break;
-        }
+        EXPECT_EQ(spoiledOthers, 0);
     }
-    EXPECT_EQ(spoiledOthers, 0);
 }
 
 }  // namespace

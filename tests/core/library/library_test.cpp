@@ -100,14 +100,21 @@ TEST_F(LibraryTest, ADamagedFileKeepsEveryWholeEntry) {
         const char* name;
         QByteArray file;
         std::vector<Recording> items;
+        qsizetype of;  // the records the file showed
     };
     json_coding::Json withBadRecord = array;
     withBadRecord.push_back(lostWithoutNotes);
     const Row rows[] = {
-        {"the last record lacks its notes", json_coding::dumpPretty(withBadRecord), {kept, gone}      },
-        {"cut off inside the last record",  whole.chopped(40),                      {kept, gone}      },
-        {"cut off after the last record",   whole.left(whole.lastIndexOf(']')),     {kept, gone, lost}},
-        {"not JSON at all",                 QByteArray("\x89PNG\r\n"),              {}                },
+        {"the last record lacks its notes",
+         json_coding::dumpPretty(withBadRecord),
+         {kept, gone},
+         3                                                                            },
+        {"cut off inside the last record",  whole.chopped(40),         {kept, gone}, 3},
+        {"cut off after the last record",
+         whole.left(whole.lastIndexOf(']')),
+         {kept, gone, lost},
+         3                                                                            },
+        {"not JSON at all",                 QByteArray("\x89PNG\r\n"), {},           0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -121,11 +128,14 @@ TEST_F(LibraryTest, ADamagedFileKeepsEveryWholeEntry) {
         EXPECT_EQ(library.items(), row.items);
         ASSERT_FALSE(library.setAsidePath().isEmpty());
         EXPECT_EQ(readFile(library.setAsidePath()), row.file);
+        const StoreProblems::Kept what{StoreProblems::Records::recordings,
+                                       static_cast<qsizetype>(row.items.size()), row.of};
         EXPECT_EQ(StoreProblems::shared().takePending(), (std::vector<StoreProblems::Report>{
                                                              {StoreProblems::Kind::setAside,
                                                               StoreProblems::Store::library,
                                                               library.setAsidePath(),
-                                                              {}}
+                                                              {},
+                                                              {what}}
         }));
         library.flush();
         EXPECT_EQ(stored(), row.items);

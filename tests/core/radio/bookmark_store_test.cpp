@@ -104,7 +104,7 @@ TEST_F(BookmarkStoreTest, FileFormAndItsStrictReading) {
                R"("mode":"CW","bandwidth":1},)"
              + entry + "]",
          2,                                                  true },
-        {"object_not_array",           entry,             0, true },
+        {"object_not_array",           entry,             1, true },
         {"garbage",                    "not json",        0, true },
     };
     for (const Row& row : rows) {

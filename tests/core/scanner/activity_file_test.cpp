@@ -205,7 +205,7 @@ TEST_F(File, UndecodableFileIsKeptAsideAndItsWholeRecordsKept) {
         EXPECT_EQ(log->bands().size(), row.bands);
         EXPECT_TRUE(log->transmitters().all().empty());
         ASSERT_FALSE(log->setAsidePath().isEmpty());
-        EXPECT_TRUE(log->setAsidePath().startsWith(path + QStringLiteral(".unreadable-")));
+        EXPECT_EQ(log->setAsidePath(), path + QStringLiteral(".damaged"));
         EXPECT_EQ(readAll(log->setAsidePath()), bytes);
         EXPECT_FALSE(log->hasUnsavedChanges());
         if (row.channels + row.bands == 0) {

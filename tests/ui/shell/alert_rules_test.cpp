@@ -10,6 +10,7 @@ namespace {
 using Report = StoreProblems::Report;
 using Kind = StoreProblems::Kind;
 using Store = StoreProblems::Store;
+using Records = StoreProblems::Records;
 
 // A report as the tables write it.
 struct ReportRow {
@@ -17,9 +18,10 @@ struct ReportRow {
     Store store;
     const char* path;
     const char* reason;
+    std::vector<StoreProblems::Kept> kept = {};
 
     Report report() const {
-        return Report{kind, store, QString::fromUtf8(path), QString::fromUtf8(reason)};
+        return Report{kind, store, QString::fromUtf8(path), QString::fromUtf8(reason), kept};
     }
 };
 
@@ -167,9 +169,37 @@ TEST(AlertText, StoreProblems) {
          "Couldn't save your preferences",
          "Couldn't write /c/preferences.json. Sondrelix keeps your changes and saves them again "
          "shortly."},
-        {{Kind::setAside, Store::activity, "/h/activity.json.unreadable-20260302T100000Z", ""},
+        {{Kind::setAside, Store::activity, "/h/activity.json.damaged", ""},
          "Your activity log file was damaged",
-         "Sondrelix kept the damaged file as /h/activity.json.unreadable-20260302T100000Z."},
+         "Sondrelix kept the damaged file as /h/activity.json.damaged."},
+        {{Kind::setAside, Store::library, "/h/library.json.damaged", "",
+          {{Records::recordings, 59, 60}}},
+         "Your recordings library file was damaged",
+         "Sondrelix kept 59 of 60 recordings; the damaged file is kept as /h/library.json.damaged."},
+        {{Kind::setAside, Store::bookmarks, "/h/bookmarks.json.damaged", "",
+          {{Records::bookmarks, 0, 1}}},
+         "Your bookmarks file was damaged",
+         "Sondrelix kept 0 of 1 bookmark; the damaged file is kept as /h/bookmarks.json.damaged."},
+        {{Kind::setAside, Store::activity, "/h/activity.json.damaged-2", "",
+          {{Records::channels, 8, 8}, {Records::transmissions, 18'425, 18'426},
+           {Records::bands, 5, 5}, {Records::transmitters, 11, 12}}},
+         "Your activity log file was damaged",
+         "Sondrelix kept 18,425 of 18,426 transmissions and 11 of 12 transmitters; the damaged "
+         "file is kept as /h/activity.json.damaged-2."},
+        {{Kind::setAside, Store::activity, "/h/activity.json.damaged", "",
+          {{Records::channels, 7, 8}, {Records::transmissions, 15'245, 18'426},
+           {Records::stations, 1, 2}}},
+         "Your activity log file was damaged",
+         "Sondrelix kept 7 of 8 channels, 15,245 of 18,426 transmissions and 1 of 2 stations; the "
+         "damaged file is kept as /h/activity.json.damaged."},
+        {{Kind::setAside, Store::activity, "/h/activity.json.damaged", "",
+          {{Records::channels, 8, 8}, {Records::bands, 5, 5}}},
+         "Your activity log file was damaged",
+         "Sondrelix kept everything in it; the damaged file is kept as /h/activity.json.damaged."},
+        {{Kind::setAside, Store::activity, "/h/activity.json.damaged", "",
+          {{Records::channels, 0, 0}}},
+         "Your activity log file was damaged",
+         "Nothing in it could be read; the damaged file is kept as /h/activity.json.damaged."},
         {{Kind::unreadable, Store::settings, "/h/settings.json.damaged", "Permission denied"},
          "Couldn't read your radio settings file",
          "Permission denied. Sondrelix kept it as /h/settings.json.damaged and starts a new one."},

@@ -73,8 +73,9 @@ TEST(StoreProblemBanner, ADamagedFileFoundAtStartIsSaidOnceWithItsCopy) {
     ASSERT_TRUE(spinUntil([&] { return banner->isVisible(); }));
     EXPECT_TRUE(banner->showsProblem());
     EXPECT_EQ(banner->headlineText(), QStringLiteral("Your bookmarks file was damaged"));
-    EXPECT_EQ(banner->detailText(), QStringLiteral("Sondrelix kept the damaged file as ")
-                                        + bookmarks + QStringLiteral(".damaged."));
+    EXPECT_EQ(banner->detailText(),
+              QStringLiteral("Sondrelix kept 0 of 1 bookmark; the damaged file is kept as ")
+                  + bookmarks + QStringLiteral(".damaged."));
     // Nothing to listen to: closing is the one thing to do.
     for (const QAbstractButton* button : banner->findChildren<QAbstractButton*>()) {
         EXPECT_EQ(button->isVisible(), button == banner->closeButton());
