@@ -722,8 +722,11 @@ SweepReport Scanner::finishSweep(const std::set<double>& seen, const ObservedSpa
         if (detected) {
             heardNow.insert(f);
         }
-        standsFor[f] = duration + p.sinceObservedS;
+        // Sweeps that could not observe it count as on the air only when the sweeps on both
+        // sides heard it; heard after them alone, it may have keyed up at any time in them.
+        standsFor[f] = duration + (p.heardWhenObserved ? p.sinceObservedS : 0.0);
         p.sinceObservedS = 0;
+        p.heardWhenObserved = detected;
         if (detected) {
             s.hits += 1;
         }

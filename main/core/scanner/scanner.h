@@ -238,7 +238,7 @@ private:
     // the start of its current stretch, its latest sweep, and whether those rules marked it.
     // unobservedS: the time of the sweeps since its latest sighting that could not observe it,
     // which are not time it was missed in; sinceObservedS: the time of the sweeps since the
-    // latest that observed it.
+    // latest that observed it; heardWhenObserved: whether that sweep heard it.
     struct Presence {
         bool heard = false;
         Timestamp since{};
@@ -246,6 +246,7 @@ private:
         bool marked = false;
         double unobservedS = 0;
         double sinceObservedS = 0;
+        bool heardWhenObserved = false;
     };
     std::map<double, Presence> m_presence;
     double m_currentHop = 0;

@@ -532,3 +532,38 @@ TEST_F(SweepEnd, ASightingAfterAStopStandsForNoSweepBeforeIt) {
     sweep(blind);
     EXPECT_DOUBLE_EQ(sweep(all).heard.at(0).seconds, 2);
 }
+
+// Sweeps that could not observe a channel stand for time on the air only when the sweeps on both
+// sides of them heard it: heard only after them, it may have keyed up at their very end.
+TEST_F(SweepEnd, BlindSweepsCountAsOnAirOnlyBetweenTwoSightings) {
+    const double voiceF = 145'500'000;
+    ObservedSpans blind;
+    blind.add(145.7e6, 180e6);
+    const ObservedSpans all = ObservedSpans::everything();
+    ActiveSignal voice = tracked(voiceF, 11'000);
+    voice.lastSeen = *clock.now;
+    scan.seedSignal(voice);
+    // Sweeps of 1 s each.
+    const auto sweep = [&](const ObservedSpans& observed, bool keyed) {
+        const Timestamp started = *clock.now;
+        clock.advance(1);
+        std::set<double> seen;
+        if (keyed && observed.covers(voiceF, voiceF)) {
+            seen.insert(voiceF);
+        }
+        return scan.finishSweep(seen, observed, started, {QStringLiteral("ham2m")});
+    };
+    sweep(all, true);
+    EXPECT_EQ(sweep(all, false).silent, std::vector<double>{voiceF});
+    for (int k = 0; k < 12; ++k) {
+        sweep(blind, true);
+    }
+    const SweepReport keyedUp = sweep(all, true);
+    ASSERT_EQ(keyedUp.heard.size(), 1u);
+    EXPECT_DOUBLE_EQ(keyedUp.heard[0].seconds, 1) << "silent before the blind sweeps";
+    sweep(blind, true);
+    sweep(blind, true);
+    const SweepReport onAir = sweep(all, true);
+    ASSERT_EQ(onAir.heard.size(), 1u);
+    EXPECT_DOUBLE_EQ(onAir.heard[0].seconds, 3) << "heard on both sides of the blind sweeps";
+}
