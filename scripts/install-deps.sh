@@ -30,6 +30,9 @@ PACKAGES=(
     pulseaudio pulseaudio-utils sox dbus gnome-keyring locales tzdata
     # the program started under a virtual X server, seen and grabbed (scripts/test.sh)
     xvfb x11-utils x11-apps
+    # sheets and dialogs checked under a window manager that frames them (shell_window_manager_itest),
+    # their frames read from the X server; the screenshot of such a desktop (ImageMagick's import)
+    openbox libxcb1-dev imagemagick
     # the speech test reads the LibriVox utterances of this package
     pocketsphinx-testdata
     # station discovery tests: a private avahi-daemon on loopback in a network namespace

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "ui/design/paint_util.h"
+#include "ui/design/sheet_placement.h"
 #include "ui/design/theme.h"
 #include "ui/design/type_scale.h"
 
@@ -96,6 +97,7 @@ void installDesignSystem(QApplication& app) {
     }
     app.setFont(TypeScale::body());
     applyAppearance(Theme::current().isDark);
+    placeDialogsOnTheirWindows(app);
 }
 
 AppearanceController::AppearanceController(AppearanceService* service, QObject* parent)

@@ -20,8 +20,8 @@ void ensureDesignResources();
 QPalette makePalette(const Theme& theme);
 
 // Sets up the look of the whole application: the bundled fonts, the Fusion style, the UI font,
-// and the current theme's palette. No application-wide style sheet is used. Call once after the
-// QApplication exists.
+// the current theme's palette, and dialogs placed on their windows (placeDialogsOnTheirWindows).
+// No application-wide style sheet is used. Call once after the QApplication exists.
 void installDesignSystem(QApplication& app);
 
 // Applies an appearance: swaps the Theme, installs the matching palette and repaints every

@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "ui/design/sheet_placement.h"
 #include "ui/library/iq_open_panel.h"
 #include "ui/settings/first_run_guide.h"
 #include "ui/settings/settings_sheet.h"
@@ -12,11 +11,11 @@
 
 namespace {
 
-// Shows a sheet window-modal over the window, centred on it; it deletes itself once closed.
+// Shows a sheet window-modal over the window (the design system keeps it centred on it); it
+// deletes itself once closed.
 void present(QDialog* sheet) {
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
-    keepSheetCentred(sheet, sheet->parentWidget());
     sheet->open();
 }
 

@@ -320,7 +320,8 @@ TEST(LayoutAuditScan, FindsASheetLargerThanItsWindow) {
     for (const bool room : {false, true}) {
         SCOPED_TRACE(room ? "within its window" : "taller than its window");
         QDialog sheet(&window);
-        sheet.resize(300, room ? 250 : 350);
+        // Fixed: the placement makes a sheet that can be made lower as low as its window.
+        sheet.setFixedSize(300, room ? 250 : 350);
         sheet.show();
         QApplication::processEvents();
         const QStringList lines = LayoutAuditScan::problems({&window, &sheet});
