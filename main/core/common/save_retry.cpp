@@ -109,12 +109,16 @@ void SaveRetry::saveAgain(StoreProblems::Store store, bool wait) {
     }
 }
 
-std::vector<StoreProblems::Store> SaveRetry::saveFailingNow() {
+std::vector<StoreProblems::Store> SaveRetry::saveFailingNow(
+    const std::function<void(StoreProblems::Store)>& before) {
     StoreProblems& problems = StoreProblems::shared();
     std::vector<StoreProblems::Store> failing;
     for (std::size_t i = 0; i < StoreProblems::kStoreCount; ++i) {
         const auto store = static_cast<StoreProblems::Store>(i);
         if (problems.isFailing(store)) {
+            if (before) {
+                before(store);
+            }
             saveAgain(store, true);
             if (problems.isFailing(store)) {
                 failing.push_back(store);

@@ -56,7 +56,9 @@ public:
 
     // Main thread. Every store whose last save failed saves again now, waiting for writes made
     // on other threads; returns the stores whose save still fails, in StoreProblems::Store order.
-    std::vector<StoreProblems::Store> saveFailingNow();
+    // `before`, when given, is told each store before it saves.
+    std::vector<StoreProblems::Store> saveFailingNow(
+        const std::function<void(StoreProblems::Store)>& before = {});
 
     // Tests wait less.
     void setWait(std::chrono::milliseconds wait);

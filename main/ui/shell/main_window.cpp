@@ -26,6 +26,7 @@
 #include "ui/shell/bottom_bar.h"
 #include "ui/shell/main_menu.h"
 #include "ui/shell/quit_rules.h"
+#include "ui/shell/quit_saving.h"
 #include "ui/shell/screen_factory.h"
 #include "ui/shell/sheet_hooks.h"
 #include "ui/shell/sidebar.h"
@@ -186,7 +187,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (!m_quitAnyway && closingEndsProgram()) {
         // A change a store could not save (a full disk) is written again now; whatever still
         // fails is asked about, never dropped unseen.
-        const std::vector<StoreProblems::Report> unsaved = QuitRules::saveBeforeQuit(m_context);
+        const std::vector<StoreProblems::Report> unsaved = QuitSaving::saveBeforeQuit(m_context);
         if (!unsaved.empty()) {
             event->ignore();
             m_unsavedQuestion = askToConfirmOrRetry(
