@@ -146,6 +146,15 @@ void BookmarkStore::remove(const QUuid& id) {
     }
 }
 
+std::optional<Bookmark> BookmarkStore::bookmarkAt(double frequency, DemodMode mode) const {
+    for (const Bookmark& b : m_items) {
+        if (b.mode == mode && std::abs(b.frequency - frequency) < 1.0) {
+            return b;
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<QByteArray> BookmarkStore::encoded(const QList<Bookmark>& items) {
     Json array = Json::array();
     for (const Bookmark& b : items) {

@@ -63,6 +63,9 @@ public:
     void add(const QString& name, double frequency, DemodMode mode, double bandwidth);
     // Removes the bookmark with this id, if present, publishes and saves.
     void remove(const QUuid& id);
+    // The first bookmark of this mode less than a hertz from `frequency` (one frequency, whatever
+    // rounding a retune left in it); none when there is none.
+    std::optional<Bookmark> bookmarkAt(double frequency, DemodMode mode) const;
 
     // AppPaths::support() + "/bookmarks.json".
     static QString defaultFilePath();

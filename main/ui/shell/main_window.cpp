@@ -83,6 +83,7 @@ MainWindow::MainWindow(AppContext context, const Screen& start, Updater* updater
     m_toolbar = toolbar;
 
     m_menu = new MainMenu(this, m_context, updater);
+    connect(m_menu, &MainMenu::alreadyBookmarked, m_sidebar, &Sidebar::pointOutBookmark);
     KeyGuard::install();
 
     if (m_context.radio) {

@@ -300,6 +300,34 @@ TEST_F(BookmarkStoreTest, WhatLeavesTheFileAsItIsWritesNothing) {
     StoreProblems::shared().takePending();
 }
 
+// The bookmark "Bookmark Frequency" finds already there: the same frequency (to a hertz) in the
+// same mode.
+TEST_F(BookmarkStoreTest, ABookmarkAtAFrequencyAndMode) {
+    BookmarkStore store(path());
+    store.add(QStringLiteral("Tower"), 118.1e6, DemodMode::am, 8'000);
+    store.add(QStringLiteral("Tower FM"), 118.1e6, DemodMode::nfm, 12'500);
+    struct Row {
+        const char* name;
+        double frequency;
+        DemodMode mode;
+        const char* found;  // nullptr: none
+    };
+    const Row rows[] = {
+        {"the same",          118.1e6,       DemodMode::am,  "Tower"   },
+        {"another mode",      118.1e6,       DemodMode::nfm, "Tower FM"},
+        {"a mode with none",  118.1e6,       DemodMode::usb, nullptr   },
+        {"a rounding off",    118.1e6 + 0.4, DemodMode::am,  "Tower"   },
+        {"a step off",        118.1e6 + 25,  DemodMode::am,  nullptr   },
+        {"another frequency", 121.5e6,       DemodMode::am,  nullptr   },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::optional<Bookmark> found = store.bookmarkAt(row.frequency, row.mode);
+        EXPECT_EQ(found ? found->name.toStdString() : std::string("<none>"),
+                  row.found ? std::string(row.found) : std::string("<none>"));
+    }
+}
+
 TEST(BookmarkStoreFile, LivesInTheSupportFolder) {
     testsupport::TempDir dir;
     testsupport::ScopedEnv data("XDG_DATA_HOME", dir.path());
