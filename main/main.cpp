@@ -72,8 +72,11 @@ int main(int argc, char** argv) {
     installDesignSystem(app);
     followSystemAppearance(app);
 
-    SondrelixApp sondrelix;
+    // Made before the application, so that a signal while it is torn down (its last saves)
+    // ends nothing early.
     QuitSignals quitSignals;
+    SondrelixApp sondrelix;
+    QObject::connect(&quitSignals, &QuitSignals::received, &sondrelix, &SondrelixApp::quitOnSignal);
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const Screen start = startScreen([&](const char* name) -> std::optional<QString> {
         if (!environment.contains(QLatin1String(name))) {

@@ -58,9 +58,9 @@ void SaveRetry::remove(int id) {
     std::erase_if(m_entries, [id](const Entry& e) { return e.id == id; });
 }
 
-void SaveRetry::setFirstWait(std::chrono::milliseconds wait) {
+void SaveRetry::setWait(std::chrono::milliseconds wait) {
     std::lock_guard lock(m_mutex);
-    m_firstWait = wait;
+    m_wait = wait;
 }
 
 void SaveRetry::failed(StoreProblems::Store store) {
@@ -69,10 +69,9 @@ void SaveRetry::failed(StoreProblems::Store store) {
     if (!timer) {
         timer = new QTimer(this);
         timer->setSingleShot(true);
-        connect(timer, &QTimer::timeout, this, [this, store, i] {
+        connect(timer, &QTimer::timeout, this, [this, store] {
             if (StoreProblems::shared().isFailing(store)) {
-                m_retriesFailed[i] = std::min(m_retriesFailed[i] + 1, 16);
-                saveAgain(store, false);
+                saveAgain(store, false);  // a failure starts the next wait
             }
         });
     }
@@ -82,17 +81,13 @@ void SaveRetry::failed(StoreProblems::Store store) {
     std::chrono::milliseconds wait;
     {
         std::lock_guard lock(m_mutex);
-        wait = m_firstWait;
+        wait = m_wait;
     }
-    // 1, 2, 4 … times the first wait for each retry in a row that failed.
-    wait = std::min(std::chrono::milliseconds(wait.count() << m_retriesFailed[i]),
-                    std::max(wait, kLongestWait));
     timer->start(wait);
 }
 
 void SaveRetry::recovered(StoreProblems::Store store) {
     const std::size_t i = indexOf(store);
-    m_retriesFailed[i] = 0;
     if (m_timers[i]) {
         m_timers[i]->stop();
     }
@@ -114,12 +109,16 @@ void SaveRetry::saveAgain(StoreProblems::Store store, bool wait) {
     }
 }
 
-std::vector<StoreProblems::Store> SaveRetry::saveFailingNow() {
+std::vector<StoreProblems::Store> SaveRetry::saveFailingNow(
+    const std::function<void(StoreProblems::Store)>& before) {
     StoreProblems& problems = StoreProblems::shared();
     std::vector<StoreProblems::Store> failing;
     for (std::size_t i = 0; i < StoreProblems::kStoreCount; ++i) {
         const auto store = static_cast<StoreProblems::Store>(i);
         if (problems.isFailing(store)) {
+            if (before) {
+                before(store);
+            }
             saveAgain(store, true);
             if (problems.isFailing(store)) {
                 failing.push_back(store);

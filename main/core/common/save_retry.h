@@ -18,9 +18,11 @@ class QTimer;
 // then kept once there is room again, even when no other change follows.
 //
 // Each store registers how it saves itself again; the registration lasts as long as the returned
-// handle. A failed save (reported to StoreProblems::shared()) starts a wait for that store, unless
-// one is under way: kFirstWait, doubled for each retry in a row that failed, up to kLongestWait;
-// a save that succeeds ends it. The saves run on the main thread.
+// handle. A failed save (reported to StoreProblems::shared()) starts a wait of kWait for that
+// store, unless one is under way, so a store keeps trying at that pace for as long as its saves
+// fail: room made on the disk is used within a few seconds, whenever it comes. A save that
+// succeeds ends it. The saves run on the main thread; a failing one costs an encoding of the
+// store and a write that stops at once.
 class SaveRetry : public QObject {
     Q_OBJECT
 
@@ -44,8 +46,7 @@ public:
         int m_id = 0;
     };
 
-    static constexpr std::chrono::milliseconds kFirstWait{5000};
-    static constexpr std::chrono::milliseconds kLongestWait{60000};
+    static constexpr std::chrono::milliseconds kWait{5000};
 
     // The process's retry, living on the application's main thread.
     static SaveRetry& shared();
@@ -55,10 +56,12 @@ public:
 
     // Main thread. Every store whose last save failed saves again now, waiting for writes made
     // on other threads; returns the stores whose save still fails, in StoreProblems::Store order.
-    std::vector<StoreProblems::Store> saveFailingNow();
+    // `before`, when given, is told each store before it saves.
+    std::vector<StoreProblems::Store> saveFailingNow(
+        const std::function<void(StoreProblems::Store)>& before = {});
 
     // Tests wait less.
-    void setFirstWait(std::chrono::milliseconds wait);
+    void setWait(std::chrono::milliseconds wait);
 
 private:
     SaveRetry();
@@ -77,8 +80,7 @@ private:
     mutable std::mutex m_mutex;
     std::vector<Entry> m_entries;
     int m_nextId = 1;
-    std::chrono::milliseconds m_firstWait = kFirstWait;
+    std::chrono::milliseconds m_wait = kWait;
     // Main thread only.
     std::array<QTimer*, StoreProblems::kStoreCount> m_timers{};
-    std::array<int, StoreProblems::kStoreCount> m_retriesFailed{};
 };

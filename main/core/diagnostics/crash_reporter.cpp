@@ -121,11 +121,19 @@ Environment Environment::standard() {
 std::optional<QString> collect(const Environment& env) {
     PreferenceStore& store = storeOf(env);
     const QDateTime now = nowOf(env);
-    QDateTime lastSeen = now;
+    std::optional<QDateTime> stored;
     if (const auto seconds = store.doubleValue(kLastSeenKey)) {
-        lastSeen = json_coding::dateFromReferenceSeconds(*seconds).value_or(now);
+        stored = json_coding::dateFromReferenceSeconds(*seconds);
     }
-    store.setDouble(kLastSeenKey, json_coding::secondsSinceReferenceDate(now));
+    const QDateTime lastSeen = stored.value_or(now);
+    // The date only has to move past a log that was found: with none newer than it, the next
+    // check asks for the same logs either way. So a start with nothing to report writes nothing
+    // (on a full disk it would otherwise fail to save the preferences at every start).
+    const std::optional<SystemCrashLogs::Log> log =
+        env.systemLogs ? env.systemLogs->newestAfter(lastSeen) : std::nullopt;
+    if (!stored || log) {
+        store.setDouble(kLastSeenKey, json_coding::secondsSinceReferenceDate(now));
+    }
 
     QStringList parts;
     const QString pending = pendingPath();
@@ -134,11 +142,9 @@ std::optional<QString> collect(const Environment& env) {
     }
     QFile::remove(pending);
 
-    if (env.systemLogs) {
-        if (const auto log = env.systemLogs->newestAfter(lastSeen)) {
-            parts.append(QStringLiteral("System crash report ") + log->fileName
-                         + QStringLiteral(":\n") + firstCodePoints(log->text, kMaxSystemLogChars));
-        }
+    if (log) {
+        parts.append(QStringLiteral("System crash report ") + log->fileName + QStringLiteral(":\n")
+                     + firstCodePoints(log->text, kMaxSystemLogChars));
     }
     if (parts.isEmpty()) {
         return std::nullopt;

@@ -91,12 +91,14 @@ void PreferenceStore::loadLocked() const {
     }
     m_loaded = true;
     m_damaged = false;
+    m_savedValues.reset();
     QString error;
     const std::optional<QByteArray> bytes = readWholeFile(m_filePath, &error);
     if (bytes) {
         if (std::optional<Json> parsed = json_coding::parse(*bytes);
             parsed && parsed->is_object()) {
             m_values = std::move(*parsed);
+            m_savedValues = m_values;
             return;
         }
     }
@@ -219,21 +221,30 @@ bool PreferenceStore::saveLocked() {
         }
         m_damaged = false;
     }
+    if (holdsSavedLocked()) {
+        // A value set to what it was: the file holds it already.
+        problems.saved(kStore);
+        return true;
+    }
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
     QString error;
     if (!writeFileAtomically(m_filePath, json_coding::dumpPretty(m_values), &error)) {
         problems.saveFailed(kStore, m_filePath, error);
         return false;
     }
+    m_savedValues = m_values;
     problems.saved(kStore);
     return true;
 }
 
+bool PreferenceStore::holdsSavedLocked() const {
+    return m_savedValues && *m_savedValues == m_values;
+}
+
 bool PreferenceStore::setValue(std::string_view key, Json value) {
-    std::lock_guard lock(m_mutex);
-    loadLocked();
-    m_values[keyString(key)] = std::move(value);
-    return saveLocked();
+    return setValues(Json{
+        {keyString(key), std::move(value)}
+    });
 }
 
 bool PreferenceStore::setValues(const Json& object) {
@@ -242,10 +253,16 @@ bool PreferenceStore::setValues(const Json& object) {
     }
     std::lock_guard lock(m_mutex);
     loadLocked();
+    bool changed = false;
     for (auto it = object.begin(); it != object.end(); ++it) {
-        m_values[it.key()] = it.value();
+        if (const auto stored = m_values.find(it.key());
+            stored == m_values.end() || *stored != it.value()) {
+            m_values[it.key()] = it.value();
+            changed = true;
+        }
     }
-    return saveLocked();
+    // Nothing changed: nothing to write (a save that failed earlier is tried again by itself).
+    return changed ? saveLocked() : holdsSavedLocked();
 }
 
 bool PreferenceStore::setBool(std::string_view key, bool value) {
@@ -288,4 +305,5 @@ void PreferenceStore::reload() {
     std::lock_guard lock(m_mutex);
     m_loaded = false;
     m_values = Json::object();
+    m_savedValues.reset();
 }

@@ -18,10 +18,11 @@
 // type, so a Boolean stays a Boolean; a typed read of a value of another type reads as missing
 // and falls back to the registered default of that key (if that has the right type).
 //
-// Every change writes the whole file atomically; a failed write keeps the value in memory and
-// the previous file on disk, is reported to StoreProblems::shared() (once, until a write
-// succeeds), and it is tried again a little later (SaveRetry) and with the next change. A file that
-// cannot be opened or read as a JSON object is read as empty and moved aside when it is read (to
+// Every change writes the whole file atomically (setting a value to what it holds writes nothing);
+// a failed write keeps the value in memory and the previous file on disk, is reported to
+// StoreProblems::shared() (once, until a write succeeds), and it is tried again a little later
+// (SaveRetry) and with the next change. A file that cannot be opened or read as a JSON object is
+// read as empty and moved aside when it is read (to
 // "<file>.damaged", see setAsideDamaged; reported to StoreProblems::shared()) instead of ever being
 // overwritten. Not a QObject: usable from any thread and any subsystem (one internal lock).
 class PreferenceStore {
@@ -57,7 +58,7 @@ public:
     // A copy of everything stored (without the defaults).
     Json storedValues() const;
 
-    // Each returns whether the file was written.
+    // Each returns whether the file holds the value now.
     bool setBool(std::string_view key, bool value);
     bool setDouble(std::string_view key, double value);  // non-finite values are refused
     bool setInt(std::string_view key, std::int64_t value);
@@ -79,6 +80,7 @@ private:
     bool setAsideDamagedLocked() const;
     const Json* lookupLocked(std::string_view key, bool (*accepts)(const Json&)) const;
     bool saveLocked();
+    bool holdsSavedLocked() const;
 
     QString m_filePath;
     mutable std::mutex m_mutex;
@@ -86,6 +88,9 @@ private:
     mutable bool m_damaged = false;  // a file that could not be read is still in place
     mutable QString m_unreadError;   // why it could not be opened; empty when it did not decode
     mutable Json m_values = Json::object();
+    // What the file holds, as read or last written; none when not known (no file yet, or one
+    // that could not be read).
+    mutable std::optional<Json> m_savedValues;
     Json m_defaults = Json::object();
     SaveRetry::Registration m_retry;
 };

@@ -140,7 +140,11 @@ void BookmarkStore::load() {
                 {StoreProblems::Records::bookmarks, items.size(), items.size() + lost}
         });
     }
-    if (!damaged || !items.isEmpty()) {
+    if (!damaged) {
+        // The file already holds the list: nothing to write back.
+        m_savedBytes = encoded(items);
+        m_items = std::move(items);
+    } else if (!items.isEmpty()) {
         setItems(std::move(items));
     }
 }
@@ -174,23 +178,46 @@ void BookmarkStore::remove(const QUuid& id) {
     }
 }
 
-void BookmarkStore::save() {
-    StoreProblems& problems = StoreProblems::shared();
-    constexpr auto kStore = StoreProblems::Store::bookmarks;
-    Json array = Json::array();
+std::optional<Bookmark> BookmarkStore::bookmarkAt(double frequency, DemodMode mode) const {
     for (const Bookmark& b : m_items) {
+        if (b.mode == mode && std::abs(b.frequency - frequency) < 1.0) {
+            return b;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QByteArray> BookmarkStore::encoded(const QList<Bookmark>& items) {
+    Json array = Json::array();
+    for (const Bookmark& b : items) {
         if (!std::isfinite(b.frequency) || !std::isfinite(b.bandwidth)) {
-            // It would not decode again: the previous file stays instead.
-            problems.saveFailed(
-                kStore, m_filePath,
-                QStringLiteral("a bookmark's frequency or bandwidth is not a number"));
-            return;
+            return std::nullopt;
         }
         array.push_back(toJson(b));
     }
+    return dumpCompact(array);
+}
+
+void BookmarkStore::save() {
+    StoreProblems& problems = StoreProblems::shared();
+    constexpr auto kStore = StoreProblems::Store::bookmarks;
+    std::optional<QByteArray> bytes = encoded(m_items);
+    if (!bytes) {
+        // It would not decode again: the previous file stays instead.
+        problems.saveFailed(kStore, m_filePath,
+                            QStringLiteral("a bookmark's frequency or bandwidth is not a number"));
+        return;
+    }
+    if (bytes == m_savedBytes) {
+        // Unchanged (an assignment of the same list, the second write of an addition already in
+        // order, or a change undone while a save failed): the file holds it already.
+        problems.saved(kStore);
+        return;
+    }
     // After a failure the next change writes the whole list again.
     QString error;
-    if (writeFileAtomically(m_filePath, dumpCompact(array), &error)) {
+    if (writeFileAtomically(m_filePath, *bytes, &error)) {
+        m_savedBytes = std::move(bytes);
         problems.saved(kStore);
     } else {
         problems.saveFailed(kStore, m_filePath, error);

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <optional>
+
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -32,7 +35,8 @@ Bookmark bookmarkFromJson(const json_coding::Json& object);
 // The user's bookmarks, kept in step with bookmarks.json (a compact JSON array in list order) in
 // the support folder. Main thread only.
 //
-// Reading keeps every entry that decodes, wherever damage in the file lies (see
+// A file read whole is not written back, and a save that would leave the file as it is writes
+// nothing. Reading keeps every entry that decodes, wherever damage in the file lies (see
 // json_coding::readRecordList). A file that is not exactly a JSON array, or that holds an
 // entry that does not decode, is first moved aside to "bookmarks.json.damaged" (see
 // setAsideDamaged) and the good entries are written back, so one bad entry never costs the others
@@ -59,6 +63,9 @@ public:
     void add(const QString& name, double frequency, DemodMode mode, double bandwidth);
     // Removes the bookmark with this id, if present, publishes and saves.
     void remove(const QUuid& id);
+    // The first bookmark of this mode less than a hertz from `frequency` (one frequency, whatever
+    // rounding a retune left in it); none when there is none.
+    std::optional<Bookmark> bookmarkAt(double frequency, DemodMode mode) const;
 
     // AppPaths::support() + "/bookmarks.json".
     static QString defaultFilePath();
@@ -72,9 +79,13 @@ Q_SIGNALS:
 private:
     void load();
     void save();
+    // The file's bytes for this list; none when a number in it has no JSON form.
+    static std::optional<QByteArray> encoded(const QList<Bookmark>& items);
 
     QString m_filePath;
     QString m_setAsidePath;
     QList<Bookmark> m_items;
+    // What the file holds, as read or last written; none when not known.
+    std::optional<QByteArray> m_savedBytes;
     SaveRetry::Registration m_retry;
 };

@@ -171,8 +171,10 @@ bool Settings::save(const QString& path) const {
         problems.saveFailed(kStore, path, QStringLiteral("a setting is not a number"));
         return false;
     }
+    const QByteArray bytes = dumpCompact(toJson(*this));
+    // Settings that did not change since they were last written (the usual quit) write nothing.
     QString error;
-    if (!writeFileAtomically(path, dumpCompact(toJson(*this)), &error)) {
+    if (readWholeFile(path) != bytes && !writeFileAtomically(path, bytes, &error)) {
         problems.saveFailed(kStore, path, error);
         return false;
     }

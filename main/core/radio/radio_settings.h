@@ -52,10 +52,11 @@ struct Settings {
     static std::optional<Settings> load();
     static std::optional<Settings> load(const QString& path);
 
-    // Replaces the file atomically. Returns false, leaving the previous file as it was, when the
-    // write fails or a field is not a finite number (JSON has no form for it, and a file that
-    // does not decode would lose every setting at the next start). A failure is reported to
-    // StoreProblems::shared() once, until a save succeeds; the engine's next save tries again.
+    // Replaces the file atomically, unless it holds these settings already. Returns false, leaving
+    // the previous file as it was, when the write fails or a field is not a finite number (JSON has
+    // no form for it, and a file that does not decode would lose every setting at the next start).
+    // A failure is reported to StoreProblems::shared() once, until a save succeeds; the engine's
+    // next save tries again.
     bool save() const;
     bool save(const QString& path) const;
 };

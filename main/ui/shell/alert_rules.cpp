@@ -39,14 +39,11 @@ void AlertTimeline::post(const StoreProblems::Report& report) {
     // Recordings and band recordings' metadata are many files: one report each folder or file.
     const bool byPath =
         report.store == Store::recordings || report.store == Store::recordingMetadata;
-    for (StoreProblems::Report& waiting : m_problems) {
-        if (waiting.kind == report.kind && waiting.store == report.store
-            && (!byPath || waiting.path == report.path)) {
-            waiting = report;
-            return;
-        }
-    }
-    m_problems.push_back(report);
+    std::erase_if(m_problems, [&](const StoreProblems::Report& waiting) {
+        return waiting.kind == report.kind && waiting.store == report.store
+               && (!byPath || waiting.path == report.path);
+    });
+    m_problems.push_front(report);
 }
 
 void AlertTimeline::withdraw(StoreProblems::Store store) {

@@ -14,14 +14,15 @@
 // with the first one's hide, while another channel's alert stays for its own full time.
 //
 // Problems of the stores (a failed save, a damaged file set aside) wait behind a channel alert
-// and stay, one at a time and oldest first, until they are closed: they are said only once. A
-// newer report about the same thing takes the older one's place.
+// and stay, one at a time and the newest first, until they are closed: they are said only once.
+// A newer report about the same thing takes the older one's place and, being the newest, comes
+// first.
 class AlertTimeline {
 public:
     static constexpr int kHideMs = 8000;
 
     const std::optional<ChannelActivity>& shown() const { return m_shown; }
-    // The store problem on display: the oldest waiting one while no channel alert is shown.
+    // The store problem on display: the newest waiting one while no channel alert is shown.
     const StoreProblems::Report* shownProblem() const;
     // The store problems waiting behind what is on display.
     int waiting() const;
@@ -33,8 +34,8 @@ public:
     // "Listen" or the close button: the channel alert if one is shown, else the store problem.
     void dismiss();
 
-    // A new store problem. A waiting report of the same kind about the same thing is replaced
-    // where it stands: the same store's, and for recordings and band recording metadata the same
+    // A new store problem, shown before every other. A waiting report of the same kind about the
+    // same thing goes: the same store's, and for recordings and band recording metadata the same
     // folder's or file's (a later stopped recording says what is true now; what an earlier one
     // kept is listed in Recordings).
     void post(const StoreProblems::Report& report);
@@ -43,7 +44,7 @@ public:
 
 private:
     std::optional<ChannelActivity> m_shown;
-    std::deque<StoreProblems::Report> m_problems;
+    std::deque<StoreProblems::Report> m_problems;  // the newest first
 };
 
 // The banner's coming and going: a critically damped spring (no overshoot) that answers in

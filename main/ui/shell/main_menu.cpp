@@ -92,6 +92,11 @@ MainMenu::MainMenu(QMainWindow* window, const AppContext& context, Updater* upda
             return;
         }
         const double frequency = engine->frequency();
+        if (const std::optional<Bookmark> held =
+                m_context.bookmarks->bookmarkAt(frequency, engine->mode())) {
+            Q_EMIT alreadyBookmarked(held->id, MenuText::alreadyBookmarked(frequency));
+            return;
+        }
         m_context.bookmarks->add(MenuText::bookmarkName(frequency), frequency, engine->mode(),
                                  engine->bandwidth());
     });

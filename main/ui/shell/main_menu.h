@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QObject>
+#include <QUuid>
 
 #include "ui/shell/app_context.h"
 
@@ -31,6 +32,11 @@ public:
 
     // The page "Install and Setup Guide" opens.
     static QString installGuideAddress();
+
+Q_SIGNALS:
+    // "Bookmark Frequency" found the frequency bookmarked already (in the same mode) and added
+    // nothing; `note` says so.
+    void alreadyBookmarked(const QUuid& id, const QString& note);
 
 private:
     void refreshTitles();

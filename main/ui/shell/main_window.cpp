@@ -26,6 +26,7 @@
 #include "ui/shell/bottom_bar.h"
 #include "ui/shell/main_menu.h"
 #include "ui/shell/quit_rules.h"
+#include "ui/shell/quit_saving.h"
 #include "ui/shell/screen_factory.h"
 #include "ui/shell/sheet_hooks.h"
 #include "ui/shell/sidebar.h"
@@ -82,6 +83,7 @@ MainWindow::MainWindow(AppContext context, const Screen& start, Updater* updater
     m_toolbar = toolbar;
 
     m_menu = new MainMenu(this, m_context, updater);
+    connect(m_menu, &MainMenu::alreadyBookmarked, m_sidebar, &Sidebar::pointOutBookmark);
     KeyGuard::install();
 
     if (m_context.radio) {
@@ -186,7 +188,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (!m_quitAnyway && closingEndsProgram()) {
         // A change a store could not save (a full disk) is written again now; whatever still
         // fails is asked about, never dropped unseen.
-        const std::vector<StoreProblems::Report> unsaved = QuitRules::saveBeforeQuit(m_context);
+        const std::vector<StoreProblems::Report> unsaved = QuitSaving::saveBeforeQuit(m_context);
         if (!unsaved.empty()) {
             event->ignore();
             m_unsavedQuestion = askToConfirmOrRetry(

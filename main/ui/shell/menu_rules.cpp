@@ -23,4 +23,8 @@ QString bookmarkName(double frequencyHz) {
     return formatMHz(frequencyHz);
 }
 
+QString alreadyBookmarked(double frequencyHz) {
+    return bookmarkName(frequencyHz) + QStringLiteral(" is already bookmarked");
+}
+
 }  // namespace MenuText

@@ -16,5 +16,7 @@ QString recordItem(bool recordingAudio);
 
 // The name "Bookmark Frequency" gives: the frequency in MHz with three decimals.
 QString bookmarkName(double frequencyHz);
+// What "Bookmark Frequency" says instead of adding the same bookmark again.
+QString alreadyBookmarked(double frequencyHz);
 
 }  // namespace MenuText

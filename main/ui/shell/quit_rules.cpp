@@ -3,11 +3,6 @@
 
 #include <QStringList>
 
-#include "core/common/save_retry.h"
-#include "core/engine/radio_engine.h"
-#include "core/scanner/activity_log.h"
-#include "ui/shell/app_context.h"
-
 namespace QuitRules {
 
 namespace {
@@ -45,27 +40,6 @@ QString listed(const QStringList& names) {
 }
 
 }  // namespace
-
-std::vector<StoreProblems::Report> saveBeforeQuit(const AppContext& context) {
-    if (context.radio != nullptr) {
-        context.radio->save();
-    }
-    if (context.activityLog != nullptr) {
-        context.activityLog->save();
-    }
-    std::vector<StoreProblems::Report> unsaved;
-    for (const StoreProblems::Store store : SaveRetry::shared().saveFailingNow()) {
-        // A band recording's metadata is written once, when the recording ends, and was said
-        // missing then: nothing a quit could lose.
-        if (store == StoreProblems::Store::recordingMetadata) {
-            continue;
-        }
-        if (std::optional<StoreProblems::Report> failure = StoreProblems::shared().failure(store)) {
-            unsaved.push_back(std::move(*failure));
-        }
-    }
-    return unsaved;
-}
 
 Confirmation unsavedQuestion(const std::vector<StoreProblems::Report>& unsaved) {
     QStringList names;

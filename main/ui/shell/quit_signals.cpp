@@ -3,7 +3,6 @@
 
 #include <csignal>
 
-#include <QApplication>
 #include <QSocketNotifier>
 #include <fcntl.h>
 #include <unistd.h>
@@ -24,12 +23,11 @@ QuitSignals::QuitSignals(QObject* parent) : QObject(parent) {
         return;
     }
     m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, [] {
+    connect(m_notifier, &QSocketNotifier::activated, this, [this] {
         char buffer[16];
         while (::read(g_pipe[0], buffer, sizeof buffer) > 0) {
         }
-        QApplication::closeAllWindows();
-        QCoreApplication::quit();
+        Q_EMIT received();
     });
     struct sigaction action = {};
     action.sa_handler = onQuitSignal;

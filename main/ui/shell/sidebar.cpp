@@ -19,6 +19,7 @@
 #include "core/share/spectrum_share_settings.h"
 #include "ui/design/audit_frame.h"
 #include "ui/design/coalesced_call.h"
+#include "ui/design/floating_note.h"
 #include "ui/design/icons.h"
 #include "ui/design/paint_util.h"
 #include "ui/design/theme.h"
@@ -107,6 +108,7 @@ public:
           m_store(store) {
         setSubtitle(SidebarText::bookmark(bookmark));
     }
+    const QUuid& id() const { return m_id; }
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override {
@@ -138,6 +140,7 @@ Sidebar::Sidebar(const AppContext& context, QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
+    m_scroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -369,6 +372,25 @@ void Sidebar::refreshTexts() {
         row->setHighlighted(m_screen.kind == Kind::listen && tuned
                             && tuned->id == row->property("presetID").toString());
     }
+}
+
+void Sidebar::pointOutBookmark(const QUuid& id, const QString& note) {
+    refreshNow();
+    for (auto* row : m_savedBox->findChildren<BookmarkRow*>(Qt::FindDirectChildrenOnly)) {
+        if (row->id() != id) {
+            continue;
+        }
+        m_scroll->ensureWidgetVisible(row);
+        // One note at a time; a rebuilt list takes it with the row.
+        delete m_bookmarkNote.data();
+        m_bookmarkNote = new FloatingNote(row);
+        m_bookmarkNote->showNote(note);
+        return;
+    }
+}
+
+QString Sidebar::bookmarkNote() const {
+    return m_bookmarkNote && m_bookmarkNote->isVisible() ? m_bookmarkNote->text() : QString();
 }
 
 std::vector<SidebarRow*> Sidebar::rows() const {

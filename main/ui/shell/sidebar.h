@@ -3,11 +3,15 @@
 
 #include <vector>
 
+#include <QPointer>
+#include <QUuid>
 #include <QWidget>
 
 #include "ui/shell/app_context.h"
 
 class CoalescedCall;
+class FloatingNote;
+class QScrollArea;
 class QAbstractButton;
 class QLabel;
 class QVBoxLayout;
@@ -38,6 +42,10 @@ public:
     void setBandsShown(bool on);
     // Applies pending changes at once instead of on the next turn of the event loop.
     void refreshNow();
+    // Brings the bookmark's row into view with a short note under it.
+    void pointOutBookmark(const QUuid& id, const QString& note);
+    // The note under a bookmark's row while it shows; empty otherwise.
+    QString bookmarkNote() const;
 
 Q_SIGNALS:
     void screenRequested(const Screen& screen);
@@ -53,7 +61,9 @@ private:
     bool m_showBands = false;
     CoalescedCall* m_refresh;
     bool m_listsDirty = true;
+    QScrollArea* m_scroll = nullptr;
     QVBoxLayout* m_rowsLayout = nullptr;
+    QPointer<FloatingNote> m_bookmarkNote;
     std::vector<std::pair<Screen::Kind, SidebarRow*>> m_screenRows;
     SidebarStations* m_stations = nullptr;
     QAbstractButton* m_bandsHeader = nullptr;

@@ -26,7 +26,8 @@
 #include "ui/shell/capture_rules.h"
 #include "ui/shell/debug_capture.h"
 #include "ui/shell/main_window.h"
-#include "ui/shell/quit_rules.h"
+#include "ui/shell/quit_deadline.h"
+#include "ui/shell/quit_saving.h"
 #include "ui/shell/sheet_hooks.h"
 #include "ui/shell/updater.h"
 
@@ -46,7 +47,10 @@ QStringList storeFiles(const QString& activityPath) {
 
 }  // namespace
 
-SondrelixApp::SondrelixApp(Options options) : m_crashCheckDelayMs(options.crashCheckDelayMs) {
+SondrelixApp::SondrelixApp(Options options)
+    : m_deadline(std::make_unique<QuitDeadline>()),
+      m_crashCheckDelayMs(options.crashCheckDelayMs),
+      m_signalQuitLimit(options.signalQuitLimit) {
     AppPaths::migrateDefaults();
     CrashReporter::install();
     // Before any store opens, so that no save of this run is in flight; one listing of two
@@ -200,8 +204,22 @@ void SondrelixApp::terminate() {
     QCoreApplication::sendPostedEvents(m_radio.get(), QEvent::MetaCall);
     // Every store with changes it could not save tries once more. A quit from a signal (a
     // logout) cannot ask: what still fails is logged.
-    for (const StoreProblems::Report& report : QuitRules::saveBeforeQuit(m_context)) {
+    const std::vector<StoreProblems::Report> unsaved = QuitSaving::saveBeforeQuit(
+        m_context, [this](const QString& path) { m_deadline->saving(path); });
+    m_deadline->saving(QString());
+    for (const StoreProblems::Report& report : unsaved) {
         qCWarning(lcQuit).noquote()
             << "quitting without saving" << report.path << "-" << report.reason;
     }
+}
+
+void SondrelixApp::quitOnSignal() {
+    if (m_deadline->isArmed()) {
+        return;  // already quitting: the save under way is the last one
+    }
+    m_deadline->arm(m_signalQuitLimit);
+    terminate();
+    // Not quit(): that asks every window to close, and a window with unsaved changes would ask
+    // a person who is not there.
+    QCoreApplication::exit(0);
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -13,6 +14,7 @@ class ActivityLog;
 class BookmarkStore;
 class Library;
 class MainWindow;
+class QuitDeadline;
 class RadioEngine;
 class SpectrumShareSettings;
 class Transcriber;
@@ -26,12 +28,18 @@ class SondrelixApp : public QObject {
     Q_OBJECT
 
 public:
+    // How long a quit on a signal may take, its last save included, before the process ends
+    // regardless: long enough for a disk that has to spin up, short of the time a session gives
+    // its programs at logout before it kills them.
+    static constexpr std::chrono::milliseconds kSignalQuitLimit{10'000};
+
     // What tests replace: the engine (the real receiver by default) and the activity log's file.
     struct Options {
         std::unique_ptr<RadioEngine> radio;
         std::unique_ptr<StationStore> stations;  // StationStore() when null
         QString activityPath;                    // ActivityLog::defaultPath() when empty
         int crashCheckDelayMs = 1000;
+        std::chrono::milliseconds signalQuitLimit = kSignalQuitLimit;
     };
 
     SondrelixApp();
@@ -54,12 +62,19 @@ public:
     // What a window's first showing does, in order; each window runs it.
     void appear(MainWindow* window);
     // The termination actions: stop the radio, save its settings and the activity log, and save
-    // again every store whose last save failed.
+    // again every store whose last save failed; what still fails is logged.
     void terminate();
+    // A quit the session asks for with a signal (a logout): nobody is there to answer a question,
+    // so no window asks. The termination actions run at once, and the event loop ends with the
+    // code of a quit; the whole quit, the stores' destructors included, is bounded by
+    // Options::signalQuitLimit (QuitDeadline). A second signal while it runs starts nothing new.
+    void quitOnSignal();
 
     int appearCount() const { return m_appearCount; }
 
 private:
+    // First, so that it is destroyed last: it bounds everything the other members write at quit.
+    std::unique_ptr<QuitDeadline> m_deadline;
     std::unique_ptr<RadioEngine> m_radio;
     std::unique_ptr<BookmarkStore> m_bookmarks;
     std::unique_ptr<Library> m_library;
@@ -72,6 +87,7 @@ private:
     AppContext m_context;
     std::vector<QPointer<MainWindow>> m_windows;
     int m_crashCheckDelayMs = 1000;
+    std::chrono::milliseconds m_signalQuitLimit = kSignalQuitLimit;
     int m_appearCount = 0;
     bool m_captureStarted = false;
     bool m_terminated = false;

@@ -88,11 +88,12 @@ TEST_F(StoresOnAFullDisk, AFailedSaveIsReportedOnceAndLosesNothing) {
 }
 
 // The last change before the disk filled up is not lost when no other change follows: each store
-// saves again by itself a little after a failed save, and succeeds once there is room. (The radio
-// settings are written only when the program quits, which asks about a save that fails.)
+// saves again by itself a little after a failed save, at the same pace however long the disk
+// stays full, and succeeds once there is room. (The radio settings are written only when the
+// program quits, which asks about a save that fails.)
 TEST_F(StoresOnAFullDisk, AFailedSaveIsMadeAgainOnceThereIsRoom) {
     StoreProblems& problems = StoreProblems::shared();
-    SaveRetry::shared().setFirstWait(std::chrono::milliseconds(20));
+    SaveRetry::shared().setWait(std::chrono::milliseconds(20));
     for (const storetest::StoreKind& kind : storetest::everyStore(false)) {
         if (kind.store == StoreProblems::Store::settings) {
             continue;
@@ -113,8 +114,9 @@ TEST_F(StoresOnAFullDisk, AFailedSaveIsMadeAgainOnceThereIsRoom) {
             ASSERT_TRUE(testsupport::fillFilesystem(folder.toStdString(), 0).has_value());
             store->change(1);
             // Tried again by itself while the disk is still full: the file keeps the last saved
-            // change, and no temporary file is left.
-            EXPECT_TRUE(runUntil([&] { return failures >= 3; }));
+            // change, and no temporary file is left. A dozen tries: had the wait doubled after
+            // each, they would take more than a minute.
+            EXPECT_TRUE(runUntil([&] { return failures >= 12; }));
             QObject::disconnect(counting);
             EXPECT_TRUE(problems.isFailing(kind.store));
             EXPECT_EQ(readWholeFile(path), saved);
@@ -127,7 +129,7 @@ TEST_F(StoresOnAFullDisk, AFailedSaveIsMadeAgainOnceThereIsRoom) {
         EXPECT_EQ(kind.open(path)->last(), 1);
         EXPECT_TRUE(QDir(folder).removeRecursively());
     }
-    SaveRetry::shared().setFirstWait(SaveRetry::kFirstWait);
+    SaveRetry::shared().setWait(SaveRetry::kWait);
 }
 
 }  // namespace

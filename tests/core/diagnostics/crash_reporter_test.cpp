@@ -102,6 +102,46 @@ TEST_F(CrashCheck, CollectsScrubsAndDeletesThePendingFile) {
         kNow);
 }
 
+// The last-seen date: stored by the first check, and moved on past a system log once one is found;
+// a check that finds none leaves it (and the preferences file) as they were, so the next check
+// asks for the same logs.
+TEST_F(CrashCheck, TheLastSeenDateMovesOnlyPastALogFound) {
+    const QDateTime earlier = kNow.addDays(-3);
+    struct Row {
+        const char* name;
+        std::optional<QDateTime> stored;
+        bool logFound;
+        QDateTime askedAfter;
+        QDateTime storedAfter;
+    };
+    const Row rows[] = {
+        {"first check",            std::nullopt, false, kNow,    kNow   },
+        {"first check with a log", std::nullopt, true,  kNow,    kNow   },
+        {"nothing new",            earlier,      false, earlier, earlier},
+        {"a log found",            earlier,      true,  earlier, kNow   },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        store.remove(CrashReporter::kLastSeenKey);
+        if (row.stored) {
+            store.setDouble(CrashReporter::kLastSeenKey,
+                            json_coding::secondsSinceReferenceDate(*row.stored));
+        }
+        const std::optional<QByteArray> before = readWholeFile(store.filePath());
+        systemLogs.log = row.logFound ? std::optional(SystemCrashLogs::Log{
+                             QStringLiteral("Sondrelix.ips"), QStringLiteral("x")})
+                                      : std::nullopt;
+        CrashReporter::collect(env);
+        EXPECT_EQ(systemLogs.askedAfter, row.askedAfter);
+        EXPECT_EQ(json_coding::dateFromReferenceSeconds(
+                      store.doubleValue(CrashReporter::kLastSeenKey).value_or(-1)),
+                  row.storedAfter);
+        if (row.stored && !row.logFound) {
+            EXPECT_EQ(readWholeFile(store.filePath()), before);
+        }
+    }
+}
+
 TEST_F(CrashCheck, NothingToReport) {
     writePending(QByteArray());  // empty: deleted, contributes nothing
     const auto result = CrashReporter::checkForCrash(env);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/common/atomic_file.h"
+#include "core/common/store_problems.h"
 #include "scoped_env.h"
 
 namespace {
@@ -119,6 +120,60 @@ TEST_F(PreferenceStoreTest, FailedWriteKeepsPreviousFile) {
     PreferenceStore reread(path());
     EXPECT_EQ(reread.intValue("a"), 2);
     EXPECT_EQ(reread.intValue("b"), 3);
+}
+
+// Setting a preference to the value it holds writes nothing: on a disk where every write fails
+// (a full one) it is still held, and nothing is reported. Anything else is written.
+TEST_F(PreferenceStoreTest, AnUnchangedValueWritesNothing) {
+    using Json = PreferenceStore::Json;
+    struct Row {
+        const char* name;
+        Json defaults;  // registered
+        Json before;    // set first
+        bool fromFile;  // `before` set by another store on the file, so read from it
+        Json set;
+        bool writes;
+    };
+    const Json window = {
+        {"w",   860  },
+        {"max", false}
+    };
+    const Row rows[] = {
+        {"the same number",                        {}, {{"width", 1100}},     false, {{"width", 1100}},           false},
+        {"the same list",                          {}, {{"ids", {"a", "b"}}}, false, {{"ids", {"a", "b"}}},       false},
+        {"the same keys together",                 {}, window,                false, window,                      false},
+        {"as read from the file",                  {}, {{"on", true}},        true,  {{"on", true}},              false},
+        {"another value",                          {}, {{"width", 1100}},     false, {{"width", 1400}},           true },
+        {"one key of two changed",                 {}, window,                false, {{"w", 860}, {"max", true}}, true },
+        {"the registered default, not stored yet",
+         {{"sound", true}},
+         Json::object(),
+         false,                                                                      {{"sound", true}},
+         true                                                                                                          },
+        {"a type that reads differently",          {}, {{"flag", 1}},         false, {{"flag", true}},            true },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(path());
+        PreferenceStore store(path());
+        store.registerDefaults(row.defaults);
+        if (row.fromFile) {
+            PreferenceStore(path()).setValues(row.before);
+        } else {
+            store.setValues(row.before);
+        }
+        const QByteArray before = readRaw();
+        StoreProblems::shared().takePending();
+        AtomicFileTesting::failNextWrites(1);
+        EXPECT_EQ(store.setValues(row.set), !row.writes);
+        AtomicFileTesting::failNextWrites(0);
+        EXPECT_EQ(StoreProblems::shared().isFailing(StoreProblems::Store::preferences), row.writes);
+        EXPECT_EQ(readRaw(), before);
+        // Written by the next change once writes succeed again.
+        EXPECT_TRUE(store.setInt("next", 1));
+        EXPECT_FALSE(StoreProblems::shared().isFailing(StoreProblems::Store::preferences));
+    }
+    StoreProblems::shared().takePending();
 }
 
 TEST_F(PreferenceStoreTest, RemoveAndRefuseNonFinite) {

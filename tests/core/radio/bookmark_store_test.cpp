@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "core/radio/bookmark_store.h"
 
+#include <functional>
+#include <string>
+
 #include <QFile>
 #include <QSet>
 #include <gtest/gtest.h>
 
 #include "core/common/atomic_file.h"
+#include "core/common/store_problems.h"
 #include "scoped_env.h"
 
 using json_coding::Json;
@@ -241,6 +245,87 @@ TEST_F(BookmarkStoreTest, FailedSaveKeepsThePreviousFile) {
     EXPECT_EQ(store.items().size(), 2);
     store.add(QStringLiteral("D"), 80e6, DemodMode::wfm, 180e3);
     EXPECT_EQ(fileFrequencies(), (std::vector<double>{80e6, 90e6, 100e6}));
+}
+
+// Opening a whole file writes nothing back, nor does a change that leaves the list as it is: on a
+// disk where every write fails (a full one) nothing is reported and the file stays as it was.
+// (Writing back the list as it was read made every start on a full disk say that the bookmarks
+// could not be saved, and asked about them at quit.)
+TEST_F(BookmarkStoreTest, WhatLeavesTheFileAsItIsWritesNothing) {
+    const QByteArray tower(kValidEntry);
+    const QByteArray spaced =
+        R"([ {"id": "e621e1f8-c36c-495a-93fc-0c247a3e6e5f", "name": "Tower", "frequency": )"
+        R"(1.181e8, "mode": "AM", "bandwidth": 8000} ])";
+    const auto justOpen = [](BookmarkStore&) {};
+    const auto assignTheSame = [](BookmarkStore& s) { s.setItems(s.items()); };
+    const auto removeAnother = [](BookmarkStore& s) { s.remove(QUuid::createUuid()); };
+    const auto renameIt = [](BookmarkStore& s) {
+        QList<Bookmark> items = s.items();
+        items[0].name = QStringLiteral("Approach");
+        s.setItems(items);
+    };
+    const auto removeIt = [](BookmarkStore& s) { s.remove(s.items()[0].id); };
+    const QByteArray whole = "[" + tower + "]";
+    struct Row {
+        const char* name;
+        QByteArray file;
+        std::function<void(BookmarkStore&)> change;
+        bool writes;
+    };
+    const Row rows[] = {
+        {"opening",                          whole,  justOpen,      false},
+        {"opening another spelling",         spaced, justOpen,      false},
+        {"the same list assigned",           whole,  assignTheSame, false},
+        {"the same list, spelt another way", spaced, assignTheSame, false},
+        {"removing one that is not there",   whole,  removeAnother, false},
+        {"renamed",                          whole,  renameIt,      true },
+        {"removed",                          whole,  removeIt,      true },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(writeFileAtomically(path(), row.file));
+        StoreProblems::shared().takePending();
+        AtomicFileTesting::failNextWrites(1);
+        {
+            BookmarkStore store(path());
+            ASSERT_EQ(store.items().size(), 1);
+            EXPECT_EQ(store.items()[0].frequency, 118.1e6);
+            row.change(store);
+        }
+        AtomicFileTesting::failNextWrites(0);
+        EXPECT_EQ(StoreProblems::shared().isFailing(StoreProblems::Store::bookmarks), row.writes);
+        EXPECT_EQ(readRaw(), row.file);
+        StoreProblems::shared().saved(StoreProblems::Store::bookmarks);
+    }
+    StoreProblems::shared().takePending();
+}
+
+// The bookmark "Bookmark Frequency" finds already there: the same frequency (to a hertz) in the
+// same mode.
+TEST_F(BookmarkStoreTest, ABookmarkAtAFrequencyAndMode) {
+    BookmarkStore store(path());
+    store.add(QStringLiteral("Tower"), 118.1e6, DemodMode::am, 8'000);
+    store.add(QStringLiteral("Tower FM"), 118.1e6, DemodMode::nfm, 12'500);
+    struct Row {
+        const char* name;
+        double frequency;
+        DemodMode mode;
+        const char* found;  // nullptr: none
+    };
+    const Row rows[] = {
+        {"the same",          118.1e6,       DemodMode::am,  "Tower"   },
+        {"another mode",      118.1e6,       DemodMode::nfm, "Tower FM"},
+        {"a mode with none",  118.1e6,       DemodMode::usb, nullptr   },
+        {"a rounding off",    118.1e6 + 0.4, DemodMode::am,  "Tower"   },
+        {"a step off",        118.1e6 + 25,  DemodMode::am,  nullptr   },
+        {"another frequency", 121.5e6,       DemodMode::am,  nullptr   },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::optional<Bookmark> found = store.bookmarkAt(row.frequency, row.mode);
+        EXPECT_EQ(found ? found->name.toStdString() : std::string("<none>"),
+                  row.found ? std::string(row.found) : std::string("<none>"));
+    }
 }
 
 TEST(BookmarkStoreFile, LivesInTheSupportFolder) {

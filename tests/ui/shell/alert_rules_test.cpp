@@ -3,6 +3,8 @@
 // store's repeated failures never pile up.
 #include "ui/shell/alert_rules.h"
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -68,9 +70,9 @@ TEST(AlertTimeline, StoreProblemsWaitBehindAlertsAndStayUntilClosed) {
     EXPECT_EQ(shownPath(timeline), QStringLiteral("<none>"));
 }
 
-// A newer report about the same thing takes the older one's place, where it stands: a later
-// recording that stopped on the same full disk says what is true now (an earlier "Nothing was
-// recorded" must not hide a recording that was kept). Different things each keep their own.
+// A newer report about the same thing takes the older one's place, and comes first as the newest:
+// a later recording that stopped on the same full disk says what is true now (an earlier "Nothing
+// was recorded" must not hide a recording that was kept). Different things each keep their own.
 TEST(AlertTimeline, ANewerReportAboutTheSameThingReplacesTheOlder) {
     struct Row {
         const char* name;
@@ -114,12 +116,51 @@ TEST(AlertTimeline, ANewerReportAboutTheSameThingReplacesTheOlder) {
         timeline.post(first);
         timeline.post(other);
         timeline.post(later);
-        const Report shown = *timeline.shownProblem();
-        EXPECT_EQ(shown, row.replaces ? later : first);
+        EXPECT_EQ(*timeline.shownProblem(), later);
         // Whatever waits behind what is shown is counted on screen.
         EXPECT_EQ(timeline.waiting(), row.replaces ? 1 : 2);
         timeline.dismiss();
         EXPECT_EQ(*timeline.shownProblem(), other);
+        timeline.dismiss();
+        EXPECT_EQ(timeline.shownProblem() ? *timeline.shownProblem() : Report{},
+                  row.replaces ? Report{} : first);
+    }
+}
+
+// The newest report is the one on display, the others wait behind it newest first, and the count
+// beside it says how many: a recording that stops on a full disk is not hidden behind the damaged
+// file reported when the program started.
+TEST(AlertTimeline, TheNewestReportIsShownFirst) {
+    const ReportRow damaged{Kind::setAside, Store::bookmarks, "/h/bookmarks.json.damaged", ""};
+    const ReportRow stopped{Kind::saveFailed, Store::recordings, "/m", "Nothing was recorded."};
+    const ReportRow library{Kind::saveFailed, Store::library, "/h/library.json", "Full"};
+    const ReportRow libraryAgain{Kind::saveFailed, Store::library, "/h/library.json", "Quota"};
+    struct Row {
+        const char* name;
+        std::vector<ReportRow> posted;  // oldest first
+        std::vector<ReportRow> shown;   // on display, closing each in turn
+    };
+    const Row rows[] = {
+        {"one",                  {damaged},                   {damaged}                  },
+        {"a damaged file first", {damaged, stopped},          {stopped, damaged}         },
+        {"three",                {damaged, library, stopped}, {stopped, library, damaged}},
+        {"a repeat moves ahead",
+         {library, damaged, stopped, libraryAgain},
+         {libraryAgain, stopped, damaged}                                                },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        AlertTimeline timeline;
+        for (const ReportRow& report : row.posted) {
+            timeline.post(report.report());
+        }
+        for (std::size_t i = 0; i < row.shown.size(); ++i) {
+            ASSERT_NE(timeline.shownProblem(), nullptr);
+            EXPECT_EQ(*timeline.shownProblem(), row.shown[i].report());
+            EXPECT_EQ(timeline.waiting(), static_cast<int>(row.shown.size() - i - 1));
+            timeline.dismiss();
+        }
+        EXPECT_EQ(timeline.shownProblem(), nullptr);
     }
 }
 

@@ -145,6 +145,32 @@ TEST_F(QuitOnAFullDisk, WhatWaitedIsSavedAtQuitOnceThereIsRoom) {
     finish();
 }
 
+// Started again on a full disk and quit with nothing changed: nothing was written, so nothing is
+// reported and nothing asked. (The bookmarks were written back as they were read, and the radio
+// settings as they were, both failing: every start said the bookmarks could not be saved, and the
+// quit asked about both.)
+TEST_F(QuitOnAFullDisk, NothingChangedIsNeitherReportedNorAskedAbout) {
+    REQUIRE_SMALL_DISK();
+    open();
+    EXPECT_TRUE(m_window->close());
+    finish();
+    ASSERT_TRUE(QFile::exists(BookmarkStore::defaultFilePath()));
+    ASSERT_TRUE(testsupport::fillFilesystem(m_small.toStdString(), 0).has_value());
+
+    m_app = makeShellApp();
+    m_window = m_app->openWindow(Screen::of(Screen::Kind::home));
+    m_window->resize(900, 640);
+    m_window->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_app->context().bookmarks->items().size(), 1);
+    EXPECT_TRUE(StoreProblems::shared().takePending().empty());
+    EXPECT_TRUE(m_window->close());
+    EXPECT_EQ(m_window->unsavedQuestion(), nullptr);
+    EXPECT_TRUE(StoreProblems::shared().takePending().empty());
+    freeRoom();
+    finish();
+}
+
 // Still no room: the window stays and asks, naming each file and why; Cancel (the default, the
 // Escape button) keeps it open, Try Again after making room saves and closes, and Quit Anyway
 // closes with the change unsaved, as the person chose.

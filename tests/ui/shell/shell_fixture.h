@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <chrono>
 #include <memory>
 
 #include <QApplication>
@@ -41,6 +42,7 @@ struct ShellAppParts {
     bool platformSound = false;
     // Where the stations' keys are kept; null: a file in the support folder.
     std::unique_ptr<TokenVault> tokens;
+    std::chrono::milliseconds signalQuitLimit = SondrelixApp::kSignalQuitLimit;
 };
 
 // The application on an engine with silent audio, no hot-plug monitor and a small ring, and a
@@ -56,6 +58,7 @@ inline std::unique_ptr<SondrelixApp> makeShellApp(ShellAppParts parts = {}) {
     SondrelixApp::Options options;
     options.radio = std::make_unique<RadioEngine>(std::move(env));
     options.crashCheckDelayMs = 60'000;
+    options.signalQuitLimit = parts.signalQuitLimit;
     StationStore::Setup stations;
     stations.discovery = false;
     stations.tokens = parts.tokens ? std::move(parts.tokens)

@@ -123,15 +123,25 @@ TEST_F(ShellWindow, KeyboardReachesTheEngine) {
     }
 
     app->context().bookmarks->setItems({});
-    // Ctrl+D twice at one frequency: two bookmarks with the same name.
+    // Ctrl+D at a frequency: a bookmark named after it. Again at the same frequency and mode:
+    // nothing more, and the window says it is bookmarked already, under its row. In another mode:
+    // a second bookmark.
     radio().setFrequency(7'100'000);
     QTest::keyClick(window, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(window->sidebar()->bookmarkNote(), QString());
     QTest::keyClick(window, Qt::Key_D, Qt::ControlModifier);
     const QList<Bookmark>& saved = app->context().bookmarks->items();
-    ASSERT_EQ(saved.size(), 2);
+    ASSERT_EQ(saved.size(), 1);
     EXPECT_EQ(saved[0].name, QStringLiteral("7.100 MHz"));
-    EXPECT_EQ(saved[1].name, QStringLiteral("7.100 MHz"));
     EXPECT_EQ(saved[0].mode, radio().mode());
+    EXPECT_EQ(window->sidebar()->bookmarkNote(), QStringLiteral("7.100 MHz is already bookmarked"));
+    const DemodMode first = radio().mode();
+    radio().setMode(first == DemodMode::lsb ? DemodMode::usb : DemodMode::lsb);
+    radio().setFrequency(7'100'000);
+    QTest::keyClick(window, Qt::Key_D, Qt::ControlModifier);
+    ASSERT_EQ(saved.size(), 2);
+    EXPECT_EQ(saved[0].name, saved[1].name);
+    EXPECT_NE(saved[0].mode, saved[1].mode);
 
     // Ctrl+R asks the engine to listen; with no receiver it says so in its status.
     QSignalSpy status(&radio(), &RadioEngine::statusChanged);
