@@ -13,6 +13,16 @@ namespace {
 // The most one sweep counts for (ActivityLog::kMaxSweepS).
 constexpr double kMaxSweepS = 30;
 
+Transmission transmissionFromJson(const nlohmann::json& t) {
+    using namespace activity_json;
+    Transmission tx{date(required(t, "start")), date(required(t, "end"))};
+    // Files written before the time on air was kept hold only the span. A transmission is on
+    // the air at most its span and the first sweep's time (30 s at most) before it.
+    const json* onAir = optional(t, "onAir");
+    tx.onAir = onAir ? std::clamp(number(*onAir), 0.0, tx.duration() + kMaxSweepS) : tx.duration();
+    return tx;
+}
+
 }  // namespace
 
 double ChannelActivity::totalOnAir() const {
@@ -54,11 +64,20 @@ nlohmann::json toJson(const ChannelActivity& c) {
 }
 
 nlohmann::json toJson(const BandActivity& b) {
-    return nlohmann::json{
+    nlohmann::json j{
         {"presetID", b.presetID.toStdString()                },
         {"observed", activity_json::finiteNumbers(b.observed)},
         {"busy",     activity_json::finiteNumbers(b.busy)    },
     };
+    // Only a broadcast band has them: the other bands are written as before.
+    if (!b.stationsOnAir.empty()) {
+        nlohmann::json stretches = nlohmann::json::array();
+        for (const Transmission& t : b.stationsOnAir) {
+            stretches.push_back(toJson(t));
+        }
+        j["stationsOnAir"] = std::move(stretches);
+    }
+    return j;
 }
 
 nlohmann::json toJson(const ActivityStation& s) {
@@ -84,13 +103,7 @@ ChannelActivity channelFromJson(const nlohmann::json& j) {
     c.onAir = numbers(required(j, "onAir"));
     normaliseWeek(c.onAir);
     for (const auto& t : array(required(j, "transmissions"))) {
-        Transmission tx{date(required(t, "start")), date(required(t, "end"))};
-        // Files written before the time on air was kept hold only the span. A transmission is on
-        // the air at most its span and the first sweep's time (30 s at most) before it.
-        const json* onAir = optional(t, "onAir");
-        tx.onAir =
-            onAir ? std::clamp(number(*onAir), 0.0, tx.duration() + kMaxSweepS) : tx.duration();
-        c.transmissions.push_back(tx);
+        c.transmissions.push_back(transmissionFromJson(t));
     }
     c.count = count(required(j, "count"));
     c.firstHeard = date(required(j, "firstHeard"));
@@ -107,6 +120,12 @@ BandActivity bandFromJson(const nlohmann::json& j) {
     b.busy = numbers(required(j, "busy"));
     normaliseWeek(b.observed);
     normaliseWeek(b.busy);
+    // Absent from files written before stations' stretches were kept, and for every other band.
+    if (const auto* stretches = optional(j, "stationsOnAir")) {
+        for (const auto& t : array(*stretches)) {
+            b.stationsOnAir.push_back(transmissionFromJson(t));
+        }
+    }
     return b;
 }
 
