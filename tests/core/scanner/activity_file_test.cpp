@@ -105,7 +105,12 @@ TEST_F(File, RoundTripThroughARestart) {
 
     auto back = open();
     EXPECT_EQ(back->setAsidePath(), QString());
-    EXPECT_EQ(back->bands(), log->bands());
+    // The stretches the station was heard come back too, to whole seconds.
+    auto bands = log->bands();
+    Transmission& first = bands.at(QStringLiteral("fm")).stationsOnAir.at(0);
+    first.start = first.end = t0;
+    EXPECT_EQ(back->bands(), bands);
+    EXPECT_EQ(back->bands().at(QStringLiteral("fm")).stationsOnAir.size(), 4u);
     EXPECT_EQ(back->stations(), log->stations());
     EXPECT_EQ(back->lastSweep(), at("2026-03-02T10:03:00Z"));
     ASSERT_EQ(back->channels().size(), 2u);
