@@ -111,7 +111,16 @@ void RadioEngine::stopScan() {
     }
     closeDevice();
     setActivity(Activity::idle);
-    setStatus(QStringLiteral("Scan paused"));
+    // A stopped scan starts again from "Start scan", as a stopped watch does: nothing waits to
+    // be resumed.
+    setStatus(QStringLiteral("Stopped"));
+    // The minute since the last timed save goes to the file now, through that save's own path:
+    // queued behind the sweeps the scan thread handed over before it ended, so they are in it.
+    queuedCall(this, [this] {
+        if (m_activityLog) {
+            m_activityLog->save();
+        }
+    });
 }
 
 void RadioEngine::updateScanPlan() {

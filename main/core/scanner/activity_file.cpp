@@ -47,10 +47,18 @@ const json_coding::RecordKind kChannel{
     {{"transmissions", &kTransmission}},
     &decodes<&channelFromJson>,
 };
+// A broadcast band's stretches with its stations on the air: shaped like transmissions, counted
+// apart from them.
+const json_coding::RecordKind kStretch{
+    {"end",    "onAir", "start"},
+    1,
+    {       },
+    &decodes<&transmissionFromJson>,
+};
 const json_coding::RecordKind kBand{
-    {"busy",      "observed", "presetID"},
-    2,
-    {          },
+    {"busy",      "observed", "presetID", "stationsOnAir"},
+    3,
+    {{"stationsOnAir", &kStretch}},
     &decodes<&bandFromJson>,
 };
 const json_coding::RecordKind kStation{

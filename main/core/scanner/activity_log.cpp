@@ -155,16 +155,18 @@ void ActivityLog::record(const SweepReport& report) {
     const int hour = WeekHour::index(report.date, m_env.zone);
     m_lastSweep = report.date;
 
-    // Stations. A station heard keeps its band busy as a heard channel does (and with it the
-    // all-bands entry): a broadcast band's time on the air is its stations'.
+    // Stations. A station heard keeps its own band busy: a broadcast band's time on the air is
+    // its stations'. It leaves the all-bands entry alone, which is the voice channels' (stations
+    // are on the air whenever they are swept, and would keep every hour of it full).
     std::set<QString> busy;
+    std::set<QString> stationBands;
     bool stationsTouched = false;
     for (const auto& pair : report.stations) {
         if (!isFiniteNumber(pair.frequency) || !isFiniteNumber(pair.snrDB)) {
             continue;
         }
         const ListenPreset* band = Presets::preset(pair.frequency);
-        busy.insert(band != nullptr ? band->id : QStringLiteral("fm"));
+        stationBands.insert(band != nullptr ? band->id : QStringLiteral("fm"));
         auto it = m_stations.find(pair.frequency);
         if (it == m_stations.end()) {
             m_stations.emplace(pair.frequency,
@@ -250,9 +252,21 @@ void ActivityLog::record(const SweepReport& report) {
             it = m_bands.emplace(id, BandActivity{id, zeroWeek(), zeroWeek()}).first;
         }
         slotOf(it->second.observed, hour) += dt;
-        const bool isBusy = id == kAllBands ? !busy.empty() : busy.count(id) > 0;
+        const bool isBusy =
+            id == kAllBands ? !busy.empty() : busy.count(id) > 0 || stationBands.count(id) > 0;
         if (isBusy) {
             slotOf(it->second.busy, hour) += dt;
+        }
+        if (stationBands.count(id) > 0) {
+            std::vector<Transmission>& stretches = it->second.stationsOnAir;
+            if (!stretches.empty()
+                && secondsBetween(stretches.back().end, report.date)
+                       <= std::max(2.5 * dt, kJoinGapS)) {
+                stretches.back().end = report.date;
+                stretches.back().onAir += dt;
+            } else {
+                stretches.push_back(Transmission{report.date, report.date, dt});
+            }
         }
     }
 
@@ -282,6 +296,9 @@ void ActivityLog::prune() {
             std::erase_if(c.transmissions, [&](const Transmission& t) { return t.end < cutoff; });
             changed = true;
         }
+    }
+    for (auto& [id, b] : m_bands) {
+        std::erase_if(b.stationsOnAir, [&](const Transmission& t) { return t.end < cutoff; });
     }
     if (static_cast<int>(m_channels.size()) > kMaxChannels) {
         std::vector<ChannelActivity> ranked;

@@ -54,11 +54,20 @@ nlohmann::json toJson(const ChannelActivity& c) {
 }
 
 nlohmann::json toJson(const BandActivity& b) {
-    return nlohmann::json{
+    nlohmann::json j{
         {"presetID", b.presetID.toStdString()                },
         {"observed", activity_json::finiteNumbers(b.observed)},
         {"busy",     activity_json::finiteNumbers(b.busy)    },
     };
+    // Only a broadcast band has them: the other bands are written as before.
+    if (!b.stationsOnAir.empty()) {
+        nlohmann::json stretches = nlohmann::json::array();
+        for (const Transmission& t : b.stationsOnAir) {
+            stretches.push_back(toJson(t));
+        }
+        j["stationsOnAir"] = std::move(stretches);
+    }
+    return j;
 }
 
 nlohmann::json toJson(const ActivityStation& s) {
@@ -111,6 +120,12 @@ BandActivity bandFromJson(const nlohmann::json& j) {
     b.busy = numbers(required(j, "busy"));
     normaliseWeek(b.observed);
     normaliseWeek(b.busy);
+    // Absent from files written before stations' stretches were kept, and for every other band.
+    if (const auto* stretches = optional(j, "stationsOnAir")) {
+        for (const auto& t : array(*stretches)) {
+            b.stationsOnAir.push_back(transmissionFromJson(t));
+        }
+    }
     return b;
 }
 

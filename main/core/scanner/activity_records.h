@@ -49,6 +49,9 @@ struct BandActivity {
     QString presetID;              // a preset id, or "*" for all bands together
     std::vector<double> observed;  // seconds per week hour
     std::vector<double> busy;
+    // A broadcast band's stretches with its stations heard, oldest first, joined as a channel's
+    // transmissions are; the last ActivityLog::kKeepTransmissionsS of them. Empty for other bands.
+    std::vector<Transmission> stationsOnAir{};
 
     friend bool operator==(const BandActivity&, const BandActivity&) = default;
 };

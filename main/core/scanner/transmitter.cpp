@@ -19,7 +19,9 @@ void clampToSafeRanges(Transmitter& t) {
     t.levelDB = std::clamp(t.levelDB, -Transmitter::kMaxLevelDB, Transmitter::kMaxLevelDB);
     t.levelVar = std::clamp(t.levelVar, 0.0, Transmitter::kMaxLevelDB * Transmitter::kMaxLevelDB);
     t.bandwidth = std::clamp(t.bandwidth, 0.0, Transmitter::kMaxBandwidthHz);
-    t.longest = std::max(t.longest, 0.0);
+    // One call's time on the air is at most all of the radio's. Files written when a call was
+    // measured from its first to its last sighting, pauses and all, can hold more.
+    t.longest = std::clamp(t.longest, 0.0, std::max(t.totalOnAir(), 0.0));
 }
 
 }  // namespace

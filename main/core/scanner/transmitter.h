@@ -34,7 +34,9 @@ struct Transmitter {
     std::int64_t samples = 0;   // calls folded into the means: each heard on a whole hop or more
     std::vector<double> onAir;  // seconds per week hour
     std::int64_t transmissions = 0;
-    double longest = 0;  // seconds, first to last observation of the longest call
+    // Seconds on the air of the longest call: what its sightings stand for, as onAir counts them,
+    // never the pauses between them.
+    double longest = 0;
     Timestamp firstHeard{};
     Timestamp lastHeard{};
     QStringList days;  // "yyyy-mm-dd", oldest first, at most kMaxDays

@@ -101,6 +101,15 @@ void restoreLearned(Transmitter& t, const Transmitter& before) {
     t.days = before.days;
 }
 
+// Seconds the turn's sightings stand for.
+double heardSeconds(const TransmitterBook::Current& run) {
+    double sum = 0;
+    for (const auto& [hour, seconds] : run.hours) {
+        sum += seconds;
+    }
+    return sum;
+}
+
 void appendDay(QStringList& days, const QString& day) {
     if (days.isEmpty() || days.last() != day) {
         const bool full = days.size() >= Transmitter::kMaxDays;
@@ -302,7 +311,7 @@ void TransmitterBook::fold(Transmitter& t, const Observation& x, const Current& 
         t.transmissions += 1;
     }
     t.lastHeard = at;
-    t.longest = std::max(t.longest, secondsBetween(sameCall ? run.callStarted : run.started, at));
+    t.longest = std::max(t.longest, (sameCall ? run.callOnAir : 0) + heardSeconds(run));
     for (const QString& day : run.days) {
         appendDay(t.days, day);
     }
@@ -362,7 +371,8 @@ void TransmitterBook::take(const SweepReport::Heard& heard, Timestamp at, double
         const Current& previous = c->second;
         run.started = at;
         run.callOf = previous.id;
-        run.callStarted = previous.callOf == previous.id ? previous.callStarted : previous.started;
+        const bool previousGoesOn = previous.callOf == previous.id;
+        run.callOnAir = (previousGoesOn ? previous.callOnAir : 0) + heardSeconds(previous);
     } else if (joined) {
         run = std::move(c->second);
         continues = true;
@@ -430,7 +440,7 @@ void TransmitterBook::take(const SweepReport::Heard& heard, Timestamp at, double
             t.onAir[static_cast<size_t>(hour)] += seconds;
         }
         t.transmissions = 1;
-        t.longest = secondsBetween(run.started, at);
+        t.longest = heardSeconds(run);
         t.firstHeard = run.started;
         t.lastHeard = at;
         t.days = run.days;

@@ -69,9 +69,9 @@ public:
             friend bool operator==(const Held&, const Held&) = default;
         };
         std::vector<Held> held;
-        bool keyedUp = false;     // the channel was seen off the air since `last`
-        QUuid callOf;             // the transmitter of the turn before, in the same transmission
-        Timestamp callStarted{};  // when that turn's call began
+        bool keyedUp = false;  // the channel was seen off the air since `last`
+        QUuid callOf;          // the transmitter of the turn before, in the same transmission
+        double callOnAir = 0;  // seconds that turn's call was on the air before this turn
         friend bool operator==(const Current&, const Current&) = default;
     };
     // Sightings of one transmission its medians are taken over (about a minute of sweeps).

@@ -135,7 +135,9 @@ void ActivityPatternsCard::setContent(Content content) {
     m_heatmap->setProfile(std::move(content.profile), content.scopeColor);
     m_legend->setColor(content.scopeColor);
     m_caption->setText(last24Caption(content.last24, content.stations));
-    m_timeline->setTransmissions(std::move(content.last24), content.scopeColor);
+    std::vector<Transmission> drawn = std::move(content.last24);
+    drawn.insert(drawn.end(), content.stationsOnAir.begin(), content.stationsOnAir.end());
+    m_timeline->setTransmissions(std::move(drawn), content.scopeColor);
 }
 
 void ActivityPatternsCard::resizeEvent(QResizeEvent* event) {

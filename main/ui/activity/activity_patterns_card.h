@@ -28,6 +28,7 @@ public:
         bool showWholeBand = false;
         WeekProfile profile;
         std::vector<Transmission> last24;
+        std::vector<Transmission> stationsOnAir;  // drawn in the timeline, not counted as calls
         int stations = 0;  // broadcast stations of the scope heard in the last 24 hours
     };
 

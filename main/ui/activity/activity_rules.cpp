@@ -179,29 +179,50 @@ QString patternsSentence(const WeekProfile& profile) {
     return text;
 }
 
+namespace {
+
+// Appends those of `list` (oldest first) that end at or after the cutoff.
+void appendEndingSince(const std::vector<Transmission>& list, Timestamp cutoff,
+                       std::vector<Transmission>& out) {
+    // Kept oldest first: skip to the first that ends inside the window.
+    auto it = std::partition_point(list.begin(), list.end(),
+                                   [&](const Transmission& t) { return t.end < cutoff; });
+    for (; it != list.end(); ++it) {
+        if (it->end >= cutoff) {
+            out.push_back(*it);
+        }
+    }
+}
+
+}  // namespace
+
 std::vector<Transmission> timelineTransmissions(const std::map<double, ChannelActivity>& channels,
                                                 const ChannelActivity* selected,
                                                 const std::optional<QString>& band, Timestamp now) {
     const Timestamp cutoff = addSeconds(now, -kDayS);
     std::vector<Transmission> out;
-    const auto take = [&](const ChannelActivity& c) {
-        // Transmissions are kept oldest first: skip to the first that ends inside the window.
-        auto it = std::partition_point(c.transmissions.begin(), c.transmissions.end(),
-                                       [&](const Transmission& t) { return t.end < cutoff; });
-        for (; it != c.transmissions.end(); ++it) {
-            if (it->end >= cutoff) {
-                out.push_back(*it);
-            }
-        }
-    };
     if (selected) {
-        take(*selected);
+        appendEndingSince(selected->transmissions, cutoff, out);
         return out;
     }
     for (const auto& [frequency, c] : channels) {
         if (!band || c.presetID == *band) {
-            take(c);
+            appendEndingSince(c.transmissions, cutoff, out);
         }
+    }
+    return out;
+}
+
+std::vector<Transmission> timelineStationStretches(const std::map<QString, BandActivity>& bands,
+                                                   const ChannelActivity* selected,
+                                                   const std::optional<QString>& band,
+                                                   Timestamp now) {
+    std::vector<Transmission> out;
+    if (selected || !band) {
+        return out;
+    }
+    if (const auto b = bands.find(*band); b != bands.end()) {
+        appendEndingSince(b->second.stationsOnAir, addSeconds(now, -kDayS), out);
     }
     return out;
 }

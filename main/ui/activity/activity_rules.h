@@ -65,6 +65,14 @@ std::vector<Transmission> timelineTransmissions(const std::map<double, ChannelAc
                                                 const ChannelActivity* selected,
                                                 const std::optional<QString>& band, Timestamp now);
 
+// The stretches a broadcast band's stations were heard that end in the last 24 hours, drawn in
+// the timeline beside its transmissions: only for a band chosen alone, since the all-bands view
+// is the voice channels'.
+std::vector<Transmission> timelineStationStretches(const std::map<QString, BandActivity>& bands,
+                                                   const ChannelActivity* selected,
+                                                   const std::optional<QString>& band,
+                                                   Timestamp now);
+
 // "nothing heard", or "3 transmissions · 2:05 on air": how many, and their time on the air as
 // the channel rows count it. Broadcast stations are on the air all the time and have no
 // transmissions: a scope with none but with `stations` heard in the last 24 hours reads "7 stations

@@ -246,6 +246,9 @@ void ActivityScreen::refresh() {
         content.profile = WeekProfile(168);
     }
     content.last24 = timelineTransmissions(channels, selected, m_band, now);
+    static const std::map<QString, BandActivity> kNoBands;
+    content.stationsOnAir =
+        timelineStationStretches(log ? log->bands() : kNoBands, selected, m_band, now);
     static const std::map<double, ActivityStation> kNoStations;
     content.stations =
         stationsHeardInLastDay(log ? log->stations() : kNoStations, selected, m_band, now);

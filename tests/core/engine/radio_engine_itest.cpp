@@ -431,7 +431,7 @@ TEST_F(RadioEngineTest, ScanAndAircraftWatchRunTheirThreads) {
     EXPECT_EQ(engine->sampleRate(), Scanner::sampleRate());
     engine->toggleScan();
     EXPECT_EQ(engine->activity(), Activity::idle);
-    EXPECT_EQ(engine->status(), QStringLiteral("Scan paused"));
+    EXPECT_EQ(engine->status(), QStringLiteral("Stopped"));  // the bar shows "Receiver ready"
     EXPECT_FALSE(internals().scannerRunning());
 
     engine->toggleAircraft();

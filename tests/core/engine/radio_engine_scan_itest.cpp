@@ -64,10 +64,17 @@ TEST_F(RadioEngineScan, SweepsReachTheActivityLog) {
     EXPECT_TRUE(waitUntil([&] { return engine->scanSweeps() >= 1; }, 5'000));
     EXPECT_FALSE(engine->scanPanoramas().empty());
     engine->stopScan();
-    EXPECT_EQ(engine->status(), QStringLiteral("Scan paused"));
+    EXPECT_EQ(engine->status(), QStringLiteral("Stopped"));
     EXPECT_FALSE(internals().scannerRunning());
     engine->clearScanLog();
     EXPECT_TRUE(engine->scanSignals().empty());
+
+    // Stop saves what the sweeps brought, also those handed over as the scan thread ended:
+    // timed saves come only once a minute, and a crash after Stop would lose them.
+    EXPECT_TRUE(waitUntil([&] { return !log.hasUnsavedChanges(); }, 5'000));
+    ActivityLog reread(log.path(), {}, std::make_unique<QuietNotifier>());
+    EXPECT_TRUE(reread.lastSweep().has_value());
+    EXPECT_EQ(reread.bands(), log.bands());  // every sweep's observed seconds
 }
 
 TEST_F(RadioEngineScan, ScannerThatCannotStartLeavesTheEngineIdleAndSaysSo) {

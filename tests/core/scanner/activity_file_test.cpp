@@ -105,7 +105,12 @@ TEST_F(File, RoundTripThroughARestart) {
 
     auto back = open();
     EXPECT_EQ(back->setAsidePath(), QString());
-    EXPECT_EQ(back->bands(), log->bands());
+    // The stretches the station was heard come back too, to whole seconds.
+    auto bands = log->bands();
+    Transmission& first = bands.at(QStringLiteral("fm")).stationsOnAir.at(0);
+    first.start = first.end = t0;
+    EXPECT_EQ(back->bands(), bands);
+    EXPECT_EQ(back->bands().at(QStringLiteral("fm")).stationsOnAir.size(), 4u);
     EXPECT_EQ(back->stations(), log->stations());
     EXPECT_EQ(back->lastSweep(), at("2026-03-02T10:03:00Z"));
     ASSERT_EQ(back->channels().size(), 2u);
@@ -179,6 +184,13 @@ TEST_F(File, UndecodableFileIsKeptAsideAndItsWholeRecordsKept) {
          [](auto& j) { j["channels"][0]["firstHeard"] = "2026-03-01T11:00:00+01:00"; },         nullptr,           0,
          1                                                                                                             },
         {"bad_band",              [](auto& j) { j["bands"][0]["observed"] = "none"; },          nullptr,           1, 0},
+ // A broadcast band's stretches are records of their own inside its record.
+        {"band_with_stretches",
+         [](auto& j) {
+             j["bands"][0]["stationsOnAir"] = nlohmann::json::parse(
+                 R"([{"start":"2026-03-01T10:00:00Z","end":"2026-03-01T10:05:00Z","onAir":300}])");
+             j["channels"][0].erase("alert");
+         },                                                                                     nullptr,           0, 1},
         {"bad_transmitter",
          [](auto& j) { j["transmitters"] = nlohmann::json::parse(R"({"all":[{"id":"x"}]})"); },
          nullptr,                                                                                                  1, 1},
@@ -203,6 +215,12 @@ TEST_F(File, UndecodableFileIsKeptAsideAndItsWholeRecordsKept) {
         auto log = open();
         EXPECT_EQ(log->channels().size(), row.channels);
         EXPECT_EQ(log->bands().size(), row.bands);
+        if (!row.raw && row.bands > 0) {
+            nlohmann::json j = minimalFile();
+            row.spoil(j);
+            EXPECT_EQ(log->bands().begin()->second.stationsOnAir.size(),
+                      j["bands"][0].value("stationsOnAir", nlohmann::json::array()).size());
+        }
         EXPECT_TRUE(log->transmitters().all().empty());
         ASSERT_FALSE(log->setAsidePath().isEmpty());
         EXPECT_EQ(log->setAsidePath(), path + QStringLiteral(".damaged"));

@@ -204,12 +204,14 @@ TEST_F(Log, StationsBandsAndInterference) {
     EXPECT_EQ(log->channels().count(kMarine16), 0u);          // unwatched: removed
     EXPECT_EQ(log->channels().count(446'006'250), 1u);        // watched: stays
     EXPECT_EQ(log->transmitters().on(kMarine16).size(), 1u);  // fingerprints stay
-    // Both sweeps heard the station: "*" is busy in both.
-    EXPECT_DOUBLE_EQ(log->bands().at(QStringLiteral("*")).busy[10], 20);
+    // Only the first sweep heard a channel: the station keeps no band but its own busy.
+    EXPECT_DOUBLE_EQ(log->bands().at(QStringLiteral("*")).busy[10], 10);
 }
 
 // A broadcast band is busy whenever a station is heard: its stations are what it has on the air.
-TEST_F(Log, StationsKeepTheirBandBusy) {
+// "All bands" is the voice channels': stations, on the air whenever they are swept, would keep it
+// busy in every sweep.
+TEST_F(Log, StationsKeepTheirOwnBandBusy) {
     const std::set<QString> fmAndMarine{QStringLiteral("fm"), QStringLiteral("marine")};
     SweepReport r = report(t0, 20, {}, fmAndMarine);
     r.stations = {
@@ -218,13 +220,55 @@ TEST_F(Log, StationsKeepTheirBandBusy) {
     };
     log->record(r);
     log->record(report(addSeconds(t0, 20), 20, {}, fmAndMarine));  // nothing heard
+    SweepReport both = report(addSeconds(t0, 40), 20, {heard(kMarine16)}, fmAndMarine);
+    both.stations = {
+        {98'200'000, 30}
+    };
+    log->record(both);
     const BandActivity& fm = log->bands().at(QStringLiteral("fm"));
-    EXPECT_DOUBLE_EQ(fm.observed[10], 40);
-    EXPECT_DOUBLE_EQ(fm.busy[10], 20);
-    EXPECT_DOUBLE_EQ(log->bands().at(QStringLiteral("marine")).busy[10], 0);
+    EXPECT_DOUBLE_EQ(fm.observed[10], 60);
+    EXPECT_DOUBLE_EQ(fm.busy[10], 40);
+    EXPECT_DOUBLE_EQ(log->bands().at(QStringLiteral("marine")).busy[10], 20);
     EXPECT_DOUBLE_EQ(log->bands().at(QStringLiteral("*")).busy[10], 20);
-    EXPECT_EQ(log->profileForBands(std::set<QString>{QStringLiteral("fm")})[10], 0.5);
-    EXPECT_TRUE(log->channels().empty()) << "stations are not channels";
+    EXPECT_DOUBLE_EQ(*log->profileForBands(std::set<QString>{QStringLiteral("fm")})[10], 40.0 / 60);
+    EXPECT_DOUBLE_EQ(*log->profileForBands(std::nullopt)[10], 20.0 / 60);
+    EXPECT_EQ(log->channels().size(), 1u) << "stations are not channels";
+}
+
+// When a broadcast band's stations were heard, as stretches joined as a channel's transmissions
+// are: the band's last 24 hours have something to show although it has no channels. They go with
+// the file and leave it a week after they end.
+TEST_F(Log, StationsHeardMakeStretchesOfTheirBand) {
+    const std::set<QString> fm{QStringLiteral("fm")};
+    const auto sweep = [&](double afterS, bool station) {
+        SweepReport r = report(addSeconds(t0, afterS), 10, {}, fm);
+        if (station) {
+            r.stations = {
+                {98'200'000, 30}
+            };
+        }
+        log->record(r);
+    };
+    sweep(0, true);
+    sweep(10, true);
+    sweep(20, false);
+    sweep(30, true);   // 20 s after the last: within 2.5 sweeps, the same stretch
+    sweep(100, true);  // a new one
+    const std::vector<Transmission> expected{
+        {t0,    addSeconds(t0, 30),  30},
+        { addSeconds(t0, 100), addSeconds(t0, 100), 10},
+    };
+    EXPECT_EQ(log->bands().at(QStringLiteral("fm")).stationsOnAir, expected);
+    EXPECT_TRUE(log->bands().at(QStringLiteral("*")).stationsOnAir.empty());
+
+    ASSERT_TRUE(log->save());
+    reopen();
+    EXPECT_EQ(log->bands().at(QStringLiteral("fm")).stationsOnAir, expected);
+
+    // A week and a bit later the next save prunes them.
+    clock.advance(8 * 86400.0);
+    sweep(8 * 86400.0, false);
+    EXPECT_TRUE(log->bands().at(QStringLiteral("fm")).stationsOnAir.empty());
 }
 
 // A signal the scanner flags as a carrier while it is still on the air was never a call: the

@@ -74,7 +74,7 @@ TEST_F(Book, CloseResightingContinuesTheTransmission) {
     EXPECT_DOUBLE_EQ(a.offsetHz, 300);
     EXPECT_DOUBLE_EQ(a.levelDB, 20);
     EXPECT_DOUBLE_EQ(a.offsetVar, 0);
-    EXPECT_DOUBLE_EQ(a.longest, 9);
+    EXPECT_DOUBLE_EQ(a.longest, 12);  // what its three sightings stand for
     EXPECT_DOUBLE_EQ(a.totalOnAir(), 12);
     EXPECT_EQ(a.firstHeard, t0);
     EXPECT_EQ(a.lastHeard, addSeconds(t0, 9));
@@ -100,7 +100,7 @@ TEST_F(Book, ACallIsTheRadioAllItsSightingsSay) {
     EXPECT_EQ(a.transmissions, 5);
     EXPECT_EQ(a.samples, 5);
     EXPECT_NEAR(a.offsetHz, 60.0 / 5, 1e-9);  // the call's median offset, 60 Hz, folded in
-    EXPECT_DOUBLE_EQ(a.longest, 8);
+    EXPECT_DOUBLE_EQ(a.longest, 10);
     EXPECT_EQ(a.lastHeard, addSeconds(start, 8));
     EXPECT_DOUBLE_EQ(a.totalOnAir(), 4 * 4 + 5 * 2);
 }
@@ -122,7 +122,7 @@ TEST_F(Book, AHopCatchingTheKeyNeitherSplitsTheCallNorMakesARadio) {
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].transmissions, 13);
     EXPECT_NEAR(list[0].levelDB, 20, 0.1);
-    EXPECT_DOUBLE_EQ(list[0].longest, 8);
+    EXPECT_DOUBLE_EQ(list[0].longest, 10);
     // A call heard only on a hop that caught its key going up is a call of the channel's
     // regular, and its fraction of a carrier moves nothing of the fingerprint.
     const Transmitter regular = book.on(kChannel).at(0);
@@ -233,7 +233,7 @@ TEST_F(Book, LaterSightingMatchesOrStartsAnother) {
         EXPECT_EQ(book.all().size(), row.transmitters);
         const auto list = book.on(kChannel);
         EXPECT_EQ(list.at(0).transmissions, row.transmissionsOfA);
-        EXPECT_DOUBLE_EQ(list.at(0).longest, 0);
+        EXPECT_DOUBLE_EQ(list.at(0).longest, 4);
         if (row.transmitters == 2) {
             EXPECT_EQ(list.at(1).tag, QStringLiteral("B"));
         }
@@ -466,21 +466,24 @@ TEST_F(Book, EachRadioOfAConversationIsLearnedAsItself) {
     // A at its carrier, 30 dB; B 1.2 kHz up and 12 dB weaker. Each letter is 0.6 s of sweeps:
     // 'a' and 'b' of one of them on the air, 'c' of B as strong as A, '.' of sweeps that saw the
     // channel off the air.
+    // A's longest call is its time on the air: never the pauses between its sightings, nor the
+    // turns of the other radio.
     struct Row {
         const char* name;
         const char* sweeps;
         std::int64_t callsA, callsB;  // -1: no such transmitter
+        int longestSightingsA;
     };
     const Row rows[] = {
-        {"one_radio_pausing",       "aaaaaa.aaaa..aaaa",            1, -1},
-        {"a_reply_after_a_key_up",  "aaaaaa.bbbbb.aaaa",            2, 1 },
-        {"replies_back_and_forth",  "aaaaaa..bbbb.aaa.bbbbb..aaaa", 3, 2 },
-        {"a_reply_without_a_gap",   "aaaaaabbbbbb",                 1, 1 },
-        {"a_reply_and_back_no_gap", "aaaaaabbbbbbaaaaa",            2, 1 },
-        {"as_strong_without_a_gap", "aaaaaaccccccaaaaa",            2, 1 },
+        {"one_radio_pausing",       "aaaaaa.aaaa..aaaa",            1, -1, 14},
+        {"a_reply_after_a_key_up",  "aaaaaa.bbbbb.aaaa",            2, 1,  6 },
+        {"replies_back_and_forth",  "aaaaaa..bbbb.aaa.bbbbb..aaaa", 3, 2,  6 },
+        {"a_reply_without_a_gap",   "aaaaaabbbbbb",                 1, 1,  6 },
+        {"a_reply_and_back_no_gap", "aaaaaabbbbbbaaaaa",            2, 1,  6 },
+        {"as_strong_without_a_gap", "aaaaaaccccccaaaaa",            2, 1,  6 },
  // Far off for a moment (a hop slow, 20 fast) in a turn: the tail of its radio's scatter.
-        {"far_for_a_moment",        "aaaaaacaaaaa",                 1, -1},
-        {"far_then_silence",        "aaaaaac.aaaa",                 1, -1},
+        {"far_for_a_moment",        "aaaaaacaaaaa",                 1, -1, 12},
+        {"far_then_silence",        "aaaaaac.aaaa",                 1, -1, 11},
     };
     for (const double sweepS : {0.6, 0.03}) {
         for (const Row& row : rows) {
@@ -508,7 +511,11 @@ TEST_F(Book, EachRadioOfAConversationIsLearnedAsItself) {
             }
             std::map<double, std::int64_t> callsByOffset;
             for (const Transmitter& tx : book.on(kChannel)) {
-                callsByOffset[std::round(tx.offsetHz / 600) * 600] = tx.transmissions;
+                const double place = std::round(tx.offsetHz / 600) * 600;
+                callsByOffset[place] = tx.transmissions;
+                if (place == 0) {
+                    EXPECT_NEAR(tx.longest, row.longestSightingsA * 0.6, 1e-6);
+                }
             }
             std::map<double, std::int64_t> expected{
                 {0, row.callsA}
@@ -519,12 +526,12 @@ TEST_F(Book, EachRadioOfAConversationIsLearnedAsItself) {
             EXPECT_EQ(callsByOffset, expected);
         }
     }
-    // A's call in "one_radio_pausing" spans its pauses.
+    // A's call in "one_radio_pausing" goes on across its pauses, which are not on the air.
     book.clear();
     observe(heard(0, 30), t0, 0.6);
     book.unheard(kChannel, addSeconds(t0, 0.6));
     observe(heard(0, 30), addSeconds(t0, 3), 0.6);
-    EXPECT_DOUBLE_EQ(book.on(kChannel).at(0).longest, 3);
+    EXPECT_DOUBLE_EQ(book.on(kChannel).at(0).longest, 1.2);
     EXPECT_EQ(book.on(kChannel).at(0).transmissions, 1);
 }
 

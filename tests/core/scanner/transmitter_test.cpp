@@ -177,6 +177,10 @@ TEST(Transmitter, KeyedFormClampsNumbersOutOfRange) {
         {"huge_level",             "levelDB",       1e300,     1000   },
         {"negative_bandwidth",     "bandwidth",     -5.0,      0      },
         {"negative_longest",       "longest",       -3.0,      0      },
+ // A call is never longer than the radio's 4 s on the air; a file that measured calls from
+  // first to last sighting, pauses and all, can say so.
+        {"longest_beyond_on_air",  "longest",       71.0,      4      },
+        {"longest_within_on_air",  "longest",       3.5,       3.5    },
         {"in_range_kept",          "offsetHz",      -2500.5,   -2500.5},
     };
     for (const Row& row : rows) {

@@ -245,6 +245,42 @@ TEST(Timeline, StationsOfTheScope) {
     EXPECT_EQ(emptyChannelListText(0).title, QStringLiteral("No channels yet"));
 }
 
+// A broadcast band's timeline draws when its stations were heard, so that it is not empty beside
+// "7 stations heard" and a full heat-map cell; all bands and a channel draw the calls alone.
+TEST(Timeline, StretchesOfABroadcastBandsStations) {
+    const auto t = [](double from, double to) {
+        return Transmission{addSeconds(kNow, from), addSeconds(kNow, to), to - from};
+    };
+    std::map<QString, BandActivity> bands;
+    BandActivity fm{QStringLiteral("fm"), std::vector<double>(168, 0.0),
+                    std::vector<double>(168, 0.0)};
+    fm.stationsOnAir = {t(-90000, -86401), t(-87000, -80000), t(-600, -30)};
+    bands.emplace(fm.presetID, fm);
+    BandActivity all{QStringLiteral("*"), std::vector<double>(168, 0.0),
+                     std::vector<double>(168, 0.0)};
+    bands.emplace(all.presetID, all);
+    auto a = channel(118.1e6, "air", 2, 30);
+    struct Row {
+        const char* name;
+        const ChannelActivity* selected;
+        std::optional<QString> band;
+        std::vector<Transmission> drawn;
+    };
+    const Row rows[] = {
+        {"the broadcast band",
+         nullptr,                       QStringLiteral("fm"),
+         {fm.stationsOnAir[1], fm.stationsOnAir[2]}              },
+        {"all bands",          nullptr, std::nullopt,          {}},
+        {"another band",       nullptr, QStringLiteral("air"), {}},
+        {"a band not logged",  nullptr, QStringLiteral("am"),  {}},
+        {"a channel",          &a,      QStringLiteral("fm"),  {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(timelineStationStretches(bands, row.selected, row.band, kNow), row.drawn);
+    }
+}
+
 TEST(ActivityChannelRow, Texts) {
     auto fm = channel(104.9e6, "fm", 1, 75);
     EXPECT_EQ(channelFrequencyText(fm), QStringLiteral("104.9 MHz"));
