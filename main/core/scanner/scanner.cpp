@@ -722,9 +722,12 @@ SweepReport Scanner::finishSweep(const std::set<double>& seen, const ObservedSpa
         if (detected) {
             heardNow.insert(f);
         }
-        // Sweeps that could not observe it count as on the air only when the sweeps on both
-        // sides heard it; heard after them alone, it may have keyed up at any time in them.
-        standsFor[f] = duration + (p.heardWhenObserved ? p.sinceObservedS : 0.0);
+        // Sweeps that could not observe it count as on the air whole only when the sweeps on
+        // both sides heard it; heard after them alone, it may have keyed up at any time in them,
+        // and they count for no more than a sweep's time.
+        standsFor[f] =
+            duration
+            + (p.heardWhenObserved ? p.sinceObservedS : std::min(p.sinceObservedS, duration));
         p.sinceObservedS = 0;
         p.heardWhenObserved = detected;
         if (detected) {

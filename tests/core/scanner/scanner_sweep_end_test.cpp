@@ -533,8 +533,9 @@ TEST_F(SweepEnd, ASightingAfterAStopStandsForNoSweepBeforeIt) {
     EXPECT_DOUBLE_EQ(sweep(all).heard.at(0).seconds, 2);
 }
 
-// Sweeps that could not observe a channel stand for time on the air only when the sweeps on both
-// sides of them heard it: heard only after them, it may have keyed up at their very end.
+// Sweeps that could not observe a channel stand for time on the air whole only when the sweeps on
+// both sides of them heard it: heard only after them, it may have keyed up at their very end, and
+// they count for no more than a sweep.
 TEST_F(SweepEnd, BlindSweepsCountAsOnAirOnlyBetweenTwoSightings) {
     const double voiceF = 145'500'000;
     ObservedSpans blind;
@@ -560,7 +561,7 @@ TEST_F(SweepEnd, BlindSweepsCountAsOnAirOnlyBetweenTwoSightings) {
     }
     const SweepReport keyedUp = sweep(all, true);
     ASSERT_EQ(keyedUp.heard.size(), 1u);
-    EXPECT_DOUBLE_EQ(keyedUp.heard[0].seconds, 1) << "silent before the blind sweeps";
+    EXPECT_DOUBLE_EQ(keyedUp.heard[0].seconds, 2) << "silent before the blind sweeps";
     sweep(blind, true);
     sweep(blind, true);
     const SweepReport onAir = sweep(all, true);
