@@ -546,4 +546,16 @@ QStringList problems(const QList<QWidget*>& windows) {
     return QStringList(lines.begin(), lines.end());
 }
 
+QStringList drawnTexts(QWidget* widget) {
+    TextProbe probe(widget);
+    AuditText::setListener(&probe);
+    widget->render(&probe, QPoint(), QRegion(), QWidget::RenderFlags());
+    AuditText::setListener(nullptr);
+    QStringList texts;
+    for (const DrawnText& text : probe.texts()) {
+        texts << text.text;
+    }
+    return texts;
+}
+
 }  // namespace LayoutAuditScan

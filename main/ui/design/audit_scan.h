@@ -24,4 +24,8 @@ namespace LayoutAuditScan {
 
 QStringList problems(const QList<QWidget*>& windows);
 
+// The texts one widget draws when painted (its children left out), in order, as the audit sees
+// them: blank ones left out, a text shown as an image of it included.
+QStringList drawnTexts(QWidget* widget);
+
 }  // namespace LayoutAuditScan

@@ -28,6 +28,7 @@
 #include "core/scanner/activity_log.h"
 #include "msi_emulator.h"
 #include "radio_engine_fixture.h"
+#include "scene_frequencies.h"
 
 using namespace enginetest;
 
@@ -35,35 +36,8 @@ namespace {
 
 const std::string kScene = std::string(SONDRELIX_SCENES_DIR) + "/demo.scene";
 
-// The scene's transmitters in one band: the freq= of every broadcast, voice channel and data
-// carrier the band holds.
-std::set<double> transmittersIn(const std::string& path, const QString& band) {
-    const ListenPreset* preset = Presets::byID(band);
-    std::set<double> out;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string kind, word;
-        words >> kind;
-        if (kind != "fm" && kind != "am" && kind != "nfm" && kind != "digital") {
-            continue;
-        }
-        while (words >> word) {
-            if (word.rfind("freq=", 0) == 0 && preset->contains(std::stod(word.substr(5)))) {
-                out.insert(std::stod(word.substr(5)));
-            }
-        }
-    }
-    return out;
-}
-
-std::string listed(const std::set<double>& frequencies) {
-    std::ostringstream out;
-    for (double f : frequencies) {
-        out << " " << f / 1e6;
-    }
-    return out.str();
+std::function<bool(double)> inBand(const QString& id) {
+    return [preset = Presets::byID(id)](double f) { return preset->contains(f); };
 }
 
 std::set<double> minus(const std::set<double>& a, const std::set<double>& b) {
@@ -120,8 +94,10 @@ TEST(ScanGain, AfterAHighListeningGainTheLogHoldsExactlyTheScene) {
     msiemu::SceneFile file;
     std::string error;
     ASSERT_TRUE(msiemu::parseSceneFile(kScene, &file, &error)) << error;
-    const std::set<double> stations = transmittersIn(kScene, QStringLiteral("fm"));
-    const std::set<double> airband = transmittersIn(kScene, QStringLiteral("air"));
+    const std::set<double> stations =
+        testsupport::sceneTransmitters(kScene, inBand(QStringLiteral("fm")));
+    const std::set<double> airband =
+        testsupport::sceneTransmitters(kScene, inBand(QStringLiteral("air")));
     ASSERT_EQ(stations.size(), 7u);
     ASSERT_EQ(airband.size(), 3u);
 
@@ -184,16 +160,16 @@ TEST(ScanGain, AfterAHighListeningGainTheLogHoldsExactlyTheScene) {
         EXPECT_EQ(log.channels().size(), loggedAirband.size());
         EXPECT_TRUE(minus(loggedStations, stations).empty())
             << "stations in the log that are not on the air:"
-            << listed(minus(loggedStations, stations));
+            << testsupport::listedMHz(minus(loggedStations, stations));
         EXPECT_TRUE(minus(stations, loggedStations).empty())
             << "stations on the air the log does not hold:"
-            << listed(minus(stations, loggedStations));
+            << testsupport::listedMHz(minus(stations, loggedStations));
         EXPECT_TRUE(minus(loggedAirband, airband).empty())
             << "channels in the log that are not on the air:"
-            << listed(minus(loggedAirband, airband));
+            << testsupport::listedMHz(minus(loggedAirband, airband));
         EXPECT_TRUE(minus(airband, loggedAirband).empty())
             << "channels on the air the log does not hold:"
-            << listed(minus(airband, loggedAirband));
+            << testsupport::listedMHz(minus(airband, loggedAirband));
     }
     EXPECT_EQ(msiemu::misuses(), 0);
 }

@@ -34,6 +34,7 @@
 #include "core/scanner/activity_log.h"
 #include "msi_emulator.h"
 #include "radio_engine_fixture.h"
+#include "scene_frequencies.h"
 
 using namespace enginetest;
 
@@ -63,14 +64,6 @@ public:
     void requestPermission() override {}
     void post(const QString&, const QString&, double) override {}
 };
-
-std::string listed(const std::set<double>& frequencies) {
-    std::ostringstream out;
-    for (double f : frequencies) {
-        out << " " << f / 1e6;
-    }
-    return out.str();
-}
 
 TEST(ScanUnderLoad, OnlyTheSceneStationsAreListed) {
     SONDRELIX_REQUIRE_CONDITION(testsupport::realtimeRefused(),
@@ -149,16 +142,18 @@ TEST(ScanUnderLoad, OnlyTheSceneStationsAreListed) {
     std::set_difference(logged.begin(), logged.end(), stations.begin(), stations.end(),
                         std::inserter(phantoms, phantoms.end()));
     EXPECT_TRUE(phantoms.empty()) << "stations in the log that are not on the air:"
-                                  << listed(phantoms);
+                                  << testsupport::listedMHz(phantoms);
     std::set<double> unheard;
     std::set_difference(stations.begin(), stations.end(), logged.begin(), logged.end(),
                         std::inserter(unheard, unheard.end()));
-    EXPECT_TRUE(unheard.empty()) << "stations on the air the log does not hold:" << listed(unheard);
+    EXPECT_TRUE(unheard.empty()) << "stations on the air the log does not hold:"
+                                 << testsupport::listedMHz(unheard);
     std::set<double> countedPhantoms;
     std::set_difference(counted.begin(), counted.end(), stations.begin(), stations.end(),
                         std::inserter(countedPhantoms, countedPhantoms.end()));
     EXPECT_TRUE(countedPhantoms.empty())
-        << "broadcasts the scanner counted that are not on the air:" << listed(countedPhantoms);
+        << "broadcasts the scanner counted that are not on the air:"
+        << testsupport::listedMHz(countedPhantoms);
     EXPECT_EQ(msiemu::misuses(), 0);
 }
 

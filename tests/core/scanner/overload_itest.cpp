@@ -15,39 +15,10 @@
 #include <gtest/gtest.h>
 
 #include "core/radio/presets.h"
+#include "scene_frequencies.h"
 #include "scene_scan.h"
 
 namespace {
-
-// The freq= of every broadcast, voice channel and data carrier of the scene inside `band`.
-std::set<double> transmittersIn(const std::string& path, const QString& band) {
-    const ListenPreset* preset = Presets::byID(band);
-    std::set<double> out;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string kind, word;
-        words >> kind;
-        if (kind != "fm" && kind != "am" && kind != "nfm" && kind != "digital") {
-            continue;
-        }
-        while (words >> word) {
-            if (word.rfind("freq=", 0) == 0 && preset->contains(std::stod(word.substr(5)))) {
-                out.insert(std::stod(word.substr(5)));
-            }
-        }
-    }
-    return out;
-}
-
-std::string listed(const std::set<double>& frequencies) {
-    std::ostringstream out;
-    for (double f : frequencies) {
-        out << " " << f / 1e6;
-    }
-    return out.str();
-}
 
 TEST(Overload, TheLogHoldsNothingThatIsNotOnTheAir) {
     struct Row {
@@ -78,7 +49,8 @@ TEST(Overload, TheLogHoldsNothingThatIsNotOnTheAir) {
         EXPECT_GT(scan.scanner().snapshot().clippedHops, 0);
         std::set<double> onAir;
         for (const QString& band : row.bands) {
-            const std::set<double> in = transmittersIn(path, band);
+            const std::set<double> in = testsupport::sceneTransmitters(
+                path, [preset = Presets::byID(band)](double f) { return preset->contains(f); });
             onAir.insert(in.begin(), in.end());
         }
         std::set<double> logged;
@@ -92,7 +64,8 @@ TEST(Overload, TheLogHoldsNothingThatIsNotOnTheAir) {
         std::set_difference(logged.begin(), logged.end(), onAir.begin(), onAir.end(),
                             std::inserter(phantoms, phantoms.end()));
         EXPECT_TRUE(phantoms.empty())
-            << phantoms.size() << " logged that are not on the air:" << listed(phantoms) << " (in "
+            << phantoms.size()
+            << " logged that are not on the air:" << testsupport::listedMHz(phantoms) << " (in "
             << scan.sweeps() << " sweeps)";
     }
 }

@@ -9,10 +9,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPaintEngine>
 #include <QScrollArea>
 #include <QTemporaryDir>
-#include <QTextItem>
 #include <gtest/gtest.h>
 
 #include "activity_fixture.h"
@@ -82,76 +80,6 @@ QStringList shownTexts(const QWidget* root) {
         }
     }
     return texts;
-}
-
-// A paint engine that draws nothing and keeps the texts it is handed.
-class TextCollector final : public QPaintEngine {
-public:
-    TextCollector() : QPaintEngine(QPaintEngine::AllFeatures) {}
-    bool begin(QPaintDevice*) override { return true; }
-    bool end() override { return true; }
-    void updateState(const QPaintEngineState&) override {}
-    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {
-    }
-    void drawPath(const QPainterPath&) override {}
-    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
-    void drawRects(const QRectF*, int) override {}
-    void drawLines(const QLineF*, int) override {}
-    void drawTextItem(const QPointF&, const QTextItem& item) override { texts << item.text(); }
-    Type type() const override { return QPaintEngine::User; }
-
-    QStringList texts;
-};
-
-class TextCollectorDevice final : public QPaintDevice {
-public:
-    explicit TextCollectorDevice(const QWidget* widget) : m_widget(widget) {}
-    QPaintEngine* paintEngine() const override { return &m_engine; }
-    QStringList texts() const { return m_engine.texts; }
-
-protected:
-    int metric(PaintDeviceMetric metric) const override {
-        switch (metric) {
-            case PdmWidth:
-                return m_widget->width();
-            case PdmHeight:
-                return m_widget->height();
-            case PdmWidthMM:
-                return m_widget->widthMM();
-            case PdmHeightMM:
-                return m_widget->heightMM();
-            case PdmNumColors:
-                return m_widget->colorCount();
-            case PdmDepth:
-                return m_widget->depth();
-            case PdmDpiX:
-                return m_widget->logicalDpiX();
-            case PdmDpiY:
-                return m_widget->logicalDpiY();
-            case PdmPhysicalDpiX:
-                return m_widget->physicalDpiX();
-            case PdmPhysicalDpiY:
-                return m_widget->physicalDpiY();
-            case PdmDevicePixelRatio:
-                return int(m_widget->devicePixelRatio());
-            case PdmDevicePixelRatioScaled:
-                return int(m_widget->devicePixelRatioF() * devicePixelRatioFScale());
-            default:
-                return QPaintDevice::metric(metric);
-        }
-    }
-
-private:
-    const QWidget* m_widget;
-    mutable TextCollector m_engine;
-};
-
-// The texts a painted widget draws, in order.
-QStringList drawnTexts(QWidget* widget) {
-    TextCollectorDevice device(widget);
-    widget->render(&device, QPoint(), QRegion(), QWidget::RenderFlags());
-    return device.texts();
 }
 
 QRect frameIn(const QWidget* widget, const QWidget* root) {
@@ -278,7 +206,8 @@ TEST_F(ListenLayoutTest, QuickStartShowsEveryChipWhole) {
         for (StartChip* chip : s.card()->findChildren<StartChip*>()) {
             if (chip->isVisible()) {
                 chips.append(chip);
-                shown.push_back(drawnTexts(chip).join(QStringLiteral(" | ")).toStdString());
+                shown.push_back(
+                    LayoutAuditScan::drawnTexts(chip).join(QStringLiteral(" | ")).toStdString());
             }
         }
         EXPECT_EQ(shown, expected);
